@@ -1,0 +1,34 @@
+// A TrueType font opened at one pixel size.
+#pragma once
+
+#include "types.h"
+
+#include <string>
+
+namespace hwirodam {
+
+class Font {
+  public:
+    // Takes ownership of an opened font; `size` is the pixel size it was opened at.
+    Font(TtfFontPtr font, int size);
+
+    Font(Font&&) noexcept = default;
+    Font& operator=(Font&&) noexcept = default;
+
+    // Anti-aliased text in one colour on a transparent background, as high as
+    // the font. An empty string gives an image of width 0, never a failure.
+    SurfacePtr render(const std::string& text, Color color) const;
+    // Width in pixels of the rendered string.
+    int measure(const std::string& text) const;
+    // Recommended distance between baselines.
+    int line_size() const;
+    int height() const;
+    int size() const { return size_; }
+    TTF_Font* raw() const { return font_.get(); }
+
+  private:
+    TtfFontPtr font_;
+    int size_ = 0;
+};
+
+}  // namespace hwirodam

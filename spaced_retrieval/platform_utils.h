@@ -1,0 +1,90 @@
+// Platform preparation, display measurement, resource paths, UI fonts,
+// the platform name and pointer position mapping.
+#pragma once
+
+#include "../shared/font.h"
+#include "../shared/types.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace hwirodam {
+
+// ---- Platform ------------------------------------------------------------
+
+// Short lower-case name of the target OS: "linux", "win32", "darwin", "emscripten".
+std::string platform_identifier();
+bool is_windows();
+bool is_macos();
+bool is_linux();
+// Display name for the banner: "Windows", "macOS", "Linux" or the identifier.
+std::string get_platform();
+
+// Windows: DPI awareness. Linux native: SDL_AUDIODRIVER=pulseaudio when unset.
+void setup_display_environment();
+
+// ---- Display -------------------------------------------------------------
+
+// The desktop's current mode, or nothing when it cannot be read.
+using DesktopQuery = std::function<std::optional<std::pair<int, int>>()>;
+std::optional<std::pair<int, int>> query_desktop_size();
+
+// Desktop less (60, 90), clamped to 1100..1440 x 740..900; 1440 x 900 on failure
+// and in the browser build.
+std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size);
+
+// ---- Resources -----------------------------------------------------------
+
+// The directory `assets/` is resolved from: the installed data directory when
+// running packaged, else the game's source directory.
+std::filesystem::path resource_base_dir();
+bool is_packaged_run();
+// Tests point the base at a temporary directory; nullopt restores the default.
+void set_resource_base_override(std::optional<std::filesystem::path> base);
+
+std::string get_resource_path(const std::string& relative_path);
+// Where session logs go: shared/session_logs in a development tree,
+// <base>/session_logs when packaged.
+std::filesystem::path session_log_dir();
+
+extern const std::string FONT_RELATIVE_PATH;  // assets/fonts/malgun.ttf
+
+// "malgungothic", "applegothic" or "notosanscjkkr".
+std::string get_font_name();
+// First existing of assets/fonts/malgun.ttf, malgun.ttf, NotoSansKR-VF.ttf.
+std::optional<std::string> get_font_path();
+// Lower case, ASCII letters and digits only.
+std::string simplify_font_name(const std::string& name);
+// Regular-style file of the installed family whose simplified name matches.
+std::optional<std::string> find_system_font(const std::string& simplified_family);
+// Font file, then system family, then the built-in font. Never fails except
+// when SDL_ttf itself cannot start (throws std::runtime_error).
+Font load_ui_font(int size);
+// The font compiled into the program, always available.
+Font load_builtin_font(int size);
+
+// ---- Pointer mapping -----------------------------------------------------
+
+// The page's __pavoxCanvasMetrics; any member may be absent.
+struct CanvasMetrics {
+    std::optional<double> left, top, width, height;
+    std::optional<double> client_x, client_y;
+    std::optional<double> viewport_width, viewport_height;
+};
+
+// The browser layer installs the reader of the page's metrics; without one
+// (the native build) the metrics are absent.
+using CanvasMetricsSource = std::function<std::optional<CanvasMetrics>()>;
+void set_canvas_metrics_source(CanvasMetricsSource source);
+
+double _clamp(double value, double minimum, double maximum);
+std::optional<CanvasMetrics> _get_web_canvas_metrics();
+std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
+                                               double client_y);
+// Screen position of a mouse-button or finger event, or nothing.
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen);
+
+}  // namespace hwirodam

@@ -1,0 +1,43 @@
+// Helpers shared by the test files: temporary directories, SDL under the
+// dummy driver, fonts, and running Python as an independent oracle.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hwirodam::test {
+
+// A fresh directory removed again (with everything in it) at destruction.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// SDL video (dummy driver) and SDL_ttf initialised for the test's lifetime.
+class SdlSession {
+  public:
+    SdlSession();
+    ~SdlSession();
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+
+// Runs python3 with `script` on stdin-free argv; returns its stdout.
+// Fails the current test when Python exits non-zero.
+std::string run_python(const std::string& script, const std::vector<std::string>& args = {});
+
+// Path of the provisioned Korean font in the source tree.
+std::filesystem::path korean_font_path();
+
+}  // namespace hwirodam::test
