@@ -26,3 +26,11 @@ bench: deps
 
 clean:
 	rm -rf build
+
+.PHONY: web serve
+# Browser build: wasm libraries are cached outside the clone.
+web: deps
+	scripts/web-build
+
+serve: web
+	scripts/serve
