@@ -1,1 +1,142 @@
 #include "levels.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace hwirodam {
+
+namespace {
+
+std::size_t random_index(std::size_t count) {
+    std::uniform_int_distribution<std::size_t> pick(0, count - 1);
+    return pick(random_engine());
+}
+
+// `count` distinct elements (all of them if there are fewer), in random order:
+// a partial Fisher-Yates shuffle over the indexes.
+template <typename T>
+std::vector<T> random_sample(const std::vector<T>& items, std::size_t count) {
+    count = std::min(count, items.size());
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::vector<T> drawn;
+    drawn.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uniform_int_distribution<std::size_t> pick(i, order.size() - 1);
+        std::swap(order[i], order[pick(random_engine())]);
+        drawn.push_back(items[order[i]]);
+    }
+    return drawn;
+}
+
+template <typename T>
+void random_shuffle(std::vector<T>& items) {
+    std::shuffle(items.begin(), items.end(), random_engine());
+}
+
+const std::string STUDY_TITLE = "이것을 외워 두세요";
+const std::string STUDY_REMINDER = "잠시 뒤에 다시 여쭤 보겠습니다.";
+
+}  // namespace
+
+Trial::Trial(std::string question, std::string answer_text, std::vector<std::string> option_texts,
+             bool target)
+    : answer(std::move(answer_text)),
+      options(std::move(option_texts)),
+      is_target(target),
+      prompt(std::move(question)) {
+    auto found = std::find(options.begin(), options.end(), answer);
+    if (found != options.end()) correct_index = static_cast<int>(found - options.begin());
+}
+
+LevelConfig get_level_config(int level_index) {
+    // The gaps before each asking of the fact grow within a level and from band to band.
+    if (level_index <= 4) return {{0, 1, 2}};
+    if (level_index <= 9) return {{0, 1, 2, 3}};
+    if (level_index <= 14) return {{0, 2, 3, 4}};
+    return {{0, 2, 3, 4, 5}};
+}
+
+std::vector<std::string> _build_options(const std::string& answer,
+                                        const std::vector<std::string>& wrong) {
+    std::vector<std::string> options =
+        random_sample(wrong, static_cast<std::size_t>(OPTION_COUNT - 1));
+    options.push_back(answer);
+    random_shuffle(options);
+    return options;
+}
+
+std::mt19937_64& random_engine() {
+    // Seeded from the system's entropy so that every run differs.
+    static std::mt19937_64 engine = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(),
+                           device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    return engine;
+}
+
+void LevelManager::start_level(int level_index) {
+    current_level = level_index;
+    current_trial_index = 0;
+    score = 0;
+
+    const LevelConfig config = get_level_config(level_index);
+    const FactEntry& chosen = FACTS[random_index(FACTS.size())];
+    fact = chosen;
+
+    study_screens.clear();
+    study_screens.push_back(StudyScreen{STUDY_TITLE, {chosen.fact, "", STUDY_REMINDER}, ""});
+
+    const int filler_slots = std::accumulate(config.gaps.begin(), config.gaps.end(), 0);
+    const std::vector<FillerEntry> drawn =
+        random_sample(FILLERS, static_cast<std::size_t>(filler_slots));
+
+    trials.clear();
+    std::size_t cursor = 0;
+    for (int gap : config.gaps) {
+        for (int slot = 0; slot < gap; ++slot) {
+            if (cursor >= drawn.size()) continue;
+            const FillerEntry& filler = drawn[cursor++];
+            trials.emplace_back(filler.question, filler.answer,
+                                _build_options(filler.answer, filler.wrong), false);
+        }
+        trials.emplace_back(chosen.question, chosen.answer,
+                            _build_options(chosen.answer, chosen.wrong), true);
+    }
+    current_trial = trials.front();
+}
+
+std::optional<Trial> LevelManager::get_current_trial() const { return current_trial; }
+
+bool LevelManager::check_answer(int option_index) {
+    // A trial whose options lack the answer has no correct index to match.
+    const bool correct = current_trial && current_trial->correct_index >= 0 &&
+                         option_index == current_trial->correct_index;
+    if (correct) ++score;
+    return correct;
+}
+
+bool LevelManager::next_trial() {
+    const int count = static_cast<int>(trials.size());
+    // Stop at one past the last trial, so repeated calls keep reporting the same end.
+    current_trial_index = std::min(current_trial_index + 1, count);
+    if (current_trial_index < count) {
+        current_trial = trials[static_cast<std::size_t>(current_trial_index)];
+        return true;
+    }
+    return false;
+}
+
+bool LevelManager::is_last_level() const { return current_level >= TOTAL_LEVELS - 1; }
+
+void LevelManager::next_level() { ++current_level; }
+
+LevelInfo LevelManager::get_level_info() const {
+    return LevelInfo{current_level + 1, current_trial_index + 1, static_cast<int>(trials.size()),
+                     score};
+}
+
+}  // namespace hwirodam
