@@ -117,6 +117,9 @@ class ChoiceGame {
     const EngineOptions options;
 
     WindowPtr window;
+    // The fixed-size drawing surface; each frame is copied 1:1 into the
+    // window, so a resized window neither changes the layout nor freezes.
+    SurfacePtr screen_surface;
     SDL_Surface* screen = nullptr;
     struct FrameClock {
         Uint64 last_tick = 0;
@@ -148,6 +151,13 @@ class ChoiceGame {
     Rect prompt_rect;
 
   private:
+    enum class Input { Escape, Info, Arrow, Confirm, Pointer, Wheel };
+    // The state table: what each input does in each state.
+    void _dispatch(Input input, SDL_Keycode key = SDLK_UNKNOWN, Point pos = {}, int wheel_y = 0);
+    void _leave_play();
+    void _present();
+    const Font& _study_line_font(int size);
+
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
 };

@@ -1,0 +1,175 @@
+// Drives the real Game under SDL's dummy video driver: pushes real SDL
+// events and steps whole frames, with the session log in a temporary folder.
+#pragma once
+
+#include "game.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hwirodam::test {
+
+class EngineHarness {
+  public:
+    explicit EngineHarness(int width = 1440, int height = 900, bool record_blocks = false) {
+        init_display_constants(width, height);
+        EngineOptions options;
+        options.log_dir = logs_.path() / "session_logs";
+        options.log_fallback_dir = logs_.path() / "fallback";
+        options.record_web_blocks = record_blocks;
+        game = std::make_unique<Game>(options);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    // One whole frame: events, update, draw. Returns the event step's result.
+    bool frame() {
+        const bool keep = game->handle_events();
+        game->update();
+        game->draw();
+        return keep;
+    }
+
+    // Frames without drawing, for long stretches where only state matters.
+    void quick_frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            game->handle_events();
+            game->update();
+        }
+    }
+
+    void key(SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        SDL_PushEvent(&e);
+    }
+
+    void click(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = button;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = 1;
+        e.button.which = which;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+
+    void click(const Rect& r) { click(r.centerx(), r.centery()); }
+
+    void finger(float fx, float fy) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 1;
+        e.tfinger.x = fx;
+        e.tfinger.y = fy;
+        SDL_PushEvent(&e);
+    }
+
+    void wheel(int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+    }
+
+    void quit() {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
+    // From the menu to the first trial of level 1.
+    void start_and_pass_study() {
+        key(SDLK_RETURN);
+        frame();
+        key(SDLK_SPACE);
+        frame();
+    }
+
+    int correct_index() const { return game->level_manager->get_current_trial()->correct_index; }
+    int wrong_index() const { return (correct_index() + 1) % 4; }
+
+    // Answers the current trial by clicking an option and lets the feedback run out.
+    void answer(bool correct) {
+        const int index = correct ? correct_index() : wrong_index();
+        click(game->option_rects.at(static_cast<size_t>(index)));
+        frame();
+        quick_frames(FEEDBACK_DURATION - 1);
+    }
+
+    // Answers every trial of the current level; leaves the level-complete or
+    // game-complete overlay showing.
+    void play_level(bool correct = true) {
+        const int trials = static_cast<int>(game->level_manager->trials.size());
+        for (int i = 0; i < trials; ++i) {
+            answer(correct);
+        }
+    }
+
+    // From the level-complete overlay to the next level's first trial.
+    void next_level() {
+        key(SDLK_RETURN);
+        frame();
+        key(SDLK_SPACE);
+        frame();
+    }
+
+    std::filesystem::path log_file() const {
+        return logs_.path() / "session_logs" / "velnor_33_spaced_retrieval_sessions.csv";
+    }
+
+    // Data rows of the session log (header dropped), split at commas; the
+    // logger's own tests check quoting against Python's csv module.
+    std::vector<std::vector<std::string>> rows() const {
+        std::vector<std::vector<std::string>> out;
+        if (!std::filesystem::exists(log_file())) {
+            return out;
+        }
+        std::string text = read_file(log_file());
+        std::istringstream lines(text);
+        std::string line;
+        bool header = true;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (header) {
+                header = false;
+                continue;
+            }
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            std::string cell;
+            while (std::getline(cells, cell, ',')) {
+                fields.push_back(cell);
+            }
+            out.push_back(fields);
+        }
+        return out;
+    }
+
+    std::unique_ptr<Game> game;
+
+  private:
+    TempDir logs_;
+};
+
+// Column indexes of the session log.
+inline constexpr size_t COL_STATUS = 1;
+inline constexpr size_t COL_CORRECT = 7;
+inline constexpr size_t COL_WRONG = 8;
+inline constexpr size_t COL_SCORE = 11;
+
+}  // namespace hwirodam::test
