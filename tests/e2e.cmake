@@ -1,0 +1,4 @@
+# The real program under a real X server, as a person uses it.
+add_test(NAME e2e_native_window
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_window.py" "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e_native_window PROPERTIES TIMEOUT 300 RUN_SERIAL FALSE)

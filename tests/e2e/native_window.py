@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The installed game as a person uses it: a real X server (Xvfb), real key
+presses (xdotool), then SIGTERM. Checks the banner, the window, the exit
+status and the session row."""
+
+import csv
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = sys.argv.pop(1)
+BANNER = [
+    "=" * 60,
+    "휘로담",
+    "한 가지를 외워 두고 사이사이 다시 떠올려 보세요.",
+    "=" * 60,
+    "현재 플랫폼: Linux",
+]
+LOG_NAME = "velnor_33_spaced_retrieval_sessions.csv"
+
+
+def install(prefix):
+    subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(prefix, "bin", "hwirodam")
+
+
+class Xvfb:
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.display = ":" + f.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+def xdotool(display, *args, timeout=20):
+    out = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display},
+                         capture_output=True, text=True, timeout=timeout, check=True)
+    return out.stdout.strip()
+
+
+def base_env(home):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_")}
+    env["HOME"] = home
+    env["XDG_DATA_HOME"] = os.path.join(home, ".local", "share")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    return env
+
+
+class NativeWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.prefix = os.path.join(self.tmp.name, "prefix")
+        self.home = os.path.join(self.tmp.name, "home")
+        os.makedirs(self.home)
+        self.exe = install(self.prefix)
+        self.log = os.path.join(self.prefix, "share", "hwirodam", "session_logs", LOG_NAME)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_play_a_few_trials_then_sigterm(self):
+        with Xvfb() as x:
+            env = base_env(self.home)
+            env["DISPLAY"] = x.display
+            # No sound server here: the game must start all the same.
+            env.pop("SDL_AUDIODRIVER", None)
+            game = subprocess.Popen([self.exe], env=env, cwd=self.tmp.name,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                window = xdotool(x.display, "search", "--sync", "--name", "휘로담").splitlines()[0]
+                self.assertEqual(xdotool(x.display, "getwindowname", window), "휘로담")
+                geometry = xdotool(x.display, "getwindowgeometry", "--shell", window)
+                fields = dict(line.split("=", 1) for line in geometry.splitlines())
+                self.assertEqual((fields["WIDTH"], fields["HEIGHT"]), ("1440", "900"))
+                xdotool(x.display, "windowfocus", "--sync", window)
+                time.sleep(1.0)
+                xdotool(x.display, "key", "Return")   # start
+                time.sleep(0.8)
+                xdotool(x.display, "key", "space")    # past the study screen
+                answers = 3
+                for _ in range(answers):
+                    time.sleep(0.8)
+                    xdotool(x.display, "key", "Return")
+                    time.sleep(3.0)                   # the feedback runs out
+                game.send_signal(signal.SIGTERM)
+                out, err = game.communicate(timeout=30)
+            finally:
+                if game.poll() is None:
+                    game.kill()
+                    game.wait()
+        self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
+        self.assertEqual(out.decode().splitlines(), BANNER)
+        with open(self.log, newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(len(rows), 2, rows)
+        row = dict(zip(rows[0], rows[1]))
+        self.assertEqual(row["status"], "stopped")
+        self.assertEqual(int(row["correct_actions"]) + int(row["wrong_actions"]), answers)
+        self.assertEqual(row["score"], row["correct_actions"])
+
+    def test_failed_start_ends_quietly_with_status_zero(self):
+        env = base_env(self.home)
+        env["SDL_VIDEODRIVER"] = "no-such-driver"
+        done = subprocess.run([self.exe], env=env, cwd=self.tmp.name, capture_output=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout.decode().splitlines(), BANNER)
+        self.assertEqual(done.stderr, b"")
+        self.assertFalse(os.path.exists(self.log))
+
+
+if __name__ == "__main__":
+    unittest.main()
