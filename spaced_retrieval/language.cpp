@@ -1,5 +1,7 @@
 #include "language.h"
 
+#include <utility>
+
 namespace hwirodam {
 
 const std::string GAME_TITLE = "휘로담";
@@ -50,16 +52,23 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"press_esc", "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다."},
 };
 
+LanguageManager::LanguageManager(std::map<std::string, std::string> translations,
+                                 std::string license_text)
+    : translations_(std::move(translations)), license_text_(std::move(license_text)) {}
+
 std::string LanguageManager::get_text(const std::string& key) const {
-    auto found = TRANSLATIONS.find(key);
-    return found != TRANSLATIONS.end() ? found->second : key;
+    const auto& table = translations_ ? *translations_ : TRANSLATIONS;
+    auto found = table.find(key);
+    return found != table.end() ? found->second : key;
 }
 
 const std::string& LanguageManager::get_title() const { return GAME_TITLE; }
 
 const std::string& LanguageManager::get_subtitle() const { return GAME_SUBTITLE; }
 
-const std::string& LanguageManager::get_license_text() const { return LICENSE_TEXT; }
+const std::string& LanguageManager::get_license_text() const {
+    return license_text_ ? *license_text_ : LICENSE_TEXT;
+}
 
 const std::string& LanguageManager::get_current_language() const { return current_language; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace hwirodam {
@@ -14,6 +15,11 @@ extern const std::map<std::string, std::string> TRANSLATIONS;
 
 class LanguageManager {
   public:
+    LanguageManager() = default;
+    // Looks texts up in `translations` and shows `license_text` as the guide,
+    // so screens can be shown with other or missing texts.
+    LanguageManager(std::map<std::string, std::string> translations, std::string license_text);
+
     // The text for `key`, or the key itself when the catalogue lacks it.
     std::string get_text(const std::string& key) const;
     const std::string& get_title() const;
@@ -22,6 +28,10 @@ class LanguageManager {
     const std::string& get_current_language() const;
 
     std::string current_language = "ko";
+
+  private:
+    std::optional<std::map<std::string, std::string>> translations_;
+    std::optional<std::string> license_text_;
 };
 
 }  // namespace hwirodam
