@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace hwirodam {
@@ -17,6 +18,12 @@ namespace hwirodam {
 
 // Short lower-case name of the target OS: "linux", "win32", "darwin", "emscripten".
 std::string platform_identifier();
+// The prefix rules, for any identifier.
+bool is_windows_identifier(std::string_view identifier);
+bool is_macos_identifier(std::string_view identifier);
+bool is_linux_identifier(std::string_view identifier);
+// "Windows", "macOS", "Linux" or the identifier itself.
+std::string platform_display_name(std::string_view identifier);
 bool is_windows();
 bool is_macos();
 bool is_linux();
@@ -33,7 +40,7 @@ using DesktopQuery = std::function<std::optional<std::pair<int, int>>()>;
 std::optional<std::pair<int, int>> query_desktop_size();
 
 // Desktop less (60, 90), clamped to 1100..1440 x 740..900; 1440 x 900 on failure
-// and in the browser build.
+// (including a desktop reported with no area) and in the browser build.
 std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size);
 
 // ---- Resources -----------------------------------------------------------
@@ -42,27 +49,39 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_de
 // running packaged, else the game's source directory.
 std::filesystem::path resource_base_dir();
 bool is_packaged_run();
+// The installed data directory for a program in `executable_dir`, when
+// <executable_dir>/../<data subdir>/assets exists.
+std::optional<std::filesystem::path> packaged_data_dir(const std::filesystem::path& executable_dir);
 // Tests point the base at a temporary directory; nullopt restores the default.
+// Only resources follow the override, not session_log_dir().
 void set_resource_base_override(std::optional<std::filesystem::path> base);
 
 std::string get_resource_path(const std::string& relative_path);
 // Where session logs go: shared/session_logs in a development tree,
-// <base>/session_logs when packaged.
+// <data dir>/session_logs when packaged, /session_logs in the browser.
 std::filesystem::path session_log_dir();
 
 extern const std::string FONT_RELATIVE_PATH;  // assets/fonts/malgun.ttf
 
 // "malgungothic", "applegothic" or "notosanscjkkr".
+std::string font_name_for(std::string_view identifier);
 std::string get_font_name();
 // First existing of assets/fonts/malgun.ttf, malgun.ttf, NotoSansKR-VF.ttf.
 std::optional<std::string> get_font_path();
 // Lower case, ASCII letters and digits only.
 std::string simplify_font_name(const std::string& name);
-// Regular-style file of the installed family whose simplified name matches.
-std::optional<std::string> find_system_font(const std::string& simplified_family);
+
+struct SystemFontFile {
+    std::string path;
+    int index = 0;  // face within a collection (.ttc)
+};
+// Regular-style face of the installed family whose simplified name matches.
+std::optional<SystemFontFile> find_system_font(const std::string& simplified_family);
 // Font file, then system family, then the built-in font. Never fails except
 // when SDL_ttf itself cannot start (throws std::runtime_error).
 Font load_ui_font(int size);
+// The same chain with another system family in place of get_font_name().
+Font load_ui_font(int size, const std::string& system_family);
 // The font compiled into the program, always available.
 Font load_builtin_font(int size);
 
@@ -76,15 +95,17 @@ struct CanvasMetrics {
 };
 
 // The browser layer installs the reader of the page's metrics; without one
-// (the native build) the metrics are absent.
+// (the native build) the metrics are absent. An empty function uninstalls it.
 using CanvasMetricsSource = std::function<std::optional<CanvasMetrics>()>;
 void set_canvas_metrics_source(CanvasMetricsSource source);
 
 double _clamp(double value, double minimum, double maximum);
+// The metrics read afresh; members that are not finite numbers count as absent.
 std::optional<CanvasMetrics> _get_web_canvas_metrics();
 std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
                                                double client_y);
-// Screen position of a mouse-button or finger event, or nothing.
+// Screen position of a mouse-button or finger event, or nothing. A position,
+// when given, always lies within 0..w x 0..h of `screen`.
 std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen);
 
 }  // namespace hwirodam
