@@ -1,0 +1,643 @@
+// Session logger: rows, header, timestamps and durations read back by
+// Python's csv module; the fallback directory under real file-system failures.
+#include "shared_session_logger.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hwirodam {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::run_python;
+using test::TempDir;
+using test::write_file;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string GAME = "velnor_33_spaced_retrieval";
+const std::string HEADER =
+    "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,"
+    "wrong_actions,hints_used,restarts,score\r\n";
+
+// A local wall-clock reading: the local date and time held as if UTC.
+LocalTime at(int year, int month, int day, int hour, int minute, int second, int millis = 0) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(millis);
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (true) {
+        size_t end = text.find(sep, begin);
+        parts.push_back(text.substr(begin, end - begin));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        begin = end + 1;
+    }
+}
+
+// The file as Python's csv reader sees it (strict, UTF-8, no newline
+// translation).
+Rows python_rows(const fs::path& file) {
+    const std::string out = run_python(R"(
+import csv, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f, strict=True))
+sys.stdout.buffer.write('\x1e'.join('\x1f'.join(r) for r in rows).encode('utf-8'))
+)",
+                                       {file.string()});
+    Rows rows;
+    if (out.empty()) {
+        return rows;
+    }
+    for (const auto& line : split(out, '\x1e')) {
+        rows.push_back(split(line, '\x1f'));
+    }
+    return rows;
+}
+
+std::vector<std::string> header_fields() {
+    return {"game",     "status",         "started_at",      "ended_at",      "duration_seconds",
+            "language", "levels_cleared", "correct_actions", "wrong_actions", "hints_used",
+            "restarts", "score"};
+}
+
+class SessionLoggerTest : public ::testing::Test {
+  protected:
+    SessionLogger make_logger(const std::string& key = GAME,
+                              std::optional<fs::path> dir = std::nullopt,
+                              std::optional<fs::path> fallback = std::nullopt) {
+        return SessionLogger(
+            key, dir ? *dir : log_dir(), [this] { return now; },
+            fallback ? *fallback : fallback_dir());
+    }
+    fs::path log_dir() const { return tmp.path() / "logs"; }
+    fs::path fallback_dir() const { return tmp.path() / "fallback" / "nested"; }
+    fs::path log_file(const std::string& key = GAME) const {
+        return log_dir() / (key + "_sessions.csv");
+    }
+    fs::path fallback_file() const { return fallback_dir() / (GAME + "_sessions.csv"); }
+
+    static void expect_idle(const SessionLogger& logger) {
+        EXPECT_FALSE(logger.active);
+        EXPECT_FALSE(logger.started_at.has_value());
+        EXPECT_TRUE(logger.metrics.empty());
+        EXPECT_TRUE(logger.metadata.empty());
+    }
+
+    // Plays `correct` right and `wrong` wrong answers as the engine reports them.
+    static void answer(SessionLogger& logger, int correct, int wrong) {
+        int score = 0;
+        for (int i = 0; i < correct + wrong; ++i) {
+            if (i % 7 < 6 && correct > score) {
+                logger.increment("correct_actions");
+                ++score;
+            } else {
+                logger.increment("wrong_actions");
+            }
+            logger.set_metric("score", score);
+        }
+    }
+
+    TempDir tmp;
+    LocalTime now = at(2024, 5, 17, 9, 0, 0);
+};
+
+TEST_F(SessionLoggerTest, FirstFinishWritesHeaderAndRowLaterSessionsOnlyTheirRow) {
+    SessionLogger logger = make_logger();
+    EXPECT_FALSE(fs::exists(log_dir())) << "construction must touch no file";
+
+    // Left with Escape after 14 answers, 12 right: 14:20:03 to 14:26:41.
+    now = at(2024, 5, 17, 14, 20, 3, 250);
+    logger.start("ko");
+    answer(logger, 12, 2);
+    now = at(2024, 5, 17, 14, 26, 41, 600);
+    logger.finish("stopped");
+    expect_idle(logger);
+
+    const std::string first_row =
+        "velnor_33_spaced_retrieval,stopped,2024-05-17T14:20:03,2024-05-17T14:26:41,398,ko,0,12,2,"
+        "0,0,12\r\n";
+    EXPECT_EQ(read_file(log_file()), HEADER + first_row);
+
+    now = at(2024, 5, 17, 15, 0, 0);
+    logger.start();
+    answer(logger, 200, 40);
+    now = at(2024, 5, 17, 15, 42, 7, 999);
+    logger.finish("completed");
+
+    const std::string bytes = read_file(log_file());
+    const std::string second_row =
+        "velnor_33_spaced_retrieval,completed,2024-05-17T15:00:00,2024-05-17T15:42:07,2527,ko,0,"
+        "200,40,0,0,200\r\n";
+    EXPECT_EQ(bytes, HEADER + first_row + second_row);
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
+
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], header_fields());
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.size(), 12u);
+    }
+    EXPECT_EQ(rows[1][1], "stopped");
+    EXPECT_EQ(rows[1][4], "398");
+    EXPECT_EQ(rows[2][1], "completed");
+    EXPECT_EQ(std::stoi(rows[2][7]) + std::stoi(rows[2][8]), 240);
+    EXPECT_EQ(rows[2][11], rows[2][7]);
+}
+
+TEST_F(SessionLoggerTest, ExistingEmptyFileGetsNoHeader) {
+    fs::create_directories(log_dir());
+    write_file(log_file(), "");
+    SessionLogger logger = make_logger();
+    logger.start();
+    logger.finish("stopped");
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], GAME);
+    EXPECT_EQ(rows[0][1], "stopped");
+}
+
+TEST_F(SessionLoggerTest, StartCreatesMissingParentDirectories) {
+    const fs::path deep = tmp.path() / "a" / "b" / "c";
+    SessionLogger logger = make_logger(GAME, deep);
+    EXPECT_FALSE(fs::exists(tmp.path() / "a"));
+    logger.start();
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_FALSE(fs::exists(logger.log_path())) << "the file appears only at finish";
+    logger.finish("stopped");
+    EXPECT_EQ(python_rows(deep / (GAME + "_sessions.csv")).size(), 2u);
+}
+
+TEST_F(SessionLoggerTest, DurationTruncatesTowardZeroFromFullPrecision) {
+    struct Case {
+        LocalTime start, end;
+        std::string started_text, ended_text, duration;
+    };
+    const Case cases[] = {
+        // Timestamps a second apart, but only half a second passed.
+        {at(2024, 1, 2, 10, 0, 0, 700), at(2024, 1, 2, 10, 0, 1, 200), "2024-01-02T10:00:00",
+         "2024-01-02T10:00:01", "0"},
+        {at(2024, 1, 2, 10, 0, 0), at(2024, 1, 2, 10, 0, 59, 900), "2024-01-02T10:00:00",
+         "2024-01-02T10:00:59", "59"},
+        {at(2024, 1, 2, 10, 0, 0, 900), at(2024, 1, 2, 10, 1, 0, 100), "2024-01-02T10:00:00",
+         "2024-01-02T10:01:00", "59"},
+        {at(2024, 12, 31, 23, 59, 30), at(2025, 1, 1, 0, 0, 30), "2024-12-31T23:59:30",
+         "2025-01-01T00:00:30", "60"},
+        // The local clock stepped back during the session.
+        {at(2024, 1, 2, 10, 0, 10), at(2024, 1, 2, 10, 0, 5), "2024-01-02T10:00:10",
+         "2024-01-02T10:00:05", "-5"},
+        {at(2024, 1, 2, 10, 0, 10), at(2024, 1, 2, 10, 0, 5, 500), "2024-01-02T10:00:10",
+         "2024-01-02T10:00:05", "-4"},
+        {at(2024, 10, 27, 3, 0, 0, 400), at(2024, 10, 27, 2, 30, 0), "2024-10-27T03:00:00",
+         "2024-10-27T02:30:00", "-1800"},
+    };
+    for (const Case& c : cases) {
+        SessionLogger logger = make_logger();
+        now = c.start;
+        logger.start();
+        now = c.end;
+        logger.finish("stopped");
+    }
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_EQ(rows[i + 1][2], cases[i].started_text);
+        EXPECT_EQ(rows[i + 1][3], cases[i].ended_text);
+        EXPECT_EQ(rows[i + 1][4], cases[i].duration);
+    }
+}
+
+TEST(FormatTimestamp, DropsFractionsAndPads) {
+    struct Case {
+        LocalTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {at(2024, 3, 9, 4, 5, 6, 999), "2024-03-09T04:05:06"},
+        {at(2023, 12, 31, 23, 59, 59, 999), "2023-12-31T23:59:59"},
+        {at(1969, 12, 31, 23, 59, 59, 500), "1969-12-31T23:59:59"},
+        {at(2001, 1, 2, 3, 4, 5), "2001-01-02T03:04:05"},
+        {at(2024, 2, 29, 0, 0, 0), "2024-02-29T00:00:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_timestamp(c.time), c.text);
+    }
+}
+
+// Sets TZ for the scope and restores it afterwards.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) {
+            old_ = old;
+        }
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_) {
+            setenv("TZ", old_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+TEST(LocalWallClock, ShiftsUtcByTheLocalOffset) {
+    struct Case {
+        const char* tz;
+        std::chrono::seconds offset;
+    };
+    using namespace std::chrono_literals;
+    const Case cases[] = {{"UTC0", 0s}, {"<+03>-3", 3h}, {"<-0930>9:30", -(9h + 30min)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        ScopedTimeZone zone(c.tz);
+        const LocalTime local = local_wall_clock_now();
+        const auto utc = std::chrono::system_clock::now();
+        // The two readings are moments apart; the offset is whole minutes.
+        const auto shift = std::chrono::round<std::chrono::minutes>(local - utc);
+        EXPECT_EQ(shift, c.offset);
+    }
+}
+
+TEST_F(SessionLoggerTest, CallsOutsideASessionAreIgnored) {
+    SessionLogger logger = make_logger();
+    logger.increment("correct_actions", 5);
+    logger.set_metric("score", 9);
+    logger.set_metadata("language", "en");
+    logger.finish("stopped");
+    expect_idle(logger);
+    EXPECT_FALSE(fs::exists(log_file())) << "finish without start writes nothing";
+
+    logger.start();
+    EXPECT_TRUE(logger.active);
+    for (const char* key : {"levels_cleared", "correct_actions", "wrong_actions", "hints_used",
+                            "restarts", "score"}) {
+        EXPECT_EQ(logger.metrics.at(key), 0) << key;
+    }
+    logger.increment("correct_actions");
+    logger.finish("completed");
+    logger.finish("stopped");
+    logger.increment("correct_actions");
+
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 2u) << "the second finish must write nothing";
+    EXPECT_EQ(rows[1][1], "completed");
+    EXPECT_EQ(rows[1][5], "ko");
+    EXPECT_EQ(rows[1][7], "1");
+    EXPECT_EQ(rows[1][11], "0");
+    expect_idle(logger);
+}
+
+TEST_F(SessionLoggerTest, StartDuringASessionDiscardsTheEarlierOne) {
+    SessionLogger logger = make_logger();
+    now = at(2024, 5, 17, 8, 0, 0);
+    logger.start("en");
+    logger.increment("correct_actions", 3);
+    logger.set_metadata("language", "fr");
+    now = at(2024, 5, 17, 8, 30, 0);
+    logger.start();
+    now = at(2024, 5, 17, 8, 30, 10);
+    logger.finish("stopped");
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{GAME, "stopped", "2024-05-17T08:30:00",
+                                                 "2024-05-17T08:30:10", "10", "ko", "0", "0", "0",
+                                                 "0", "0", "0"}));
+}
+
+TEST_F(SessionLoggerTest, OnlyTheTwelveColumnsReachTheFile) {
+    SessionLogger logger = make_logger();
+    logger.start();
+    logger.increment("bonus", 4);
+    logger.increment("hints_used", 2);
+    logger.increment("restarts");
+    logger.set_metric("levels_cleared", 3);
+    logger.set_metric("combo", 8);
+    logger.set_metadata("player", "x,y");
+    logger.set_metadata("language", "en");
+    EXPECT_EQ(logger.metrics.at("bonus"), 4) << "unknown keys are still accepted";
+    logger.finish("stopped");
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].size(), 12u);
+    EXPECT_EQ(rows[1][5], "en");
+    EXPECT_EQ(rows[1][6], "3");
+    EXPECT_EQ(rows[1][9], "2");
+    EXPECT_EQ(rows[1][10], "1");
+}
+
+TEST_F(SessionLoggerTest, NegativeCountersAndExtremesWriteAsDecimal) {
+    SessionLogger logger = make_logger();
+    logger.start();
+    logger.set_metric("score", -7);
+    logger.set_metric("hints_used", std::numeric_limits<long long>::max());
+    logger.increment("hints_used");  // saturates instead of overflowing
+    logger.finish("stopped");
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][11], "-7");
+    EXPECT_EQ(rows[1][9], "9223372036854775807");
+}
+
+TEST_F(SessionLoggerTest, KeyAndStatusWithCommaAndQuoteAreQuoted) {
+    const std::string key = "memo,\"quick\" game";
+    const std::string status = "stopped, \"early\"";
+    SessionLogger logger = make_logger(key);
+    logger.start();
+    logger.finish(status);
+
+    const std::string bytes = read_file(log_file(key));
+    EXPECT_NE(bytes.find("\r\n\"memo,\"\"quick\"\" game\",\"stopped, \"\"early\"\"\",2024-"),
+              std::string::npos)
+        << bytes;
+    const Rows rows = python_rows(log_file(key));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].size(), 12u);
+    EXPECT_EQ(rows[1][0], key);
+    EXPECT_EQ(rows[1][1], status);
+    EXPECT_FALSE(fs::exists(log_file())) << "each game writes only its own file";
+}
+
+TEST(CsvRow, MatchesPythonCsvWriter) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"plain", "123", "-4"},
+        {"a,b", "say \"hi\"", "\"", ","},
+        {"line\nbreak", "carriage\rreturn", "both\r\n"},
+        {"", "middle empty", ""},
+        {"휘로담", "한국어, 쉼표", " spaced ", "tab\there"},
+        {"'single'", "semi;colon"},
+    };
+    TempDir dir;
+    std::string input;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (i > 0) {
+            input += '\x1e';
+        }
+        for (size_t j = 0; j < cases[i].size(); ++j) {
+            input += (j > 0 ? "\x1f" : "") + cases[i][j];
+        }
+    }
+    write_file(dir.path() / "fields", input);
+    const std::string out = run_python(R"(
+import csv, io, sys
+data = open(sys.argv[1], encoding='utf-8', newline='').read()
+encoded = []
+for row in data.split('\x1e'):
+    buf = io.StringIO(newline='')
+    csv.writer(buf, lineterminator='\r\n').writerow(row.split('\x1f'))
+    encoded.append(buf.getvalue())
+sys.stdout.buffer.write('\x1e'.join(encoded).encode('utf-8'))
+)",
+                                       {(dir.path() / "fields").string()});
+    const std::vector<std::string> expected = split(out, '\x1e');
+    ASSERT_EQ(expected.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(csv_row(cases[i]), expected[i]) << "case " << i;
+    }
+    EXPECT_EQ(csv_row({}), "\r\n");
+}
+
+// Ways to make the log file unwritable for root: each returns the log
+// directory to use and checks afterwards that no row reached it.
+struct PrimaryFailure {
+    const char* name;
+    std::function<fs::path(const fs::path& root)> prepare;
+    std::function<void(const fs::path& dir)> check_untouched;
+};
+
+const fs::path LOG_NAME = GAME + "_sessions.csv";
+
+const PrimaryFailure PRIMARY_FAILURES[] = {
+    {"log directory under a regular file",
+     [](const fs::path& root) {
+         write_file(root / "blocker", "x");
+         return root / "blocker" / "logs";
+     },
+     [](const fs::path& dir) {
+         EXPECT_FALSE(fs::exists(dir));
+         EXPECT_EQ(read_file(dir.parent_path()), "x");
+     }},
+    {"log file is a directory",
+     [](const fs::path& root) {
+         fs::create_directories(root / "logs" / LOG_NAME);
+         return root / "logs";
+     },
+     [](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_directory(dir / LOG_NAME));
+         EXPECT_TRUE(fs::is_empty(dir / LOG_NAME));
+     }},
+    {"disk full",
+     [](const fs::path& root) {
+         fs::create_directories(root / "logs");
+         fs::create_symlink("/dev/full", root / "logs" / LOG_NAME);
+         return root / "logs";
+     },
+     [](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir / LOG_NAME));
+         EXPECT_EQ(fs::read_symlink(dir / LOG_NAME), "/dev/full");
+         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+     }},
+};
+
+TEST_F(SessionLoggerTest, UnwritableLogGoesToTheFallbackDirectory) {
+    for (const PrimaryFailure& failure : PRIMARY_FAILURES) {
+        SCOPED_TRACE(failure.name);
+        TempDir root;
+        const fs::path dir = failure.prepare(root.path());
+        const fs::path fallback = root.path() / "fallback" / "nested";
+        SessionLogger logger = make_logger(GAME, dir, fallback);
+
+        now = at(2024, 5, 17, 14, 20, 3);
+        logger.start();
+        logger.increment("correct_actions");
+        now = at(2024, 5, 17, 14, 26, 41);
+        logger.finish("stopped");
+        expect_idle(logger);
+
+        now = at(2024, 5, 17, 15, 0, 0);
+        logger.start();
+        now = at(2024, 5, 17, 15, 0, 1);
+        logger.finish("completed");
+        expect_idle(logger);
+
+        EXPECT_EQ(read_file(fallback / LOG_NAME),
+                  HEADER +
+                      "velnor_33_spaced_retrieval,stopped,2024-05-17T14:20:03,2024-05-17T14:26:41,"
+                      "398,ko,0,1,0,0,0,0\r\n"
+                      "velnor_33_spaced_retrieval,completed,2024-05-17T15:00:00,"
+                      "2024-05-17T15:00:01,1,ko,0,0,0,0,0,0\r\n");
+        failure.check_untouched(dir);
+    }
+}
+
+TEST_F(SessionLoggerTest, RowIsDroppedQuietlyWhenTheFallbackFailsToo) {
+    const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path());
+    write_file(tmp.path() / "not_a_dir", "x");
+    SessionLogger logger = make_logger(GAME, full, tmp.path() / "not_a_dir" / "fallback");
+    logger.start();
+    logger.increment("wrong_actions");
+    logger.finish("stopped");
+    expect_idle(logger);
+    EXPECT_EQ(read_file(tmp.path() / "not_a_dir"), "x");
+
+    // Once the log is writable again the same logger carries on normally.
+    fs::remove(full / LOG_NAME);
+    logger.start();
+    logger.increment("correct_actions");
+    logger.finish("completed");
+    const Rows rows = python_rows(full / LOG_NAME);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], header_fields());
+    EXPECT_EQ(rows[1][1], "completed");
+    EXPECT_EQ(rows[1][7], "1");
+    EXPECT_EQ(rows[1][8], "0");
+}
+
+// Caps the size of files this process writes, so writes stop part way.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit capped = old_;
+        capped.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(SessionLoggerTest, PartialWriteLeavesNoHalfRowInTheLog) {
+    fs::create_directories(log_dir());
+    std::string existing = HEADER;
+    while (existing.size() < 2000) {
+        existing +=
+            "velnor_33_spaced_retrieval,stopped,2024-05-16T10:00:00,2024-05-16T10:00:09,9,"
+            "ko,0,1,0,0,0,1\r\n";
+    }
+    write_file(log_file(), existing);
+
+    SessionLogger logger = make_logger();
+    logger.start();
+    logger.increment("correct_actions", 5);
+    {
+        // Only 10 more bytes fit into the log; the fallback file is small.
+        ScopedFileSizeLimit limit(existing.size() + 10);
+        logger.finish("stopped");
+    }
+    expect_idle(logger);
+    EXPECT_EQ(read_file(log_file()), existing);
+    const Rows rows = python_rows(fallback_file());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], header_fields());
+    EXPECT_EQ(rows[1][7], "5");
+}
+
+TEST_F(SessionLoggerTest, FailedFirstWriteLeavesNoHeaderlessFile) {
+    SessionLogger logger = make_logger();
+    logger.start();
+    {
+        ScopedFileSizeLimit limit(10);
+        logger.finish("stopped");
+    }
+    expect_idle(logger);
+    EXPECT_FALSE(fs::exists(log_file()));
+    EXPECT_FALSE(fs::exists(fallback_file()));
+
+    // The next session creates the file properly, header first.
+    logger.start();
+    logger.finish("completed");
+    const Rows rows = python_rows(log_file());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], header_fields());
+    EXPECT_EQ(rows[1][1], "completed");
+}
+
+// Points the per-user data directory into a temporary folder.
+class ScopedDataHome {
+  public:
+    explicit ScopedDataHome(const fs::path& dir) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) {
+            old_ = old;
+        }
+        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~ScopedDataHome() {
+        if (old_) {
+            setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+TEST_F(SessionLoggerTest, DefaultFallbackIsTheUserDataDirectoryMadeOnlyWhenNeeded) {
+    const fs::path data_home = tmp.path() / "data_home";
+    ScopedDataHome home(data_home);
+
+    SessionLogger working(GAME, log_dir(), [this] { return now; });
+    working.start();
+    working.finish("stopped");
+    EXPECT_EQ(python_rows(log_file()).size(), 2u);
+    EXPECT_FALSE(fs::exists(data_home)) << "no user directory while the log is writable";
+
+    const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path() / "broken");
+    SessionLogger failing(GAME, full, [this] { return now; });
+    failing.start();
+    failing.increment("correct_actions", 2);
+    failing.finish("stopped");
+    const Rows rows = python_rows(data_home / "hwirodam" / "session_logs" / LOG_NAME);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], header_fields());
+    EXPECT_EQ(rows[1][7], "2");
+}
+
+TEST(SessionLoggerDefaults, LogDirIsSessionLogsBesideTheSharedComponent) {
+    const fs::path expected = fs::path(HWIRODAM_SOURCE_ROOT) / "shared" / "session_logs";
+    EXPECT_EQ(default_session_log_dir().lexically_normal(), expected.lexically_normal());
+    SessionLogger logger(GAME);
+    EXPECT_EQ(logger.log_dir, default_session_log_dir());
+    EXPECT_EQ(logger.log_path().filename(), "velnor_33_spaced_retrieval_sessions.csv");
+    EXPECT_FALSE(logger.active);
+}
+
+}  // namespace
+}  // namespace hwirodam
