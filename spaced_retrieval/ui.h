@@ -28,9 +28,73 @@ struct RendererReplacements {
     std::function<void(int scroll_offset)> draw_license;
 };
 
-// One wrapped display line of the guide text.
+// The guide text as display lines: blank source lines stay as empty lines,
+// lines that fit are kept as they are, longer ones wrap at spaces by width in
+// `font`, and continuation lines of "-" items are indented by two spaces.
 std::vector<std::string> wrap_license_lines(const std::string& text, const Font& font,
                                             int wrap_width);
+
+// ---- Placement -------------------------------------------------------------
+// The arithmetic of each screen, kept apart from the drawing so it can be
+// checked on its own. L, M and S are the line sizes of the three fonts.
+
+// Top-left corner of a w x h image placed by its centre.
+Rect place_centered(int w, int h, int cx, int cy);
+
+struct MenuLayout {
+    int gap = 0;
+    int title_y = 0;
+    int subtitle_y = 0;
+    int press_i_y = 0;
+    int controls_y = 0;
+    int press_space_y = 0;
+    int paper_basis_y = 0;
+};
+MenuLayout menu_layout(int large_line, int medium_line, int small_line, int screen_height);
+// The research-basis badge shows only a real text: not empty and not the
+// key that a catalogue without it hands back.
+bool shows_paper_basis(const std::string& text);
+
+int top_bar_height(int rows, int medium_line, int small_line);
+struct TopBarLayout {
+    int line_step = 0;
+    int rows = 0;
+    Rect bar;
+    int lines_top = 0;
+    int left_x = 0;
+    int right_x = 0;
+    Point center;
+    int center_max_width = 0;  // wider than this, the centre line goes small
+};
+TopBarLayout top_bar_layout(int left_count, int right_count, int medium_line, int small_line,
+                            int screen_width);
+bool center_line_needs_small_font(int medium_width, int screen_width);
+
+Point feedback_center(int medium_line, int screen_width, int screen_height);
+
+struct OverlayLayout {
+    int title_y = 0;
+    std::vector<int> line_ys;
+    int footer_y = 0;
+};
+OverlayLayout overlay_layout(int large_line, int medium_line, int small_line, int screen_height,
+                             int line_count);
+std::string level_complete_footer_key(bool is_last_level);
+
+int license_title_y(int large_line);
+struct LicenseLayout {
+    int line_step = 0;
+    int top = 0;
+    int bottom_limit = 0;
+    int left = 0;
+    int wrap_width = 0;
+    int footer_y = 0;
+};
+LicenseLayout license_layout(int title_bottom, int small_line, int screen_width, int screen_height);
+// Top of display line `index` at a scroll offset.
+long long license_line_top(const LicenseLayout& layout, int scroll_offset, int index);
+// Lines are shown whole or not at all: only when their top lies in the band.
+bool license_line_visible(const LicenseLayout& layout, long long y);
 
 class UIRenderer {
   public:
@@ -63,8 +127,7 @@ class UIRenderer {
 
   private:
     void native_draw_menu();
-    void native_draw_top_bar(const Lines& left_lines,
-                             const std::optional<std::string>& center_line,
+    void native_draw_top_bar(const Lines& left_lines, const std::optional<std::string>& center_line,
                              const std::optional<Lines>& right_lines);
     void native_draw_feedback(const std::string& text, Color color);
     void native_draw_level_complete(const Lines& summary_lines, bool is_last_level);
