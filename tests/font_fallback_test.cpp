@@ -1,0 +1,270 @@
+// Which font load_ui_font opens: the first font file found, else the system
+// family, else the font built into the program.
+#include "platform_utils.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hwirodam {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Distinct families stand in for the three candidate files, so the opened
+// font tells which file was used.
+const fs::path NANUM_GOTHIC = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+const fs::path NANUM_MYEONGJO = "/usr/share/fonts/truetype/nanum/NanumMyeongjo.ttf";
+const fs::path DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char* const DAMAGED = "";  // marker: write bytes that are no font
+
+struct FaceName {
+    std::string family;
+    std::string style;
+    friend bool operator==(const FaceName&, const FaceName&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const FaceName& f) {
+    return os << f.family << " / " << f.style;
+}
+
+FaceName face_of(const Font& font) {
+    const char* family = TTF_FontFaceFamilyName(font.raw());
+    const char* style = TTF_FontFaceStyleName(font.raw());
+    return {family ? family : "", style ? style : ""};
+}
+
+FaceName face_of_file(const fs::path& path, int index = 0) {
+    TtfFontPtr f(TTF_OpenFontIndex(path.c_str(), 30, index));
+    EXPECT_NE(f, nullptr) << path;
+    return face_of(Font(std::move(f), 30));
+}
+
+bool has_ink(const SDL_Surface* s) {
+    if (s == nullptr || s->w == 0) {
+        return false;
+    }
+    SurfacePtr argb(
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(s), SDL_PIXELFORMAT_ARGB8888, 0));
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) {
+            if ((row[x] >> 24) > 128) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class FontFallback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const auto& p : {NANUM_GOTHIC, NANUM_MYEONGJO, DEJAVU_BOLD}) {
+            ASSERT_TRUE(fs::exists(p)) << p;
+        }
+        set_resource_base_override(base_.path());
+    }
+    void TearDown() override { set_resource_base_override(std::nullopt); }
+
+    void place(const std::string& relative, const fs::path& source) {
+        const fs::path target = base_.path() / relative;
+        fs::create_directories(target.parent_path());
+        if (source == DAMAGED) {
+            test::write_file(target, std::string(4096, '\x5a'));
+        } else {
+            fs::copy_file(source, target);
+        }
+    }
+
+    test::SdlSession sdl_;
+    TempDir base_;
+};
+
+FaceName system_face() {
+    const auto system = find_system_font("notosanscjkkr");
+    EXPECT_TRUE(system.has_value()) << "Noto Sans CJK KR must be installed";
+    return system ? face_of_file(system->path, system->index) : FaceName{};
+}
+
+TEST_F(FontFallback, ChainPicksTheExpectedFace) {
+    struct File {
+        const char* relative;
+        fs::path source;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files;
+        std::string system_family;
+        std::optional<std::string> found;  // relative path get_font_path must give
+        enum { FILE_0, SYSTEM, BUILTIN } used;
+    };
+    const std::string noto = "notosanscjkkr";
+    const Case cases[] = {
+        {"the asset wins over the base files",
+         {{"assets/fonts/malgun.ttf", NANUM_MYEONGJO},
+          {"malgun.ttf", NANUM_GOTHIC},
+          {"NotoSansKR-VF.ttf", DEJAVU_BOLD}},
+         noto,
+         "assets/fonts/malgun.ttf",
+         Case::FILE_0},
+        {"only malgun.ttf in the base",
+         {{"malgun.ttf", NANUM_GOTHIC}},
+         noto,
+         "malgun.ttf",
+         Case::FILE_0},
+        {"only NotoSansKR-VF.ttf in the base",
+         {{"NotoSansKR-VF.ttf", NANUM_MYEONGJO}},
+         noto,
+         "NotoSansKR-VF.ttf",
+         Case::FILE_0},
+        {"NotoSansKR-VF.ttf under assets/fonts is not a candidate",
+         {{"assets/fonts/NotoSansKR-VF.ttf", NANUM_MYEONGJO}},
+         noto,
+         std::nullopt,
+         Case::SYSTEM},
+        {"damaged asset goes to the system font, not the base files",
+         {{"assets/fonts/malgun.ttf", DAMAGED},
+          {"malgun.ttf", NANUM_GOTHIC},
+          {"NotoSansKR-VF.ttf", NANUM_MYEONGJO}},
+         noto,
+         "assets/fonts/malgun.ttf",
+         Case::SYSTEM},
+        {"damaged malgun.ttf in the base",
+         {{"malgun.ttf", DAMAGED}, {"NotoSansKR-VF.ttf", NANUM_MYEONGJO}},
+         noto,
+         "malgun.ttf",
+         Case::SYSTEM},
+        {"nothing at all", {}, noto, std::nullopt, Case::SYSTEM},
+        {"nothing and no such system family", {}, "nosuchfamily", std::nullopt, Case::BUILTIN},
+        {"damaged file and no such system family",
+         {{"assets/fonts/malgun.ttf", DAMAGED}},
+         "nosuchfamily",
+         "assets/fonts/malgun.ttf",
+         Case::BUILTIN},
+    };
+    const FaceName builtin = face_of_file(DEJAVU_BOLD);
+    const FaceName system = system_face();
+    ASSERT_EQ(system, (FaceName{"Noto Sans CJK KR", "Regular"}));
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base_.path());
+        fs::create_directories(base_.path());
+        for (const auto& f : c.files) {
+            place(f.relative, f.source);
+        }
+
+        const auto found = get_font_path();
+        ASSERT_EQ(found.has_value(), c.found.has_value());
+        if (found) {
+            EXPECT_EQ(fs::path(*found), base_.path() / *c.found);
+        }
+
+        const Font font = load_ui_font(40, c.system_family);
+        ASSERT_NE(font.raw(), nullptr);
+        EXPECT_EQ(font.size(), 40);
+        FaceName expected;
+        switch (c.used) {
+            case Case::FILE_0:
+                expected = face_of_file(c.files.front().source);
+                break;
+            case Case::SYSTEM:
+                expected = system;
+                break;
+            case Case::BUILTIN:
+                expected = builtin;
+                break;
+        }
+        EXPECT_EQ(face_of(font), expected);
+    }
+}
+
+TEST_F(FontFallback, DirectoryWhereTheAssetShouldBeCountsAsFoundButUnusable) {
+    fs::create_directories(base_.path() / "assets" / "fonts" / "malgun.ttf");
+    place("malgun.ttf", NANUM_GOTHIC);
+    ASSERT_EQ(get_font_path(), (base_.path() / "assets/fonts/malgun.ttf").string());
+    EXPECT_EQ(face_of(load_ui_font(30)), system_face());
+}
+
+TEST_F(FontFallback, BuiltinFontHonoursTheSizeAndDraws) {
+    for (int size : {28, 49, 67}) {
+        SCOPED_TRACE(size);
+        const Font font = load_ui_font(size, "nosuchfamily");
+        TtfFontPtr reference(TTF_OpenFont(DEJAVU_BOLD.c_str(), size));
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(font.size(), size);
+        EXPECT_EQ(font.height(), TTF_FontHeight(reference.get()));
+        EXPECT_EQ(font.line_size(), TTF_FontLineSkip(reference.get()));
+        int w = 0;
+        int h = 0;
+        ASSERT_EQ(TTF_SizeUTF8(reference.get(), "Score 12/12", &w, &h), 0);
+        EXPECT_EQ(font.measure("Score 12/12"), w);
+
+        const SurfacePtr text = font.render("Score 12/12", Color{50, 52, 62});
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->h, font.height());
+        EXPECT_TRUE(has_ink(text.get()));
+    }
+}
+
+TEST_F(FontFallback, EveryCallOpensANewFont) {
+    place("malgun.ttf", NANUM_GOTHIC);
+    const Font first = load_ui_font(30);
+    fs::remove(base_.path() / "malgun.ttf");
+    place("malgun.ttf", NANUM_MYEONGJO);
+    const Font second = load_ui_font(30);
+    EXPECT_NE(first.raw(), second.raw());
+    EXPECT_EQ(face_of(first), face_of_file(NANUM_GOTHIC));
+    EXPECT_EQ(face_of(second), face_of_file(NANUM_MYEONGJO));
+}
+
+TEST(SystemFont, LookupPicksTheRegularFace) {
+    test::SdlSession sdl;
+    struct Case {
+        const char* family;
+        std::optional<FaceName> face;
+    };
+    const Case cases[] = {
+        // The Bold collection shares the family; the regular face must win.
+        {"notosanscjkkr", FaceName{"Noto Sans CJK KR", "Regular"}},
+        // The bold file also names its style "Regular"; the weight decides.
+        {"nanumsquareround", FaceName{"NanumSquareRound", "Regular"}},
+        // Condensed, oblique and light faces share this family.
+        {"dejavusans", FaceName{"DejaVu Sans", "Book"}},
+        {"nosuchfamily", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        const auto found = find_system_font(c.family);
+        ASSERT_EQ(found.has_value(), c.face.has_value());
+        if (found) {
+            EXPECT_EQ(face_of_file(found->path, found->index), *c.face) << found->path;
+        }
+    }
+    const auto dejavu = find_system_font("dejavusans");
+    ASSERT_TRUE(dejavu);
+    EXPECT_EQ(fs::path(dejavu->path).filename(), "DejaVuSans.ttf");
+}
+
+TEST(FontLoading, StartsSdlTtfItself) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    while (TTF_WasInit() > 0) {
+        TTF_Quit();
+    }
+    const Font font = load_ui_font(34);
+    EXPECT_GT(TTF_WasInit(), 0);
+    EXPECT_NE(font.raw(), nullptr);
+    EXPECT_EQ(font.size(), 34);
+}
+
+}  // namespace
+}  // namespace hwirodam
