@@ -1,0 +1,32 @@
+// The host page's window objects, __pavoxGameUi and __pavoxCanvasMetrics.
+// The only code that talks to JavaScript lives behind this interface.
+#pragma once
+
+#include "platform_utils.h"
+
+#include <optional>
+#include <string>
+
+namespace hwirodam {
+
+// Each call looks the page's objects up afresh; page failures never leave it.
+class HostPage {
+  public:
+    virtual ~HostPage() = default;
+    // Whether __pavoxGameUi can be reached now.
+    virtual bool has_controller() = 0;
+    // consumeAction()'s result in its text form; nothing for an absent
+    // result, "", false, or a failing call.
+    virtual std::optional<std::string> consume_action() = 0;
+    // setState(text); a failing call is ignored.
+    virtual void set_state(const std::string& text) = 0;
+    // focusCanvas(); a failing call is ignored.
+    virtual void focus_canvas() = 0;
+    // __pavoxCanvasMetrics; members that are not finite numbers are absent.
+    virtual std::optional<CanvasMetrics> canvas_metrics() = 0;
+};
+
+// The page around the browser build; natively a page that is never there.
+HostPage& browser_host_page();
+
+}  // namespace hwirodam

@@ -1,0 +1,510 @@
+#include "web_dom_overlay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace hwirodam {
+
+// ---- Dialogs ---------------------------------------------------------------
+
+OverlayModal _capture_level_complete(const std::vector<std::string>& summary_lines,
+                                     bool is_last_level) {
+    OverlayModal m;
+    m.modalKicker = "ROUND CLEAR";
+    m.modalTitle = is_last_level ? "마지막 단계를 마쳤습니다" : "단계를 마쳤습니다";
+    m.modalBody = is_last_level ? "버튼이나 스페이스바로 마무리 화면으로 넘어갑니다."
+                                : "다음 단계 버튼이나 스페이스바로 계속 진행할 수 있습니다.";
+    m.modalLines = summary_lines;
+    m.primaryAction = "next";
+    m.primaryLabel = is_last_level ? "마무리 보기" : "다음 단계";
+    m.secondaryAction = "menu";
+    m.secondaryLabel = "메인으로";
+    return m;
+}
+
+OverlayModal _capture_game_complete(const std::vector<std::string>& summary_lines) {
+    OverlayModal m;
+    m.modalKicker = "COMPLETE";
+    m.modalTitle = "모든 단계를 마쳤습니다";
+    m.modalBody = "메인으로 돌아가면 다시 처음부터 시작할 수 있습니다.";
+    m.modalLines = summary_lines;
+    m.primaryAction = "menu";
+    m.primaryLabel = "메인으로";
+    return m;
+}
+
+OverlayModal _capture_license() {
+    OverlayModal m;
+    m.modalKicker = "GUIDE";
+    m.modalTitle = "게임 안내";
+    m.modalBody = "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.";
+    m.primaryAction = "menu";
+    m.primaryLabel = "메인으로";
+    return m;
+}
+
+// ---- Payload ---------------------------------------------------------------
+
+std::string _safe_text(const std::optional<std::string>& value) { return value.value_or(""); }
+
+bool _safe_is_last(const ChoiceGame& game) {
+    if (!game.level_manager) {
+        return false;
+    }
+    try {
+        return game.level_manager->is_last_level();
+    } catch (...) {
+        return false;
+    }
+}
+
+void _noop() {}
+
+namespace {
+
+bool is_active(GameState state) {
+    return state == GameState::PLAYING || state == GameState::FEEDBACK;
+}
+
+}  // namespace
+
+OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capture) {
+    const OverlayCapture empty;
+    const OverlayCapture& cap = capture != nullptr ? *capture : empty;
+    const GameState state = game.state;
+    const bool active = is_active(state);
+
+    std::optional<OverlayModal> modal = cap.modal;
+    if (!modal) {
+        if (state == GameState::LICENSE) {
+            modal = _capture_license();
+        } else if (state == GameState::GAME_COMPLETE) {
+            modal = _capture_game_complete();
+        } else if (state == GameState::LEVEL_COMPLETE) {
+            modal = _capture_level_complete();
+        }
+    }
+    const HudCapture hud = cap.hud.value_or(HudCapture{});
+
+    OverlayPayload p;
+    p.menuVisible = state == GameState::MENU;
+    p.hudVisible = active;
+    p.modalVisible = modal.has_value();
+    p.blockPointer = state == GameState::MENU || modal.has_value();
+    p.leftLines = hud.left_lines;
+    p.rightLines = hud.right_lines;
+    p.centerLine = hud.center_line;
+    if (active) {
+        try {
+            p.contentBlocks = game._build_web_content_blocks();
+        } catch (...) {
+            p.contentBlocks.clear();
+        }
+        p.toastText = cap.toast;
+    }
+    if (modal) {
+        p.modalKicker = modal->modalKicker;
+        p.modalTitle = modal->modalTitle;
+        p.modalBody = modal->modalBody;
+        p.modalLines = modal->modalLines;
+        p.primaryAction = modal->primaryAction;
+        p.primaryLabel = modal->primaryLabel;
+        p.secondaryAction = modal->secondaryAction;
+        p.secondaryLabel = modal->secondaryLabel;
+    }
+    return p;
+}
+
+// ---- JSON text form --------------------------------------------------------
+
+namespace {
+
+// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the
+// bytes there are not a well-formed sequence (overlong, surrogate, > U+10FFFF).
+size_t decode_utf8(std::string_view text, size_t i, char32_t& out) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(i);
+    size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    out = cp;
+    return len;
+}
+
+void append_u_escape(std::string& out, unsigned unit) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", unit & 0xFFFFu);
+    out += buffer;
+}
+
+}  // namespace
+
+std::string json_string(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        const size_t len = decode_utf8(text, i, cp);
+        if (len == 0) {
+            // Each byte that is not part of a valid sequence stands for one U+FFFD.
+            append_u_escape(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        i += len;
+        switch (cp) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\f': out += "\\f"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (cp >= 0x20 && cp <= 0x7E) {
+            out += static_cast<char>(cp);
+        } else if (cp > 0xFFFF) {
+            const char32_t v = cp - 0x10000;
+            append_u_escape(out, 0xD800 + static_cast<unsigned>(v >> 10));
+            append_u_escape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+        } else {
+            append_u_escape(out, static_cast<unsigned>(cp));
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string json_number(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    // The fewest significant digits that read back to the same value.
+    char buffer[40];
+    int digits = 1;
+    for (; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+        if (std::strtod(buffer, nullptr) == value) {
+            break;
+        }
+    }
+    std::string sci(buffer);
+    const size_t epos = sci.find('e');
+    const int exponent = std::atoi(sci.c_str() + epos + 1);
+    std::string mantissa = sci.substr(0, epos);
+    const bool negative = !mantissa.empty() && mantissa[0] == '-';
+    if (negative) {
+        mantissa.erase(0, 1);
+    }
+    std::string digit_string;
+    for (char c : mantissa) {
+        if (c != '.') {
+            digit_string += c;
+        }
+    }
+    while (digit_string.size() > 1 && digit_string.back() == '0') {
+        digit_string.pop_back();
+    }
+    std::string out = negative ? "-" : "";
+    if (exponent >= -4 && exponent < 16) {
+        // Plain notation, always with a fraction part.
+        if (exponent >= 0) {
+            std::string int_part = digit_string.substr(0, std::min<size_t>(digit_string.size(),
+                                                                           exponent + 1));
+            while (static_cast<int>(int_part.size()) < exponent + 1) {
+                int_part += '0';
+            }
+            std::string frac = digit_string.size() > static_cast<size_t>(exponent + 1)
+                                   ? digit_string.substr(static_cast<size_t>(exponent + 1))
+                                   : "0";
+            out += int_part + "." + frac;
+        } else {
+            out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digit_string;
+        }
+    } else {
+        out += digit_string.substr(0, 1);
+        if (digit_string.size() > 1) {
+            out += "." + digit_string.substr(1);
+        }
+        char exp_buffer[16];
+        std::snprintf(exp_buffer, sizeof exp_buffer, "e%c%02d", exponent < 0 ? '-' : '+',
+                      std::abs(exponent));
+        out += exp_buffer;
+    }
+    return out;
+}
+
+namespace {
+
+void append_key(std::string& out, const char* key) {
+    out += json_string(key);
+    out += ": ";
+}
+
+void append_lines(std::string& out, const std::vector<std::string>& lines) {
+    out += '[';
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += json_string(lines[i]);
+    }
+    out += ']';
+}
+
+void append_style_value(std::string& out, const StyleValue& v) {
+    switch (v.kind) {
+        case StyleValue::Kind::Int: out += std::to_string(v.i); break;
+        case StyleValue::Kind::Float: out += json_number(v.f); break;
+        case StyleValue::Kind::String: out += json_string(v.s); break;
+    }
+}
+
+void append_block(std::string& out, const WebContentBlock& b) {
+    out += "{";
+    append_key(out, "x");
+    out += std::to_string(b.x) + ", ";
+    append_key(out, "y");
+    out += std::to_string(b.y) + ", ";
+    append_key(out, "w");
+    out += std::to_string(b.w) + ", ";
+    append_key(out, "h");
+    out += std::to_string(b.h) + ", ";
+    append_key(out, "text");
+    out += json_string(b.text);
+    for (const auto& [key, value] : b.style) {
+        out += ", ";
+        out += json_string(key);
+        out += ": ";
+        append_style_value(out, value);
+    }
+    out += "}";
+}
+
+}  // namespace
+
+std::string to_json(const OverlayPayload& p) {
+    std::string out = "{";
+    const auto flag = [&](const char* key, bool v, bool last = false) {
+        append_key(out, key);
+        out += v ? "true" : "false";
+        if (!last) out += ", ";
+    };
+    const auto text = [&](const char* key, const std::string& v, bool last = false) {
+        append_key(out, key);
+        out += json_string(v);
+        if (!last) out += ", ";
+    };
+    const auto lines = [&](const char* key, const std::vector<std::string>& v) {
+        append_key(out, key);
+        append_lines(out, v);
+        out += ", ";
+    };
+    flag("menuVisible", p.menuVisible);
+    flag("hudVisible", p.hudVisible);
+    flag("modalVisible", p.modalVisible);
+    flag("blockPointer", p.blockPointer);
+    lines("leftLines", p.leftLines);
+    lines("rightLines", p.rightLines);
+    text("centerLine", p.centerLine);
+    append_key(out, "contentBlocks");
+    out += '[';
+    for (size_t i = 0; i < p.contentBlocks.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        append_block(out, p.contentBlocks[i]);
+    }
+    out += "], ";
+    text("toastText", p.toastText);
+    text("modalKicker", p.modalKicker);
+    text("modalTitle", p.modalTitle);
+    text("modalBody", p.modalBody);
+    lines("modalLines", p.modalLines);
+    text("primaryAction", p.primaryAction);
+    text("primaryLabel", p.primaryLabel);
+    text("secondaryAction", p.secondaryAction);
+    text("secondaryLabel", p.secondaryLabel, true);
+    out += "}";
+    return out;
+}
+
+// ---- Bridge ----------------------------------------------------------------
+
+HostPage* BrowserOverlayBridge::_bridge() { return page_.has_controller() ? &page_ : nullptr; }
+
+void BrowserOverlayBridge::focus() {
+    if (HostPage* page = _bridge()) {
+        page->focus_canvas();
+    }
+}
+
+std::optional<std::string> BrowserOverlayBridge::consume_action() {
+    HostPage* page = _bridge();
+    if (page == nullptr) {
+        return std::nullopt;
+    }
+    return page->consume_action();
+}
+
+void BrowserOverlayBridge::sync(const OverlayPayload& payload) {
+    HostPage* page = _bridge();
+    if (page == nullptr) {
+        return;
+    }
+    std::string text = to_json(payload);
+    if (_cache && *_cache == text) {
+        return;
+    }
+    // Recorded before the call: a failing page is not offered the same text again.
+    _cache = text;
+    page->set_state(text);
+}
+
+// ---- Overlay ---------------------------------------------------------------
+
+WebDomOverlay::WebDomOverlay(ChoiceGame& game_in, std::string bundle_in, HostPage& page)
+    : game(game_in), bundle(std::move(bundle_in)), bridge(page) {
+    RendererReplacements r;
+    r.draw_menu = [] { _noop(); };
+    r.draw_top_bar = [this](const Lines& left, const std::optional<std::string>& center,
+                            const std::optional<Lines>& right) {
+        capture.hud = HudCapture{left, _safe_text(center), right.value_or(Lines{})};
+    };
+    r.draw_feedback = [this](const std::string& text, Color) { capture.toast = text; };
+    r.draw_level_complete = [this](const Lines& lines, bool is_last) {
+        capture.modal = _capture_level_complete(lines, is_last);
+    };
+    r.draw_game_complete = [this](const Lines& lines) {
+        capture.modal = _capture_game_complete(lines);
+    };
+    r.draw_license = [this](int) { capture.modal = _capture_license(); };
+    game.ui_renderer->replace(std::move(r));
+}
+
+void WebDomOverlay::update() {
+    _handle_action(game, bridge.consume_action(), bridge);
+    game.update();
+}
+
+void WebDomOverlay::draw() {
+    capture = OverlayCapture{};
+    try {
+        game._reset_web_content_blocks();
+    } catch (...) {
+    }
+    game.draw();
+    bridge.sync(_build_payload(game, &capture));
+}
+
+std::unique_ptr<WebDomOverlay> install_web_dom_overlay(ChoiceGame& game, const std::string& bundle,
+                                                       HostPage& page) {
+    return std::make_unique<WebDomOverlay>(game, bundle, page);
+}
+
+std::unique_ptr<WebDomOverlay> apply_web_dom_overlay(ChoiceGame& game, const std::string& bundle) {
+    if (!IS_WEB_PLATFORM) {
+        return nullptr;
+    }
+    return install_web_dom_overlay(game, bundle, browser_host_page());
+}
+
+// ---- Page actions ----------------------------------------------------------
+
+void _reset_start_fields(ChoiceGame& game) {
+    game.total_score = 0;
+    game.total_trials = 0;
+    game.license_scroll_offset = 0;
+    game.summary_lines.clear();
+    game.feedback_text.clear();
+    game.feedback_timer = 0;
+}
+
+void _go_menu(ChoiceGame& game) {
+    if (game.state != GameState::MENU && game.state != GameState::GAME_COMPLETE) {
+        try {
+            game._finish_session("stopped");
+        } catch (...) {
+        }
+    }
+    game.license_scroll_offset = 0;
+    game.feedback_text.clear();
+    game.feedback_timer = 0;
+    game.summary_lines.clear();
+    game.state = GameState::MENU;
+}
+
+void _advance_level(ChoiceGame& game) {
+    if (_safe_is_last(game)) {
+        game.state = GameState::GAME_COMPLETE;
+        try {
+            game._finish_session("completed");
+        } catch (...) {
+        }
+        return;
+    }
+    game.level_manager->next_level();
+    game.start_level(game.level_manager->current_level);
+}
+
+void _handle_action(ChoiceGame& game, const std::optional<std::string>& action,
+                    BrowserOverlayBridge& bridge) {
+    if (!action) {
+        return;
+    }
+    const GameState state = game.state;
+    if (*action == "start" && state == GameState::MENU) {
+        _reset_start_fields(game);
+        game.start_level(0);
+    } else if (*action == "next" && state == GameState::LEVEL_COMPLETE) {
+        _advance_level(game);
+    } else if (*action == "menu" &&
+               (state == GameState::LEVEL_COMPLETE || state == GameState::GAME_COMPLETE ||
+                state == GameState::LICENSE)) {
+        _go_menu(game);
+    } else {
+        return;
+    }
+    bridge.focus();
+}
+
+}  // namespace hwirodam

@@ -1,0 +1,134 @@
+// The browser overlay: the host page draws the menu, heads-up lines, toast,
+// dialogs and play-screen texts from a JSON payload, and sends back button
+// actions. Only this layer knows the page exists.
+#pragma once
+
+#include "choice_engine.h"
+#include "host_page.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hwirodam {
+
+// ---- Payload ---------------------------------------------------------------
+
+struct HudCapture {
+    std::vector<std::string> left_lines;
+    std::string center_line;
+    std::vector<std::string> right_lines;
+};
+
+struct OverlayModal {
+    std::string modalKicker;
+    std::string modalTitle;
+    std::string modalBody;
+    std::vector<std::string> modalLines;
+    std::string primaryAction;
+    std::string primaryLabel;
+    std::string secondaryAction;
+    std::string secondaryLabel;
+
+    friend bool operator==(const OverlayModal&, const OverlayModal&) = default;
+};
+
+struct OverlayCapture {
+    std::optional<HudCapture> hud;
+    std::string toast;
+    std::optional<OverlayModal> modal;
+};
+
+OverlayModal _capture_level_complete(const std::vector<std::string>& summary_lines = {},
+                                     bool is_last_level = false);
+OverlayModal _capture_game_complete(const std::vector<std::string>& summary_lines = {});
+OverlayModal _capture_license();
+
+struct OverlayPayload {
+    bool menuVisible = false;
+    bool hudVisible = false;
+    bool modalVisible = false;
+    bool blockPointer = false;
+    std::vector<std::string> leftLines;
+    std::vector<std::string> rightLines;
+    std::string centerLine;
+    std::vector<WebContentBlock> contentBlocks;
+    std::string toastText;
+    std::string modalKicker;
+    std::string modalTitle;
+    std::string modalBody;
+    std::vector<std::string> modalLines;
+    std::string primaryAction;
+    std::string primaryLabel;
+    std::string secondaryAction;
+    std::string secondaryLabel;
+};
+
+// Strings pass unchanged; an absent value gives "".
+std::string _safe_text(const std::optional<std::string>& value);
+bool _safe_is_last(const ChoiceGame& game);
+void _noop();
+
+OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capture);
+
+// ---- JSON text form --------------------------------------------------------
+
+// A JSON string literal, pure ASCII: short escapes for " \ \b \f \n \r \t,
+// \uXXXX (lower-case hex, surrogate pairs beyond the BMP) for everything
+// outside blank..tilde. Invalid UTF-8 bytes each become \ufffd.
+std::string json_string(std::string_view text);
+// Shortest decimal that reads back to the same double, as 1.25 or 1.0.
+std::string json_number(double value);
+// One line, ", " and ": " separators, members in payload order.
+std::string to_json(const OverlayPayload& payload);
+
+// ---- Bridge ----------------------------------------------------------------
+
+class BrowserOverlayBridge {
+  public:
+    explicit BrowserOverlayBridge(HostPage& page) : page_(page) {}
+
+    HostPage* _bridge();
+    void focus();
+    std::optional<std::string> consume_action();
+    void sync(const OverlayPayload& payload);
+
+    std::optional<std::string> _cache;
+
+  private:
+    HostPage& page_;
+};
+
+// ---- Overlay ---------------------------------------------------------------
+
+// The applied overlay: the bridge, this frame's capture, and the wrapped
+// update and draw that the browser loop calls in place of the engine's.
+class WebDomOverlay {
+  public:
+    WebDomOverlay(ChoiceGame& game, std::string bundle, HostPage& page);
+
+    void update();
+    void draw();
+
+    ChoiceGame& game;
+    std::string bundle;
+    BrowserOverlayBridge bridge;
+    OverlayCapture capture;
+};
+
+// Installs the overlay on `game` and returns it. Outside the browser build
+// the game is left unchanged and nothing is returned.
+std::unique_ptr<WebDomOverlay> apply_web_dom_overlay(ChoiceGame& game, const std::string& bundle);
+// Installs it whatever the build; the native tests drive it with a fake page.
+std::unique_ptr<WebDomOverlay> install_web_dom_overlay(ChoiceGame& game, const std::string& bundle,
+                                                       HostPage& page);
+
+void _reset_start_fields(ChoiceGame& game);
+void _go_menu(ChoiceGame& game);
+void _advance_level(ChoiceGame& game);
+void _handle_action(ChoiceGame& game, const std::optional<std::string>& action,
+                    BrowserOverlayBridge& bridge);
+
+}  // namespace hwirodam
