@@ -3,8 +3,13 @@
 #include "game.h"
 #include "language.h"
 #include "platform_utils.h"
+#include "web_dom_overlay.h"
 
 #include <SDL.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -39,7 +44,65 @@ int run_native() {
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// One pass of the browser loop per animation frame, but never more than FPS
+// passes a second: on a 120 Hz display the frames come twice as often.
+struct WebLoop {
+    std::unique_ptr<Game> game;
+    std::unique_ptr<WebDomOverlay> overlay;
+    double next_due_ms = 0.0;
+};
+
+void end_web_loop(WebLoop& loop) {
+    emscripten_cancel_main_loop();
+    try {
+        if (loop.game) {
+            loop.game->_finish_session("stopped");
+        }
+    } catch (...) {
+    }
+    SDL_Quit();
+}
+
+void web_pass(void* arg) {
+    WebLoop& loop = *static_cast<WebLoop*>(arg);
+    const double period = 1000.0 / FPS;
+    const double now = emscripten_get_now();
+    if (now + 1.0 < loop.next_due_ms) {
+        return;
+    }
+    loop.next_due_ms = now - loop.next_due_ms > period ? now + period : loop.next_due_ms + period;
+    try {
+        const bool keep = loop.game->handle_events();
+        loop.overlay->update();
+        loop.overlay->draw();
+        if (!keep) {
+            end_web_loop(loop);
+        }
+    } catch (...) {
+        end_web_loop(loop);
+    }
+}
+#endif
+
 }  // namespace
+
+void run_web() {
+#ifdef __EMSCRIPTEN__
+    print_banner();
+    static WebLoop loop;
+    try {
+        set_canvas_metrics_source([] { return browser_host_page().canvas_metrics(); });
+        loop.game = std::make_unique<Game>();
+        loop.overlay = apply_web_dom_overlay(*loop.game, "velnor_33");
+    } catch (...) {
+        end_web_loop(loop);
+        return;
+    }
+    // The browser calls each pass; this returns at once and the page keeps running.
+    emscripten_set_main_loop_arg(web_pass, &loop, 0, 0);
+#endif
+}
 
 }  // namespace hwirodam
 
@@ -47,6 +110,13 @@ int main(int /*argc*/, char* /*argv*/[]) {
     try {
         const auto [width, height] = hwirodam::get_optimal_screen_size();
         hwirodam::init_display_constants(width, height);
+    } catch (...) {
+    }
+    if (hwirodam::IS_WEB_PLATFORM) {
+        hwirodam::run_web();
+        return 0;
+    }
+    try {
         hwirodam::print_banner();
     } catch (...) {
     }

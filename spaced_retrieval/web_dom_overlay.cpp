@@ -188,14 +188,29 @@ std::string json_string(std::string_view text) {
         }
         i += len;
         switch (cp) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
         }
         if (cp >= 0x20 && cp <= 0x7E) {
             out += static_cast<char>(cp);
@@ -248,8 +263,8 @@ std::string json_number(double value) {
     if (exponent >= -4 && exponent < 16) {
         // Plain notation, always with a fraction part.
         if (exponent >= 0) {
-            std::string int_part = digit_string.substr(0, std::min<size_t>(digit_string.size(),
-                                                                           exponent + 1));
+            std::string int_part =
+                digit_string.substr(0, std::min<size_t>(digit_string.size(), exponent + 1));
             while (static_cast<int>(int_part.size()) < exponent + 1) {
                 int_part += '0';
             }
@@ -293,9 +308,15 @@ void append_lines(std::string& out, const std::vector<std::string>& lines) {
 
 void append_style_value(std::string& out, const StyleValue& v) {
     switch (v.kind) {
-        case StyleValue::Kind::Int: out += std::to_string(v.i); break;
-        case StyleValue::Kind::Float: out += json_number(v.f); break;
-        case StyleValue::Kind::String: out += json_string(v.s); break;
+        case StyleValue::Kind::Int:
+            out += std::to_string(v.i);
+            break;
+        case StyleValue::Kind::Float:
+            out += json_number(v.f);
+            break;
+        case StyleValue::Kind::String:
+            out += json_string(v.s);
+            break;
     }
 }
 
