@@ -255,10 +255,16 @@ std::optional<SystemFontFile> find_system_font(const std::string& simplified_fam
     if (simplified_family.empty()) {
         return std::nullopt;
     }
+    // A private configuration, released again below: nothing stays cached
+    // between lookups and nothing is left behind at exit.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) {
+        return std::nullopt;
+    }
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT,
                                             FC_SLANT, FC_WIDTH, nullptr);
-    FcFontSet* fonts = (pattern && objects) ? FcFontList(nullptr, pattern, objects) : nullptr;
+    FcFontSet* fonts = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
 
     // Upright first, then the weight and width nearest to regular, then a style
     // named Regular; file and face break ties so the choice does not depend on
@@ -313,6 +319,7 @@ std::optional<SystemFontFile> find_system_font(const std::string& simplified_fam
     if (pattern != nullptr) {
         FcPatternDestroy(pattern);
     }
+    FcConfigDestroy(config);
     if (!best) {
         return std::nullopt;
     }

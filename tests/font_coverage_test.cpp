@@ -1,0 +1,206 @@
+// The provisioned Korean font has a glyph for every character the game shows,
+// and load_ui_font draws Korean with it.
+#include "constants.h"
+#include "language.h"
+#include "levels.h"
+#include "platform_utils.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hwirodam {
+namespace {
+
+// Code points of a UTF-8 string; nullopt when the bytes are not valid UTF-8.
+std::optional<std::vector<std::uint32_t>> decode_utf8(const std::string& text) {
+    std::vector<std::uint32_t> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        std::uint32_t cp = 0;
+        if (lead < 0x80) {
+            cp = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = lead & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0) {
+            return std::nullopt;  // cut short
+        }
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+TEST(Utf8Decoding, RejectsBrokenText) {
+    EXPECT_EQ(decode_utf8("A휘"), (std::vector<std::uint32_t>{0x41, 0xD718}));
+    EXPECT_EQ(decode_utf8("\xED\x9C"), std::nullopt);      // cut short
+    EXPECT_EQ(decode_utf8("\xC0\xAF"), std::nullopt);      // overlong
+    EXPECT_EQ(decode_utf8("\xED\xA0\x80"), std::nullopt);  // surrogate
+    EXPECT_EQ(decode_utf8("\xFF"), std::nullopt);
+}
+
+struct ShownText {
+    std::string where;
+    std::string text;
+};
+
+// Every text the native game can put on the screen.
+std::vector<ShownText> shown_texts() {
+    std::vector<ShownText> texts{
+        {"GAME_TITLE", GAME_TITLE},
+        {"GAME_SUBTITLE", GAME_SUBTITLE},
+        {"PAPER_BASIS", PAPER_BASIS},
+        {"LICENSE_TEXT", LICENSE_TEXT},
+        // Lines the engine composes around numbers.
+        {"level score line", "이번 단계 점수 12 / 12"},
+        {"run score line", "전체 점수 240 / 240"},
+        {"printable ASCII",
+         [] {
+             std::string ascii;
+             for (char c = 0x20; c < 0x7F; ++c) {
+                 ascii.push_back(c);
+             }
+             return ascii;
+         }()},
+    };
+    for (const auto& [key, value] : TRANSLATIONS) {
+        texts.push_back({"TRANSLATIONS." + key, value});
+    }
+    for (const FactEntry& f : FACTS) {
+        texts.push_back({"FACTS fact", f.fact});
+        texts.push_back({"FACTS question", f.question});
+        texts.push_back({"FACTS answer", f.answer});
+        for (const auto& w : f.wrong) {
+            texts.push_back({"FACTS wrong", w});
+        }
+    }
+    for (const FillerEntry& f : FILLERS) {
+        texts.push_back({"FILLERS question", f.question});
+        texts.push_back({"FILLERS answer", f.answer});
+        for (const auto& w : f.wrong) {
+            texts.push_back({"FILLERS wrong", w});
+        }
+    }
+    // The study screens and trials as the generator hands them out.
+    LevelManager levels;
+    for (int level = 0; level < TOTAL_LEVELS; ++level) {
+        levels.start_level(level);
+        for (const StudyScreen& s : levels.study_screens) {
+            texts.push_back({"study title", s.title});
+            for (const auto& line : s.lines) {
+                texts.push_back({"study line", line});
+            }
+        }
+        for (const Trial& t : levels.trials) {
+            texts.push_back({"trial prompt", t.prompt});
+            texts.push_back({"trial study text", t.study_text});
+            for (const auto& o : t.options) {
+                texts.push_back({"trial option", o});
+            }
+        }
+    }
+    return texts;
+}
+
+class FontCoverage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(test::korean_font_path()))
+            << "the build provisions " << test::korean_font_path();
+        font_.reset(TTF_OpenFont(test::korean_font_path().c_str(), FONT_SIZE_MEDIUM));
+        ASSERT_NE(font_, nullptr) << TTF_GetError();
+    }
+
+    test::SdlSession sdl_;
+    TtfFontPtr font_;
+};
+
+TEST_F(FontCoverage, EveryShownCharacterHasAGlyph) {
+    const auto texts = shown_texts();
+    ASSERT_FALSE(FACTS.empty());
+    ASSERT_FALSE(FILLERS.empty());
+    ASSERT_FALSE(TRANSLATIONS.empty());
+
+    std::set<std::uint32_t> checked;
+    std::size_t hangul = 0;
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.where + ": " + t.text);
+        const auto code_points = decode_utf8(t.text);
+        ASSERT_TRUE(code_points.has_value()) << "not valid UTF-8";
+        for (std::uint32_t cp : *code_points) {
+            if (cp == '\n' || !checked.insert(cp).second) {
+                continue;
+            }
+            hangul += (cp >= 0xAC00 && cp <= 0xD7A3) ? 1 : 0;
+            EXPECT_TRUE(TTF_GlyphIsProvided32(font_.get(), cp))
+                << "no glyph for U+" << std::hex << std::uppercase << cp;
+        }
+    }
+    // The tables really are Korean: a glyph check over ASCII alone would prove little.
+    EXPECT_GT(hangul, 200u);
+}
+
+TEST_F(FontCoverage, UiFontDrawsKoreanFromTheProvisionedFile) {
+    const Font font = load_ui_font(FONT_SIZE_LARGE);
+    const char* family = TTF_FontFaceFamilyName(font.raw());
+    const char* expected = TTF_FontFaceFamilyName(font_.get());
+    ASSERT_NE(family, nullptr);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_STREQ(family, expected) << "the UI font must come from assets/fonts/malgun.ttf";
+
+    const SurfacePtr text = font.render(GAME_TITLE + " 이것을 외워 두세요", COLORS.BLACK);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->h, font.height());
+    EXPECT_GT(text->w, 0);
+    EXPECT_EQ(text->w, font.measure(GAME_TITLE + " 이것을 외워 두세요"));
+
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(text.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    ASSERT_NE(argb, nullptr);
+    int inked = 0;
+    int off_colour = 0;
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) {
+            if ((row[x] >> 24) > 200) {
+                ++inked;
+                off_colour += (row[x] & 0xFFFFFFu) != ((50u << 16) | (52u << 8) | 62u) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(off_colour, 0) << "ink must be drawn in the colour asked for";
+}
+
+}  // namespace
+}  // namespace hwirodam
