@@ -24,6 +24,12 @@ bench: deps
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
 
+# Every screen at 1440 x 900 and 1100 x 740, as PNG files to look at.
+screenshots: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS) --target hwirodam_screenshots
+	build/bench/bin/hwirodam_screenshots build/screenshots
+
 clean:
 	rm -rf build
 

@@ -101,6 +101,8 @@ class ChoiceGame {
     void _finish_session(const std::string& status);
 
     bool level_study_active() const;
+    // Copies the drawn frame into the window and shows it.
+    void _present();
 
     // Play screen.
     void _layout(int option_count);
@@ -155,7 +157,6 @@ class ChoiceGame {
     // The state table: what each input does in each state.
     void _dispatch(Input input, SDL_Keycode key = SDLK_UNKNOWN, Point pos = {}, int wheel_y = 0);
     void _leave_play();
-    void _present();
     const Font& _study_line_font(int size);
 
     // The study screen's fitted line font, kept while its size stays the same.

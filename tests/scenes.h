@@ -1,0 +1,168 @@
+// Brings a real Game to each of its screens with real SDL events, for the
+// screenshot tool and the frame benchmark.
+#pragma once
+
+#include "game.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace hwirodam::scenes {
+
+enum class Screen {
+    Menu,
+    Study,
+    Trial,
+    TrialFocusMoved,
+    FeedbackCorrect,
+    FeedbackWrong,
+    LevelComplete,
+    GameComplete,
+    Guide,
+    GuideScrolled,
+};
+
+struct ScreenName {
+    Screen screen;
+    const char* name;
+};
+
+inline constexpr std::array<ScreenName, 10> SCREENS{{
+    {Screen::Menu, "menu"},
+    {Screen::Study, "study"},
+    {Screen::Trial, "trial"},
+    {Screen::TrialFocusMoved, "trial_focus_moved"},
+    {Screen::FeedbackCorrect, "feedback_correct"},
+    {Screen::FeedbackWrong, "feedback_wrong"},
+    {Screen::LevelComplete, "level_complete"},
+    {Screen::GameComplete, "game_complete"},
+    {Screen::Guide, "guide"},
+    {Screen::GuideScrolled, "guide_scrolled"},
+}};
+
+// A Game whose session log goes to a throwaway directory.
+class SceneDriver {
+  public:
+    SceneDriver(int width, int height) {
+        init_display_constants(width, height);
+        char pattern[] = "/tmp/hwirodam-scenes-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        log_dir_ = dir != nullptr ? dir : std::filesystem::temp_directory_path().string();
+        EngineOptions options;
+        options.log_dir = log_dir_;
+        options.log_fallback_dir = log_dir_;
+        game = std::make_unique<Game>(options);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    ~SceneDriver() {
+        game.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(log_dir_, ec);
+    }
+
+    void key(SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+        step();
+    }
+    void click_option(int index) {
+        const Rect r = game->option_rects.at(static_cast<size_t>(index));
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = r.centerx();
+        e.button.y = r.centery();
+        SDL_PushEvent(&e);
+        step();
+    }
+    void wheel(int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        SDL_PushEvent(&e);
+        step();
+    }
+    void step() {
+        game->handle_events();
+        game->update();
+    }
+    int correct() const { return game->level_manager->get_current_trial()->correct_index; }
+
+    void answer_and_wait(bool right) {
+        click_option(right ? correct() : (correct() + 1) % 4);
+        for (int i = 1; i < FEEDBACK_DURATION; ++i) {
+            step();
+        }
+    }
+    void play_level() {
+        const size_t trials = game->level_manager->trials.size();
+        for (size_t i = 0; i < trials; ++i) {
+            answer_and_wait(i % 5 != 4);
+        }
+    }
+
+    // From a fresh game in the menu to `screen`.
+    void reach(Screen screen) {
+        switch (screen) {
+            case Screen::Menu:
+                break;
+            case Screen::Study:
+                key(SDLK_RETURN);
+                break;
+            case Screen::Trial:
+                key(SDLK_RETURN);
+                key(SDLK_SPACE);
+                break;
+            case Screen::TrialFocusMoved:
+                reach(Screen::Trial);
+                key(SDLK_DOWN);
+                key(SDLK_DOWN);
+                break;
+            case Screen::FeedbackCorrect:
+                reach(Screen::Trial);
+                click_option(correct());
+                break;
+            case Screen::FeedbackWrong:
+                reach(Screen::Trial);
+                click_option((correct() + 1) % 4);
+                break;
+            case Screen::LevelComplete:
+                reach(Screen::Trial);
+                play_level();
+                break;
+            case Screen::GameComplete:
+                reach(Screen::Trial);
+                for (int level = 0; level < TOTAL_LEVELS; ++level) {
+                    play_level();
+                    if (level + 1 < TOTAL_LEVELS) {
+                        key(SDLK_RETURN);
+                        key(SDLK_SPACE);
+                    }
+                }
+                break;
+            case Screen::Guide:
+                key(SDLK_i);
+                break;
+            case Screen::GuideScrolled:
+                key(SDLK_i);
+                wheel(-6);
+                break;
+        }
+    }
+
+    std::unique_ptr<Game> game;
+
+  private:
+    std::string log_dir_;
+};
+
+}  // namespace hwirodam::scenes
