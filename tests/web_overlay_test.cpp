@@ -82,7 +82,7 @@ struct Browser {
         const int trials = static_cast<int>(h.game->level_manager->trials.size());
         for (int i = 0; i < trials; ++i) {
             h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
-            passes(60);
+            passes(FEEDBACK_DURATION);
         }
     }
 
