@@ -45,10 +45,21 @@ class Xvfb:
         self.proc.wait(timeout=10)
 
 
-def xdotool(display, *args, timeout=20):
-    out = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display},
-                         capture_output=True, text=True, timeout=timeout, check=True)
+def x_tool(display, *args, timeout=30):
+    env = {**os.environ, "DISPLAY": display, "LC_ALL": "C.UTF-8"}
+    out = subprocess.run(list(args), env=env, capture_output=True, text=True,
+                         timeout=timeout, check=True)
     return out.stdout.strip()
+
+
+def xdotool(display, *args, timeout=30):
+    return x_tool(display, "xdotool", *args, timeout=timeout)
+
+
+def window_title(display, window):
+    # The UTF-8 title the window manager shows.
+    line = x_tool(display, "xprop", "-id", window, "_NET_WM_NAME")
+    return line.split("=", 1)[1].strip().strip('"')
 
 
 def base_env(home):
@@ -80,8 +91,8 @@ class NativeWindowTest(unittest.TestCase):
             game = subprocess.Popen([self.exe], env=env, cwd=self.tmp.name,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
-                window = xdotool(x.display, "search", "--sync", "--name", "휘로담").splitlines()[0]
-                self.assertEqual(xdotool(x.display, "getwindowname", window), "휘로담")
+                window = xdotool(x.display, "search", "--sync", "--classname", "hwirodam").splitlines()[0]
+                self.assertEqual(window_title(x.display, window), "휘로담")
                 geometry = xdotool(x.display, "getwindowgeometry", "--shell", window)
                 fields = dict(line.split("=", 1) for line in geometry.splitlines())
                 self.assertEqual((fields["WIDTH"], fields["HEIGHT"]), ("1440", "900"))
