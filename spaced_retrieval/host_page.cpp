@@ -6,10 +6,12 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+// The bodies are JavaScript: formatting as C++ splits "!==" and breaks them.
+// clang-format off
 // Every function catches what the page throws: the game never sees it.
 EM_JS(int, hwirodam_page_has_controller, (), {
     try {
-        return (typeof window != = 'undefined' && window.__pavoxGameUi) ? 1 : 0;
+        return (typeof window !== 'undefined' && window.__pavoxGameUi) ? 1 : 0;
     } catch (e) {
         return 0;
     }
@@ -18,9 +20,9 @@ EM_JS(int, hwirodam_page_has_controller, (), {
 EM_JS(char*, hwirodam_page_consume_action, (), {
     try {
         var ui = window.__pavoxGameUi;
-        if (!ui || typeof ui.consumeAction != = 'function') return 0;
+        if (!ui || typeof ui.consumeAction !== 'function') return 0;
         var result = ui.consumeAction();
-        if (result == = undefined || result == = null || result == = '' || result == = false)
+        if (result === undefined || result === null || result === "" || result === false)
             return 0;
         var text = String(result);
         var size = lengthBytesUTF8(text) + 1;
@@ -36,10 +38,10 @@ EM_JS(char*, hwirodam_page_consume_action, (), {
 EM_JS(void, hwirodam_page_set_state, (const char* text), {
     try {
         var ui = window.__pavoxGameUi;
-        if (!ui || typeof ui.setState != = 'function') return;
+        if (!ui || typeof ui.setState !== 'function') return;
         var result = ui.setState(UTF8ToString(text));
         // A page that answers with a failing promise must not leave it unhandled.
-        if (result&& typeof result.then == = 'function') result.then(null, function(){});
+        if (result && typeof result.then === 'function') result.then(null, function(){});
     } catch (e) {
     }
 });
@@ -47,9 +49,9 @@ EM_JS(void, hwirodam_page_set_state, (const char* text), {
 EM_JS(void, hwirodam_page_focus_canvas, (), {
     try {
         var ui = window.__pavoxGameUi;
-        if (!ui || typeof ui.focusCanvas != = 'function') return;
+        if (!ui || typeof ui.focusCanvas !== 'function') return;
         var result = ui.focusCanvas();
-        if (result&& typeof result.then == = 'function') result.then(null, function(){});
+        if (result && typeof result.then === 'function') result.then(null, function(){});
     } catch (e) {
     }
 });
@@ -57,7 +59,7 @@ EM_JS(void, hwirodam_page_focus_canvas, (), {
 EM_JS(int, hwirodam_page_has_metrics, (), {
     try {
         var m = window.__pavoxCanvasMetrics;
-        return (m != = undefined && m != = null && typeof m == = 'object') ? 1 : 0;
+        return (m !== undefined && m !== null && typeof m === 'object') ? 1 : 0;
     } catch (e) {
         return 0;
     }
@@ -73,11 +75,12 @@ EM_JS(double, hwirodam_page_metric, (int index), {
         var m = window.__pavoxCanvasMetrics;
         if (!m) return NaN;
         var v = m[names[index]];
-        return (typeof v == = 'number' && isFinite(v)) ? v : NaN;
+        return (typeof v === 'number' && isFinite(v)) ? v : NaN;
     } catch (e) {
         return NaN;
     }
 });
+// clang-format on
 #endif
 
 namespace hwirodam {
