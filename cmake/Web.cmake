@@ -1,0 +1,95 @@
+# Browser build (Emscripten). Included before the dependencies are looked up:
+# SDL2, SDL2_ttf and SDL2_image come from the static libraries that
+# scripts/build-wasm-deps installs into a cache prefix outside the clone, never
+# from Emscripten's own ports (those download at build time).
+
+if(DEFINED ENV{HWIRODAM_WASM_CACHE})
+  set(_hwirodam_wasm_default "$ENV{HWIRODAM_WASM_CACHE}/current")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(_hwirodam_wasm_default "$ENV{XDG_CACHE_HOME}/hwirodam-wasm/current")
+else()
+  set(_hwirodam_wasm_default "$ENV{HOME}/.cache/hwirodam-wasm/current")
+endif()
+set(HWIRODAM_WASM_PREFIX "${_hwirodam_wasm_default}"
+    CACHE PATH "Prefix holding the wasm builds of SDL2, FreeType, SDL2_ttf and SDL2_image")
+if(NOT EXISTS "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2/SDL2Config.cmake")
+  message(FATAL_ERROR "No wasm SDL2 in ${HWIRODAM_WASM_PREFIX}: run scripts/build-wasm-deps "
+                      "(or scripts/web-build, which runs it)")
+endif()
+
+# The toolchain searches only below its root paths; the prefix becomes one.
+list(PREPEND CMAKE_FIND_ROOT_PATH "${HWIRODAM_WASM_PREFIX}")
+list(PREPEND CMAKE_PREFIX_PATH "${HWIRODAM_WASM_PREFIX}")
+# Explicit package directories keep Emscripten's SDL port stub out of the way.
+set(SDL2_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2" CACHE PATH "" FORCE)
+set(SDL2_ttf_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_ttf" CACHE PATH "" FORCE)
+set(SDL2_image_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_image" CACHE PATH "" FORCE)
+
+set(HWIRODAM_WEB_ASSETS "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets")
+set(HWIRODAM_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/web")
+
+# Emscripten's JavaScript passes need Debian's Node modules at link time, and its
+# wrappers are quickest on the system Python; both go on the link command itself
+# so that a bare ninja run works as well as a preset build.
+set(_hwirodam_web_link_env "NODE_PATH=/usr/share/nodejs")
+if(EXISTS /usr/bin/python3)
+  list(APPEND _hwirodam_web_link_env "EMSDK_PYTHON=/usr/bin/python3")
+endif()
+
+# The JavaScript library functions SDL's audio code calls. Passed through a
+# response file: Ninja would eat the dollar signs on the command line.
+set(_hwirodam_web_funcs "${CMAKE_BINARY_DIR}/web_library_funcs.txt")
+file(CONFIGURE OUTPUT "${_hwirodam_web_funcs}" CONTENT "$autoResumeAudioContext\n$dynCall\n" @ONLY)
+
+function(_hwirodam_web_setup)
+  if(NOT TARGET hwirodam)
+    return()
+  endif()
+  file(GLOB_RECURSE _assets CONFIGURE_DEPENDS "${HWIRODAM_WEB_ASSETS}/*")
+  list(FILTER _assets EXCLUDE REGEX "/\\.gitkeep$")
+  set_target_properties(hwirodam PROPERTIES
+    SUFFIX ".js"
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;${_hwirodam_web_link_env}"
+    # The asset package is made at link time: a changed asset relinks.
+    LINK_DEPENDS "${_assets};${_hwirodam_web_funcs}")
+  target_link_options(hwirodam PRIVATE
+    # Emscripten 3.1.6 otherwise links its JavaScript SDL1 shim, which quietly
+    # stands in for any SDL symbol the real library does not resolve.
+    "-sUSE_SDL=0"
+    "-sALLOW_MEMORY_GROWTH=1"
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_hwirodam_web_funcs}"
+    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets")
+
+  # The host page and its files sit beside hwirodam.js; the test scaffolding
+  # and the Node package files stay behind.
+  file(GLOB _entries LIST_DIRECTORIES true CONFIGURE_DEPENDS "${HWIRODAM_WEB_PAGE_DIR}/*")
+  set(_page_files "")
+  foreach(entry ${_entries})
+    get_filename_component(name "${entry}" NAME)
+    if(name MATCHES "^\\." OR name MATCHES "^(node_modules|tests|package\\.json|package-lock\\.json)$")
+      continue()
+    endif()
+    if(IS_DIRECTORY "${entry}")
+      file(GLOB_RECURSE _nested CONFIGURE_DEPENDS "${entry}/*")
+      list(APPEND _page_files ${_nested})
+    else()
+      list(APPEND _page_files "${entry}")
+    endif()
+  endforeach()
+  set(_page_outputs "")
+  foreach(source ${_page_files})
+    file(RELATIVE_PATH rel "${HWIRODAM_WEB_PAGE_DIR}" "${source}")
+    set(output "${HWIRODAM_BIN_DIR}/${rel}")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${source}" "${output}"
+      DEPENDS "${source}"
+      COMMENT "Copying web/${rel}"
+      VERBATIM)
+    list(APPEND _page_outputs "${output}")
+  endforeach()
+  add_custom_target(hwirodam_web_page ALL DEPENDS ${_page_outputs})
+  add_dependencies(hwirodam hwirodam_web_page)
+endfunction()
+
+# The game's target is made further down the tree; finish it at the end.
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _hwirodam_web_setup)
