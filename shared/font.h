@@ -3,7 +3,10 @@
 
 #include "types.h"
 
+#include <list>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace hwirodam {
 
@@ -27,8 +30,18 @@ class Font {
     TTF_Font* raw() const { return font_.get(); }
 
   private:
+    // Every frame draws the same few texts again; rasterising Hangul each
+    // time is the main cost of a frame, so recent results are kept.
+    struct Caches {
+        using Key = std::string;
+        std::list<std::pair<Key, SurfacePtr>> images;
+        std::unordered_map<Key, std::list<std::pair<Key, SurfacePtr>>::iterator> image_index;
+        std::unordered_map<std::string, int> widths;
+    };
+
     TtfFontPtr font_;
     int size_ = 0;
+    std::unique_ptr<Caches> caches_;
 };
 
 }  // namespace hwirodam
