@@ -1,0 +1,65 @@
+// Font rendering through its cache of recent images: every call hands out a
+// picture of its own, for the colour asked.
+#include "platform_utils.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace hwirodam::test {
+namespace {
+
+std::vector<Uint32> pixels(SDL_Surface* s) {
+    std::vector<Uint32> out;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        out.insert(out.end(), row, row + s->w);
+    }
+    SDL_UnlockSurface(s);
+    return out;
+}
+
+TEST(FontCache, RepeatedRenderingsAreEqualAndIndependent) {
+    SdlSession sdl;
+    Font font = load_ui_font(40);
+    const std::string text = "병원 예약은 목요일입니다.";
+    SurfacePtr first = font.render(text, Color{50, 52, 62});
+    ASSERT_TRUE(first);
+    const std::vector<Uint32> original = pixels(first.get());
+    // Spoiling the caller's copy must not reach the next caller.
+    SDL_FillRect(first.get(), nullptr, 0xFFFFFFFF);
+    SurfacePtr second = font.render(text, Color{50, 52, 62});
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(pixels(second.get()), original);
+
+    SurfacePtr red = font.render(text, Color{215, 95, 95});
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->w, second->w);
+    EXPECT_NE(pixels(red.get()), original) << "another colour is another image";
+}
+
+TEST(FontCache, ManyTextsStayCorrect) {
+    SdlSession sdl;
+    Font font = load_ui_font(28);
+    // More distinct texts than the cache holds, twice over.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const std::string text = "문항 " + std::to_string(i) + " / 300";
+            SurfacePtr image = font.render(text, Color{0, 0, 0});
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->w, font.measure(text)) << text;
+            EXPECT_EQ(image->h, font.height());
+        }
+    }
+    SurfacePtr empty = font.render("", Color{0, 0, 0});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->w, 0);
+    EXPECT_EQ(font.measure(""), 0);
+}
+
+}  // namespace
+}  // namespace hwirodam::test
