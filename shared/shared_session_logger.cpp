@@ -267,14 +267,20 @@ void SessionLogger::finish(const std::string& status) {
     }
     std::string row = csv_row(fields);
 
-    if (!append_row(log_path(), row)) {
+    std::optional<fs::path> written;
+    if (append_row(log_path(), row)) {
+        written = log_path();
+    } else {
         // The pref path call creates directories, so it is asked only now.
         std::optional<fs::path> fallback = fallback_dir_ ? fallback_dir_ : user_data_dir();
         if (fallback) {
             std::error_code ec;
             fs::create_directories(*fallback, ec);
             // A row that fits nowhere is dropped; the game does not depend on it.
-            (void)append_row(*fallback / log_path().filename(), row);
+            const fs::path target = *fallback / log_path().filename();
+            if (append_row(target, row)) {
+                written = target;
+            }
         }
     }
 
@@ -282,6 +288,9 @@ void SessionLogger::finish(const std::string& status) {
     started_at.reset();
     metrics.clear();
     metadata.clear();
+    if (written && on_row_written) {
+        on_row_written(*written);
+    }
 }
 
 fs::path SessionLogger::log_path() const { return log_dir / (game_key + "_sessions.csv"); }

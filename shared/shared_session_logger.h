@@ -53,6 +53,9 @@ class SessionLogger {
     std::optional<LocalTime> started_at;
     std::map<std::string, long long> metrics;
     std::map<std::string, std::string> metadata;
+    // Called with the file a row was appended to, after the append; the
+    // browser build uses it to persist its in-memory file system.
+    std::function<void(const std::filesystem::path&)> on_row_written;
 
   private:
     LocalClock clock_;

@@ -641,3 +641,37 @@ TEST(SessionLoggerDefaults, LogDirIsSessionLogsBesideTheSharedComponent) {
 
 }  // namespace
 }  // namespace hwirodam
+
+namespace hwirodam::test {
+namespace {
+
+TEST(SessionLoggerNotice, ToldWhereEachRowWentAndNothingForADroppedRow) {
+    TempDir tmp;
+    const fs::path good = tmp.path() / "logs";
+    const fs::path fallback = tmp.path() / "fallback";
+    std::vector<fs::path> told;
+    const auto session = [&](SessionLogger& logger) {
+        logger.on_row_written = [&](const fs::path& p) { told.push_back(p); };
+        logger.start();
+        logger.finish("stopped");
+    };
+
+    SessionLogger working("g", good, local_wall_clock_now, fallback);
+    session(working);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], good / "g_sessions.csv");
+
+    write_file(tmp.path() / "blocker", "x");
+    SessionLogger redirected("g", tmp.path() / "blocker" / "logs", local_wall_clock_now, fallback);
+    session(redirected);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], fallback / "g_sessions.csv");
+
+    SessionLogger lost("g", tmp.path() / "blocker" / "logs", local_wall_clock_now,
+                       tmp.path() / "blocker" / "fallback");
+    session(lost);
+    EXPECT_EQ(told.size(), 2u) << "a dropped row is not reported as written";
+}
+
+}  // namespace
+}  // namespace hwirodam::test
