@@ -3,12 +3,13 @@
 add_executable(hwirodam_soak "${CMAKE_CURRENT_SOURCE_DIR}/soak/soak.cpp")
 target_link_libraries(hwirodam_soak PRIVATE hwirodam_web)
 
-foreach(run IN ITEMS "1440x900;20000;17" "1100x740;8000;29")
-  list(GET run 0 size)
-  list(GET run 1 frames)
-  list(GET run 2 seed)
-  add_test(NAME soak_short_${size}
-    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/soak/run_soak.py"
-            $<TARGET_FILE:hwirodam_soak> --frames ${frames} --seed ${seed} --size ${size})
-  set_tests_properties(soak_short_${size} PROPERTIES TIMEOUT 600)
-endforeach()
+# One run plays a whole game through among others; the other, on the
+# smallest screen, is many short sessions.
+add_test(NAME soak_short_1440x900
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/soak/run_soak.py"
+          $<TARGET_FILE:hwirodam_soak> --frames 24000 --seed 17 --size 1440x900)
+add_test(NAME soak_short_1100x740
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/soak/run_soak.py"
+          $<TARGET_FILE:hwirodam_soak> --frames 8000 --seed 29 --size 1100x740
+          --marathons 0 --first-completes 0)
+set_tests_properties(soak_short_1440x900 soak_short_1100x740 PROPERTIES TIMEOUT 600)

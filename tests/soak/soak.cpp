@@ -769,7 +769,10 @@ int Soak::run() {
         if (after.state != before.state || frame_ == 0) {
             ++entries_[shown_index];
             // Now and then stay a while, with inputs that must keep the state.
-            linger_ = after.state != GameState::FEEDBACK && chance(0.4) ? range(5, 60) : 0;
+            // A session playing through lingers only between levels.
+            const bool hurry = marathon_ && (after.state == GameState::PLAYING);
+            linger_ =
+                after.state != GameState::FEEDBACK && !hurry && chance(0.4) ? range(5, 60) : 0;
         } else if (linger_ > 0) {
             --linger_;
         }
@@ -820,7 +823,8 @@ int Soak::run() {
     }
     std::printf("seconds %.1f\n", seconds);
     for (int i = 0; i < STATE_COUNT; ++i) {
-        if (frames_in_[i] == 0 && s_.frames >= 20000) {
+        // With a first session that plays through, every state comes round.
+        if (frames_in_[i] == 0 && s_.first_completes) {
             std::fprintf(stderr, "soak: state %s never visited\n", GAME_STATES[i].name.data());
             failed_ = true;
         }
