@@ -80,6 +80,16 @@ EM_JS(double, hwirodam_page_metric, (int index), {
         return NaN;
     }
 });
+// The page persists the in-memory log directory after each appended row.
+EM_JS(void, hwirodam_page_row_written, (const char* path), {
+    try {
+        if (typeof Module.onSessionRowWritten === 'function') {
+            var result = Module.onSessionRowWritten(UTF8ToString(path));
+            if (result && typeof result.then === 'function') result.then(null, function() {});
+        }
+    } catch (e) {
+    }
+});
 // clang-format on
 #endif
 
@@ -110,6 +120,9 @@ class BrowserHostPage final : public HostPage {
     }
     void set_state(const std::string& text) override { hwirodam_page_set_state(text.c_str()); }
     void focus_canvas() override { hwirodam_page_focus_canvas(); }
+    void session_row_written(const std::string& path) override {
+        hwirodam_page_row_written(path.c_str());
+    }
     std::optional<CanvasMetrics> canvas_metrics() override {
         if (hwirodam_page_has_metrics() == 0) {
             return std::nullopt;
@@ -133,6 +146,7 @@ class AbsentHostPage final : public HostPage {
     std::optional<std::string> consume_action() override { return std::nullopt; }
     void set_state(const std::string&) override {}
     void focus_canvas() override {}
+    void session_row_written(const std::string&) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 };
 #endif

@@ -12,6 +12,7 @@
 #endif
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -95,6 +96,9 @@ void run_web() {
         set_canvas_metrics_source([] { return browser_host_page().canvas_metrics(); });
         loop.game = std::make_unique<Game>();
         loop.overlay = apply_web_dom_overlay(*loop.game, "velnor_33");
+        loop.game->session_logger->on_row_written = [](const std::filesystem::path& path) {
+            browser_host_page().session_row_written(path.string());
+        };
     } catch (...) {
         end_web_loop(loop);
         return;

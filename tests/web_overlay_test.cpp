@@ -28,6 +28,7 @@ class FakePage : public HostPage {
         sent.push_back(text);  // a failing page swallows it just the same
     }
     void focus_canvas() override { ++focus_calls; }
+    void session_row_written(const std::string&) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 
     bool present = true;
