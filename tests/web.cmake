@@ -1,0 +1,16 @@
+# The browser build in headless Chromium. Building it is the setup fixture of
+# the browser tests, so every ctest run checks the current sources: the wasm
+# libraries come from their cache (built once per machine, a few minutes), the
+# game itself takes seconds. The browser tests install their pinned
+# playwright-core when web/node_modules is missing or stale.
+add_test(NAME web_build COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-build")
+set_tests_properties(web_build PROPERTIES
+  FIXTURES_SETUP hwirodam_web
+  RESOURCE_LOCK hwirodam_web_tree
+  TIMEOUT 2400)
+
+add_test(NAME web_browser COMMAND "${CMAKE_SOURCE_DIR}/web/tests/run")
+set_tests_properties(web_browser PROPERTIES
+  FIXTURES_REQUIRED hwirodam_web
+  RESOURCE_LOCK hwirodam_web_tree
+  TIMEOUT 600)
