@@ -379,43 +379,16 @@ void UIRenderer::native_draw_license(int scroll_offset) {
                                     license_title_y(large_line), COLORS.BLACK);
     const LicenseLayout l = license_layout(title.bottom(), small_line, SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    // The same wrapping as wrap_license_lines, done while drawing: a source
-    // line that lands in the band is rendered once and its image width serves
-    // as its measure, and wrapping stops below the band, where nothing shows.
-    int index = 0;
-    auto next_top = [&] { return license_line_top(l, scroll_offset, index); };
-    auto draw_line = [&](const std::string& text) {
-        const long long y = next_top();
+    const std::vector<std::string> lines =
+        wrap_license_lines(lang.get_license_text(), font_small, l.wrap_width);
+    for (int index = 0; index < static_cast<int>(lines.size()); ++index) {
+        const long long y = license_line_top(l, scroll_offset, index);
         if (license_line_visible(l, y)) {
             // A blank line still takes its step; a space renders it as nothing.
+            const std::string& text = lines[static_cast<size_t>(index)];
             blit(screen, font_small.render(text.empty() ? " " : text, COLORS.BLACK), l.left,
                  static_cast<int>(y));
         }
-        ++index;
-    };
-    std::vector<std::string> pieces;
-    for (std::string_view line : split_source_lines(lang.get_license_text())) {
-        if (next_top() > l.bottom_limit) break;  // every later line lies lower still
-        if (leading_space_end(line) == line.size()) {
-            draw_line({});
-            continue;
-        }
-        const std::string whole(line);
-        if (license_line_visible(l, next_top())) {
-            SurfacePtr image = font_small.render(whole, COLORS.BLACK);
-            const int width = image ? image->w : font_small.measure(whole);
-            if (width <= l.wrap_width) {
-                blit(screen, image, l.left, static_cast<int>(next_top()));
-                ++index;
-                continue;
-            }
-        } else if (font_small.measure(whole) <= l.wrap_width) {
-            ++index;
-            continue;
-        }
-        pieces.clear();
-        wrap_one_line(line, font_small, l.wrap_width, pieces);
-        for (const std::string& piece : pieces) draw_line(piece);
     }
     _center_text(font_small, lang.get_text("press_esc"), l.footer_y, COLORS.DARK_GRAY);
 }
