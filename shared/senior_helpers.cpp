@@ -1,6 +1,7 @@
 #include "senior_helpers.h"
 
 #include "surface_draw.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,51 +13,17 @@ constexpr int BUTTON_RADIUS = 18;
 constexpr int BUTTON_BORDER = 3;
 constexpr char32_t NOT_A_CHARACTER = 0xFFFFFFFF;
 
-// Decodes the code point at `i`, advancing `i` past it. A malformed, overlong
-// or surrogate sequence consumes one byte and gives NOT_A_CHARACTER, so
-// broken text never loops or reads past the end.
+// Decodes the code point at `i`, advancing `i` past it. A malformed
+// sequence consumes one byte and gives NOT_A_CHARACTER, so broken text never
+// loops or reads past the end.
 char32_t next_code_point(const std::string& s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    int length = 0;
     char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07;
-        minimum = 0x10000;
-    } else {
+    const std::size_t length = decode_utf8(s, i, cp);
+    if (length == 0) {
         ++i;
         return NOT_A_CHARACTER;
     }
-    if (i + static_cast<std::size_t>(length) > s.size()) {
-        ++i;
-        return NOT_A_CHARACTER;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char c = byte(i + static_cast<std::size_t>(k));
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return NOT_A_CHARACTER;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return NOT_A_CHARACTER;
-    }
-    i += static_cast<std::size_t>(length);
+    i += length;
     return cp;
 }
 

@@ -1,5 +1,7 @@
 #include "web_dom_overlay.h"
 
+#include "../shared/utf8.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,49 +122,6 @@ OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capt
 // ---- JSON text form --------------------------------------------------------
 
 namespace {
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the
-// bytes there are not a well-formed sequence (overlong, surrogate, > U+10FFFF).
-size_t decode_utf8(std::string_view text, size_t i, char32_t& out) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b0 = byte(i);
-    size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) {
-        return 0;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        const unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    out = cp;
-    return len;
-}
 
 void append_u_escape(std::string& out, unsigned unit) {
     char buffer[8];
