@@ -40,3 +40,27 @@ web: deps
 
 serve: web
 	scripts/serve
+
+.PHONY: soak fuzz package
+# The random-input soak under ASan and UBSan: SOAK_FRAMES frames (a random
+# seed unless SOAK_SEED is given), then the session log checked in Python.
+SOAK_FRAMES ?= 1000000
+soak: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS) --target hwirodam_soak
+	python3 tests/soak/run_soak.py build/debug/bin/hwirodam_soak --frames $(SOAK_FRAMES) \
+		--draw-every 16 $(if $(SOAK_SEED),--seed $(SOAK_SEED))
+
+# Every libFuzzer target for FUZZ_SECONDS each, in the clang tree the test
+# suite also uses; crash inputs are kept in build/fuzz-findings.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	JOBS=$(JOBS) python3 tests/fuzz/run_fuzz.py all --source . --build build/debug-fuzz \
+		--seconds $(FUZZ_SECONDS) --keep build/fuzz-findings
+
+# The .deb and the .tar.gz from an optimised tree of their own.
+package: deps
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DHWIRODAM_BUILD_TESTS=OFF >/dev/null
+	cmake --build build/package -j $(JOBS)
+	cpack --config build/package/CPackConfig.cmake -B build/package/packages
+	@ls -l build/package/packages/*.deb build/package/packages/*.tar.gz
