@@ -37,7 +37,7 @@ def configure_and_build(source, build):
             "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined",
             "-DHWIRODAM_FUZZ=ON", "-DHWIRODAM_SANITIZE=OFF", "-DHWIRODAM_BUILD_TESTS=ON",
         ], check=True, stdout=subprocess.DEVNULL)
-    jobs = os.environ.get("JOBS") or str(os.cpu_count() or 2)
+    jobs = os.environ.get("JOBS") or str(len(os.sched_getaffinity(0)))
     subprocess.run(["cmake", "--build", build, "--target", "fuzzers", "-j", jobs], check=True)
 
 

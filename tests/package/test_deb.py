@@ -60,7 +60,7 @@ def build_packages():
         subprocess.run(["cmake", "-S", SOURCE_DIR, "-B", build, "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=Release", "-DHWIRODAM_BUILD_TESTS=OFF"],
                        check=True, stdout=subprocess.DEVNULL)
-    jobs = os.environ.get("JOBS") or str(os.cpu_count() or 2)
+    jobs = os.environ.get("JOBS") or str(len(os.sched_getaffinity(0)))
     subprocess.run(["cmake", "--build", build, "-j", jobs], check=True, stdout=subprocess.DEVNULL)
     out = os.path.join(build, "packages")
     shutil.rmtree(out, ignore_errors=True)
