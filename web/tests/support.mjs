@@ -94,6 +94,15 @@ export function findChromium() {
   throw new Error('no chromium on PATH (set HWIRODAM_CHROMIUM)');
 }
 
+export const CHROMIUM_ARGS = [
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  '--disable-quic',
+];
+
 // Headless Chromium with a fresh profile and no traffic of its own. Chromium
 // refuses to start as root inside its sandbox, so only root goes without it.
 export async function launchBrowser() {
@@ -106,14 +115,7 @@ export async function launchBrowser() {
       headless: true,
       chromiumSandbox: !isRoot,
       viewport: { width: 1280, height: 800 },
-      args: [
-        '--disable-gpu',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        '--no-first-run',
-        '--disable-quic',
-      ],
+      args: CHROMIUM_ARGS,
     });
   } catch (err) {
     fs.rmSync(profile, { recursive: true, force: true });
@@ -179,4 +181,16 @@ export function canvasCoverage(page, selector) {
     for (let i = 3; i < data.length; i += 4) if (data[i] === 255) opaque++;
     return { width: canvas.width, height: canvas.height, opaque };
   }, selector);
+}
+
+// Headless Chromium for tests that want a separate context per case (own
+// storage, viewport, touch screen): browser.newContext(options).
+export async function launchChromium() {
+  const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: !isRoot,
+    args: CHROMIUM_ARGS,
+  });
 }

@@ -1,0 +1,202 @@
+// Playing the browser build from a test: what the page shows, the right
+// answers from the game's own content tables, and one level played by
+// keyboard, mouse or touch.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { REPO_ROOT, WEB_DIR, launchChromium, recordProblems, startStaticServer } from './support.mjs';
+
+export const START_TIMEOUT_MS = 60_000;
+export const STEP_TIMEOUT_MS = 15_000;
+export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'screenshots', 'web');
+export const LOG_PATH = '/session_logs/velnor_33_spaced_retrieval_sessions.csv';
+export const DESKTOP = { width: 1440, height: 900 };
+export const PHONE = { width: 390, height: 844 };
+
+// Question → right answer, read from the game's content tables: a fact is
+// {fact, question, answer, {wrong...}}, a filler {question, answer, {wrong...}}.
+export function answerTable() {
+  const source = fs.readFileSync(path.join(REPO_ROOT, 'spaced_retrieval', 'constants.cpp'), 'utf8');
+  const table = new Map();
+  for (const m of source.matchAll(/\{\s*"[^"]+",\s*"([^"]+)",\s*"([^"]+)",\s*\{/g)) table.set(m[1], m[2]);
+  const facts = table.size;
+  for (const m of source.matchAll(/\{\s*"([^"]+)",\s*"([^"]+)",\s*\{/g)) table.set(m[1], m[2]);
+  assert.ok(facts >= 1 && table.size > facts, 'content tables found in constants.cpp');
+  return table;
+}
+
+const ANSWERS = answerTable();
+
+export function assertBuilt() {
+  for (const name of ['index.html', 'page.js', 'page.css', 'hwirodam.js', 'hwirodam.wasm', 'hwirodam.data']) {
+    assert.ok(fs.existsSync(path.join(WEB_DIR, name)), `${WEB_DIR}/${name} is missing: run make web`);
+  }
+}
+
+// One Chromium and one static server per test file.
+export async function startRig() {
+  assertBuilt();
+  const server = await startStaticServer(WEB_DIR);
+  const browser = await launchChromium();
+  return {
+    server,
+    browser,
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+// A fresh context (own storage) with one page on the game.
+export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, initScript, waitFor = 'menu', reducedMotion } = {}) {
+  const context = await rig.browser.newContext({ viewport, hasTouch, acceptDownloads: true, reducedMotion });
+  if (initScript) await context.addInitScript(initScript);
+  const page = await context.newPage();
+  const recorded = recordProblems(page);
+  const response = await page.goto(`${rig.server.url}index.html`, { waitUntil: 'load' });
+  assert.equal(response.status(), 200);
+  if (waitFor) await waitForScreen(page, waitFor, START_TIMEOUT_MS);
+  return { context, page, ...recorded };
+}
+
+// What the page shows now, read from its DOM.
+export function readScreen(page) {
+  return page.evaluate(() => {
+    const visible = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 0;
+    const texts = (sel) => Array.from(document.querySelectorAll(sel)).map((n) => n.textContent);
+    const blocks = Array.from(document.querySelectorAll('#blocks .block')).map((n) => ({
+      text: n.textContent,
+      option: n.style.paddingLeft === '14px' && n.style.lineHeight === '1.15',
+    }));
+    return {
+      screen: document.documentElement.dataset.screen || '',
+      blocks,
+      left: texts('#hud .hud-left li'),
+      right: texts('#hud .hud-right li'),
+      center: document.querySelector('#hud .hud-center').textContent,
+      hud: visible(document.getElementById('hud')),
+      toast: document.getElementById('toast').textContent,
+      kicker: document.getElementById('modal-kicker').textContent,
+      title: visible(document.getElementById('modal')) ? document.getElementById('modal-title').textContent : '',
+      lines: texts('#modal-lines li'),
+      active: document.activeElement ? document.activeElement.id : '',
+    };
+  });
+}
+
+export async function waitForScreen(page, screen, timeout = STEP_TIMEOUT_MS) {
+  await page.waitForFunction((s) => document.documentElement.dataset.screen === s, screen, { timeout });
+}
+
+export function isStudy(view) {
+  return view.screen === 'play' && view.blocks.length > 0 && !view.blocks.some((b) => b.option);
+}
+
+export function isTrial(view) {
+  return view.screen === 'play' && view.blocks.filter((b) => b.option).length === 4 && view.toast === '';
+}
+
+// Waits until the page shows a screen the predicate accepts, and returns it.
+export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const view = await readScreen(page);
+    if (predicate(view)) return view;
+    if (Date.now() > until) assert.fail(`waited for ${what}; the page shows ${JSON.stringify(view)}`);
+    await page.waitForTimeout(25);
+  }
+}
+
+export function rightIndex(view) {
+  const prompt = view.blocks.find((b) => !b.option).text;
+  const answer = ANSWERS.get(prompt);
+  assert.ok(answer, `no answer known for "${prompt}"`);
+  const index = view.blocks.filter((b) => b.option).findIndex((b) => b.text === answer);
+  assert.ok(index >= 0, `"${answer}" is not among the options of "${prompt}"`);
+  return index;
+}
+
+// Centre of the n-th option block in page coordinates.
+export async function optionCentre(page, index) {
+  const box = await page.locator('#blocks .block').nth(index + 1).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+async function canvasCentre(page) {
+  const box = await page.locator('#canvas').boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height * 0.4 };
+}
+
+// Presses with one kind of input only: 'keyboard', 'mouse' or 'touch'.
+export async function pressOn(page, input, point) {
+  if (input === 'mouse') await page.mouse.click(point.x, point.y);
+  else if (input === 'touch') await page.touchscreen.tap(point.x, point.y);
+  else throw new Error(`no pointer in ${input}`);
+}
+
+export async function leaveStudy(page, input) {
+  if (input === 'keyboard') await page.keyboard.press('Space');
+  else await pressOn(page, input, await canvasCentre(page));
+  return waitForView(page, isTrial, 'the first trial');
+}
+
+// Answers the trial on screen; `pick` chooses the option (default: right).
+export async function answer(page, input, view, pick = rightIndex(view)) {
+  const question = view.left[1];
+  if (input === 'keyboard') {
+    for (let i = 0; i < pick; i++) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+  } else {
+    await pressOn(page, input, await optionCentre(page, pick));
+  }
+  const feedback = await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+  const next = await waitForView(
+    page,
+    (v) => v.screen === 'dialog' || (isTrial(v) && v.left[1] !== question),
+    'the next trial or the level-complete dialog',
+  );
+  return { feedback, next };
+}
+
+// From the study screen to the level-complete dialog, all answers right.
+export async function playLevel(page, input) {
+  let view = await waitForView(page, isStudy, 'the study screen');
+  view = await leaveStudy(page, input);
+  const toasts = [];
+  for (let guard = 0; view.screen !== 'dialog'; guard++) {
+    assert.ok(guard < 40, 'the level ends');
+    const { feedback, next } = await answer(page, input, view);
+    toasts.push(feedback.toast);
+    view = next;
+  }
+  return { dialog: view, toasts };
+}
+
+// Counts the setState calls the game makes from now on.
+export function countSetState(page) {
+  return page.evaluate(() => {
+    const ui = window.__pavoxGameUi;
+    const original = ui.setState;
+    window.__setStateCalls = 0;
+    ui.setState = function (text) {
+      window.__setStateCalls += 1;
+      return original.call(this, text);
+    };
+  });
+}
+
+export function gameLogBytes(page) {
+  return page.evaluate((p) => {
+    try {
+      return Array.from(FS.readFile(p));
+    } catch (e) {
+      return null;
+    }
+  }, LOG_PATH);
+}
+
+export async function screenshot(page, name) {
+  fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  await page.screenshot({ path: path.join(SCREENSHOT_DIR, `${name}.png`) });
+}
