@@ -82,8 +82,8 @@ var Module;
     element.toggleAttribute('inert', on);
   }
 
-  function visibleButtons(container) {
-    return Array.from(container.querySelectorAll('button')).filter(
+  function visibleButtons(container, selector = 'button') {
+    return Array.from(container.querySelectorAll(selector)).filter(
       (b) => !b.hidden && b.getClientRects().length > 0 && !b.disabled,
     );
   }
@@ -99,7 +99,7 @@ var Module;
 
   // Tab and Shift+Tab stay inside an open dialog.
   function trapTab(event, container) {
-    const buttons = visibleButtons(container);
+    const buttons = visibleButtons(container, 'button, [tabindex="0"]');
     if (!buttons.length) {
       event.preventDefault();
       return;
@@ -241,7 +241,6 @@ var Module;
 
     const upright = vh > vw && s < 0.5;
     rotateHint.hidden = !(upright && bands && currentScreen() === 'play');
-    rotateHint.style.top = r.bottom + (TOAST_HEIGHT + 36) * u + 'px';
 
     publishMetrics();
     if (progressOpen) drawChart();
@@ -464,46 +463,76 @@ var Module;
   }
 
   function sendKeyToGame(key, code, keyCode) {
-    for (const type of ['keydown', 'keyup']) {
-      const event = new KeyboardEvent(type, { key, code, keyCode, which: keyCode, bubbles: true, cancelable: true });
-      // Older engines ignore keyCode in the initialiser; SDL reads it.
-      if (event.keyCode !== keyCode) {
-        Object.defineProperty(event, 'keyCode', { get: () => keyCode });
-        Object.defineProperty(event, 'which', { get: () => keyCode });
-      }
-      canvas.dispatchEvent(event);
-    }
+    for (const type of ['keydown', 'keyup']) canvas.dispatchEvent(keyEvent(type, { key, code, keyCode }));
   }
+
+  // The game must see each key go down and up on the canvas. A key that
+  // moves the focus away (Escape to the start screen) is released elsewhere:
+  // the canvas gets that release when it loses the focus, or the game would
+  // take the next press of the key for a held one. A key held down while the
+  // focus arrives (Enter on the start button) repeats into the canvas: those
+  // repeats are not new presses, and the game must not see them as such.
+  const heldOnCanvas = new Map();
+
+  function keyEvent(type, { key, code, keyCode }) {
+    const event = new KeyboardEvent(type, { key, code, keyCode, which: keyCode, bubbles: true, cancelable: true });
+    // Older engines ignore keyCode in the initialiser; SDL reads it.
+    if (event.keyCode !== keyCode) {
+      Object.defineProperty(event, 'keyCode', { get: () => keyCode });
+      Object.defineProperty(event, 'which', { get: () => keyCode });
+    }
+    return event;
+  }
+
+  canvas.addEventListener('keydown', (event) => {
+    if (event.repeat && !heldOnCanvas.has(event.code)) {
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      return;
+    }
+    heldOnCanvas.set(event.code, { key: event.key, code: event.code, keyCode: event.keyCode });
+  });
+  canvas.addEventListener('keyup', (event) => {
+    heldOnCanvas.delete(event.code);
+  });
+  canvas.addEventListener('blur', () => {
+    for (const key of Array.from(heldOnCanvas.values())) canvas.dispatchEvent(keyEvent('keyup', key));
+    heldOnCanvas.clear();
+  });
 
   function plainKey(event) {
     return !event.ctrlKey && !event.altKey && !event.metaKey;
   }
 
-  menu.addEventListener('keydown', (event) => {
+  function isGuideKey(event) {
+    return event.code === 'KeyI' || event.key === 'i' || event.key === 'I';
+  }
+
+  // The start screen keeps the game's keys: I opens the guide, and with
+  // nothing focused Enter and Space start, as on the canvas.
+  document.addEventListener('keydown', (event) => {
     if (currentScreen() !== 'menu' || progressOpen || !plainKey(event)) return;
-    if ((event.code === 'KeyI' || event.key === 'i' || event.key === 'I') && !event.repeat) {
+    const onPage = event.target === document.body || event.target === document.documentElement;
+    if (!onPage && !menu.contains(event.target)) return;
+    if (isGuideKey(event)) {
       event.preventDefault();
-      openGuide();
+      if (!event.repeat) openGuide();
     } else if (event.key === 'ArrowDown' || event.key === 'ArrowRight') {
       event.preventDefault();
       moveFocus(menu, 1);
     } else if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') {
       event.preventDefault();
       moveFocus(menu, -1);
+    } else if (onPage && (event.key === 'Enter' || event.key === ' ')) {
+      event.preventDefault();
+      if (!event.repeat) queueAction('start');
     }
   });
 
-  // Nothing focused on the start screen: Enter and Space still start, as on the canvas.
+  // During play a key pressed with the focus astray brings it back to the game.
   document.addEventListener('keydown', (event) => {
-    if (event.target !== document.body || !plainKey(event) || event.repeat) return;
-    if (currentScreen() === 'menu' && !progressOpen && (event.key === 'Enter' || event.key === ' ')) {
-      event.preventDefault();
-      queueAction('start');
-    } else if (currentScreen() === 'menu' && !progressOpen) {
-      focusOn(startButton);
-    } else if (currentScreen() === 'play') {
-      focusOn(canvas);
-    }
+    if (currentScreen() !== 'play' || progressOpen) return;
+    if (event.target === document.body || event.target === document.documentElement) focusOn(canvas);
   });
 
   modalVeil.addEventListener('keydown', (event) => {
@@ -586,17 +615,20 @@ var Module;
       return;
     }
     logState.running = true;
-    try {
-      fs.syncfs(false, (err) => {
-        logState.running = false;
-        if (!err) root.dataset.logSaved = String(Number(root.dataset.logSaved) + 1);
-        if (logState.again) {
-          logState.again = false;
-          saveLog();
-        }
-      });
-    } catch (e) {
+    root.dataset.logSaving = 'yes';
+    const done = (err) => {
       logState.running = false;
+      delete root.dataset.logSaving;
+      if (!err) root.dataset.logSaved = String(Number(root.dataset.logSaved) + 1);
+      if (logState.again) {
+        logState.again = false;
+        saveLog();
+      }
+    };
+    try {
+      fs.syncfs(false, done);
+    } catch (e) {
+      done(e);
     }
   }
 
@@ -711,10 +743,12 @@ var Module;
       });
   }
 
+  // The log's local time as written, without a time zone: read, not converted.
   function dateText(stamp) {
     const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(stamp);
     if (!m) return stamp;
-    return `${m[1]}년 ${Number(m[2])}월 ${Number(m[3])}일 ${m[4]}:${m[5]}`;
+    const year = Number(m[1]) === new Date().getFullYear() ? '' : `${m[1]}년 `;
+    return `${year}${Number(m[2])}월 ${Number(m[3])}일 ${m[4]}:${m[5]}`;
   }
 
   function durationText(seconds) {
@@ -743,7 +777,7 @@ var Module;
     $('progress-summary').hidden = !sessions.length;
     $('progress-empty').hidden = sessions.length > 0;
     $('progress-figure').hidden = !sessions.length;
-    $('progress-list').hidden = !sessions.length;
+    $('progress-scroll').hidden = !sessions.length;
 
     const body = $('progress-list').tBodies[0];
     body.replaceChildren(
@@ -810,13 +844,13 @@ var Module;
     if (!sessions.length || figure.hidden) return;
     const u = Number(root.style.getPropertyValue('--u')) || 1;
     const width = Math.max(360, Math.round(figure.clientWidth / u));
-    const height = 340;
-    const pad = { left: 104, right: 12, top: 52, bottom: 52 };
+    const height = 280;
+    const pad = { left: 104, right: 12, top: 48, bottom: 48 };
     const plotW = width - pad.left - pad.right;
     const plotH = height - pad.top - pad.bottom;
     const shown = Math.min(sessions.length, CHART_MAX_SESSIONS, Math.max(1, Math.floor(plotW / 96)));
     const first = sessions.length - shown;
-    const slot = plotW / shown;
+    const slot = Math.min(plotW / shown, 160);
     const barW = Math.min(64, slot * 0.6);
 
     const title = chart.querySelector('title');
@@ -1039,9 +1073,11 @@ var Module;
     root.dataset.failure = kind;
     loading.hidden = true;
     failure.hidden = false;
+    // Trying again helps after a failed download, not in a browser without WebAssembly.
+    $('retry').hidden = kind === 'unsupported';
     stopSpeaking();
     updateInert();
-    focusOn($('retry'));
+    focusOn($('retry').hidden ? failure : $('retry'));
   }
 
   function canRunWasm() {

@@ -12,6 +12,7 @@ export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'screenshots', 'web'
 export const LOG_PATH = '/session_logs/velnor_33_spaced_retrieval_sessions.csv';
 export const DESKTOP = { width: 1440, height: 900 };
 export const PHONE = { width: 390, height: 844 };
+export const PHONE_LANDSCAPE = { width: 844, height: 390 };
 
 // Question → right answer, read from the game's content tables: a fact is
 // {fact, question, answer, {wrong...}}, a filler {question, answer, {wrong...}}.
@@ -54,6 +55,8 @@ export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, init
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const recorded = recordProblems(page);
+  // The page in front has the focus (and :focus styles) even after other pages closed.
+  await page.bringToFront();
   const response = await page.goto(`${rig.server.url}index.html`, { waitUntil: 'load' });
   assert.equal(response.status(), 200);
   if (waitFor) await waitForScreen(page, waitFor, START_TIMEOUT_MS);

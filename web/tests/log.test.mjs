@@ -1,0 +1,180 @@
+// The session log in the browser: kept across reloads, downloaded byte for
+// byte, and shown in the progress view, which reads it and never writes.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { after, before, test } from 'node:test';
+import {
+  LOG_PATH,
+  answer,
+  gameLogBytes,
+  isStudy,
+  leaveStudy,
+  openGame,
+  playLevel,
+  rightIndex,
+  startRig,
+  waitForScreen,
+  waitForView,
+} from './game.mjs';
+
+let rig;
+before(async () => {
+  rig = await startRig();
+});
+after(async () => {
+  await rig?.close();
+});
+
+const savedCount = (page) => page.evaluate(() => Number(document.documentElement.dataset.logSaved));
+
+async function waitSaved(page, count) {
+  await page.waitForFunction((n) => Number(document.documentElement.dataset.logSaved) >= n, count);
+}
+
+// Python's csv module reads the file back: an oracle this page did not write.
+function csvRows(bytes) {
+  const out = execFileSync(
+    'python3',
+    ['-c', 'import csv, io, json, sys; print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.buffer.read().decode("utf-8"), newline="")))))'],
+    { input: Buffer.from(bytes) },
+  );
+  return JSON.parse(out.toString('utf8'));
+}
+
+test('finished sessions survive a reload, download byte for byte and show in the progress view', async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    assert.equal(await gameLogBytes(page), null, 'a fresh browser has no log');
+
+    // Session 1: a whole level, then back to the menu from its dialog.
+    await page.click('#start');
+    await playLevel(page, 'keyboard');
+    await page.click('#modal-secondary');
+    await waitForScreen(page, 'menu');
+    await waitSaved(page, 1);
+
+    // Session 2: two answers (one wrong), then Escape.
+    await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
+    let view = await leaveStudy(page, 'keyboard');
+    view = (await answer(page, 'keyboard', view, (rightIndex(view) + 1) % 4)).next;
+    await answer(page, 'keyboard', view);
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'menu');
+    await waitSaved(page, 2);
+
+    const written = await gameLogBytes(page);
+    const rows = csvRows(written);
+    assert.equal(rows.length, 3);
+    assert.deepEqual(rows.map((r) => [r[1], r[7], r[8], r[11]]).slice(1), [
+      ['stopped', '6', '0', '6'],
+      ['stopped', '1', '1', '1'],
+    ]);
+
+    // The download is the game's file as it is, byte for byte.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'velnor_33_spaced_retrieval_sessions.csv');
+    const saved = fs.readFileSync(await download.path());
+    assert.deepEqual([...saved], written);
+    assert.equal(await page.locator('#menu-status').textContent(), '기록을 내려받았습니다.');
+
+    // A reload starts the game afresh, with the same log.
+    await page.reload();
+    await waitForScreen(page, 'menu', 60_000);
+    assert.deepEqual(await gameLogBytes(page), written);
+
+    await page.click('#progress-open');
+    const table = await page.$$eval('#progress-list tbody tr', (trs) =>
+      trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
+    );
+    // Newest first: date, outcome, right answers of all answers, time taken.
+    assert.equal(table.length, 2);
+    assert.deepEqual(
+      table.map((r) => r.slice(1, 3)),
+      [
+        ['중간에 멈춤', '1 / 2'],
+        ['중간에 멈춤', '6 / 6'],
+      ],
+    );
+    for (const [date] of table) assert.match(date, /^(\d{4}년 )?\d{1,2}월 \d{1,2}일 \d{2}:\d{2}$/);
+    assert.equal(await page.locator('#progress-summary').textContent(), '모두 2번 하셨고, 끝까지 마치신 것은 0번입니다.');
+    const bars = await page.$$eval('#progress-chart rect', (rs) => rs.map((r) => Number(r.getAttribute('height'))));
+    assert.equal(bars.length, 2);
+    assert.ok(bars[0] > bars[1] * 1.9 && bars[0] < bars[1] * 2.1, `6/6 is twice 1/2: ${bars}`);
+    const labels = await page.$$eval('#progress-chart text', (ts) => ts.map((t) => t.textContent));
+    for (const label of ['6/6', '1/2', '1회', '2회', '0%', '100%']) assert.ok(labels.includes(label), label);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await gameLogBytes(page), written, 'the progress view wrote nothing');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the progress view reads quoted fields and odd rows as CSV, and a missing log as none', async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    await page.click('#download');
+    assert.equal(await page.locator('#menu-status').textContent(), '아직 저장된 기록이 없습니다.');
+    await page.click('#progress-open');
+    assert.ok(await page.locator('#progress-empty').isVisible());
+    assert.equal(await page.locator('#progress-list tbody tr').count(), 0);
+    await page.click('#progress-close');
+
+    // A file another version might have written: quoted fields with a comma,
+    // doubled quotes and a line break, columns in another order, a short row.
+    const header = 'game,status,score,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,wrong_actions,hints_used,restarts';
+    const text =
+      header +
+      '\r\n' +
+      '"velnor_33, ""spaced""",completed,230,2024-03-05T09:07:00,2024-03-05T09:40:10,1990,ko,0,230,10,0,0\r\n' +
+      'velnor_33_spaced_retrieval,"stopped",3,2024-03-06T18:30:59,2024-03-06T18:32:00,61,ko,0,3,2,0,0\r\n' +
+      'broken,row\r\n' +
+      'velnor_33_spaced_retrieval,"a\r\nb",0,2024-03-07T07:00:00,2024-03-07T07:00:05,5,ko,0,0,0,0,0';
+    await page.evaluate(
+      ({ p, t }) => {
+        FS.writeFile(p, t);
+      },
+      { p: LOG_PATH, t: text },
+    );
+    await page.click('#progress-open');
+    const table = await page.$$eval('#progress-list tbody tr', (trs) =>
+      trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
+    );
+    assert.deepEqual(table, [
+      ['2024년 3월 7일 07:00', 'a\r\nb', '0 / 0', '5초'],
+      ['2024년 3월 6일 18:30', '중간에 멈춤', '3 / 5', '1분 1초'],
+      ['2024년 3월 5일 09:07', '끝까지 마침', '230 / 240', '33분 10초'],
+    ]);
+    assert.equal(await page.locator('#progress-summary').textContent(), '모두 3번 하셨고, 끝까지 마치신 것은 1번입니다.');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('every appended row is saved at once, one save after another', async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    const before = await savedCount(page);
+    // Three quick sessions, each left at once with Escape.
+    for (let i = 0; i < 3; i++) {
+      await page.click('#start');
+      await waitForView(page, isStudy, 'the study screen');
+      await page.keyboard.press('Escape');
+      await waitForScreen(page, 'menu');
+    }
+    await waitSaved(page, before + 1);
+    await page.waitForFunction(() => !document.documentElement.dataset.logSaving);
+    const rows = csvRows(await gameLogBytes(page));
+    assert.equal(rows.length, 4);
+    await page.reload();
+    await waitForScreen(page, 'menu', 60_000);
+    assert.equal(csvRows(await gameLogBytes(page)).length, 4, 'all three rows were kept');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
