@@ -13,7 +13,6 @@ var Module;
 
 (function () {
   const CANVAS_W = 1440;
-  const CANVAS_H = 900;
   // Page text never shrinks below this scale (28 canvas px stay about 17 CSS px).
   const READABLE_SCALE = 0.6;
   const HUD_HEIGHT = 112;
@@ -126,7 +125,6 @@ var Module;
   let wantCanvasFocus = false;
   let view = null;
   let failed = false;
-  let started = false;
   let progressOpen = false;
   let sessions = [];
 
@@ -357,14 +355,9 @@ var Module;
     );
   }
 
-  let modalKey = '';
-
   function renderModal(v) {
     modalVeil.hidden = !v.modalVisible;
-    if (!v.modalVisible) {
-      modalKey = '';
-      return;
-    }
+    if (!v.modalVisible) return;
     $('modal-kicker').textContent = v.modalKicker;
     $('modal-kicker').hidden = !v.modalKicker;
     $('modal-title').textContent = v.modalTitle;
@@ -1155,7 +1148,6 @@ var Module;
   }
 
   function gameStarted() {
-    started = true;
     loading.hidden = true;
     adoptGameFont();
     updateInert();

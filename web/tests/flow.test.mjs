@@ -246,3 +246,27 @@ test('the canvas metrics follow resizes and the latest pointer contact', async (
     await page.context().close();
   }
 });
+
+test("the page's text uses the game's own font from the game's data, downloaded once", async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    await page.waitForFunction(() => document.documentElement.dataset.font === 'game');
+    const font = await page.evaluate(() => {
+      const face = Array.from(document.fonts).find((f) => f.family.replace(/"/g, '') === 'Hwirodam');
+      return {
+        status: face && face.status,
+        family: getComputedStyle(document.getElementById('start')).fontFamily,
+        usable: document.fonts.check('800 36px Hwirodam', '휘로담'),
+      };
+    });
+    assert.equal(font.status, 'loaded');
+    assert.match(font.family, /^"?Hwirodam"?,/);
+    assert.ok(font.usable);
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname));
+    assert.ok(fetched.includes('/hwirodam.data'));
+    assert.deepEqual(fetched.filter((p) => /\.(ttf|otf|woff2?)$/.test(p)), [], 'no font file of its own');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
