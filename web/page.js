@@ -593,8 +593,13 @@ var Module;
     // A blocked database must not keep the game from starting.
     setTimeout(release, LOG_LOAD_PATIENCE_MS);
     try {
-      fs.syncfs(true, release);
+      fs.syncfs(true, (err) => {
+        // The log still works for this visit; it is just not kept.
+        if (err) logState.persistent = false;
+        release();
+      });
     } catch (e) {
+      logState.persistent = false;
       release();
     }
   }
@@ -769,6 +774,7 @@ var Module;
       : '';
     $('progress-summary').hidden = !sessions.length;
     $('progress-empty').hidden = sessions.length > 0;
+    $('progress-unkept').hidden = logState.persistent;
     $('progress-figure').hidden = !sessions.length;
     $('progress-scroll').hidden = !sessions.length;
 

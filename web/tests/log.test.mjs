@@ -85,6 +85,7 @@ test('finished sessions survive a reload, download byte for byte and show in the
     assert.deepEqual(await gameLogBytes(page), written);
 
     await page.click('#progress-open');
+    assert.equal(await page.locator('#progress-unkept').isVisible(), false, 'the log is kept here');
     const table = await page.$$eval('#progress-list tbody tr', (trs) =>
       trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
     );
@@ -173,6 +174,32 @@ test('every appended row is saved at once, one save after another', async () => 
     await page.reload();
     await waitForScreen(page, 'menu', 60_000);
     assert.equal(csvRows(await gameLogBytes(page)).length, 4, 'all three rows were kept');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('without IndexedDB the game still logs for the visit, and the progress view says the log is not kept', async () => {
+  const { page, problems } = await openGame(rig, {
+    initScript: () => {
+      Object.defineProperty(window, 'indexedDB', { configurable: true, value: undefined });
+    },
+  });
+  try {
+    await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'menu');
+    const rows = csvRows(await gameLogBytes(page));
+    assert.equal(rows.length, 2);
+    await page.click('#progress-open');
+    assert.ok(await page.locator('#progress-unkept').isVisible());
+    assert.equal(await page.locator('#progress-list tbody tr').count(), 1);
+    await page.keyboard.press('Escape');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.deepEqual([...fs.readFileSync(await download.path())], await gameLogBytes(page));
+    assert.equal(await savedCount(page), 0);
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();
