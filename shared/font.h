@@ -1,7 +1,7 @@
 // A TrueType font opened at one pixel size.
 #pragma once
 
-#include "types.h"
+#include "sdl_handles.h"
 
 #include <list>
 #include <memory>

@@ -2,7 +2,7 @@
 // and drawing the focus ring.
 #pragma once
 
-#include "types.h"
+#include "sdl_handles.h"
 
 #include <optional>
 #include <vector>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "font.h"
-#include "types.h"
+#include "sdl_handles.h"
 
 #include <string>
 #include <vector>

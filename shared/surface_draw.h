@@ -2,7 +2,7 @@
 // and smooth downscaling. Everything stays inside the rectangle it is given.
 #pragma once
 
-#include "types.h"
+#include "sdl_handles.h"
 
 namespace hwirodam {
 

@@ -1,11 +1,7 @@
-// Shared value types and RAII handles for SDL objects.
+// Shared value types: colours, points and rectangles.
 #pragma once
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <cstdint>
-#include <memory>
 
 namespace hwirodam {
 
@@ -53,19 +49,5 @@ struct Rect {
   private:
     static constexpr int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 };
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct TtfFontDeleter {
-    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
-};
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using TtfFontPtr = std::unique_ptr<TTF_Font, TtfFontDeleter>;
 
 }  // namespace hwirodam
