@@ -21,17 +21,12 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop_session import BANNER, LOG_NAME, Xvfb, xdotool  # noqa: E402
+
 PACKAGE_BUILD_DIR = sys.argv.pop(2)
 SOURCE_DIR = sys.argv.pop(1)
 
-BANNER = [
-    "=" * 60,
-    "휘로담",
-    "한 가지를 외워 두고 사이사이 다시 떠올려 보세요.",
-    "=" * 60,
-    "현재 플랫폼: Linux",
-]
-LOG_NAME = "velnor_33_spaced_retrieval_sessions.csv"
 RUNTIME_PACKAGES = ["libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "libfontconfig1"]
 # Relative to the installation prefix.
 LAYOUT = [
@@ -119,29 +114,6 @@ def wait_for(predicate, seconds, what):
             return
         time.sleep(0.05)
     raise AssertionError(f"timed out waiting for {what}")
-
-
-class Xvfb:
-    def __enter__(self):
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            self.display = ":" + f.readline().strip()
-        return self
-
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
-
-
-def xdotool(display, *args):
-    done = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display},
-                          capture_output=True, text=True, timeout=30, check=True)
-    return done.stdout.strip()
 
 
 class PackageTest(unittest.TestCase):

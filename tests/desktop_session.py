@@ -1,0 +1,44 @@
+"""What the tests of the real program share: its banner, its log's name, a
+private X server and xdotool."""
+
+import os
+import subprocess
+
+BANNER = [
+    "=" * 60,
+    "휘로담",
+    "한 가지를 외워 두고 사이사이 다시 떠올려 보세요.",
+    "=" * 60,
+    "현재 플랫폼: Linux",
+]
+LOG_NAME = "velnor_33_spaced_retrieval_sessions.csv"
+
+
+class Xvfb:
+    """An X server of its own on a free display, for as long as the block runs."""
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.display = ":" + f.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+def x_tool(display, *args, timeout=30):
+    env = {**os.environ, "DISPLAY": display, "LC_ALL": "C.UTF-8"}
+    done = subprocess.run(list(args), env=env, capture_output=True, text=True,
+                          timeout=timeout, check=True)
+    return done.stdout.strip()
+
+
+def xdotool(display, *args, timeout=30):
+    return x_tool(display, "xdotool", *args, timeout=timeout)
