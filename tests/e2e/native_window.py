@@ -73,7 +73,7 @@ class NativeWindowTest(unittest.TestCase):
                 for _ in range(answers):
                     time.sleep(0.8)
                     xdotool(x.display, "key", "Return")
-                    time.sleep(3.0)                   # the feedback runs out
+                    time.sleep(4.5)                   # the feedback (72 frames) runs out, even on a busy machine
                 game.send_signal(signal.SIGTERM)
                 out, err = game.communicate(timeout=30)
             finally:
