@@ -86,12 +86,23 @@ SDL_Surface* load_icon(const std::string& file_name, int max_size) {
 // ---- Frame clock -----------------------------------------------------------
 
 void ChoiceGame::FrameClock::tick(int fps) {
-    const Uint64 frame_ms = 1000 / static_cast<Uint64>(std::max(1, fps));
-    const Uint64 now = SDL_GetTicks64();
-    if (last_tick != 0 && now < last_tick + frame_ms) {
-        SDL_Delay(static_cast<Uint32>(last_tick + frame_ms - now));
+    // Frames are due at exact 1/fps steps of the high-resolution counter:
+    // whole-millisecond steps (16 ms) would let 62.5 frames begin a second.
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 period = std::max<Uint64>(1, frequency / static_cast<Uint64>(std::max(1, fps)));
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (last_tick == 0 || now >= last_tick + 2 * period) {
+        // The first frame, or one far behind: start the schedule afresh.
+        last_tick = now;
+        return;
     }
-    last_tick = SDL_GetTicks64();
+    const Uint64 due = last_tick + period;
+    if (now < due) {
+        // Rounded up, so a frame never begins before it is due.
+        const Uint64 wait_ms = ((due - now) * 1000 + frequency - 1) / frequency;
+        SDL_Delay(static_cast<Uint32>(wait_ms));
+    }
+    last_tick = due;
 }
 
 // ---- Construction ----------------------------------------------------------
