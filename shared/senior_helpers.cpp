@@ -11,21 +11,6 @@ namespace {
 
 constexpr int BUTTON_RADIUS = 18;
 constexpr int BUTTON_BORDER = 3;
-constexpr char32_t NOT_A_CHARACTER = 0xFFFFFFFF;
-
-// Decodes the code point at `i`, advancing `i` past it. A malformed
-// sequence consumes one byte and gives NOT_A_CHARACTER, so broken text never
-// loops or reads past the end.
-char32_t next_code_point(const std::string& s, std::size_t& i) {
-    char32_t cp = 0;
-    const std::size_t length = decode_utf8(s, i, cp);
-    if (length == 0) {
-        ++i;
-        return NOT_A_CHARACTER;
-    }
-    i += length;
-    return cp;
-}
 
 // Words of `text` split at runs of white space, bytes kept as they are.
 std::vector<std::string> split_words(const std::string& text) {

@@ -50,4 +50,21 @@ inline std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& o
     return length;
 }
 
+// Stands for a malformed byte: it is no character, and so no white space.
+inline constexpr char32_t NOT_A_CHARACTER = 0xFFFFFFFF;
+
+// Decodes the code point at `i` and advances `i` past it. A malformed
+// sequence consumes one byte and gives NOT_A_CHARACTER, so broken text never
+// loops or reads past the end.
+inline char32_t next_code_point(std::string_view text, std::size_t& i) {
+    char32_t cp = 0;
+    const std::size_t length = decode_utf8(text, i, cp);
+    if (length == 0) {
+        ++i;
+        return NOT_A_CHARACTER;
+    }
+    i += length;
+    return cp;
+}
+
 }  // namespace hwirodam

@@ -2,6 +2,7 @@
 
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
+#include "../shared/utf8.h"
 #include "constants.h"
 #include "platform_utils.h"
 
@@ -12,38 +13,6 @@
 namespace hwirodam {
 
 namespace {
-
-// Decodes one UTF-8 code point at `pos` and advances past it; a malformed
-// byte comes back as itself so it never counts as white space.
-char32_t next_code_point(std::string_view s, std::size_t& pos) {
-    const auto lead = static_cast<unsigned char>(s[pos]);
-    int extra = 0;
-    char32_t cp = lead;
-    if (lead >= 0xF0 && lead < 0xF8) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        extra = 1;
-        cp = lead & 0x1F;
-    }
-    if (lead >= 0xF8 || (lead >= 0x80 && lead < 0xC0) || pos + extra >= s.size()) {
-        ++pos;
-        return lead;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const auto cont = static_cast<unsigned char>(s[pos + i]);
-        if ((cont & 0xC0) != 0x80) {
-            ++pos;
-            return lead;
-        }
-        cp = (cp << 6) | (cont & 0x3F);
-    }
-    pos += 1 + extra;
-    return cp;
-}
 
 // Byte offset of the first character that is not white space.
 std::size_t leading_space_end(std::string_view s) {
