@@ -2,6 +2,7 @@
 private X server and xdotool."""
 
 import os
+import signal
 import subprocess
 
 BANNER = [
@@ -42,3 +43,34 @@ def x_tool(display, *args, timeout=30):
 
 def xdotool(display, *args, timeout=30):
     return x_tool(display, "xdotool", *args, timeout=timeout)
+
+
+class GameProcess:
+    """The game as a child process, killed on the way out unless it ended."""
+
+    def __init__(self, args, **popen_args):
+        self.args = args
+        self.popen_args = popen_args
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(self.args, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, **self.popen_args)
+        return self
+
+    def terminate(self):
+        """SIGTERM, then the whole of its standard output and error."""
+        self.proc.send_signal(signal.SIGTERM)
+        return self.proc.communicate(timeout=30)
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    @property
+    def returncode(self):
+        return self.proc.returncode
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()

@@ -5,7 +5,6 @@ status and the session row."""
 
 import csv
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -13,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from desktop_session import BANNER, LOG_NAME, Xvfb, x_tool, xdotool  # noqa: E402
+from desktop_session import BANNER, LOG_NAME, GameProcess, Xvfb, x_tool, xdotool  # noqa: E402
 
 BUILD_DIR = sys.argv.pop(1)
 
@@ -56,9 +55,7 @@ class NativeWindowTest(unittest.TestCase):
             env["DISPLAY"] = x.display
             # No sound server here: the game must start all the same.
             env.pop("SDL_AUDIODRIVER", None)
-            game = subprocess.Popen([self.exe], env=env, cwd=self.tmp.name,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            try:
+            with GameProcess([self.exe], env=env, cwd=self.tmp.name) as game:
                 window = xdotool(x.display, "search", "--sync", "--classname", "hwirodam").splitlines()[0]
                 self.assertEqual(window_title(x.display, window), "휘로담")
                 geometry = xdotool(x.display, "getwindowgeometry", "--shell", window)
@@ -74,12 +71,7 @@ class NativeWindowTest(unittest.TestCase):
                     time.sleep(0.8)
                     xdotool(x.display, "key", "Return")
                     time.sleep(4.5)                   # the feedback (72 frames) runs out, even on a busy machine
-                game.send_signal(signal.SIGTERM)
-                out, err = game.communicate(timeout=30)
-            finally:
-                if game.poll() is None:
-                    game.kill()
-                    game.wait()
+                out, err = game.terminate()
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
         self.assertEqual(out.decode().splitlines(), BANNER)
         with open(self.log, newline="", encoding="utf-8") as f:

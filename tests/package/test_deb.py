@@ -11,7 +11,6 @@ import csv
 import os
 import re
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -22,7 +21,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from desktop_session import BANNER, LOG_NAME, Xvfb, xdotool  # noqa: E402
+from desktop_session import BANNER, LOG_NAME, GameProcess, Xvfb, xdotool  # noqa: E402
 
 PACKAGE_BUILD_DIR = sys.argv.pop(2)
 SOURCE_DIR = sys.argv.pop(1)
@@ -210,21 +209,14 @@ class PackageTest(unittest.TestCase):
             with self.subTest(package=name):
                 blocker = self.block_data_dir(prefix)
                 exe = os.path.join(prefix, "bin", "hwirodam")
-                game = subprocess.Popen([exe], cwd=self.cwd,
-                                        env=game_env(self.home, SDL_VIDEODRIVER="dummy"),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                try:
+                with GameProcess([exe], cwd=self.cwd,
+                                 env=game_env(self.home, SDL_VIDEODRIVER="dummy")) as game:
                     # The renderer's fonts are open once the game is built.
                     font = os.path.join(prefix, "share", "hwirodam", "assets", "fonts",
                                         "malgun.ttf")
                     wait_for(lambda: os.path.realpath(font) in open_files(game.pid), 60,
                              "the installed font to be opened")
-                    game.send_signal(signal.SIGTERM)
-                    out, err = game.communicate(timeout=30)
-                finally:
-                    if game.poll() is None:
-                        game.kill()
-                        game.wait()
+                    out, err = game.terminate()
                 self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
                 self.assertEqual(out.decode().splitlines(), BANNER)
                 self.assertEqual(err, b"")
@@ -237,10 +229,8 @@ class PackageTest(unittest.TestCase):
         blocker = self.block_data_dir(self.deb_prefix)
         exe = os.path.join(self.deb_prefix, "bin", "hwirodam")
         with Xvfb() as x:
-            game = subprocess.Popen([exe], cwd=self.cwd,
-                                    env=game_env(self.home, DISPLAY=x.display),
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            try:
+            with GameProcess([exe], cwd=self.cwd,
+                             env=game_env(self.home, DISPLAY=x.display)) as game:
                 window = xdotool(x.display, "search", "--sync", "--classname",
                                  "hwirodam").splitlines()[0]
                 xdotool(x.display, "windowfocus", "--sync", window)
@@ -248,12 +238,7 @@ class PackageTest(unittest.TestCase):
                 # Start, pass the study screen, answer the first question.
                 xdotool(x.display, "key", "--delay", "400", "Return", "space", "Return")
                 time.sleep(1.0)
-                game.send_signal(signal.SIGTERM)
-                out, err = game.communicate(timeout=30)
-            finally:
-                if game.poll() is None:
-                    game.kill()
-                    game.wait()
+                out, err = game.terminate()
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
         self.assertEqual(out.decode().splitlines(), BANNER)
         self.assertEqual(os.path.getsize(blocker), 0)
