@@ -4,7 +4,7 @@
 // Then the dialogs as dialogs, the focus ring and reduced motion.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
 import {
   DESKTOP,
@@ -16,20 +16,14 @@ import {
   openGame,
   readScreen,
   screenshot,
-  startRig,
+  sharedRig,
   waitForScreen,
   waitForView,
 } from './game.mjs';
 
 const AXE_PATH = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-let rig;
-before(async () => {
-  rig = await startRig();
-});
-after(async () => {
-  await rig?.close();
-});
+const rig = sharedRig();
 
 async function axeViolations(page) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE_PATH });

@@ -2,7 +2,7 @@
 // keyboard and by clicking an option's text, the feedback toast, the
 // level-complete dialog and its two buttons.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
 import {
   answer,
@@ -14,18 +14,12 @@ import {
   optionCentre,
   readScreen,
   rightIndex,
-  startRig,
+  sharedRig,
   waitForScreen,
   waitForView,
 } from './game.mjs';
 
-let rig;
-before(async () => {
-  rig = await startRig();
-});
-after(async () => {
-  await rig?.close();
-});
+const rig = sharedRig();
 
 test('a level from the start button to the level-complete dialog, then next, then the menu', async () => {
   const { page, problems } = await openGame(rig);

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { REPO_ROOT, WEB_DIR, launchChromium, recordProblems, startStaticServer } from './support.mjs';
 
 export const START_TIMEOUT_MS = 60_000;
@@ -47,6 +48,19 @@ export async function startRig() {
       await server.close();
     },
   };
+}
+
+// One rig for a whole test file: filled in before its first test, closed
+// after its last. The object stays the same, so tests may hold it from the start.
+export function sharedRig() {
+  const rig = {};
+  before(async () => {
+    Object.assign(rig, await startRig());
+  });
+  after(async () => {
+    await rig.close?.();
+  });
+  return rig;
 }
 
 // A fresh context (own storage) with one page on the game.

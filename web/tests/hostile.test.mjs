@@ -2,7 +2,7 @@
 // first, setState throwing, consumeAction answering nonsense, metrics that are
 // not numbers. And a browser that cannot run the game gets a clear message.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
 import {
   DESKTOP,
@@ -15,18 +15,12 @@ import {
   readScreen,
   rightIndex,
   screenshot,
-  startRig,
+  sharedRig,
   waitForScreen,
   waitForView,
 } from './game.mjs';
 
-let rig;
-before(async () => {
-  rig = await startRig();
-});
-after(async () => {
-  await rig?.close();
-});
+const rig = sharedRig();
 
 // Plays from the start screen to the second trial by keyboard.
 async function playOn(page) {

@@ -1,17 +1,11 @@
 // Every control by keyboard alone, by touch alone and by mouse alone, and a
 // key pressed on a page control acting once, never also in the game.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
-import { isStudy, openGame, playLevel, readScreen, startRig, waitForScreen, waitForView } from './game.mjs';
+import { isStudy, openGame, playLevel, readScreen, sharedRig, waitForScreen, waitForView } from './game.mjs';
 
-let rig;
-before(async () => {
-  rig = await startRig();
-});
-after(async () => {
-  await rig?.close();
-});
+const rig = sharedRig();
 
 async function focusedId(page) {
   return (await readScreen(page)).active;

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
   LOG_PATH,
   answer,
@@ -13,18 +13,12 @@ import {
   openGame,
   playLevel,
   rightIndex,
-  startRig,
+  sharedRig,
   waitForScreen,
   waitForView,
 } from './game.mjs';
 
-let rig;
-before(async () => {
-  rig = await startRig();
-});
-after(async () => {
-  await rig?.close();
-});
+const rig = sharedRig();
 
 const savedCount = (page) => page.evaluate(() => Number(document.documentElement.dataset.logSaved));
 

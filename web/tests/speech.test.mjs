@@ -1,17 +1,11 @@
 // Read-aloud: off by default, offered only with a Korean voice, remembered,
 // and reading the study fact, each prompt with its options, and the feedback.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
-import { answer, isStudy, leaveStudy, openGame, rightIndex, startRig, waitForView } from './game.mjs';
+import { answer, isStudy, leaveStudy, openGame, rightIndex, sharedRig, waitForView } from './game.mjs';
 
-let rig;
-before(async () => {
-  rig = await startRig();
-});
-after(async () => {
-  await rig?.close();
-});
+const rig = sharedRig();
 
 // The browser's speech synthesis replaced by one that records what it is
 // asked to say. Voices arrive late, as in real browsers, when the test says.
