@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game.h"
+#include "sdl_events.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,53 +43,14 @@ class EngineHarness {
         }
     }
 
-    void key(SDL_Keycode sym, bool repeat = false) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.repeat = repeat ? 1 : 0;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        SDL_PushEvent(&e);
-    }
-
+    void key(SDL_Keycode sym, bool repeat = false) { push(events::key(sym, repeat)); }
     void click(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = button;
-        e.button.state = SDL_PRESSED;
-        e.button.clicks = 1;
-        e.button.which = which;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
+        push(events::button(x, y, button, which));
     }
-
     void click(const Rect& r) { click(r.centerx(), r.centery()); }
-
-    void finger(float fx, float fy) {
-        SDL_Event e{};
-        e.type = SDL_FINGERDOWN;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 1;
-        e.tfinger.x = fx;
-        e.tfinger.y = fy;
-        SDL_PushEvent(&e);
-    }
-
-    void wheel(int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.y = y;
-        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        SDL_PushEvent(&e);
-    }
-
-    void quit() {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
+    void finger(float fx, float fy) { push(events::finger(fx, fy)); }
+    void wheel(int y) { push(events::wheel(y)); }
+    void quit() { push(events::quit()); }
 
     // From the menu to the first trial of level 1.
     void start_and_pass_study() {
@@ -163,6 +125,8 @@ class EngineHarness {
     std::unique_ptr<Game> game;
 
   private:
+    static void push(SDL_Event e) { ASSERT_GE(SDL_PushEvent(&e), 0) << SDL_GetError(); }
+
     TempDir logs_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game.h"
+#include "sdl_events.h"
 
 #include <SDL.h>
 
@@ -65,29 +66,14 @@ class SceneDriver {
         std::filesystem::remove_all(log_dir_, ec);
     }
 
-    void key(SDL_Keycode sym) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = sym;
-        SDL_PushEvent(&e);
-        step();
-    }
+    void key(SDL_Keycode sym) { push(events::key(sym)); }
     void click_option(int index) {
         const Rect r = game->option_rects.at(static_cast<size_t>(index));
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = SDL_PRESSED;
-        e.button.x = r.centerx();
-        e.button.y = r.centery();
-        SDL_PushEvent(&e);
-        step();
+        push(events::button(r.centerx(), r.centery()));
     }
-    void wheel(int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.y = y;
+    void wheel(int y) { push(events::wheel(y)); }
+    // Pushes the event and lets the game take it.
+    void push(SDL_Event e) {
         SDL_PushEvent(&e);
         step();
     }

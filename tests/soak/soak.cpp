@@ -12,6 +12,7 @@
 //
 //   hwirodam_soak --out DIR [--frames N] [--seed S] [--size WxH] [--draw-every K]
 //                 [--marathons SHARE] [--first-completes 0|1]
+#include "../sdl_events.h"
 #include "game.h"
 #include "platform_utils.h"
 
@@ -250,36 +251,18 @@ class Soak {
     }
 
     static void push_key(SDL_Keycode sym, bool repeat, Uint32 type = SDL_KEYDOWN) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.repeat = repeat ? 1 : 0;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        SDL_Event e = events::key(sym, repeat, type);
         push(e);
     }
 
     static void push_button(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0,
                             Uint32 type = SDL_MOUSEBUTTONDOWN) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = button;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.which = which;
-        e.button.x = x;
-        e.button.y = y;
+        SDL_Event e = events::button(x, y, button, which, type);
         push(e);
     }
 
     static void push_finger(float x, float y, Uint32 type = SDL_FINGERDOWN) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 1;
-        e.tfinger.x = x;
-        e.tfinger.y = y;
-        e.tfinger.pressure = 1.0f;
+        SDL_Event e = events::finger(x, y, type);
         push(e);
     }
 
