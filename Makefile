@@ -2,10 +2,14 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench screenshots clean
+.PHONY: deps test-deps build run test bench screenshots clean
 
+# The native game needs only the "native" package group; the tests need all.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps native
+
+test-deps:
+	@scripts/install-deps all
 
 build: deps
 	cmake --preset release >/dev/null
@@ -14,18 +18,18 @@ build: deps
 run: build
 	build/bin/hwirodam
 
-test: build
+test: test-deps build
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 
-bench: deps
+bench: test-deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
 
 # Every screen at 1440 x 900 and 1100 x 740, as PNG files to look at.
-screenshots: deps
+screenshots: test-deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS) --target hwirodam_screenshots
 	build/bench/bin/hwirodam_screenshots build/screenshots
@@ -36,6 +40,7 @@ clean:
 .PHONY: web serve
 # Browser build: wasm libraries are cached outside the clone.
 web: deps
+	@scripts/install-deps web
 	scripts/web-build
 
 serve: web
@@ -45,7 +50,7 @@ serve: web
 # The random-input soak under ASan and UBSan: SOAK_FRAMES frames (a random
 # seed unless SOAK_SEED is given), then the session log checked in Python.
 SOAK_FRAMES ?= 1000000
-soak: deps
+soak: test-deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS) --target hwirodam_soak
 	python3 tests/soak/run_soak.py build/debug/bin/hwirodam_soak --frames $(SOAK_FRAMES) \
@@ -54,12 +59,12 @@ soak: deps
 # Every libFuzzer target for FUZZ_SECONDS each, in the clang tree the test
 # suite also uses; crash inputs are kept in build/fuzz-findings.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: test-deps
 	JOBS=$(JOBS) python3 tests/fuzz/run_fuzz.py all --source . --build build/debug-fuzz \
 		--seconds $(FUZZ_SECONDS) --keep build/fuzz-findings
 
 # The .deb and the .tar.gz from an optimised tree of their own.
-package: deps
+package: test-deps
 	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DHWIRODAM_BUILD_TESTS=OFF >/dev/null
 	cmake --build build/package -j $(JOBS)
 	cpack --config build/package/CPackConfig.cmake -B build/package/packages
