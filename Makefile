@@ -69,3 +69,14 @@ package: test-deps
 	cmake --build build/package -j $(JOBS)
 	cpack --config build/package/CPackConfig.cmake -B build/package/packages
 	@ls -l build/package/packages/*.deb build/package/packages/*.tar.gz
+
+.PHONY: windows
+# The Windows program, cross-built: build/windows/ (the folder as it ships),
+# and build/windows-dist/ with the portable .zip and the installer. The
+# Windows libraries are built once per machine, cached outside the clone.
+windows:
+	@scripts/install-deps windows
+	deps=$$(JOBS=$(JOBS) scripts/build-windows-deps | tail -n1) && \
+	  cmake --preset windows -DHWIRODAM_WINDOWS_DEPS="$$deps" >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target windows_dist
+	@ls -l build/windows-dist/
