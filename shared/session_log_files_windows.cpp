@@ -83,14 +83,46 @@ std::optional<LONGLONG> size_of(HANDLE h) {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// With FILE_APPEND_DATA alone every write goes to the end of the file, as
-// O_APPEND does. A partial row is cut off again, unless someone else
-// appended since.
+// Writers hold a lock on one byte far past any real end of file while they
+// append. FILE_APPEND_DATA alone keeps each write at the end on a local
+// disk, but not on every network share (nor under Wine), where two programs
+// appending at once could overwrite each other's row.
+class AppendLock {
+  public:
+    explicit AppendLock(HANDLE h) : h_(h) {
+        overlapped_.Offset = 0xFFFFFFFEu;
+        overlapped_.OffsetHigh = 0x7FFFFFFFu;
+        locked_ = LockFileEx(h_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped_) != 0;
+    }
+    ~AppendLock() {
+        if (locked_) {
+            UnlockFileEx(h_, 0, 1, 0, &overlapped_);
+        }
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+  private:
+    HANDLE h_;
+    OVERLAPPED overlapped_{};
+    bool locked_ = false;
+};
+
+// With FILE_APPEND_DATA (and no FILE_WRITE_DATA) every write goes to the end
+// of the file, as O_APPEND does. A partial row is cut off again, unless
+// someone else appended since.
 bool append_existing(Handle& file, const fs::path& path, const std::string& row) {
-    const auto before = size_of(file.h);
-    const size_t written = write_all(file.h, row);
-    bool ok = written == row.size() && FlushFileBuffers(file.h) != 0;
-    const auto after = size_of(file.h);
+    std::optional<LONGLONG> before;
+    std::optional<LONGLONG> after;
+    size_t written = 0;
+    bool ok = false;
+    {
+        AppendLock lock(file.h);
+        before = size_of(file.h);
+        written = write_all(file.h, row);
+        ok = written == row.size() && FlushFileBuffers(file.h) != 0;
+        after = size_of(file.h);
+    }
     ok = file.close() && ok;
     if (!ok && written > 0 && before && after &&
         *after == *before + static_cast<LONGLONG>(written)) {
@@ -161,8 +193,9 @@ std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
 
 bool append_row(const fs::path& file, const std::string& header, const std::string& row) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        Handle existing(CreateFileW(file.c_str(), FILE_APPEND_DATA, SHARE_ALL, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Read access only for the lock; writes still go to the end alone.
+        Handle existing(CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, SHARE_ALL,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (existing.ok()) {
             return append_existing(existing, file, row);
         }

@@ -5,12 +5,13 @@
 ;   makensis -INPUTCHARSET UTF8 -DSOURCE_DIR=... -DOUT_FILE=... -DVERSION=... -DICON=... hwirodam.nsi
 ; Silent use: setup.exe /S, uninstall.exe /S.
 
-Unicode true
+; A 64-bit installer for the 64-bit program (it also runs where no 32-bit
+; Windows layer is installed).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define APP_NAME "휘로담"
 !define APP_KEY "Hwirodam"
@@ -39,18 +40,6 @@ VIAddVersionKey /LANG=${LANG_KOREAN} "FileDescription" "${APP_NAME} 설치"
 VIAddVersionKey /LANG=${LANG_KOREAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_KOREAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_KOREAN} "LegalCopyright" "${APP_NAME} developers; licences in the licenses folder"
-
-Function .onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${EndIf}
-FunctionEnd
-
-Function un.onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${EndIf}
-FunctionEnd
 
 Section "Install"
   SetShellVarContext all
