@@ -77,3 +77,14 @@ package: test-deps
 	rm -rf $(PACKAGE_BUILD)/packages
 	cpack --config $(PACKAGE_BUILD)/CPackConfig.cmake -B $(PACKAGE_BUILD)/packages >/dev/null
 	@ls -l $(PACKAGE_BUILD)/packages/*.deb $(PACKAGE_BUILD)/packages/*.tar.gz
+
+.PHONY: windows
+# The Windows program, cross-built: build/windows/ (the folder as it ships),
+# and build/windows-dist/ with the portable .zip and the installer. The
+# Windows libraries are built once per machine, cached outside the clone.
+windows:
+	@scripts/install-deps windows
+	deps=$$(JOBS=$(JOBS) scripts/build-windows-deps | tail -n1) && \
+	  cmake --preset windows -DHWIRODAM_WINDOWS_DEPS="$$deps" >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target windows_dist
+	@ls -l build/windows-dist/

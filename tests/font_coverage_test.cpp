@@ -137,7 +137,7 @@ class FontCoverage : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(test::korean_font_path()))
             << "the build provisions " << test::korean_font_path();
-        font_.reset(TTF_OpenFont(test::korean_font_path().c_str(), FONT_SIZE_MEDIUM));
+        font_.reset(TTF_OpenFont(test::korean_font_path().string().c_str(), FONT_SIZE_MEDIUM));
         ASSERT_NE(font_, nullptr) << TTF_GetError();
     }
 
