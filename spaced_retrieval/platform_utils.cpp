@@ -188,6 +188,15 @@ fs::path session_log_dir() {
     return fs::path("/session_logs");
 #else
     if (auto data = installed_data_dir()) {
+        if (auto dir = packaged_log_dir(*data)) {
+            return *dir;
+        }
+        if (char* pref = SDL_GetPrefPath("hwirodam", "session_logs")) {
+            fs::path dir = fs::u8path(pref);
+            SDL_free(pref);
+            return dir;
+        }
+        // No per-user folder: the logger refuses the system one and says so.
         return *data / "session_logs";
     }
     return fs::u8path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";

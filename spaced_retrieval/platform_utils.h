@@ -52,13 +52,17 @@ bool is_packaged_run();
 // The installed data directory for a program in `executable_dir`, when
 // <executable_dir>/../<data subdir>/assets exists.
 std::optional<std::filesystem::path> packaged_data_dir(const std::filesystem::path& executable_dir);
+// Where a packaged copy with data in `data_dir` logs; nullopt for the
+// per-user data directory. Differs by system.
+std::optional<std::filesystem::path> packaged_log_dir(const std::filesystem::path& data_dir);
 // Tests point the base at a temporary directory; nullopt restores the default.
 // Only resources follow the override, not session_log_dir().
 void set_resource_base_override(std::optional<std::filesystem::path> base);
 
 std::string get_resource_path(const std::string& relative_path);
-// Where session logs go: shared/session_logs in a development tree,
-// <data dir>/session_logs when packaged, /session_logs in the browser.
+// Where session logs go: shared/session_logs in a development tree; when
+// packaged, the per-user data directory (Linux, macOS) or the program's
+// folder (Windows); /session_logs in the browser.
 std::filesystem::path session_log_dir();
 
 extern const std::string FONT_RELATIVE_PATH;  // assets/fonts/malgun.ttf
