@@ -74,9 +74,8 @@ void web_pass(void* arg) {
     }
     loop.next_due_ms = now - loop.next_due_ms > period ? now + period : loop.next_due_ms + period;
     try {
-        const bool keep = loop.game->handle_events();
-        loop.overlay->update();
-        loop.overlay->draw();
+        // The overlay joined the step when it was applied.
+        const bool keep = loop.game->step();
         if (!keep) {
             end_web_loop(loop);
         }

@@ -433,7 +433,53 @@ std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double clien
     return Point{scale_to(rx, screen->w), scale_to(ry, screen->h)};
 }
 
-std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen) {
+FrameViewport fit_frame(int frame_w, int frame_h, int window_w, int window_h) {
+    FrameViewport v;
+    v.window_w = std::max(0, window_w);
+    v.window_h = std::max(0, window_h);
+    v.frame_w = std::max(0, frame_w);
+    v.frame_h = std::max(0, frame_h);
+    if (v.frame_w == 0 || v.frame_h == 0 || v.window_w == 0 || v.window_h == 0) {
+        v.frame = Rect{0, 0, v.frame_w, v.frame_h};
+        return v;
+    }
+    if (v.window_w == v.frame_w && v.window_h == v.frame_h) {
+        v.frame = Rect{0, 0, v.frame_w, v.frame_h};
+        return v;
+    }
+    // The smaller of the two scales fits; the other side gets bands.
+    const long long lhs = static_cast<long long>(v.window_w) * v.frame_h;
+    const long long rhs = static_cast<long long>(v.window_h) * v.frame_w;
+    int w = v.window_w;
+    int h = v.window_h;
+    if (lhs > rhs) {
+        w = static_cast<int>(rhs / v.frame_h);
+    } else {
+        h = static_cast<int>(lhs / v.frame_w);
+    }
+    v.frame = Rect{(v.window_w - w) / 2, (v.window_h - h) / 2, std::max(1, w), std::max(1, h)};
+    return v;
+}
+
+Point window_to_frame(const FrameViewport& v, double x, double y) {
+    if (v.frame.w <= 0 || v.frame.h <= 0 || std::isnan(x) || std::isnan(y)) {
+        return Point{0, 0};
+    }
+    const double fx = (x - v.frame.x) / v.frame.w;
+    const double fy = (y - v.frame.y) / v.frame.h;
+    // Onto the last pixel at most: a press in a band is a press on the edge.
+    const auto onto = [](double ratio, int extent) {
+        const int value = scale_to(ratio, extent);
+        return std::min(value, std::max(0, extent - 1));
+    };
+    return Point{onto(fx, v.frame_w), onto(fy, v.frame_h)};
+}
+
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen,
+                                   const std::optional<FrameViewport>& viewport) {
+    // The window and the frame are the same size: the event's own terms.
+    const bool scaled = viewport && (viewport->window_w != viewport->frame_w ||
+                                     viewport->window_h != viewport->frame_h);
     if (!usable_screen(screen)) {
         return std::nullopt;
     }
@@ -443,6 +489,12 @@ std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen) 
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
         const int x = event.button.x;
         const int y = event.button.y;
+        if (scaled) {
+            if (x < 0 || x > viewport->window_w || y < 0 || y > viewport->window_h) {
+                return std::nullopt;
+            }
+            return window_to_frame(*viewport, x, y);
+        }
         // The window reports presses inside itself; anything else is no press on the screen.
         if (x < 0 || x > w || y < 0 || y > h) {
             return std::nullopt;
@@ -474,6 +526,11 @@ std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen) 
     if (is_finger) {
         if (std::isnan(fx) || std::isnan(fy)) {
             return std::nullopt;
+        }
+        if (scaled) {
+            // Fractions of the whole window, which the frame need not fill.
+            return window_to_frame(*viewport, _clamp(fx, 0.0, 1.0) * viewport->window_w,
+                                   _clamp(fy, 0.0, 1.0) * viewport->window_h);
         }
         return Point{scale_to(fx, w), scale_to(fy, h)};
     }

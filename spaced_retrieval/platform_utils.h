@@ -104,8 +104,24 @@ double _clamp(double value, double minimum, double maximum);
 std::optional<CanvasMetrics> _get_web_canvas_metrics();
 std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
                                                double client_y);
+// Where the fixed-size frame lies in a window of any size: scaled to fit with
+// its aspect kept and centred; the rest of the window is bands.
+struct FrameViewport {
+    int window_w = 0;
+    int window_h = 0;
+    int frame_w = 0;  // the frame's own size, the layout's coordinates
+    int frame_h = 0;
+    Rect frame;  // its place in the window, in window pixels
+};
+FrameViewport fit_frame(int frame_w, int frame_h, int window_w, int window_h);
+// A point in window pixels back to the frame's coordinates; a point in a
+// band lands on the frame's nearest edge.
+Point window_to_frame(const FrameViewport& viewport, double x, double y);
+
 // Screen position of a mouse-button or finger event, or nothing. A position,
-// when given, always lies within 0..w x 0..h of `screen`.
-std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen);
+// when given, always lies within 0..w x 0..h of `screen`. Natively the event
+// is in window terms and goes back through `viewport` when one is given.
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen,
+                                   const std::optional<FrameViewport>& viewport = std::nullopt);
 
 }  // namespace hwirodam

@@ -399,22 +399,24 @@ WebDomOverlay::WebDomOverlay(ChoiceGame& game_in, std::string bundle_in, HostPag
     };
     r.draw_license = [this](int) { capture.modal = _capture_license(); };
     game.ui_renderer->replace(std::move(r));
+    game.set_frame_host(this);
 }
 
-void WebDomOverlay::update() {
-    _handle_action(game, bridge.consume_action(), bridge);
-    game.update();
+WebDomOverlay::~WebDomOverlay() { game.set_frame_host(nullptr); }
+
+void WebDomOverlay::take_action(ChoiceGame& g) {
+    _handle_action(g, bridge.consume_action(), bridge);
 }
 
-void WebDomOverlay::draw() {
+void WebDomOverlay::before_draw(ChoiceGame& g) {
     capture = OverlayCapture{};
     try {
-        game._reset_web_content_blocks();
+        g._reset_web_content_blocks();
     } catch (...) {
     }
-    game.draw();
-    bridge.sync(_build_payload(game, &capture));
 }
+
+void WebDomOverlay::after_draw(ChoiceGame& g) { bridge.sync(_build_payload(g, &capture)); }
 
 std::unique_ptr<WebDomOverlay> install_web_dom_overlay(ChoiceGame& game, const std::string& bundle,
                                                        HostPage& page) {
@@ -430,61 +432,13 @@ std::unique_ptr<WebDomOverlay> apply_web_dom_overlay(ChoiceGame& game, const std
 
 // ---- Page actions ----------------------------------------------------------
 
-void _reset_start_fields(ChoiceGame& game) {
-    game.total_score = 0;
-    game.total_trials = 0;
-    game.license_scroll_offset = 0;
-    game.summary_lines.clear();
-    game.feedback_text.clear();
-    game.feedback_timer = 0;
-}
-
-void _go_menu(ChoiceGame& game) {
-    if (game.state != GameState::MENU && game.state != GameState::GAME_COMPLETE) {
-        try {
-            game._finish_session("stopped");
-        } catch (...) {
-        }
-    }
-    game.license_scroll_offset = 0;
-    game.feedback_text.clear();
-    game.feedback_timer = 0;
-    game.summary_lines.clear();
-    game.state = GameState::MENU;
-}
-
-void _advance_level(ChoiceGame& game) {
-    if (_safe_is_last(game)) {
-        game.state = GameState::GAME_COMPLETE;
-        try {
-            game._finish_session("completed");
-        } catch (...) {
-        }
-        return;
-    }
-    game.level_manager->next_level();
-    game.start_level(game.level_manager->current_level);
-}
-
 void _handle_action(ChoiceGame& game, const std::optional<std::string>& action,
                     BrowserOverlayBridge& bridge) {
-    if (!action) {
-        return;
+    // The engine's state table decides; a press guard or a state without
+    // this action leaves it unhonoured.
+    if (action && game.page_action(*action)) {
+        bridge.focus();
     }
-    const GameState state = game.state;
-    if (*action == "start" && state == GameState::MENU) {
-        _reset_start_fields(game);
-        game.start_level(0);
-    } else if (*action == "next" && state == GameState::LEVEL_COMPLETE) {
-        _advance_level(game);
-    } else if (*action == "menu" &&
-               (state == GameState::LEVEL_COMPLETE || state == GameState::GAME_COMPLETE ||
-                state == GameState::LICENSE)) {
-        _go_menu(game);
-    } else {
-        return;
-    }
-    bridge.focus();
 }
 
 }  // namespace hwirodam

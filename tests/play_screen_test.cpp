@@ -13,36 +13,49 @@ struct LayoutCase {
     int height;
     int columns;
     int options;
+    Rect board;
+    Rect prompt;
     std::vector<Rect> expected;
 };
 
 TEST(PlayScreenLayout, WorkedExamples) {
+    const Rect board900{160, 130, 1120, 280};
+    const Rect prompt900{188, 158, 1064, 224};
     const LayoutCase cases[] = {
         {1440,
          900,
          1,
          4,
+         board900,
+         prompt900,
          {{160, 436, 1120, 88}, {160, 548, 1120, 88}, {160, 660, 1120, 88}, {160, 772, 1120, 88}}},
-        // 740 high: the floor of 88 wins; the last buttons run off the screen.
+        // 740 high: the board gives way to two prompt lines (46 each in the
+        // medium font of 40) and the buttons keep their 88 and their gaps.
         {1440,
          740,
          1,
          4,
-         {{160, 436, 1120, 88}, {160, 548, 1120, 88}, {160, 660, 1120, 88}, {160, 772, 1120, 88}}},
+         {160, 130, 1120, 120},
+         {174, 144, 1092, 92},
+         {{160, 276, 1120, 88}, {160, 388, 1120, 88}, {160, 500, 1120, 88}, {160, 612, 1120, 88}}},
         {1100,
          740,
          1,
          4,
-         {{40, 436, 1020, 88}, {40, 548, 1020, 88}, {40, 660, 1020, 88}, {40, 772, 1020, 88}}},
+         {40, 130, 1020, 120},
+         {54, 144, 992, 92},
+         {{40, 276, 1020, 88}, {40, 388, 1020, 88}, {40, 500, 1020, 88}, {40, 612, 1020, 88}}},
         {1440,
          900,
          2,
          4,
+         board900,
+         prompt900,
          {{160, 436, 548, 126}, {732, 436, 548, 126}, {160, 586, 548, 126}, {732, 586, 548, 126}}},
-        {1440, 900, 1, 1, {{160, 436, 1120, 126}}},
-        {1440, 740, 1, 1, {{160, 436, 1120, 126}}},
-        {1440, 810, 1, 1, {{160, 436, 1120, 126}}},
-        {1440, 900, 1, 0, {}},
+        {1440, 900, 1, 1, board900, prompt900, {{160, 436, 1120, 126}}},
+        {1440, 740, 1, 1, {160, 130, 1120, 280}, {188, 158, 1064, 224}, {{160, 436, 1120, 126}}},
+        {1440, 810, 1, 1, {160, 130, 1120, 280}, {188, 158, 1064, 224}, {{160, 436, 1120, 126}}},
+        {1440, 900, 1, 0, board900, prompt900, {}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " columns " +
@@ -53,9 +66,8 @@ TEST(PlayScreenLayout, WorkedExamples) {
         options.log_dir = logs.path();
         ChoiceGame engine(GameParams{"t", "t", c.columns}, options);
         engine._layout(c.options);
-        const int bx = (c.width - std::min(1120, c.width - 80)) / 2;
-        EXPECT_EQ(engine.board_rect, (Rect{bx, 130, std::min(1120, c.width - 80), 280}));
-        EXPECT_EQ(engine.prompt_rect, (Rect{bx + 28, 158, std::min(1120, c.width - 80) - 56, 224}));
+        EXPECT_EQ(engine.board_rect, c.board);
+        EXPECT_EQ(engine.prompt_rect, c.prompt);
         EXPECT_EQ(engine.option_rects, c.expected);
     }
 }

@@ -64,26 +64,27 @@ struct Browser {
     Browser() : h(1440, 900, true) {
         overlay = install_web_dom_overlay(*h.game, "velnor_33", page);
     }
-    // One pass of the browser loop: events, action + update, draw + payload.
-    bool pass() {
-        const bool keep = h.game->handle_events();
-        overlay->update();
-        overlay->draw();
-        return keep;
-    }
+    // One pass of the browser loop: the engine's frame step, which the
+    // overlay joins (action before the update, payload after the draw).
+    bool pass() { return h.game->step(); }
     void passes(int n) {
         for (int i = 0; i < n; ++i) pass();
     }
+    // Lets a new screen stand past the press guard.
+    void settle() { passes(PRESS_GUARD_FRAMES); }
     OverlayPayload payload() const { return _build_payload(*h.game, &overlay->capture); }
     void to_level_complete() {
         page.actions.push_back("start");
         pass();
+        settle();
         h.key(SDLK_SPACE);
         pass();
+        settle();
         const int trials = static_cast<int>(h.game->level_manager->trials.size());
         for (int i = 0; i < trials; ++i) {
             h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
             passes(FEEDBACK_DURATION);
+            settle();
         }
     }
 
@@ -118,8 +119,10 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
     EXPECT_EQ(p.contentBlocks.size(), 4u) << "title, fact, closing sentence, hint";
     texts.push_back(to_json(p));
 
+    b.settle();
     b.h.key(SDLK_SPACE);
     b.pass();
+    b.settle();
     p = b.payload();
     EXPECT_EQ(p.leftLines, (Lines{"단계 1", "문항 1 / 6"}));
     EXPECT_EQ(p.rightLines, (Lines{"점수 0"}));
@@ -427,6 +430,49 @@ TEST(WebActions, EachActionInEachState) {
     }
 }
 
+TEST(WebActions, StartAndNextWaitOutTheNewScreensPressGuard) {
+    struct Case {
+        const char* name;
+        bool via_menu;  // "start" on the menu that a level's "menu" led to
+        int frames;     // passes after the screen appeared
+        GameState expected;
+    };
+    const Case cases[] = {
+        {"next at 0.2 s", false, 12, GameState::LEVEL_COMPLETE},
+        {"next at 0.6 s", false, 36, GameState::PLAYING},
+        {"start at 0.2 s", true, 12, GameState::MENU},
+        {"start at 0.6 s", true, 36, GameState::PLAYING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Browser b;
+        b.page.actions.push_back("start");
+        b.pass();
+        b.settle();
+        b.h.key(SDLK_SPACE);
+        b.pass();
+        b.settle();
+        const int trials = static_cast<int>(b.h.game->level_manager->trials.size());
+        for (int i = 0; i < trials; ++i) {
+            b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.correct_index())]);
+            b.passes(i + 1 < trials ? FEEDBACK_DURATION + PRESS_GUARD_FRAMES : FEEDBACK_DURATION);
+        }
+        ASSERT_EQ(b.h.game->state, GameState::LEVEL_COMPLETE);
+        if (c.via_menu) {
+            b.passes(PRESS_GUARD_FRAMES);
+            b.page.actions.push_back("menu");
+            b.pass();
+            ASSERT_EQ(b.h.game->state, GameState::MENU);
+        }
+        b.passes(c.frames - 1);
+        const int focus_before = b.page.focus_calls;
+        b.page.actions.push_back(c.via_menu ? "start" : "next");
+        b.pass();
+        EXPECT_EQ(b.h.game->state, c.expected);
+        EXPECT_EQ(b.page.focus_calls - focus_before, c.expected == GameState::PLAYING ? 1 : 0);
+    }
+}
+
 TEST(WebActions, StartResetsTheRunAndOpensASession) {
     Browser b;
     b.h.game->total_score = 7;
@@ -467,12 +513,15 @@ TEST(WebActions, MenuAfterLevelCompleteThenStartOpensANewSession) {
     EXPECT_EQ(rows[0][COL_CORRECT], "6");
 
     // The second game counts only its own answers.
+    b.settle();
     b.page.actions.push_back("start");
     b.pass();
     EXPECT_EQ(b.h.game->total_trials, 0);
     EXPECT_EQ(b.h.game->level_manager->current_level, 0);
+    b.settle();
     b.h.key(SDLK_SPACE);
     b.pass();
+    b.settle();
     b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.wrong_index())]);
     b.pass();
     EXPECT_EQ(b.h.game->total_trials, 1);
