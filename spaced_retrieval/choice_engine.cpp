@@ -61,8 +61,17 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     init_sdl();
 
     const Uint32 flags = IS_WEB_PLATFORM ? 0 : SDL_WINDOW_RESIZABLE;
-    window.reset(SDL_CreateWindow(params.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH, SCREEN_HEIGHT, flags));
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    if (!IS_WEB_PLATFORM) {
+        if (const std::optional<Rect> usable = query_usable_area()) {
+            const Point at = window_position(*usable, SCREEN_WIDTH, SCREEN_HEIGHT);
+            x = at.x;
+            y = at.y;
+        }
+    }
+    window.reset(
+        SDL_CreateWindow(params.CAPTION.c_str(), x, y, SCREEN_WIDTH, SCREEN_HEIGHT, flags));
     if (!window) {
         throw std::runtime_error(SDL_GetError());
     }

@@ -107,15 +107,31 @@ std::optional<std::pair<int, int>> query_desktop_size() {
     return std::pair{mode.w, mode.h};
 }
 
-std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query) {
+std::optional<Rect> query_usable_area() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return std::nullopt;
+    }
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) {
+        return std::nullopt;
+    }
+    return Rect{r.x, r.y, r.w, r.h};
+}
+
+std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query,
+                                            const UsableAreaQuery& usable) {
     constexpr std::pair<int, int> fallback{1440, 900};
     if constexpr (IS_WEB_PLATFORM) {
         return fallback;
     }
     std::optional<std::pair<int, int>> desktop;
+    std::optional<Rect> area;
     try {
         if (query) {
             desktop = query();
+        }
+        if (usable) {
+            area = usable();
         }
     } catch (...) {
         desktop.reset();
@@ -125,9 +141,23 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query) {
         return fallback;
     }
     // 64-bit so that no reported size can overflow the subtraction.
-    const long long w = std::clamp(static_cast<long long>(desktop->first) - 60, 1100LL, 1440LL);
-    const long long h = std::clamp(static_cast<long long>(desktop->second) - 90, 740LL, 900LL);
+    long long w = std::clamp(static_cast<long long>(desktop->first) - 60, 1100LL, 1440LL);
+    long long h = std::clamp(static_cast<long long>(desktop->second) - 90, 740LL, 900LL);
+    if (area && area->w > 0 && area->h > 0) {
+        // The title bar and the close button stay on the desktop.
+        w = std::min(w, static_cast<long long>(area->w) - WINDOW_FRAME_WIDTH);
+        h = std::min(h, static_cast<long long>(area->h) - WINDOW_FRAME_HEIGHT);
+    }
+    w = std::max<long long>(w, MIN_SCREEN_WIDTH);
+    h = std::max<long long>(h, MIN_SCREEN_HEIGHT);
     return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+Point window_position(const Rect& usable, int width, int height) {
+    const int free_w = usable.w - width;
+    const int free_h = usable.h - WINDOW_FRAME_HEIGHT - height;
+    return Point{usable.x + std::max(0, free_w / 2),
+                 usable.y + WINDOW_TITLE_HEIGHT + std::max(0, free_h / 2)};
 }
 
 // ---- Resources -----------------------------------------------------------

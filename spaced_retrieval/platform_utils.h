@@ -39,9 +39,27 @@ void setup_display_environment();
 using DesktopQuery = std::function<std::optional<std::pair<int, int>>()>;
 std::optional<std::pair<int, int>> query_desktop_size();
 
-// Desktop less (60, 90), clamped to 1100..1440 x 740..900; 1440 x 900 on failure
-// (including a desktop reported with no area) and in the browser build.
-std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size);
+// The part of the desktop that windows may use (less panels and task bars).
+using UsableAreaQuery = std::function<std::optional<Rect>()>;
+std::optional<Rect> query_usable_area();
+
+// Room a window manager's title bar and frame take around the window.
+inline constexpr int WINDOW_FRAME_WIDTH = 16;
+inline constexpr int WINDOW_FRAME_HEIGHT = 40;
+inline constexpr int WINDOW_TITLE_HEIGHT = 32;
+// The smallest window the game picks: its screens are laid out to fit it.
+inline constexpr int MIN_SCREEN_WIDTH = 780;
+inline constexpr int MIN_SCREEN_HEIGHT = 560;
+
+// Desktop less (60, 90), clamped to 1100..1440 x 740..900, then made small
+// enough that the window with its frame fits the usable area (never below
+// MIN_SCREEN_WIDTH x MIN_SCREEN_HEIGHT); 1440 x 900 on failure (including a
+// desktop reported with no area) and in the browser build.
+std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size,
+                                            const UsableAreaQuery& usable = query_usable_area);
+// Top-left corner for a window of that size: centred in the usable area with
+// its title bar inside it.
+Point window_position(const Rect& usable, int width, int height);
 
 // ---- Resources -----------------------------------------------------------
 

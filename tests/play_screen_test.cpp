@@ -5,6 +5,8 @@
 
 #include <SDL_image.h>
 
+#include <cmath>
+
 namespace hwirodam::test {
 namespace {
 
@@ -69,6 +71,57 @@ TEST(PlayScreenLayout, WorkedExamples) {
         EXPECT_EQ(engine.board_rect, c.board);
         EXPECT_EQ(engine.prompt_rect, c.prompt);
         EXPECT_EQ(engine.option_rects, c.expected);
+    }
+}
+
+// Every desktop: the window the game picks, and all four options wholly in it.
+TEST(PlayScreenLayout, AllFourOptionsFitEveryWindowTheGamePicks) {
+    struct Desktop {
+        int w, h;
+        Rect usable;
+    };
+    const Desktop desktops[] = {
+        {800, 600, {0, 0, 800, 600}},     {1024, 768, {0, 0, 1024, 768}},
+        {1024, 768, {0, 27, 1024, 741}},  {1280, 800, {0, 0, 1280, 800}},
+        {1280, 1024, {0, 0, 1280, 1024}}, {1366, 768, {0, 0, 1366, 768}},
+        {1366, 768, {0, 0, 1366, 728}},   {1440, 900, {0, 0, 1440, 900}},
+        {1600, 900, {0, 0, 1600, 860}},   {1920, 1080, {0, 0, 1920, 1080}},
+        {2560, 1440, {0, 0, 2560, 1400}}, {640, 480, {0, 0, 640, 480}},
+    };
+    for (const Desktop& d : desktops) {
+        const auto [w, h] = get_optimal_screen_size(
+            [d] {
+                return std::optional(std::pair{d.w, d.h});
+            },
+            [d] { return std::optional(d.usable); });
+        SCOPED_TRACE("desktop " + std::to_string(d.w) + "x" + std::to_string(d.h) + ", window " +
+                     std::to_string(w) + "x" + std::to_string(h));
+        for (int columns : {1, 2}) {
+            init_display_constants(w, h);
+            TempDir logs;
+            EngineOptions options;
+            options.log_dir = logs.path();
+            ChoiceGame engine(GameParams{"t", "t", columns}, options);
+            engine._layout(4);
+            const auto& r = engine.option_rects;
+            ASSERT_EQ(r.size(), 4u);
+            const int min_h = static_cast<int>(std::ceil(1.6 * FONT_SIZE_MEDIUM));
+            for (size_t i = 0; i < r.size(); ++i) {
+                SCOPED_TRACE("columns " + std::to_string(columns) + " option " + std::to_string(i));
+                EXPECT_GE(r[i].left(), 12);
+                EXPECT_LE(r[i].right() + 12, w);
+                EXPECT_GE(r[i].top(), engine.board_rect.bottom() + 12);
+                EXPECT_LE(r[i].bottom() + 12, h) << "wholly inside with room to spare";
+                EXPECT_GE(r[i].h, min_h);
+                if (i + columns < r.size()) {
+                    EXPECT_GE(r[i + columns].top() - r[i].bottom(), 12) << "the gap below";
+                }
+            }
+            // The prompt keeps room for two lines of the medium font.
+            EXPECT_GE(engine.prompt_rect.h, 2 * engine.ui_renderer->medium_line);
+            EXPECT_GE(engine.prompt_rect.y, engine.board_rect.y);
+            EXPECT_LE(engine.prompt_rect.bottom(), engine.board_rect.bottom());
+        }
     }
 }
 
