@@ -830,3 +830,114 @@ TEST(EngineDrawing, EveryCallGoesThroughTheRenderer) {
 
 }  // namespace
 }  // namespace hwirodam::test
+
+namespace hwirodam::test {
+namespace {
+
+// ---- A window of another size ----------------------------------------------
+
+// Resizes the window as a window manager would and lets the game see it.
+void resize_window(EngineHarness& h, int w, int hh) {
+    SDL_SetWindowSize(h.game->window.get(), w, hh);
+    h.frame();
+}
+
+TEST(EngineWindow, ATouchLandsOnTheOptionDrawnThereAtEveryWindowSize) {
+    struct Size {
+        int w, h;
+    };
+    // Larger and smaller, wider and taller than the 1440 x 900 frame.
+    const Size sizes[] = {{1440, 900}, {1920, 1080}, {2000, 900}, {1440, 1400},
+                          {720, 450},  {1000, 900},  {1904, 1040}};
+    for (const Size& size : sizes) {
+        for (bool finger : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                         (finger ? " finger" : " mouse"));
+            EngineHarness h;
+            h.start_and_pass_study();
+            resize_window(h, size.w, size.h);
+            int ww = 0;
+            int wh = 0;
+            SDL_GetWindowSize(h.game->window.get(), &ww, &wh);
+            ASSERT_EQ(ww, size.w);
+            ASSERT_EQ(wh, size.h);
+            // One option per trial, each touched where it is drawn in the window.
+            for (int option = 0; option < 4; ++option) {
+                SCOPED_TRACE("option " + std::to_string(option));
+                const FrameViewport v = h.game->viewport();
+                const Rect r = h.game->option_rects[static_cast<size_t>(option)];
+                const double x = v.frame.x + (r.centerx() + 0.5) * v.frame.w / SCREEN_WIDTH;
+                const double y = v.frame.y + (r.centery() + 0.5) * v.frame.h / SCREEN_HEIGHT;
+                if (finger) {
+                    h.finger(static_cast<float>(x / size.w), static_cast<float>(y / size.h));
+                } else {
+                    h.click(static_cast<int>(x), static_cast<int>(y));
+                }
+                const bool right = option == h.correct_index();
+                const int score_before = h.game->total_score;
+                h.frame();
+                ASSERT_EQ(h.game->state, GameState::FEEDBACK);
+                EXPECT_EQ(h.game->total_score - score_before, right ? 1 : 0)
+                    << "the answer taken is the option touched";
+                h.quick_frames(FEEDBACK_DURATION);
+                h.settle();
+            }
+            EXPECT_EQ(h.game->total_trials, 4);
+        }
+    }
+}
+
+TEST(EngineWindow, TheFrameFillsTheWindowWithBandsInTheBackgroundColour) {
+    EngineHarness h;
+    h.start_and_pass_study();
+    resize_window(h, 1920, 900);  // wider: bands left and right
+    SDL_Surface* window = SDL_GetWindowSurface(h.game->window.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->w, 1920);
+    const FrameViewport v = h.game->viewport();
+    EXPECT_EQ(v.frame, (Rect{240, 0, 1440, 900}));
+    resize_window(h, 2880, 1900);  // twice as large, taller: bands above and below
+    window = SDL_GetWindowSurface(h.game->window.get());
+    ASSERT_NE(window, nullptr);
+    const FrameViewport big = h.game->viewport();
+    EXPECT_EQ(big.frame, (Rect{0, 50, 2880, 1800}));
+    const auto pixel = [&](int x, int y) {
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_LockSurface(window);
+        const Uint32 p = *reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(window->pixels) + y * window->pitch + x * 4);
+        SDL_UnlockSurface(window);
+        SDL_GetRGB(p, window->format, &r, &g, &b);
+        return Color{r, g, b};
+    };
+    EXPECT_EQ(pixel(10, 10), COLORS.BACKGROUND) << "band above";
+    EXPECT_EQ(pixel(1440, 1890), COLORS.BACKGROUND) << "band below";
+    // Inside a scaled option button: its white fill, twice as far from the corner.
+    const Rect r = h.game->option_rects[1];
+    EXPECT_EQ(pixel(2 * (r.x + 40), 50 + 2 * (r.y + 10)), COLORS.WHITE);
+    // Outside the button's left edge: the background, scaled the same way.
+    EXPECT_EQ(pixel(2 * (r.x - 20), 50 + 2 * r.centery()), COLORS.BACKGROUND);
+}
+
+TEST(EngineWindow, F11ShowsTheWholeGameFullScreenAndBack) {
+    EngineHarness h;
+    h.start_and_pass_study();
+    h.key(SDLK_F11);
+    h.frame();
+    EXPECT_TRUE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_EQ(h.game->state, GameState::PLAYING) << "the game itself is untouched";
+    // A press on the last option as drawn full screen still chooses it.
+    const FrameViewport v = h.game->viewport();
+    const Rect r = h.game->option_rects[3];
+    h.click(v.frame.x + r.centerx() * v.frame.w / SCREEN_WIDTH,
+            v.frame.y + r.centery() * v.frame.h / SCREEN_HEIGHT);
+    h.frame();
+    EXPECT_EQ(h.game->total_score, h.correct_index() == 3 ? 1 : 0);
+    EXPECT_EQ(h.game->total_trials, 1);
+    h.key(SDLK_F11);
+    h.frame();
+    EXPECT_FALSE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace
+}  // namespace hwirodam::test
