@@ -3,6 +3,7 @@
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
+#include "platform_exit.h"
 #include "platform_utils.h"
 
 #include <algorithm>
@@ -158,6 +159,11 @@ bool ChoiceGame::handle_events() {
             // Events behind the quit in this frame are dropped.
             return false;
         }
+    }
+    // The terminal closed or the session is being ended: as if the window closed.
+    if (exit_signal_received()) {
+        _finish_session("stopped");
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // end with status 0 on every way out.
 #include "game.h"
 #include "language.h"
+#include "platform_exit.h"
 #include "platform_utils.h"
 #include "web_dom_overlay.h"
 
@@ -31,6 +32,13 @@ int run_native() {
     std::unique_ptr<Game> game;
     try {
         game = std::make_unique<Game>();
+        // The display may go away under the game (the X server ends, the
+        // user logs out): the session is still finished.
+        install_display_loss_handler([&game] {
+            if (game) {
+                game->_finish_session("stopped");
+            }
+        });
         game->run();
     } catch (...) {
         // No message: the clean-up below ends the program quietly.
@@ -42,6 +50,7 @@ int run_native() {
     } catch (...) {
     }
     SDL_Quit();
+    install_display_loss_handler(nullptr);
     return 0;
 }
 
@@ -110,6 +119,17 @@ void run_web() {
 }  // namespace hwirodam
 
 int main(int /*argc*/, char* /*argv*/[]) {
+    if (!hwirodam::IS_WEB_PLATFORM) {
+        // Without a display SDL would fall back to drawing off screen, and
+        // the game would run where nobody sees it.
+        if (!hwirodam::display_available()) {
+            std::fprintf(stderr,
+                         "휘로담: 화면(디스플레이)을 찾지 못해 시작하지 않습니다. "
+                         "(no display found: DISPLAY and WAYLAND_DISPLAY are not set)\n");
+            return 0;
+        }
+        hwirodam::install_exit_signals();
+    }
     try {
         const auto [width, height] = hwirodam::get_optimal_screen_size();
         hwirodam::init_display_constants(width, height);
