@@ -37,15 +37,44 @@ OverlayModal _capture_game_complete(const std::vector<std::string>& summary_line
     return m;
 }
 
-OverlayModal _capture_license() {
+OverlayModal _capture_license(const std::vector<std::string>& guide_lines) {
     OverlayModal m;
     m.modalKicker = "GUIDE";
     m.modalTitle = "게임 안내";
     m.modalBody = "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.";
+    m.modalLines = guide_lines;
     m.primaryAction = "menu";
-    m.primaryLabel = "메인으로";
+    // The body names this button; the level dialogs keep the short label.
+    m.primaryLabel = "메인으로 돌아가기";
     return m;
 }
+
+std::vector<std::string> _license_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+namespace {
+
+std::vector<std::string> guide_lines_of(const ChoiceGame& game) {
+    return game.language_manager ? _license_lines(game.language_manager->get_license_text())
+                                 : std::vector<std::string>{};
+}
+
+}  // namespace
 
 // ---- Payload ---------------------------------------------------------------
 
@@ -81,7 +110,7 @@ OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capt
     std::optional<OverlayModal> modal = cap.modal;
     if (!modal) {
         if (state == GameState::LICENSE) {
-            modal = _capture_license();
+            modal = _capture_license(guide_lines_of(game));
         } else if (state == GameState::GAME_COMPLETE) {
             modal = _capture_game_complete();
         } else if (state == GameState::LEVEL_COMPLETE) {
@@ -397,7 +426,7 @@ WebDomOverlay::WebDomOverlay(ChoiceGame& game_in, std::string bundle_in, HostPag
     r.draw_game_complete = [this](const Lines& lines) {
         capture.modal = _capture_game_complete(lines);
     };
-    r.draw_license = [this](int) { capture.modal = _capture_license(); };
+    r.draw_license = [this](int) { capture.modal = _capture_license(guide_lines_of(game)); };
     game.ui_renderer->replace(std::move(r));
     game.set_frame_host(this);
 }

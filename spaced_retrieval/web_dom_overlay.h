@@ -44,7 +44,11 @@ struct OverlayCapture {
 OverlayModal _capture_level_complete(const std::vector<std::string>& summary_lines = {},
                                      bool is_last_level = false);
 OverlayModal _capture_game_complete(const std::vector<std::string>& summary_lines = {});
-OverlayModal _capture_license();
+// The guide dialog carries the guide's whole text, one source line per entry.
+OverlayModal _capture_license(const std::vector<std::string>& guide_lines = {});
+// The guide text split at its line breaks; blank lines stay as gaps and a
+// break at the very end adds no line.
+std::vector<std::string> _license_lines(const std::string& text);
 
 struct OverlayPayload {
     bool menuVisible = false;

@@ -4,6 +4,7 @@
 #include "engine_harness.h"
 #include "web_dom_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -152,9 +153,16 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
     EXPECT_EQ(p.modalKicker, "GUIDE");
     EXPECT_EQ(p.modalTitle, "게임 안내");
     EXPECT_EQ(p.modalBody, "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.");
-    EXPECT_TRUE(p.modalLines.empty());
+    // The page shows the guide's whole text, line by line as the game keeps it.
+    EXPECT_EQ(p.modalLines, _license_lines(b.h.game->language_manager->get_license_text()));
+    ASSERT_GT(p.modalLines.size(), 10u);
+    EXPECT_NE(std::find(p.modalLines.begin(), p.modalLines.end(), ""), p.modalLines.end())
+        << "blank lines stay as gaps";
+    for (const std::string& line : p.modalLines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
     EXPECT_EQ(p.primaryAction, "menu");
-    EXPECT_EQ(p.primaryLabel, "메인으로");
+    EXPECT_EQ(p.primaryLabel, "메인으로 돌아가기");
     EXPECT_EQ(p.secondaryAction, "");
     texts.push_back(to_json(p));
 
@@ -202,6 +210,9 @@ TEST(WebPayload, DefaultsWhenNothingWasCaptured) {
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "COMPLETE");
     b.h.game->state = GameState::LICENSE;
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "GUIDE");
+    EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalLines,
+              _license_lines(b.h.game->language_manager->get_license_text()))
+        << "the default guide dialog carries the text too";
 
     // A toast or blocks captured outside the active states are not sent.
     OverlayCapture cap;
@@ -256,11 +267,11 @@ TEST(WebJson, ExactTextOfEachDialog) {
          R"("modalBody": "\uba54\uc778\uc73c\ub85c \ub3cc\uc544\uac00\uba74 \ub2e4\uc2dc \ucc98\uc74c\ubd80\ud130 \uc2dc\uc791\ud560 \uc218 \uc788\uc2b5\ub2c8\ub2e4.", )"
          R"("modalLines": ["\uc804\uccb4 \uc810\uc218 240 / 240"], "primaryAction": "menu", )"
          R"("primaryLabel": "\uba54\uc778\uc73c\ub85c", "secondaryAction": "", "secondaryLabel": ""})"},
-        {_capture_license(),
+        {_capture_license({"가", "", "- b"}),
          R"("modalKicker": "GUIDE", "modalTitle": "\uac8c\uc784 \uc548\ub0b4", )"
          R"("modalBody": "\uba54\uc778\uc73c\ub85c \ub3cc\uc544\uac00\uae30 \ubc84\ud2bc\uc774\ub098 Esc \ud0a4\ub85c \ube60\uc838\ub098\uc62c \uc218 \uc788\uc2b5\ub2c8\ub2e4.", )"
-         R"("modalLines": [], "primaryAction": "menu", )"
-         R"("primaryLabel": "\uba54\uc778\uc73c\ub85c", "secondaryAction": "", "secondaryLabel": ""})"},
+         R"("modalLines": ["\uac00", "", "- b"], "primaryAction": "menu", )"
+         R"("primaryLabel": "\uba54\uc778\uc73c\ub85c \ub3cc\uc544\uac00\uae30", "secondaryAction": "", "secondaryLabel": ""})"},
     };
     const std::string head =
         R"({"menuVisible": false, "hudVisible": false, "modalVisible": true, "blockPointer": true, )"
@@ -282,6 +293,26 @@ TEST(WebJson, ExactTextOfEachDialog) {
         texts.push_back(to_json(p));
     }
     expect_python_roundtrip(texts);
+}
+
+TEST(WebPayload, GuideLinesSplitAtLineBreaks) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"한 줄", {"한 줄"}},
+        {"a\nb", {"a", "b"}},
+        {"a\n", {"a"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"\n", {""}},
+        {"  - 들여쓴 줄", {"  - 들여쓴 줄"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(_license_lines(c.text), c.lines) << c.text;
+    }
 }
 
 TEST(WebJson, StringEscapes) {
