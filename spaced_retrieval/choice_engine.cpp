@@ -5,6 +5,7 @@
 #include "../shared/surface_draw.h"
 #include "platform_exit.h"
 #include "platform_utils.h"
+#include "test_faults.h"
 
 #include <algorithm>
 #include <climits>
@@ -169,6 +170,9 @@ bool ChoiceGame::handle_events() {
 }
 
 bool ChoiceGame::handle_event(const SDL_Event& event) {
+    if (is_test_fault(event)) {
+        throw std::runtime_error("test fault");
+    }
     switch (event.type) {
         case SDL_QUIT:
             _finish_session("stopped");

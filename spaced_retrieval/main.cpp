@@ -13,6 +13,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -74,6 +75,13 @@ void end_web_loop(WebLoop& loop) {
     SDL_Quit();
 }
 
+// After an error: the session is finished and SDL is down; the page then
+// shows its failure screen (it listens for the abort).
+[[noreturn]] void fail_web_loop(WebLoop& loop) {
+    end_web_loop(loop);
+    std::abort();
+}
+
 void web_pass(void* arg) {
     WebLoop& loop = *static_cast<WebLoop*>(arg);
     const double period = 1000.0 / FPS;
@@ -89,7 +97,7 @@ void web_pass(void* arg) {
             end_web_loop(loop);
         }
     } catch (...) {
-        end_web_loop(loop);
+        fail_web_loop(loop);
     }
 }
 #endif
@@ -108,8 +116,7 @@ void run_web() {
             browser_host_page().session_row_written(path.string());
         };
     } catch (...) {
-        end_web_loop(loop);
-        return;
+        fail_web_loop(loop);
     }
     // The browser calls each pass; this returns at once and the page keeps running.
     emscripten_set_main_loop_arg(web_pass, &loop, 0, 0);

@@ -152,7 +152,13 @@ export async function pressOn(page, input, point) {
   else throw new Error(`no pointer in ${input}`);
 }
 
+// The game ignores presses for 0.5 s after a new screen appears (a press
+// meant for the screen before must not act on this one); a person's next
+// press comes later than that.
+export const PRESS_GUARD_MS = 600;
+
 export async function leaveStudy(page, input) {
+  await page.waitForTimeout(PRESS_GUARD_MS);
   if (input === 'keyboard') await page.keyboard.press('Space');
   else await pressOn(page, input, await canvasCentre(page));
   return waitForView(page, isTrial, 'the first trial');
@@ -161,6 +167,7 @@ export async function leaveStudy(page, input) {
 // Answers the trial on screen; `pick` chooses the option (default: right).
 export async function answer(page, input, view, pick = rightIndex(view)) {
   const question = view.left[1];
+  await page.waitForTimeout(PRESS_GUARD_MS);
   if (input === 'keyboard') {
     for (let i = 0; i < pick; i++) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
