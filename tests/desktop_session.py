@@ -93,8 +93,9 @@ def install_game(build_dir, prefix):
     return os.path.join(prefix, "bin", "hwirodam")
 
 
-def installed_log(prefix):
-    return os.path.join(prefix, "share", "hwirodam", "session_logs", LOG_NAME)
+def installed_log(home):
+    """An installed copy logs in the player's own data folder (game_env's)."""
+    return os.path.join(home, ".local", "share", "hwirodam", "session_logs", LOG_NAME)
 
 
 def game_env(home, display=None):

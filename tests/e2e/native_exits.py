@@ -34,7 +34,7 @@ class NativeExitsTest(unittest.TestCase):
         self.home = os.path.join(self.tmp.name, "home")
         os.makedirs(self.home)
         self.exe = install_game(BUILD_DIR, prefix)
-        self.log = installed_log(prefix)
+        self.log = installed_log(self.home)
 
     def tearDown(self):
         self.tmp.cleanup()

@@ -44,7 +44,8 @@ class NativeWindowTest(unittest.TestCase):
         self.home = os.path.join(self.tmp.name, "home")
         os.makedirs(self.home)
         self.exe = install(self.prefix)
-        self.log = os.path.join(self.prefix, "share", "hwirodam", "session_logs", LOG_NAME)
+        # An installed copy logs in the player's own data folder.
+        self.log = os.path.join(self.home, ".local", "share", "hwirodam", "session_logs", LOG_NAME)
 
     def tearDown(self):
         self.tmp.cleanup()
