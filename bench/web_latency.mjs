@@ -37,7 +37,7 @@ function installWatcher(page) {
     window.addEventListener(
       'keydown',
       (event) => {
-        if (!['ArrowDown', 'ArrowUp', 'Enter'].includes(event.key)) return;
+        if (!['ArrowDown', 'ArrowUp', 'Enter', 'x'].includes(event.key)) return;
         const key = event.key;
         const before = pixels();
         const payloadsBefore = payloads;
@@ -91,7 +91,7 @@ function summary(list) {
 }
 
 async function main() {
-  const rig = await startBenchRig();
+  const rig = await startBenchRig(option('--dir', undefined));
   try {
     const { page } = await openGame(rig, { viewport: DESKTOP });
     await page.click('#start');
@@ -103,6 +103,12 @@ async function main() {
     for (let i = 0; i < PRESSES; i++) {
       await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
       await animationFrames(page, 6);
+    }
+    // The control: a key the game ignores must leave the canvas as it is, or
+    // the figures above would only say that every frame differs.
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('x');
+      await animationFrames(page, 34);
     }
     // Return answers; the feedback stands a second, then the next trial.
     const answers = Math.max(3, Math.floor(PRESSES / 4));
@@ -118,7 +124,8 @@ async function main() {
     const results = await page.evaluate(() => window.__latency);
     await page.context().close();
 
-    const arrows = summary(results.filter((r) => r.key !== 'Enter'));
+    const control = results.filter((r) => r.key === 'x');
+    const arrows = summary(results.filter((r) => r.key.startsWith('Arrow')));
     const enter = summary(results.filter((r) => r.key === 'Enter'));
     console.log(`Key to first changed frame (frame interval ${frameMs.toFixed(2)} ms, measured on the same page):`);
     for (const [name, s] of [
@@ -131,6 +138,8 @@ async function main() {
       );
       verdict(`${name}, worst, in frames`, String(s.maxFrames), `<= ${TARGET_FRAMES}`, s.n > 0 && s.maxFrames <= TARGET_FRAMES);
     }
+    const still = control.length > 0 && control.every((r) => r.frames === Infinity);
+    console.log(`  control, a key the game ignores: ${still ? 'no change in 30 frames, as it should be' : 'THE CANVAS CHANGED: the figures above mean nothing'}`);
   } finally {
     await rig.close();
   }

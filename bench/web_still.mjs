@@ -57,7 +57,7 @@ async function emptyLoop(rig) {
 }
 
 async function main() {
-  const rig = await startBenchRig();
+  const rig = await startBenchRig(option('--dir', undefined));
   const figures = [];
   try {
     const loop = await emptyLoop(rig);

@@ -144,7 +144,8 @@ std::vector<ShownText> page_texts() {
     for (const auto& entry : std::filesystem::directory_iterator(web)) {
         const auto ext = entry.path().extension();
         if (entry.is_regular_file() && (ext == ".js" || ext == ".html" || ext == ".css")) {
-            texts.push_back({"web/" + entry.path().filename().string(), test::read_file(entry.path())});
+            texts.push_back(
+                {"web/" + entry.path().filename().string(), test::read_file(entry.path())});
         }
     }
     return texts;
@@ -227,11 +228,12 @@ class FontCoverage : public ::testing::TestWithParam<KoreanFont> {
     TtfFontPtr font_;
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, FontCoverage,
-    ::testing::Values(KoreanFont{"provisioned", test::korean_font_path()},
-                      KoreanFont{"browser_subset", std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fonts, FontCoverage,
+                         ::testing::Values(KoreanFont{"provisioned", test::korean_font_path()},
+                                           KoreanFont{
+                                               "browser_subset",
+                                               std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FontCoverage, EveryShownCharacterHasAGlyph) {
     auto texts = shown_texts();
@@ -272,7 +274,7 @@ TEST_P(FontCoverage, EveryHangulSyllableOfKsX1001HasAGlyph) {
 
 // The subset's whole character map: nothing kept that draws as nothing, and
 // nothing of the rest of Unicode's Hangul, which would only add bytes.
-TEST(BrowserFontSubset, KeepsOnlyDrawableCharactersAndSheddsTheRest) {
+TEST(BrowserFontSubset, KeepsOnlyDrawableCharactersAndShedsTheRest) {
     test::SdlSession sdl;
     TtfFontPtr subset(TTF_OpenFont(HWIRODAM_TEST_WEB_FONT, FONT_SIZE_MEDIUM));
     TtfFontPtr whole(TTF_OpenFont(test::korean_font_path().c_str(), FONT_SIZE_MEDIUM));

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate =
-            fs::temp_directory_path() / ("hwirodam-test-" + std::to_string(rd()));
+        fs::path candidate = fs::temp_directory_path() / ("hwirodam-test-" + std::to_string(rd()));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;
@@ -86,8 +85,6 @@ std::string run_python(const std::string& script, const std::vector<std::string>
     return output;
 }
 
-fs::path korean_font_path() {
-    return fs::u8path(HWIRODAM_TEST_ASSET_FONT);
-}
+fs::path korean_font_path() { return fs::u8path(HWIRODAM_TEST_ASSET_FONT); }
 
 }  // namespace hwirodam::test

@@ -177,7 +177,8 @@ class PackageTest(unittest.TestCase):
             self.assertIn(path, tgz_files)
         self.assertTrue(os.access(os.path.join(self.deb_prefix, "bin", "hwirodam"), os.X_OK))
 
-        with open(os.path.join(SOURCE_DIR, "spaced_retrieval", "assets", "fonts", "malgun.ttf"),
+        # The tree copies the Korean font beside its programs; the package carries that copy.
+        with open(os.path.join(PACKAGE_BUILD_DIR, "bin", "assets", "fonts", "malgun.ttf"),
                   "rb") as f:
             font = f.read()
         with open(os.path.join(self.deb_prefix, "share", "hwirodam", "assets", "fonts",
