@@ -71,9 +71,28 @@ fuzz: test-deps
 	JOBS=$(JOBS) python3 tests/fuzz/run_fuzz.py all --source . --build build/debug-fuzz \
 		--seconds $(FUZZ_SECONDS) --keep build/fuzz-findings
 
-# The .deb and the .tar.gz from an optimised tree of their own.
+# The .deb and the .tar.gz from an optimised tree of their own, with Debian's
+# hardening flags; -ffile-prefix-map among them keeps this clone's path out of
+# the program, as HWIRODAM_SOURCE_TREE_PATHS=OFF does for the resource paths.
+PACKAGE_BUILD ?= build/package
 package: test-deps
-	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DHWIRODAM_BUILD_TESTS=OFF >/dev/null
-	cmake --build build/package -j $(JOBS)
-	cpack --config build/package/CPackConfig.cmake -B build/package/packages
-	@ls -l build/package/packages/*.deb build/package/packages/*.tar.gz
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHWIRODAM_BUILD_TESTS=OFF \
+		-DHWIRODAM_SOURCE_TREE_PATHS=OFF \
+		-DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_C_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -rf $(PACKAGE_BUILD)/packages
+	cpack --config $(PACKAGE_BUILD)/CPackConfig.cmake -B $(PACKAGE_BUILD)/packages >/dev/null
+	@ls -l $(PACKAGE_BUILD)/packages/*.deb $(PACKAGE_BUILD)/packages/*.tar.gz
+
+.PHONY: windows
+# The Windows program, cross-built: build/windows/ (the folder as it ships),
+# and build/windows-dist/ with the portable .zip and the installer. The
+# Windows libraries are built once per machine, cached outside the clone.
+windows:
+	@scripts/install-deps windows
+	deps=$$(JOBS=$(JOBS) scripts/build-windows-deps | tail -n1) && \
+	  cmake --preset windows -DHWIRODAM_WINDOWS_DEPS="$$deps" >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target windows_dist
+	@ls -l build/windows-dist/

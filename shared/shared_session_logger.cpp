@@ -1,16 +1,11 @@
 #include "shared_session_logger.h"
 
+#include "session_log_files.h"
+
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <limits>
-#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -40,99 +35,13 @@ bool needs_quotes(const std::string& field) {
     return field.find_first_of(",\"\r\n") != std::string::npos;
 }
 
-// Writes all of `data`; returns the number of bytes that reached the file.
-size_t write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-// Devices and some file systems cannot sync; that is not a lost write.
-bool sync_ok(int fd) {
-    if (::fsync(fd) == 0) {
-        return true;
-    }
-    return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-}
-
-// Opens `path` for appending. `created` tells whether this call made the
-// file, which decides the header; O_EXCL makes that answer race-free.
-int open_for_append(const fs::path& path, bool& created) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            created = true;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            return -1;
-        }
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd >= 0) {
-            created = false;
-            return fd;
-        }
-        if (errno != ENOENT) {
-            return -1;
-        }
-        // Removed between the two opens: try creating it again.
-    }
-    return -1;
-}
-
-// Appends `row` to `path`, preceded by the header when the append creates
-// the file. Returns true only when every byte was written and the file
-// closed cleanly. On failure it takes back what it can, so a later append
-// never lands behind half a row or in a file without its header.
-bool append_row(const fs::path& path, const std::string& row) {
-    bool created = false;
-    int fd = open_for_append(path, created);
-    if (fd < 0) {
-        return false;
-    }
-    std::string data = created ? csv_row(SESSION_COLUMNS) + row : row;
-
-    struct stat before {};
-    bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-
-    size_t written = write_all(fd, data);
-    bool ok = written == data.size() && sync_ok(fd);
-    if (!ok && regular && !created && written > 0) {
-        // Cut the partial row off again, unless someone else appended since.
-        struct stat after {};
-        if (::fstat(fd, &after) == 0 &&
-            after.st_size == before.st_size + static_cast<off_t>(written)) {
-            (void)::ftruncate(fd, before.st_size);
-        }
-    }
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    if (!ok && created && regular) {
-        // The file is ours alone; leave no empty or headless file behind.
-        ::unlink(path.c_str());
-    }
-    return ok;
-}
-
 std::optional<fs::path> user_data_dir() {
     char* pref = SDL_GetPrefPath("hwirodam", "session_logs");
     if (pref == nullptr) {
         return std::nullopt;
     }
-    fs::path dir(pref);
+    // SDL gives UTF-8; a Windows path may hold Korean letters.
+    fs::path dir = fs::u8path(pref);
     SDL_free(pref);
     return dir;
 }
@@ -148,27 +57,16 @@ long long saturating_add(long long a, long long b) {
 
 }  // namespace
 
-LocalTime local_wall_clock_now() {
-    LocalTime now = system_clock::now();
-    auto whole = floor<seconds>(now);
-    std::time_t t = system_clock::to_time_t(whole);
-    std::tm local{};
-    if (::localtime_r(&t, &local) == nullptr) {
-        return now;
-    }
-    std::time_t as_utc = ::timegm(&local);
-    return system_clock::from_time_t(as_utc) + (now - whole);
-}
-
 std::string format_timestamp(LocalTime t) {
-    std::time_t secs = system_clock::to_time_t(floor<seconds>(t));
-    std::tm tm{};
-    if (::gmtime_r(&secs, &tm) == nullptr) {
-        return {};
-    }
+    // Civil date from the day count: no C library time zone state involved.
+    const auto day = std::chrono::floor<std::chrono::days>(t);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss time(floor<seconds>(t) - day);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return buf;
 }
 
@@ -207,9 +105,12 @@ SessionLogger::SessionLogger(std::string game_key, std::optional<fs::path> log_d
 
 void SessionLogger::start(const std::string& language) {
     // A directory that cannot be made is not an error here: finish() then
-    // writes to the fallback directory.
-    std::error_code ec;
-    fs::create_directories(log_dir, ec);
+    // writes to the fallback directory. An installed copy's folders are the
+    // system's, so nothing is made there.
+    if (!session_log_files::is_system_location(log_dir)) {
+        std::error_code ec;
+        fs::create_directories(log_dir, ec);
+    }
 
     active = true;
     started_at = clock_();
@@ -267,8 +168,11 @@ void SessionLogger::finish(const std::string& status) {
     }
     std::string row = csv_row(fields);
 
+    const std::string header = csv_row(SESSION_COLUMNS);
     std::optional<fs::path> written;
-    if (append_row(log_path(), row)) {
+    // An installed copy logs per user, even when run with every right.
+    if (!session_log_files::is_system_location(log_dir) &&
+        session_log_files::append_row(log_path(), header, row)) {
         written = log_path();
     } else {
         // The pref path call creates directories, so it is asked only now.
@@ -276,12 +180,25 @@ void SessionLogger::finish(const std::string& status) {
         if (fallback) {
             std::error_code ec;
             fs::create_directories(*fallback, ec);
-            // A row that fits nowhere is dropped; the game does not depend on it.
             const fs::path target = *fallback / log_path().filename();
-            if (append_row(target, row)) {
+            if (session_log_files::append_row(target, header, row)) {
                 written = target;
             }
         }
+    }
+    if (!written) {
+        // The game does not depend on the log, but the row is not lost
+        // unseen: whoever reads the console can still copy it.
+        std::string line;
+        for (char c : row.substr(0, row.size() - 2)) {
+            line += c == '\r'   ? std::string("\\r")
+                    : c == '\n' ? std::string("\\n")
+                                : std::string(1, c);
+        }
+        session_log_files::report_lost_row(
+            "hwirodam: session row not saved (no writable log "
+            "folder): " +
+            line);
     }
 
     active = false;

@@ -31,9 +31,11 @@ extern const std::vector<std::string> SESSION_COLUMNS;
 class SessionLogger {
   public:
     // Touches no file. `fallback_dir` receives rows that cannot be written to
-    // `log_dir`; when not given it is the per-user data directory, which is
-    // looked up (and so created) only when a row needs it. A row that fits in
-    // neither place is dropped; finish() always returns the logger to idle.
+    // `log_dir`, and every row when `log_dir` lies in a system folder (an
+    // installed copy); when not given it is the per-user data directory,
+    // which is looked up (and so created) only when a row needs it. A row
+    // that fits in neither place is printed on standard error instead;
+    // finish() always returns the logger to idle.
     explicit SessionLogger(std::string game_key,
                            std::optional<std::filesystem::path> log_dir = std::nullopt,
                            LocalClock clock = local_wall_clock_now,

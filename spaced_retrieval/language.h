@@ -1,4 +1,12 @@
-// The text catalogue: every fixed text the player sees besides the questions.
+// The text catalogue: the title, subtitle, guide and the fixed screen texts,
+// looked up by key. Not here, by design of their owners:
+// - the facts, questions and options: the content tables in constants.cpp,
+//   with the study screen's title and reminder in levels.cpp, which builds
+//   the screens and has no catalogue at hand (the content floor stays free
+//   of the engine's objects);
+// - the score lines, built with their numbers in choice_engine.cpp;
+// - the browser dialogs' titles, bodies and button labels, which exist only
+//   in the browser build, in web_dom_overlay.cpp.
 #pragma once
 
 #include <map>

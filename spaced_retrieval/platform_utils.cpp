@@ -14,18 +14,11 @@
 #include <tuple>
 #include <vector>
 
-#ifdef HWIRODAM_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace hwirodam {
-
-extern const unsigned char BUILTIN_FONT_DATA[];
-extern const std::size_t BUILTIN_FONT_DATA_size;
 
 namespace fs = std::filesystem;
 
@@ -160,20 +153,7 @@ std::optional<fs::path> installed_data_dir() {
 
 }  // namespace
 
-std::optional<fs::path> packaged_data_dir(const fs::path& executable_dir) {
-#ifdef HWIRODAM_DATA_SUBDIR
-    fs::path data = executable_dir / ".." / fs::u8path(HWIRODAM_DATA_SUBDIR);
-    std::error_code ec;
-    if (!fs::is_directory(data / "assets", ec)) {
-        return std::nullopt;
-    }
-    fs::path absolute = fs::weakly_canonical(data, ec);
-    return ec ? fs::absolute(data, ec).lexically_normal() : absolute;
-#else
-    (void)executable_dir;
-    return std::nullopt;
-#endif
-}
+// packaged_data_dir differs by system: platform_paths_*.cpp.
 
 bool is_packaged_run() {
 #if defined(__EMSCRIPTEN__)
@@ -240,125 +220,8 @@ std::optional<std::string> get_font_path() {
     return std::nullopt;
 }
 
-std::string simplify_font_name(const std::string& name) {
-    std::string simple;
-    for (unsigned char c : name) {
-        if (c < 0x80 && std::isalnum(c)) {
-            simple.push_back(static_cast<char>(std::tolower(c)));
-        }
-    }
-    return simple;
-}
-
-std::optional<SystemFontFile> find_system_font(const std::string& simplified_family) {
-#ifdef HWIRODAM_HAVE_FONTCONFIG
-    if (simplified_family.empty()) {
-        return std::nullopt;
-    }
-    // A private configuration, released again below: nothing stays cached
-    // between lookups and nothing is left behind at exit.
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) {
-        return std::nullopt;
-    }
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT,
-                                            FC_SLANT, FC_WIDTH, nullptr);
-    FcFontSet* fonts = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
-
-    // Upright first, then the weight and width nearest to regular, then a style
-    // named Regular; file and face break ties so the choice does not depend on
-    // the order fontconfig lists fonts in.
-    using Rank = std::tuple<bool, int, int, bool, std::string, int>;
-    std::optional<Rank> best;
-    for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
-        FcPattern* font = fonts->fonts[i];
-        bool family_matches = false;
-        FcChar8* family = nullptr;
-        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
-            if (simplify_font_name(reinterpret_cast<const char*>(family)) == simplified_family) {
-                family_matches = true;
-                break;
-            }
-        }
-        FcChar8* file = nullptr;
-        if (!family_matches || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
-            continue;
-        }
-        int index = 0;
-        int weight = FC_WEIGHT_REGULAR;
-        int width = FC_WIDTH_NORMAL;
-        int slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(font, FC_WIDTH, 0, &width);
-        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-        bool regular_name = false;
-        FcChar8* style = nullptr;
-        for (int n = 0; FcPatternGetString(font, FC_STYLE, n, &style) == FcResultMatch; ++n) {
-            regular_name = regular_name ||
-                           simplify_font_name(reinterpret_cast<const char*>(style)) == "regular";
-        }
-
-        Rank rank{slant != FC_SLANT_ROMAN,
-                  std::abs(weight - FC_WEIGHT_REGULAR),
-                  std::abs(width - FC_WIDTH_NORMAL),
-                  !regular_name,
-                  reinterpret_cast<const char*>(file),
-                  index};
-        if (!best || rank < *best) {
-            best = std::move(rank);
-        }
-    }
-    if (fonts != nullptr) {
-        FcFontSetDestroy(fonts);
-    }
-    if (objects != nullptr) {
-        FcObjectSetDestroy(objects);
-    }
-    if (pattern != nullptr) {
-        FcPatternDestroy(pattern);
-    }
-    FcConfigDestroy(config);
-    if (!best) {
-        return std::nullopt;
-    }
-    return SystemFontFile{std::get<4>(*best), std::get<5>(*best)};
-#else
-    (void)simplified_family;
-    return std::nullopt;
-#endif
-}
-
-Font load_builtin_font(int size) {
-    SDL_RWops* rw = SDL_RWFromConstMem(BUILTIN_FONT_DATA, static_cast<int>(BUILTIN_FONT_DATA_size));
-    TTF_Font* font = rw != nullptr ? TTF_OpenFontRW(rw, 1, size) : nullptr;
-    if (font == nullptr) {
-        throw std::runtime_error(std::string("built-in font: ") + TTF_GetError());
-    }
-    return Font(TtfFontPtr(font), size);
-}
-
-Font load_ui_font(int size) { return load_ui_font(size, get_font_name()); }
-
-Font load_ui_font(int size, const std::string& system_family) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-        throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
-    }
-    // A file that exists but will not open goes straight to the system font:
-    // the later candidates are meant for trees without the asset.
-    if (auto path = get_font_path()) {
-        if (TTF_Font* font = TTF_OpenFont(path->c_str(), size)) {
-            return Font(TtfFontPtr(font), size);
-        }
-    }
-    if (auto system = find_system_font(simplify_font_name(system_family))) {
-        if (TTF_Font* font = TTF_OpenFontIndex(system->path.c_str(), size, system->index)) {
-            return Font(TtfFontPtr(font), size);
-        }
-    }
-    return load_builtin_font(size);
-}
+// The system-font lookup and the font chain live in system_font_*.cpp and
+// ui_font.cpp.
 
 // ---- Pointer mapping -----------------------------------------------------
 

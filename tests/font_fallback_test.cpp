@@ -7,6 +7,8 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,35 @@ const fs::path NANUM_GOTHIC = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
 const fs::path NANUM_MYEONGJO = "/usr/share/fonts/truetype/nanum/NanumMyeongjo.ttf";
 const fs::path DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char* const DAMAGED = "";  // marker: write bytes that are no font
+// Marker: a real Korean font whose glyph outlines are all zeroed. Its header
+// and tables open, its glyphs draw nothing.
+const char* const BLANK_GLYPHS = "blank-glyphs";
+
+std::uint32_t be32(const std::string& b, size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+// The font file with the bytes of its glyf table set to zero.
+std::string with_glyf_zeroed(const fs::path& font) {
+    std::string bytes = test::read_file(font);
+    const size_t tables =
+        static_cast<unsigned char>(bytes.at(4)) << 8 | static_cast<unsigned char>(bytes.at(5));
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + 16 * i;
+        if (bytes.compare(record, 4, "glyf") == 0) {
+            const size_t offset = be32(bytes, record + 8);
+            const size_t length = be32(bytes, record + 12);
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(offset + length), '\0');
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << font << " has no glyf table";
+    return bytes;
+}
 
 struct FaceName {
     std::string family;
@@ -79,6 +110,12 @@ class FontFallback : public ::testing::Test {
         fs::create_directories(target.parent_path());
         if (source == DAMAGED) {
             test::write_file(target, std::string(4096, '\x5a'));
+        } else if (source == BLANK_GLYPHS) {
+            test::write_file(target, with_glyf_zeroed(NANUM_GOTHIC));
+            // The damage must be of the kind that opens: otherwise this case
+            // would only repeat the unreadable file.
+            TtfFontPtr opens(TTF_OpenFont(target.c_str(), 30));
+            EXPECT_NE(opens, nullptr) << TTF_GetError();
         } else {
             fs::copy_file(source, target);
         }
@@ -137,6 +174,16 @@ TEST_F(FontFallback, ChainPicksTheExpectedFace) {
          noto,
          "assets/fonts/malgun.ttf",
          Case::SYSTEM},
+        {"asset that opens but draws blank glyphs goes to the system font",
+         {{"assets/fonts/malgun.ttf", BLANK_GLYPHS}, {"malgun.ttf", NANUM_GOTHIC}},
+         noto,
+         "assets/fonts/malgun.ttf",
+         Case::SYSTEM},
+        {"blank glyphs in the only file and no such system family",
+         {{"malgun.ttf", BLANK_GLYPHS}},
+         "nosuchfamily",
+         "malgun.ttf",
+         Case::BUILTIN},
         {"damaged malgun.ttf in the base",
          {{"malgun.ttf", DAMAGED}, {"NotoSansKR-VF.ttf", NANUM_MYEONGJO}},
          noto,

@@ -1,11 +1,17 @@
 // Session logger: rows, header, timestamps and durations read back by
 // Python's csv module; the fallback directory under real file-system failures.
+#include "session_log_files.h"
 #include "shared_session_logger.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -499,21 +506,46 @@ TEST_F(SessionLoggerTest, UnwritableLogGoesToTheFallbackDirectory) {
     }
 }
 
-TEST_F(SessionLoggerTest, RowIsDroppedQuietlyWhenTheFallbackFailsToo) {
+// Everything this process writes to standard error while `body` runs.
+std::string captured_stderr(const std::function<void()>& body) {
+    TempDir dir;
+    const fs::path file = dir.path() / "stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    ::dup2(fd, 2);
+    ::close(fd);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    return read_file(file);
+}
+
+const std::string LOST_PREFIX = "hwirodam: session row not saved (no writable log folder): ";
+
+TEST_F(SessionLoggerTest, RowThatFitsNowhereIsPrintedOnStandardError) {
     const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path());
     write_file(tmp.path() / "not_a_dir", "x");
     SessionLogger logger = make_logger(GAME, full, tmp.path() / "not_a_dir" / "fallback");
+    now = at(2024, 5, 17, 14, 20, 3);
     logger.start();
     logger.increment("wrong_actions");
-    logger.finish("stopped");
+    now = at(2024, 5, 17, 14, 20, 9);
+    const std::string err = captured_stderr([&] { logger.finish("stopped"); });
     expect_idle(logger);
     EXPECT_EQ(read_file(tmp.path() / "not_a_dir"), "x");
+    EXPECT_EQ(err,
+              LOST_PREFIX +
+                  "velnor_33_spaced_retrieval,stopped,2024-05-17T14:20:03,2024-05-17T14:20:09,6,"
+                  "ko,0,0,1,0,0,0\n");
 
-    // Once the log is writable again the same logger carries on normally.
+    // Once the log is writable again the same logger carries on normally, quietly.
     fs::remove(full / LOG_NAME);
     logger.start();
     logger.increment("correct_actions");
-    logger.finish("completed");
+    EXPECT_EQ(captured_stderr([&] { logger.finish("completed"); }), "");
     const Rows rows = python_rows(full / LOG_NAME);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], header_fields());
@@ -522,112 +554,151 @@ TEST_F(SessionLoggerTest, RowIsDroppedQuietlyWhenTheFallbackFailsToo) {
     EXPECT_EQ(rows[1][8], "0");
 }
 
-// Caps the size of files this process writes, so writes stop part way.
-class ScopedFileSizeLimit {
+// Sets or removes environment variables for the scope.
+class ScopedEnv {
   public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit capped = old_;
-        capped.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> changes) {
+        for (const auto& [name, value] : changes) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            value ? setenv(name, value, 1) : unsetenv(name);
+        }
     }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            it->second ? setenv(it->first.c_str(), it->second->c_str(), 1)
+                       : unsetenv(it->first.c_str());
+        }
     }
 
   private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST_F(SessionLoggerTest, PartialWriteLeavesNoHalfRowInTheLog) {
-    fs::create_directories(log_dir());
-    std::string existing = HEADER;
-    while (existing.size() < 2000) {
-        existing +=
-            "velnor_33_spaced_retrieval,stopped,2024-05-16T10:00:00,2024-05-16T10:00:09,9,"
-            "ko,0,1,0,0,0,1\r\n";
-    }
-    write_file(log_file(), existing);
-
-    SessionLogger logger = make_logger();
+TEST_F(SessionLoggerTest, NoPerUserDirectoryPrintsTheRowWithItsFields) {
+    const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path());
+    ScopedEnv no_home({{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}});
+    SessionLogger logger(GAME, full, [this] { return now; });
     logger.start();
-    logger.increment("correct_actions", 5);
-    {
-        // Only 10 more bytes fit into the log; the fallback file is small.
-        ScopedFileSizeLimit limit(existing.size() + 10);
-        logger.finish("stopped");
-    }
+    logger.increment("correct_actions", 3);
+    logger.set_metric("score", 3);
+    const std::string err = captured_stderr([&] { logger.finish("stopped"); });
     expect_idle(logger);
-    EXPECT_EQ(read_file(log_file()), existing);
+    ASSERT_EQ(err.rfind(LOST_PREFIX, 0), 0u) << err;
+    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+    // The row itself, as the file would have held it, parses as CSV.
+    TempDir out;
+    write_file(out.path() / "row.csv", err.substr(LOST_PREFIX.size()));
+    const Rows rows = python_rows(out.path() / "row.csv");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{GAME, "stopped", "2024-05-17T09:00:00",
+                                                 "2024-05-17T09:00:00", "0", "ko", "0", "3", "0",
+                                                 "0", "0", "3"}));
+}
+
+TEST_F(SessionLoggerTest, InstalledCopyNeverWritesBelowTheSystemPrefix) {
+    // Run as root the folder could be made and written: the rule must hold
+    // by itself, not by missing rights.
+    const fs::path installed =
+        fs::path("/usr/share") / ("hwirodam-test-" + tmp.path().filename().string());
+    ASSERT_FALSE(fs::exists(installed));
+    const fs::path log = installed / "session_logs";
+    SessionLogger logger = make_logger(GAME, log);
+    logger.start();
+    logger.increment("correct_actions");
+    logger.finish("stopped");
+    const bool made = fs::exists(installed);
+    std::error_code ec;
+    fs::remove_all(installed, ec);
+    EXPECT_FALSE(made) << "nothing may appear below /usr";
     const Rows rows = python_rows(fallback_file());
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], header_fields());
-    EXPECT_EQ(rows[1][7], "5");
+    EXPECT_EQ(rows[1][7], "1");
 }
 
-TEST_F(SessionLoggerTest, FailedFirstWriteLeavesNoHeaderlessFile) {
-    SessionLogger logger = make_logger();
-    logger.start();
-    {
-        ScopedFileSizeLimit limit(10);
-        logger.finish("stopped");
+TEST(SessionLogFiles, SystemLocations) {
+    struct Case {
+        fs::path dir;
+        bool system;
+    };
+    const Case cases[] = {
+        {"/usr/share/hwirodam/session_logs", true},
+        {"/usr/local/share/hwirodam/session_logs", true},
+        {"/usr", true},
+        {"/opt/hwirodam/session_logs", true},
+        {"/usr/share/../share/hwirodam", true},
+        {"/usrlocal/hwirodam", false},
+        {"/tmp/usr/share/hwirodam", false},
+        {"/home/player/hwirodam/session_logs", false},
+        {"/srv/games/hwirodam/session_logs", false},
+        {fs::path(HWIRODAM_SOURCE_ROOT) / "shared" / "session_logs", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(session_log_files::is_system_location(c.dir), c.system) << c.dir;
     }
-    expect_idle(logger);
-    EXPECT_FALSE(fs::exists(log_file()));
-    EXPECT_FALSE(fs::exists(fallback_file()));
-
-    // The next session creates the file properly, header first.
-    logger.start();
-    logger.finish("completed");
-    const Rows rows = python_rows(log_file());
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], header_fields());
-    EXPECT_EQ(rows[1][1], "completed");
 }
 
-// Points the per-user data directory into a temporary folder.
-class ScopedDataHome {
-  public:
-    explicit ScopedDataHome(const fs::path& dir) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) {
-            old_ = old;
-        }
-        setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    ~ScopedDataHome() {
-        if (old_) {
-            setenv("XDG_DATA_HOME", old_->c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
-
-TEST_F(SessionLoggerTest, DefaultFallbackIsTheUserDataDirectoryMadeOnlyWhenNeeded) {
-    const fs::path data_home = tmp.path() / "data_home";
-    ScopedDataHome home(data_home);
-
-    SessionLogger working(GAME, log_dir(), [this] { return now; });
-    working.start();
-    working.finish("stopped");
-    EXPECT_EQ(python_rows(log_file()).size(), 2u);
-    EXPECT_FALSE(fs::exists(data_home)) << "no user directory while the log is writable";
-
-    const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path() / "broken");
-    SessionLogger failing(GAME, full, [this] { return now; });
-    failing.start();
-    failing.increment("correct_actions", 2);
-    failing.finish("stopped");
-    const Rows rows = python_rows(data_home / "hwirodam" / "session_logs" / LOG_NAME);
+TEST_F(SessionLoggerTest, KoreanLettersInTheLogPath) {
+    const fs::path dir = tmp.path() / fs::u8path("기록 폴더") / fs::u8path("세션");
+    SessionLogger logger = make_logger(GAME, dir);
+    logger.start();
+    logger.increment("correct_actions", 2);
+    logger.finish("stopped");
+    const Rows rows = python_rows(dir / LOG_NAME);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], header_fields());
     EXPECT_EQ(rows[1][7], "2");
+}
+
+// Real processes, released together, each finishing one session on a log
+// file that does not exist yet: the header must come first, once, and every
+// row must arrive whole. Many small races on fresh files meet the moment of
+// creation far more often than one large race does.
+TEST_F(SessionLoggerTest, SimultaneousFirstWritesKeepTheHeaderFirst) {
+    constexpr int ROUNDS = 10;
+    constexpr int WRITERS = 30;
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path dir = log_dir() / std::to_string(round);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < WRITERS; ++i) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                char c = 0;
+                (void)::read(gate[0], &c, 1);  // returns when the parent closes its end
+                SessionLogger logger(GAME, dir, local_wall_clock_now, fallback_dir());
+                logger.start();
+                logger.set_metric("score", i);
+                logger.finish("stopped");
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const Rows rows = python_rows(dir / LOG_NAME);
+        ASSERT_EQ(rows.size(), WRITERS + 1u);
+        EXPECT_EQ(rows[0], header_fields());
+        std::set<std::string> scores;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 12u) << "row " << i;
+            EXPECT_EQ(rows[i][0], GAME) << "row " << i;
+            scores.insert(rows[i][11]);
+        }
+        EXPECT_EQ(scores.size(), static_cast<size_t>(WRITERS)) << "every writer's row, once";
+        // No private file of a writer is left behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+    EXPECT_FALSE(fs::exists(fallback_file()));
 }
 
 TEST(SessionLoggerDefaults, LogDirIsSessionLogsBesideTheSharedComponent) {

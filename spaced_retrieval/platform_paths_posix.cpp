@@ -1,0 +1,26 @@
+// Where an installed copy keeps its data on Linux and macOS: the data
+// directory beside the program's bin/ (for example /usr/share/hwirodam).
+#include "platform_utils.h"
+
+#include <system_error>
+
+namespace hwirodam {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> packaged_data_dir(const fs::path& executable_dir) {
+#ifdef HWIRODAM_DATA_SUBDIR
+    fs::path data = executable_dir / ".." / fs::u8path(HWIRODAM_DATA_SUBDIR);
+    std::error_code ec;
+    if (!fs::is_directory(data / "assets", ec)) {
+        return std::nullopt;
+    }
+    fs::path absolute = fs::weakly_canonical(data, ec);
+    return ec ? fs::absolute(data, ec).lexically_normal() : absolute;
+#else
+    (void)executable_dir;
+    return std::nullopt;
+#endif
+}
+
+}  // namespace hwirodam

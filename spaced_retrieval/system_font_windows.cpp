@@ -1,0 +1,137 @@
+// System fonts on Windows: the fonts folder, with the families Windows lists
+// in its registry. Malgun Gothic, the Korean font every Windows since Vista
+// has, is found by its file name first.
+#include "platform_utils.h"
+
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <system_error>
+#include <vector>
+
+namespace hwirodam {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf8(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::optional<fs::path> result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path != nullptr) {
+        result = fs::path(path);
+    }
+    CoTaskMemFree(path);
+    return result;
+}
+
+// The system's fonts folder, then the one fonts installed for one user go to.
+std::vector<fs::path> font_folders() {
+    std::vector<fs::path> folders;
+    if (auto fonts = known_folder(FOLDERID_Fonts)) {
+        folders.push_back(*fonts);
+    }
+    if (auto local = known_folder(FOLDERID_LocalAppData)) {
+        folders.push_back(*local / L"Microsoft" / L"Windows" / L"Fonts");
+    }
+    return folders;
+}
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// Registry value names look like "Malgun Gothic & Malgun Gothic Semilight
+// (TrueType)"; the data is a file name in the fonts folder or a full path.
+std::optional<fs::path> lookup_registry(HKEY root, const std::string& simplified_family,
+                                        const std::vector<fs::path>& folders) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::optional<fs::path> found;
+    for (DWORD i = 0; !found; ++i) {
+        wchar_t name[512];
+        DWORD name_len = 512;
+        wchar_t data[1024];
+        DWORD data_size = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG status = RegEnumValueW(key, i, name, &name_len, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &data_size);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+            continue;
+        }
+        data[data_size / sizeof(wchar_t)] = L'\0';
+        std::wstring families(name, name_len);
+        if (auto paren = families.find(L" ("); paren != std::wstring::npos) {
+            families.resize(paren);
+        }
+        bool matches = false;
+        for (size_t begin = 0; begin <= families.size();) {
+            size_t end = families.find(L" & ", begin);
+            if (end == std::wstring::npos) {
+                end = families.size();
+            }
+            matches = matches || simplify_font_name(utf8(families.substr(begin, end - begin))) ==
+                                     simplified_family;
+            begin = end + 3;
+        }
+        if (!matches) {
+            continue;
+        }
+        const fs::path file(data);
+        if (file.is_absolute() && is_file(file)) {
+            found = file;
+        }
+        for (const fs::path& folder : folders) {
+            if (!found && is_file(folder / file)) {
+                found = folder / file;
+            }
+        }
+    }
+    RegCloseKey(key);
+    return found;
+}
+
+}  // namespace
+
+std::optional<SystemFontFile> find_system_font(const std::string& simplified_family) {
+    if (simplified_family.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<fs::path> folders = font_folders();
+    if (simplified_family == "malgungothic") {
+        for (const fs::path& folder : folders) {
+            if (is_file(folder / L"malgun.ttf")) {
+                return SystemFontFile{utf8((folder / L"malgun.ttf").wstring()), 0};
+            }
+        }
+    }
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        if (auto file = lookup_registry(root, simplified_family, folders)) {
+            return SystemFontFile{utf8(file->wstring()), 0};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace hwirodam

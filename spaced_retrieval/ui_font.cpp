@@ -1,0 +1,109 @@
+// The UI font chain: the game's font file, then the system family, then the
+// font built into the program. Where the system family is looked up differs
+// by system (system_font_*.cpp).
+#include "language.h"
+#include "platform_utils.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cctype>
+#include <stdexcept>
+
+namespace hwirodam {
+
+extern const unsigned char BUILTIN_FONT_DATA[];
+extern const std::size_t BUILTIN_FONT_DATA_size;
+
+namespace {
+
+// A few of the catalogue's texts: Hangul, Latin letters and digits. A font
+// is taken only when it draws every one of them.
+const std::string& probe_text(int i) {
+    static const std::string texts[] = {GAME_TITLE, GAME_SUBTITLE, "I ESC 1/20"};
+    return texts[i];
+}
+constexpr int PROBE_TEXTS = 3;
+
+bool has_ink(const SDL_Surface* s) {
+    if (s == nullptr || s->w <= 0 || s->h <= 0 || s->format->BytesPerPixel != 1) {
+        return false;
+    }
+    for (int y = 0; y < s->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            if (row[x] != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A file whose header opens may still hold broken or empty outlines; such a
+// font would show the player blank buttons.
+bool draws_the_catalogue(TTF_Font* font) {
+    for (int i = 0; i < PROBE_TEXTS; ++i) {
+        SurfacePtr drawn(
+            TTF_RenderUTF8_Solid(font, probe_text(i).c_str(), SDL_Color{0, 0, 0, 255}));
+        if (!has_ink(drawn.get())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The opened font, or nothing when it cannot be opened or draws nothing.
+std::optional<Font> usable(TTF_Font* opened, int size) {
+    TtfFontPtr font(opened);
+    if (!font || !draws_the_catalogue(font.get())) {
+        return std::nullopt;
+    }
+    return Font(std::move(font), size);
+}
+
+}  // namespace
+
+std::string simplify_font_name(const std::string& name) {
+    std::string simple;
+    for (unsigned char c : name) {
+        if (c < 0x80 && std::isalnum(c)) {
+            simple.push_back(static_cast<char>(std::tolower(c)));
+        }
+    }
+    return simple;
+}
+
+Font load_builtin_font(int size) {
+    SDL_RWops* rw = SDL_RWFromConstMem(BUILTIN_FONT_DATA, static_cast<int>(BUILTIN_FONT_DATA_size));
+    TTF_Font* font = rw != nullptr ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    if (font == nullptr) {
+        throw std::runtime_error(std::string("built-in font: ") + TTF_GetError());
+    }
+    return Font(TtfFontPtr(font), size);
+}
+
+Font load_ui_font(int size) { return load_ui_font(size, get_font_name()); }
+
+Font load_ui_font(int size, const std::string& system_family) {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+        throw std::runtime_error(std::string("TTF_Init: ") + TTF_GetError());
+    }
+    // A file that exists but is unusable goes straight to the system font:
+    // the later candidates are meant for trees without the asset.
+    if (auto path = get_font_path()) {
+        if (auto font = usable(TTF_OpenFont(path->c_str(), size), size)) {
+            return std::move(*font);
+        }
+    }
+    if (auto system = find_system_font(simplify_font_name(system_family))) {
+        if (auto font =
+                usable(TTF_OpenFontIndex(system->path.c_str(), size, system->index), size)) {
+            return std::move(*font);
+        }
+    }
+    // The last resort need not know Hangul; it is taken as it is.
+    return load_builtin_font(size);
+}
+
+}  // namespace hwirodam

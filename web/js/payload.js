@@ -1,0 +1,111 @@
+// The game's overlay payload as the page reads it: every field checked and
+// given a safe value, plus the names the page matches on. Pure, no DOM.
+
+// The page's screens, as set on <html data-screen>.
+export const SCREEN = Object.freeze({
+  FAILURE: 'failure',
+  NONE: 'none',
+  DIALOG: 'dialog',
+  MENU: 'menu',
+  PLAY: 'play',
+});
+
+// The page actions the game honours.
+export const ACTION = Object.freeze({ START: 'start', NEXT: 'next', MENU: 'menu' });
+
+// A text block that leaves a style out gets the play screen's usual one.
+export const BLOCK_DEFAULTS = Object.freeze({
+  fontSize: 38,
+  fontWeight: 800,
+  color: '#32343e',
+  lineHeight: 1.25,
+});
+
+// Option labels carry the button's own style: tighter padding and lines.
+// No other text block of the play screen has this pair.
+export const OPTION_BLOCK_STYLE = Object.freeze({ paddingX: 14, lineHeight: 1.15 });
+
+export function isOptionBlock(b) {
+  return b.paddingX === OPTION_BLOCK_STYLE.paddingX && b.lineHeight === OPTION_BLOCK_STYLE.lineHeight;
+}
+
+export function text(value) {
+  if (typeof value === 'string') return value;
+  return value === undefined || value === null ? '' : String(value);
+}
+
+export function textList(value) {
+  return Array.isArray(value) ? value.map(text) : [];
+}
+
+export function finite(value, fallback) {
+  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+}
+
+export function blockOf(raw) {
+  return {
+    x: finite(raw.x, 0),
+    y: finite(raw.y, 0),
+    w: Math.max(0, finite(raw.w, 0)),
+    h: Math.max(0, finite(raw.h, 0)),
+    text: text(raw.text),
+    fontSize: Math.max(1, finite(raw.fontSize, BLOCK_DEFAULTS.fontSize)),
+    fontWeight: finite(raw.fontWeight, BLOCK_DEFAULTS.fontWeight),
+    color: /^#[0-9a-f]{3,8}$/i.test(raw.color) ? raw.color : BLOCK_DEFAULTS.color,
+    paddingX: Math.max(0, finite(raw.paddingX, 0)),
+    paddingY: Math.max(0, finite(raw.paddingY, 0)),
+    lineHeight: Math.max(0.5, finite(raw.lineHeight, BLOCK_DEFAULTS.lineHeight)),
+  };
+}
+
+export function viewOf(raw) {
+  const blocks = Array.isArray(raw.contentBlocks) ? raw.contentBlocks : [];
+  return {
+    menuVisible: raw.menuVisible === true,
+    hudVisible: raw.hudVisible === true,
+    modalVisible: raw.modalVisible === true,
+    blockPointer: raw.blockPointer === true,
+    leftLines: textList(raw.leftLines),
+    rightLines: textList(raw.rightLines),
+    centerLine: text(raw.centerLine),
+    contentBlocks: blocks.filter((b) => b && typeof b === 'object').map(blockOf),
+    toastText: text(raw.toastText),
+    modalKicker: text(raw.modalKicker),
+    modalTitle: text(raw.modalTitle),
+    modalBody: text(raw.modalBody),
+    modalLines: textList(raw.modalLines),
+    primaryAction: text(raw.primaryAction),
+    primaryLabel: text(raw.primaryLabel),
+    secondaryAction: text(raw.secondaryAction),
+    secondaryLabel: text(raw.secondaryLabel),
+  };
+}
+
+// The view a payload text describes, or null when it is not a JSON object:
+// a broken text leaves the page as it was.
+export function readPayload(json) {
+  let raw;
+  try {
+    raw = JSON.parse(String(json));
+  } catch (e) {
+    return null;
+  }
+  if (!raw || typeof raw !== 'object') return null;
+  return viewOf(raw);
+}
+
+// A dialog covers the menu and play; a failed start covers everything.
+export function screenOf(view, failed) {
+  if (failed) return SCREEN.FAILURE;
+  if (!view) return SCREEN.NONE;
+  if (view.modalVisible) return SCREEN.DIALOG;
+  if (view.menuVisible) return SCREEN.MENU;
+  if (view.hudVisible) return SCREEN.PLAY;
+  return SCREEN.NONE;
+}
+
+// Each dialog is a screen of its own, so one dialog following another moves
+// the focus again.
+export function screenKey(screen, view) {
+  return screen === SCREEN.DIALOG ? 'dialog:' + view.modalKicker + view.modalTitle + view.primaryAction : screen;
+}

@@ -1,0 +1,55 @@
+// What read-aloud says for a screen, and that only new things are read:
+// one utterance per change, the toast first, then a dialog, then the play texts.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { OPTION_BLOCK_STYLE, readPayload } from '../../js/payload.js';
+import { blocksSpeech, sentence, spokenScore, viewSpeech, wordsToSay } from '../../js/speech.js';
+
+const hint = (text) => ({ text, paddingX: 16, lineHeight: 1.25 });
+const option = (text) => ({ text, ...OPTION_BLOCK_STYLE });
+
+test('lines end as sentences and scores read as words', () => {
+  const cases = [
+    [sentence('사과'), '사과.'],
+    [sentence('  맞았나요? '), '맞았나요?'],
+    [sentence('끝!'), '끝!'],
+    [sentence('   '), ''],
+    [spokenScore('맞힌 답 5 / 6'), '맞힌 답 6개 중 5개'],
+    [spokenScore('1/2, 3 /4'), '2개 중 1개, 4개 중 3개'],
+    [spokenScore('2024년'), '2024년'],
+  ];
+  for (const [got, want] of cases) assert.equal(got, want);
+});
+
+test('the question first, then the options by number, whatever order they came in', () => {
+  const blocks = [option('사과'), hint('무엇을 외웠나요?'), option('배'), hint(''), option('포도.')];
+  assert.equal(blocksSpeech(blocks), '무엇을 외웠나요? 1번, 사과. 2번, 배. 3번, 포도.');
+});
+
+test('each part of a view says only what is on screen', () => {
+  const view = readPayload(
+    JSON.stringify({
+      hudVisible: false,
+      modalVisible: true,
+      modalTitle: '단계를 마쳤습니다',
+      modalLines: ['맞힌 답 3 / 4'],
+      toastText: '',
+      contentBlocks: [hint('가려진 글')],
+    }),
+  );
+  assert.deepEqual(viewSpeech(view), { toast: '', dialog: '단계를 마쳤습니다. 맞힌 답 4개 중 3개.', blocks: '' });
+  const play = readPayload(JSON.stringify({ hudVisible: true, modalTitle: '숨은 제목', contentBlocks: [hint('외워 두세요')] }));
+  assert.deepEqual(viewSpeech(play), { toast: '', dialog: '', blocks: '외워 두세요.' });
+});
+
+test('one utterance per change, and nothing said twice', () => {
+  const none = { toast: '', dialog: '', blocks: '' };
+  const cases = [
+    ['a new toast wins over new texts', none, { toast: '맞았습니다.', dialog: '', blocks: '질문.' }, '맞았습니다.'],
+    ['the same toast again says the new texts', { ...none, toast: '맞았습니다.' }, { toast: '맞았습니다.', dialog: '', blocks: '질문.' }, '질문.'],
+    ['a dialog before the texts beneath it', none, { toast: '', dialog: '끝.', blocks: '질문.' }, '끝.'],
+    ['unchanged screen says nothing', { toast: '', dialog: '', blocks: '질문.' }, { toast: '', dialog: '', blocks: '질문.' }, ''],
+    ['an empty screen says nothing', { ...none, blocks: '질문.' }, none, ''],
+  ];
+  for (const [name, said, now, words] of cases) assert.equal(wordsToSay(said, now), words, name);
+});
