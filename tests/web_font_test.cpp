@@ -5,6 +5,7 @@
 // font is DejaVu Sans Bold's ASCII. The provisioned font passes the same
 // coverage checks, so a failure says which of the two lacks the glyph.
 #include "constants.h"
+#include "sdl_handles.h"
 #include "shown_texts.h"
 #include "test_support.h"
 
@@ -115,7 +116,7 @@ struct KoreanFont {
 
 void PrintTo(const KoreanFont& font, std::ostream* os) { *os << font.name; }
 
-class FontCoverage : public ::testing::TestWithParam<KoreanFont> {
+class WebFontCoverage : public ::testing::TestWithParam<KoreanFont> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(GetParam().path))
@@ -128,14 +129,14 @@ class FontCoverage : public ::testing::TestWithParam<KoreanFont> {
     TtfFontPtr font_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Fonts, FontCoverage,
+INSTANTIATE_TEST_SUITE_P(Fonts, WebFontCoverage,
                          ::testing::Values(KoreanFont{"provisioned", test::korean_font_path()},
                                            KoreanFont{
                                                "browser_subset",
                                                std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(FontCoverage, EveryShownCharacterHasAGlyph) {
+TEST_P(WebFontCoverage, EveryShownCharacterHasAGlyph) {
     auto texts = shown_texts();
     ASSERT_FALSE(FACTS.empty());
     ASSERT_FALSE(FILLERS.empty());
@@ -162,7 +163,7 @@ TEST_P(FontCoverage, EveryShownCharacterHasAGlyph) {
     EXPECT_GT(hangul, 200u);
 }
 
-TEST_P(FontCoverage, EveryHangulSyllableOfKsX1001HasAGlyph) {
+TEST_P(WebFontCoverage, EveryHangulSyllableOfKsX1001HasAGlyph) {
     const auto hangul = ks_x_1001_hangul();
     ASSERT_EQ(hangul.size(), 2350u);
     EXPECT_EQ(std::set<std::uint32_t>(hangul.begin(), hangul.end()).size(), 2350u);

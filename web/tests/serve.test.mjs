@@ -75,8 +75,10 @@ after(async () => {
 });
 
 test('make web writes a .gz and a .br beside every text, wasm and data file', () => {
-  const names = fs.readdirSync(WEB_DIR).filter((n) => /\.(html|js|css|wasm|data)$/.test(n));
-  assert.ok(names.length >= 6, names.join(' '));
+  const names = fs
+    .readdirSync(WEB_DIR, { recursive: true })
+    .filter((n) => /\.(html|js|css|wasm|data)$/.test(n));
+  assert.ok(names.length >= 6 && names.some((n) => n.includes(path.sep)), names.join(' '));
   for (const name of names) {
     const file = fs.readFileSync(path.join(WEB_DIR, name));
     const gz = fs.readFileSync(path.join(WEB_DIR, `${name}.gz`));
@@ -224,8 +226,9 @@ test('Chromium loads the game through it, compressed, and a game starts', async 
     await waitForScreen(page, 'menu', START_TIMEOUT_MS);
     for (const name of ['/index.html', '/page.css', '/page.js', '/hwirodam.js', '/hwirodam.wasm', '/hwirodam.data']) {
       assert.ok(seen.has(name), `${name} was fetched`);
-      assert.equal(seen.get(name).encoding, 'br', `${name} came as brotli`);
     }
+    // The page's modules as well: everything came as brotli.
+    for (const [name, { encoding }] of seen) assert.equal(encoding, 'br', `${name} came as brotli`);
     assert.equal(seen.get('/hwirodam.wasm').type, 'application/wasm');
 
     await page.click('#start');
