@@ -43,12 +43,12 @@ foreach(_asset ${_hwirodam_game_assets})
 endforeach()
 
 # No debug information. The libraries are built with -Oz (build-wasm-deps);
-# the game's own code, whose drawing loops run every frame, with -O2, and the
-# linker's wasm-opt pass at -O2 too: -Oz there saves about 1 % of the
-# download and costs about 40 % more main-thread time on every screen.
+# the game's own code, whose drawing loops run every frame, with -Os, and the
+# linker's wasm-opt pass at -O2: -Oz for these saved about 1 % of the
+# download and cost about 40 % more main-thread time on every screen.
 foreach(_lang C CXX)
-  set(CMAKE_${_lang}_FLAGS_RELEASE "-O2 -DNDEBUG")
-  set(CMAKE_${_lang}_FLAGS_MINSIZEREL "-O2 -DNDEBUG")
+  set(CMAKE_${_lang}_FLAGS_RELEASE "-Os -DNDEBUG")
+  set(CMAKE_${_lang}_FLAGS_MINSIZEREL "-Os -DNDEBUG")
 endforeach()
 
 # Emscripten's JavaScript passes need Debian's Node modules at link time, and its
