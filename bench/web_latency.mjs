@@ -6,7 +6,7 @@
 // frame interval measured on the same page in the same run.
 //
 //   node bench/web_latency.mjs [--presses 20]
-import { DESKTOP, isTrial, leaveStudy, openGame, waitForView } from '../web/tests/game.mjs';
+import { DESKTOP, isStudy, isTrial, leaveStudy, openGame, waitForView } from '../web/tests/game.mjs';
 import { animationFrames } from '../web/tests/support.mjs';
 import { startBenchRig, verdict } from './web_rig.mjs';
 
@@ -95,7 +95,9 @@ async function main() {
   try {
     const { page } = await openGame(rig, { viewport: DESKTOP });
     await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
     await leaveStudy(page, 'keyboard');
+    await waitForView(page, isTrial, 'the first trial');
     await page.focus('#canvas');
     const frameMs = await frameInterval(page);
     await installWatcher(page);
