@@ -58,9 +58,7 @@ function(_hwirodam_web_setup)
     "-sUSE_SDL=0"
     "-sALLOW_MEMORY_GROWTH=1"
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_hwirodam_web_funcs}"
-    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets"
-    # The host page keeps the session log directory in IndexedDB.
-    "-lidbfs.js")
+    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets")
 
   # The host page and its files sit beside hwirodam.js; the test scaffolding
   # and the Node package files stay behind.

@@ -4,6 +4,7 @@
 #include "language.h"
 #include "platform_utils.h"
 #include "web_dom_overlay.h"
+#include "web_session.h"
 
 #include <SDL.h>
 
@@ -99,6 +100,7 @@ void run_web() {
         loop.game->session_logger->on_row_written = [](const std::filesystem::path& path) {
             browser_host_page().session_row_written(path.string());
         };
+        register_web_session(*loop.game);
     } catch (...) {
         end_web_loop(loop);
         return;
