@@ -49,13 +49,33 @@ function withPatience(promise, ms, fallback) {
 
 // ------------------------------------------------------------------ store
 
+// The browser is still clearing for a moment after it closed the store.
+const REOPEN_WAITS_MS = [200, 1000, 3000, 8000];
+
+async function reopenStore() {
+  for (const wait of REOPEN_WAITS_MS) {
+    await new Promise((resolve) => setTimeout(resolve, wait));
+    const db = await openLogDb({ gone: storeGone }).catch(() => null);
+    if (db) {
+      log.db = db;
+      log.status = 'open';
+      return db;
+    }
+  }
+  log.status = 'none';
+  if (log.rows.some((r) => r.seq !== null)) recordsGone();
+  else notice(TEXTS.cannotStore);
+  return null;
+}
+
 function storeGone() {
   if (!log.db) return;
   log.db.close();
   log.db = null;
+  log.status = 'opening';
   // The browser took the store away (its data cleared): open a new one for
   // the rows still to come, and find out what went with the old one.
-  storeReady = openStore();
+  storeReady = reopenStore();
   storeReady.then((db) => {
     if (!db) return;
     refreshLog().then(() => {
