@@ -19,8 +19,9 @@ export function checkpointKey(session) {
   return CHECKPOINT_PREFIX + session;
 }
 
-export function checkpointValue({ state, row }) {
-  const value = { v: 1, state: String(state || '') };
+// `alive`: when the tab playing the session last said it still runs.
+export function checkpointValue({ state, row, alive = Date.now() }) {
+  const value = { v: 1, state: String(state || ''), alive };
   if (row) value.row = String(row);
   return JSON.stringify(value);
 }
@@ -37,7 +38,8 @@ export function readCheckpoint(key, text) {
   if (!value || value.v !== 1 || typeof value.state !== 'string') return { key, session, broken: true };
   const row = typeof value.row === 'string' && value.row ? value.row : '';
   if (!row && !value.state) return { key, session, broken: true };
-  return { key, session, state: value.state, row };
+  const alive = Number.isFinite(value.alive) ? value.alive : 0;
+  return { key, session, state: value.state, row, alive };
 }
 
 // What to do with the checkpoints found, oldest session first:
@@ -46,15 +48,16 @@ export function readCheckpoint(key, text) {
 //   store:  the game had finished the session: its own row, as it wrote it;
 //   format: the tab died mid-session: the game makes the "stopped" row from
 //           the checkpoint, ended at its last reading.
-// The session this tab is playing is left alone.
-export function recoveryPlan(checkpoints, { known = new Set(), live = null } = {}) {
+// The session this tab is playing is left alone, and so is one that another
+// tab said runs after `aliveAfter` (where no lock tells which tabs play).
+export function recoveryPlan(checkpoints, { known = new Set(), live = null, aliveAfter = Infinity } = {}) {
   const order = (c) => {
     const text = checkpointField(c.state || '', 'started_us');
     const us = text ? Number(text) : NaN;
     return Number.isFinite(us) ? us : Number.MAX_VALUE;
   };
   return checkpoints
-    .filter((c) => c.session !== live)
+    .filter((c) => c.session !== live && !(!c.broken && !c.row && c.alive > aliveAfter))
     .slice()
     .sort((a, b) => order(a) - order(b))
     .map((c) => {

@@ -16,12 +16,15 @@ export const LOG_LOAD_PATIENCE_MS = 5000;
 // A download or the progress view waits this long for other tabs' rows.
 const REFRESH_PATIENCE_MS = 1500;
 
+// The progress view's storage line fits one line; the start screen's words
+// name the button.
 export const TEXTS = Object.freeze({
-  kept: '이 브라우저가 기록을 계속 보관합니다.',
-  mayEvict: '저장 공간이 모자라면 브라우저가 기록을 지울 수도 있습니다. 가끔 기록 내려받기로 따로 저장해 두세요.',
-  unkept: '이 브라우저는 기록을 오래 보관하지 못합니다. 창을 닫기 전에 기록 내려받기로 따로 저장해 두세요.',
-  gone: '저장해 둔 기록이 지워졌습니다. 이번에 하신 기록은 창을 닫기 전에 기록 내려받기로 저장해 두세요.',
-  cannotStore: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 기록 내려받기로 따로 저장해 두세요.',
+  keptLine: '이 브라우저가 기록을 계속 보관합니다.',
+  mayEvictLine: '브라우저가 기록을 지울 수도 있으니 가끔 내려받아 두세요.',
+  unkeptLine: '기록이 남지 않으니 창을 닫기 전에 내려받아 두세요.',
+  goneLine: '저장된 기록이 지워졌습니다. 창을 닫기 전에 내려받아 두세요.',
+  goneNotice: '저장해 둔 기록이 지워졌습니다. 이번 기록은 창을 닫기 전에 기록 내려받기로 받아 두세요.',
+  cannotStoreNotice: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 기록 내려받기를 눌러 주세요.',
   none: '아직 저장된 기록이 없습니다.',
   downloaded: '기록을 내려받았습니다.',
 });
@@ -64,7 +67,7 @@ async function reopenStore() {
   }
   log.status = 'none';
   if (log.rows.some((r) => r.seq !== null)) recordsGone();
-  else notice(TEXTS.cannotStore);
+  else notice(TEXTS.cannotStoreNotice);
   return null;
 }
 
@@ -89,12 +92,12 @@ function openStore() {
     (db) => {
       log.db = db;
       log.status = db ? 'open' : 'none';
-      if (!db) notice(TEXTS.cannotStore);
+      if (!db) notice(TEXTS.cannotStoreNotice);
       return db;
     },
     () => {
       log.status = 'none';
-      notice(TEXTS.cannotStore);
+      notice(TEXTS.cannotStoreNotice);
       return null;
     },
   );
@@ -219,6 +222,7 @@ export function buildLogFile() {
 
 // The rows the game appended to `path` since the page last looked.
 export function takeNewRows(path) {
+  if (!log.header && sessionApi()) log.header = new TextEncoder().encode(sessionApi().header());
   const bytes = readFile(path) || new Uint8Array(0);
   let from = log.known.get(path) || 0;
   if (bytes.length < from) from = 0;
@@ -345,15 +349,15 @@ function notice(text) {
 
 function recordsGone() {
   log.gone = true;
-  notice(TEXTS.gone);
+  notice(TEXTS.goneNotice);
 }
 
 // One line for the progress view: does this browser keep the records?
 export function storageLine() {
-  if (log.gone) return { kept: false, text: TEXTS.gone };
-  if (log.status === 'none') return { kept: false, text: TEXTS.unkept };
-  if (log.persisted) return { kept: true, text: TEXTS.kept };
-  return { kept: false, text: TEXTS.mayEvict };
+  if (log.gone) return { kept: false, text: TEXTS.goneLine };
+  if (log.status === 'none') return { kept: false, text: TEXTS.unkeptLine };
+  if (log.persisted) return { kept: true, text: TEXTS.keptLine };
+  return { kept: false, text: TEXTS.mayEvictLine };
 }
 
 async function downloadLog() {

@@ -4,7 +4,7 @@
 // lets go. A browser without Web Locks lets every tab play: each still keeps
 // its rows apart from the others'.
 import { holdStart, refreshLog } from './log-store.js';
-import { recoverCheckpoints, stopSession } from './session-keeper.js';
+import { QUIET_MS, recoverCheckpoints, stopSession } from './session-keeper.js';
 import { $, currentScreen, focusOn, page, trapTab, updateInert } from './shell.js';
 import { SCREEN } from './payload.js';
 import { onTabMessage, tellOtherTabs } from './tabs.js';
@@ -151,6 +151,12 @@ export function claimPlay() {
 // With the runtime up and the log file built, before the game's main.
 export function playLockReady() {
   play.ready = true;
+  if (!play.supported) {
+    // Every tab plays: a session quiet now is looked at again once it could be.
+    recoverCheckpoints({ onlyQuiet: true });
+    setTimeout(() => recoverCheckpoints({ onlyQuiet: true }), QUIET_MS + 1000);
+    return;
+  }
   if (holdsPlay()) {
     recoverCheckpoints();
     return;

@@ -9,6 +9,12 @@ import { startedAt } from './log-rows.js';
 import { LOG_PATH, keepRow, storedSessions, takeNewRows } from './log-store.js';
 import { onDraw } from './overlay.js';
 
+// A running session says it is alive this often, even while nothing moves
+// on screen; one quiet for QUIET_MS counts as left behind (a background tab's
+// timers may run only once a minute).
+const ALIVE_EVERY_MS = 20_000;
+export const QUIET_MS = 180_000;
+
 // The session the game is playing: {session, startedUs, stamp, state}.
 let live = null;
 let lastKeep = Promise.resolve(false);
@@ -124,13 +130,18 @@ export function stopSession() {
   return stopped ? lastKeep : Promise.resolve(false);
 }
 
-// Rows for the checkpoints that closed or crashed tabs left. Runs only in
-// the tab that plays, so no other tab's running session is taken for dead.
-export function recoverCheckpoints() {
+// Rows for the checkpoints that closed or crashed tabs left. Runs in the tab
+// that plays, so no other tab's running session is taken for dead; where no
+// lock says which tab plays, only sessions not said alive lately are taken.
+export function recoverCheckpoints({ onlyQuiet = false } = {}) {
   const store = storage();
   if (!store) return;
   const api = sessionApi();
-  const plan = recoveryPlan(listCheckpoints(store), { known: storedSessions(), live: live && live.session });
+  const plan = recoveryPlan(listCheckpoints(store), {
+    known: storedSessions(),
+    live: live && live.session,
+    aliveAfter: onlyQuiet ? Date.now() - QUIET_MS : Infinity,
+  });
   for (const step of plan) {
     if (step.action === 'forget') {
       forget(step.key);
@@ -153,6 +164,9 @@ export function recoverCheckpoints() {
 
 export function installSessionKeeper() {
   onDraw({ after: () => noteSession() });
+  setInterval(() => {
+    if (live && live.state) save(live.session, { state: live.state });
+  }, ALIVE_EVERY_MS);
   // A phone may kill a tab in the background without a word: the
   // checkpoint then ends where the player left.
   document.addEventListener('visibilitychange', () => {

@@ -28,6 +28,8 @@ async function storageLineOf(page) {
   const line = await page.locator('#progress-unkept');
   assert.ok(await line.isVisible(), 'the storage line shows');
   const text = await line.textContent();
+  const lines = await line.evaluate((el) => el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight));
+  assert.ok(lines < 1.5, `one line at the desktop size: ${text}`);
   await page.keyboard.press('Escape');
   return text;
 }
@@ -41,12 +43,12 @@ async function quickSession(page, answers) {
 
 test('the first finished session asks the browser to keep the log, once; the progress view says what it answered', async () => {
   const cases = [
-    { name: 'kept when asked', persisted: false, grants: true, asks: 1, line: TEXTS.kept },
-    { name: 'refused', persisted: false, grants: false, asks: 1, line: TEXTS.mayEvict },
-    { name: 'kept already', persisted: true, grants: true, asks: 0, line: TEXTS.kept },
+    { name: 'kept when asked', persisted: false, grants: true, asks: 1, line: TEXTS.keptLine },
+    { name: 'refused', persisted: false, grants: false, asks: 1, line: TEXTS.mayEvictLine },
+    { name: 'kept already', persisted: true, grants: true, asks: 0, line: TEXTS.keptLine },
   ];
   for (const c of cases) {
-    const context = await rig.browser.newContext();
+    const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
     try {
       await context.addInitScript(({ persisted, grants }) => {
         let kept = persisted;
@@ -73,7 +75,7 @@ test('the first finished session asks the browser to keep the log, once; the pro
 });
 
 test("storage cleared with the tab open: the page says so, and this visit's rows are still downloadable", async () => {
-  const context = await rig.browser.newContext({ acceptDownloads: true });
+  const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
   try {
     const { page, problems } = await openTab(context, gameUrl());
     await quickSession(page, [true, true]);
@@ -88,8 +90,8 @@ test("storage cleared with the tab open: the page says so, and this visit's rows
     await escapeToMenu(page);
     await settled(page);
 
-    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.gone, 'the start screen says so');
-    assert.equal(await storageLineOf(page), TEXTS.gone, 'and the progress view');
+    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.goneNotice, 'the start screen says so');
+    assert.equal(await storageLineOf(page), TEXTS.goneLine, 'and the progress view');
     const expected = [
       ['stopped', 2, 0, 2],
       ['stopped', 1, 1, 1],
@@ -99,7 +101,7 @@ test("storage cleared with the tab open: the page says so, and this visit's rows
     assert.deepEqual(downloaded, await gameLogBytes(page));
     // The word comes back with the start screen.
     await quickSession(page, []);
-    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.gone);
+    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.goneNotice);
 
     // The rows after the clearing are kept anew; the ones before went with it.
     const after = await storedRows(page);
@@ -117,7 +119,7 @@ test("storage cleared with the tab open: the page says so, and this visit's rows
 });
 
 test('a store that cannot be opened is said on the start screen, and the visit still logs', async () => {
-  const context = await rig.browser.newContext({ acceptDownloads: true });
+  const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
   await context.addInitScript(() => {
     IDBFactory.prototype.open = function () {
       const request = { result: undefined, error: new DOMException('refused', 'UnknownError') };
@@ -127,9 +129,9 @@ test('a store that cannot be opened is said on the start screen, and the visit s
   });
   try {
     const { page, problems } = await openTab(context, gameUrl());
-    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.cannotStore);
+    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.cannotStoreNotice);
     await quickSession(page, [true]);
-    assert.equal(await storageLineOf(page), TEXTS.unkept);
+    assert.equal(await storageLineOf(page), TEXTS.unkeptLine);
     assert.deepEqual(counts(dataRows(await downloadBytes(page))), [['stopped', 1, 0, 1]]);
     assert.deepEqual(problems, []);
   } finally {
@@ -175,7 +177,7 @@ const OLD_ROWS = [
 ];
 
 test('the log kept the old way is taken over on the first start, byte for byte, and only once', async () => {
-  const context = await rig.browser.newContext({ acceptDownloads: true });
+  const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
   // A page of the same origin that is not the game, to set the old log up.
   await context.route('**/blank.html', (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>x</title>' }));
   try {
@@ -206,6 +208,29 @@ test('the log kept the old way is taken over on the first start, byte for byte, 
     await page.reload();
     await waitForScreen(page, 'menu', 60_000);
     assert.equal((await storedRows(page)).length, 4, 'a third start adds nothing');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('local storage refused: no checkpoints, and finished sessions are still stored', async () => {
+  const context = await rig.browser.newContext({ acceptDownloads: true });
+  await context.addInitScript(() => {
+    Object.defineProperty(window, 'localStorage', {
+      configurable: true,
+      get() {
+        throw new DOMException('denied', 'SecurityError');
+      },
+    });
+  });
+  try {
+    const { page, problems } = await openTab(context, gameUrl());
+    await quickSession(page, [true, false]);
+    assert.equal((await storedRows(page)).length, 1);
+    await page.reload();
+    await waitForScreen(page, 'menu', 60_000);
+    assert.deepEqual(counts(dataRows(await gameLogBytes(page))), [['stopped', 1, 1, 1]]);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

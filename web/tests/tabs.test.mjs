@@ -10,6 +10,7 @@ import {
   answerAll,
   checkpoints,
   counts,
+  csvRows,
   dataRows,
   downloadBytes,
   escapeToMenu,
@@ -141,6 +142,85 @@ test('two tabs play three sessions in turn: every row in both tabs, the take-ove
 
     assert.equal((await storedRows(two.page)).length, 3, 'one record per row');
     assert.deepEqual(await checkpoints(two.page), []);
+    assert.deepEqual(one.problems, []);
+    assert.deepEqual(two.problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a tab that does not hear the ask is taken over after a while; its session still leaves one row', async () => {
+  const context = await rig.browser.newContext({ acceptDownloads: true });
+  // The first tab hears no other tab (a browser without BroadcastChannel).
+  await context.addInitScript(() => {
+    if (location.search.includes('deaf')) window.BroadcastChannel = undefined;
+  });
+  try {
+    const one = await openTab(context, `${gameUrl()}?deaf`);
+    const view = await startSession(one.page);
+    await answerAll(one.page, view, [true, false, true]);
+    const two = await openTab(context, gameUrl());
+    await waitCovered(two.page, true);
+    await two.page.click('#play-here');
+    assert.equal(await two.page.locator('#play-here').textContent(), '잠시만 기다려 주세요');
+    await waitCovered(two.page, false);
+    await waitCovered(one.page, true);
+    await settled(two.page);
+    await settled(one.page);
+
+    const expected = [['stopped', 2, 1, 2]];
+    assert.equal((await storedRows(two.page)).length, 1, 'one row for the session, whoever stored it first');
+    assert.deepEqual(counts(await fileRows(two.page)), expected);
+    assert.deepEqual(counts(await fileRows(one.page)), expected);
+    assert.deepEqual(await checkpoints(two.page), []);
+    assert.deepEqual(one.problems, []);
+    assert.deepEqual(two.problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("without Web Locks both tabs play; neither takes the other's running session for dead, and each has both rows", async () => {
+  const context = await rig.browser.newContext({ acceptDownloads: true });
+  await context.addInitScript(() => {
+    Object.defineProperty(Navigator.prototype, 'locks', { configurable: true, get: () => undefined });
+  });
+  try {
+    const one = await openTab(context, gameUrl());
+    let view = await startSession(one.page);
+    view = await answerAll(one.page, view, [true]);
+    // Tab 2 opens while session 1 runs, and plays at once.
+    const two = await openTab(context, gameUrl());
+    assert.equal(await covered(two.page), false);
+    let other = await startSession(two.page);
+    other = await answerAll(two.page, other, [false]);
+    await escapeToMenu(two.page);
+    await settled(two.page);
+    // Session 1 goes on in tab 1: its row has all its answers.
+    await one.page.bringToFront();
+    await answerAll(one.page, view, [true, false]);
+    await escapeToMenu(one.page);
+    await settled(one.page);
+
+    // Each row as the store holds it, read by Python's csv module.
+    const stored = (await storedRows(one.page)).map((r) => csvRows(Buffer.from(r.text, 'utf8'))[0]);
+    assert.deepEqual(counts(stored), [
+      ['stopped', 0, 1, 0],
+      ['stopped', 2, 1, 2],
+    ]);
+    await two.page.waitForFunction(() => Number(document.documentElement.dataset.logSaved) >= 1);
+    for (const tab of [one, two]) {
+      await tab.page.waitForFunction(
+        () => new TextDecoder().decode(FS.readFile('/session_logs/velnor_33_spaced_retrieval_sessions.csv')).split('\r\n').length === 4,
+        null,
+        { timeout: 10_000 },
+      );
+      assert.deepEqual(counts(await fileRows(tab.page)).sort(), [
+        ['stopped', 0, 1, 0],
+        ['stopped', 2, 1, 2],
+      ]);
+    }
+    assert.deepEqual(await checkpoints(one.page), []);
     assert.deepEqual(one.problems, []);
     assert.deepEqual(two.problems, []);
   } finally {

@@ -31,9 +31,10 @@ test('fields of the game checkpoint text', () => {
 test('stored checkpoints read back, and what is not one is broken', () => {
   const key = checkpointKey('s1');
   const cases = [
-    ['mid-session', checkpointValue({ state: state(1) }), { state: state(1), row: '' }],
-    ['finished, row waiting', checkpointValue({ state: state(1), row: ROW }), { state: state(1), row: ROW }],
-    ['finished, no state', checkpointValue({ state: '', row: ROW }), { state: '', row: ROW }],
+    ['mid-session', checkpointValue({ state: state(1), alive: 7 }), { state: state(1), row: '', alive: 7 }],
+    ['finished, row waiting', checkpointValue({ state: state(1), row: ROW, alive: 8 }), { state: state(1), row: ROW, alive: 8 }],
+    ['finished, no state', checkpointValue({ state: '', row: ROW, alive: 9 }), { state: '', row: ROW, alive: 9 }],
+    ['written before it said when it was alive', JSON.stringify({ v: 1, state: state(1) }), { state: state(1), row: '', alive: 0 }],
     ['not JSON', '{"v":1,', { broken: true }],
     ['another version', JSON.stringify({ v: 2, state: state(1) }), { broken: true }],
     ['nothing in it', checkpointValue({ state: '' }), { broken: true }],
@@ -100,4 +101,22 @@ test("the tab's storage: only its checkpoints are read, and storage that fails h
     },
   };
   assert.deepEqual(listCheckpoints(failing), []);
+});
+
+test('where every tab plays, a session said alive lately is left to its tab; a finished row never waits', () => {
+  const c = (session, fields) => ({ key: checkpointKey(session), session, ...fields });
+  const found = [
+    c('quiet', { state: state(1), row: '', alive: 1000 }),
+    c('alive', { state: state(2), row: '', alive: 5000 }),
+    c('alive-finished', { state: state(3), row: ROW, alive: 5000 }),
+  ];
+  const plan = recoveryPlan(found, { aliveAfter: 2000 });
+  assert.deepEqual(
+    plan.map((s) => [s.session, s.action]),
+    [
+      ['quiet', 'format'],
+      ['alive-finished', 'store'],
+    ],
+  );
+  assert.equal(recoveryPlan(found).length, 3, 'with a lock, every checkpoint is looked at');
 });
