@@ -104,7 +104,9 @@ for (const c of CASES) {
       // Kept once: in the store, the download, and still one after a reload.
       assert.equal((await storedRows(next)).length, 1);
       assert.deepEqual(await checkpoints(next), [], 'the checkpoint went with the stored row');
-      assert.deepEqual(await downloadBytes(next), await gameLogBytes(next));
+      const downloaded = await downloadBytes(next);
+      assert.deepEqual(dataRows(downloaded), rows);
+      assert.deepEqual(downloaded, await gameLogBytes(next));
       await next.reload();
       await waitForScreen(next, 'menu', 60_000);
       await settled(next);
