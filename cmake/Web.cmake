@@ -92,9 +92,7 @@ function(_hwirodam_web_setup)
     # Only a page loads it: no code for Node, shells or workers.
     "-sENVIRONMENT=web"
     "-sALLOW_MEMORY_GROWTH=1"
-    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets"
-    # The host page keeps the session log directory in IndexedDB.
-    "-lidbfs.js")
+    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets")
 
   # The host page and its files sit beside hwirodam.js; the test scaffolding
   # and the Node package files stay behind.
