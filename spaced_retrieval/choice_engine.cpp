@@ -260,6 +260,16 @@ bool ChoiceGame::page_action(const std::string& action) {
     return false;
 }
 
+bool ChoiceGame::host_stop() {
+    const bool running = session_active;
+    _dispatch({Input::HostStop});
+    if (session_active) {
+        // No screen outside a level holds a session, but none may outlive the page.
+        _finish_session("stopped");
+    }
+    return running;
+}
+
 bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
 
 void ChoiceGame::_note_screen() {
@@ -356,7 +366,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             }
             break;
         case GameState::PLAYING:
-            if (input == Input::Escape) {
+            if (input == Input::Escape || input == Input::HostStop) {
                 _leave_play();
             } else if (level_study_active()) {
                 if (press) {
@@ -381,7 +391,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             break;
         case GameState::FEEDBACK:
             // Input waits until the feedback is over; Escape still leaves.
-            if (input == Input::Escape) {
+            if (input == Input::Escape || input == Input::HostStop) {
                 _leave_play();
             } else if (input == Input::TimerExpiry) {
                 _advance_after_feedback();
@@ -393,7 +403,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             } else if (page_press && input == Input::PageNext) {
                 _page_advance_level();
                 taken = true;
-            } else if (input == Input::PageMenu) {
+            } else if (input == Input::PageMenu || input == Input::HostStop) {
                 _page_go_menu();
                 taken = true;
             }

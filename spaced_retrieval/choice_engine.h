@@ -119,6 +119,9 @@ class ChoiceGame {
     void set_frame_host(FrameHost* host) { frame_host_ = host; }
     // A page action by name ("start", "next", "menu"); true when honoured.
     bool page_action(const std::string& action);
+    // The host ends the running session as "stopped" and leaves a level for
+    // the menu; true when a session was running.
+    bool host_stop();
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
@@ -210,6 +213,7 @@ class ChoiceGame {
         PageStart,
         PageNext,
         PageMenu,
+        HostStop,  // the page is going away, or another window took over
     };
     struct InputEvent {
         Input input;
