@@ -27,6 +27,7 @@ bench: test-deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
+	build/bench/bin/hwirodam_still_bench
 
 # Every screen on the window the game picks for each desktop, as PNG files
 # to look at; WxH+max also shows the window maximised. For example

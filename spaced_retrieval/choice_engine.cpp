@@ -12,12 +12,13 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace hwirodam {
 
 // ---- Frame clock -----------------------------------------------------------
 
-void ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
+bool ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
     // Frames are due at exact 1/fps steps of the high-resolution counter:
     // whole-millisecond steps (16 ms) would let 62.5 frames begin a second.
     const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -26,9 +27,10 @@ void ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
     if (last_tick == 0 || now >= last_tick + 2 * period) {
         // The first frame, or one far behind: start the schedule afresh.
         last_tick = now;
-        return;
+        return false;
     }
     const Uint64 due = last_tick + period;
+    bool pumped = false;
     while (now < due) {
         // A step that came early leaves the rest of its slot to itself.
         const bool slot_open = now >= last_tick;
@@ -43,9 +45,10 @@ void ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
             SDL_Delay(static_cast<Uint32>(wait_ms));
         } else {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) == 1) {
+            pumped = SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) == 0;
+            if (!pumped) {
                 held->push_back(event);
-            } else if (SDL_GetPerformanceCounter() + frequency / 1000 < until) {
+            } else if (SDL_GetPerformanceCounter() - now < (until - now) / 2) {
                 // The wait failed rather than timed out: sleep instead of spinning.
                 SDL_Delay(static_cast<Uint32>(wait_ms));
             }
@@ -53,6 +56,7 @@ void ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
         now = SDL_GetPerformanceCounter();
     }
     last_tick = due;
+    return pumped;
 }
 
 // ---- Construction ----------------------------------------------------------
@@ -60,6 +64,9 @@ void ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
 namespace {
 
 void init_sdl() {
+    // The game reads no joystick: SDL need not look for one each time it
+    // looks at the events, which on a still screen is most of what it does.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_Init(SDL_INIT_EVERYTHING) == 0) {
         return;
     }
@@ -140,7 +147,7 @@ void ChoiceGame::run(const StepProbe* probe) {
     while (running) {
         running = step(FrameDraw::Draw, probe);
         if (running) {
-            clock.tick(FPS, &held_events_);
+            events_just_read_ = clock.tick(FPS, &held_events_);
         }
     }
     SDL_Quit();
@@ -252,8 +259,13 @@ bool ChoiceGame::handle_events() {
             return false;
         }
     }
+    // Right after a wait that found nothing, SDL has just read the window
+    // system: the queue is taken as it is, and anything newer is read (and
+    // brings the next step forward) by the next wait.
+    const bool just_read = std::exchange(events_just_read_, false);
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while ((just_read ? SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)
+                      : SDL_PollEvent(&event)) > 0) {
         if (!handle_event(event)) {
             // Events behind the quit in this frame are dropped.
             return false;

@@ -227,7 +227,8 @@ class ChoiceGame {
         // Waits so that frames begin at most `fps` times a second, one per
         // 1/fps slot. From the start of its slot a step may begin early when
         // an event arrives; events taken while waiting go to `held`.
-        void tick(int fps, std::vector<SDL_Event>* held = nullptr);
+        // Returns whether it ended in a wait that found no event.
+        bool tick(int fps, std::vector<SDL_Event>* held = nullptr);
     } clock;
     std::unique_ptr<LanguageManager> language_manager;
     std::unique_ptr<LevelManager> level_manager;
@@ -297,6 +298,8 @@ class ChoiceGame {
     long long window_events_ = 0;
     // Events the loop took while waiting for the next step; handled first.
     std::vector<SDL_Event> held_events_;
+    // The loop's wait has just read the window system and found nothing.
+    bool events_just_read_ = false;
     // What the screen showed when last looked at, and since which frame.
     struct ScreenKey {
         GameState state = GameState::MENU;
