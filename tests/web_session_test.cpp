@@ -206,6 +206,7 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
         EXPECT_EQ(h.game->state, GameState::MENU);
         EXPECT_FALSE(stop_session(*h.game)) << "the second call finds no session";
         h.frame();
+        h.settle();  // the menu is a new screen: presses count after the guard
 
         const auto rows = h.rows();
         if (!running) {
