@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test-deps build run test bench screenshots clean
+.PHONY: deps test-deps build run test check lint bench screenshots clean
 
 # The native game needs only the "native" package group; the tests need all.
 deps:
@@ -22,6 +22,17 @@ test: test-deps build
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+
+# The unit tier alone: its programs in the debug tree, then only those tests.
+check: test-deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS) --target hwirodam_unit_tests
+	ctest --preset debug -L '^unit$$' -j $(JOBS)
+
+# The lint tier alone: formatting, clang-tidy, the floors.
+lint: test-deps
+	cmake --preset debug >/dev/null
+	ctest --preset debug -L '^lint$$' -j $(JOBS)
 
 bench: test-deps
 	cmake --preset bench >/dev/null
