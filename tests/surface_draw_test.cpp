@@ -29,7 +29,8 @@ SurfacePtr make_surface(int w, int h, Uint32 format, Color fill = BG) {
 Color pixel(SDL_Surface* s, int x, int y) {
     SDL_LockSurface(s);
     const Uint8* p = static_cast<const Uint8*>(s->pixels) +
-                     static_cast<std::ptrdiff_t>(y) * s->pitch + x * s->format->BytesPerPixel;
+                     static_cast<std::ptrdiff_t>(y) * s->pitch +
+                     static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
     Uint32 v = 0;
     switch (s->format->BytesPerPixel) {
         case 2:

@@ -47,7 +47,9 @@ def main():
         return 2
 
     def run(path):
-        proc = subprocess.run([args.clang_tidy, "--quiet", "-p", args.build, path],
+        # The tree is GCC's: its warning flags unknown to clang are not findings.
+        proc = subprocess.run([args.clang_tidy, "--quiet", "-p", args.build,
+                               "--extra-arg=-Wno-unknown-warning-option", path],
                               capture_output=True, text=True)
         return path, proc
 
