@@ -23,4 +23,10 @@ std::optional<fs::path> packaged_data_dir(const fs::path& executable_dir) {
 #endif
 }
 
+std::optional<fs::path> packaged_log_dir(const fs::path& /*data_dir*/) {
+    // The data directory is shared by every user and belongs to the package
+    // (or to the unpacked archive): records go to each player's own folder.
+    return std::nullopt;
+}
+
 }  // namespace hwirodam

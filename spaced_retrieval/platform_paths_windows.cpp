@@ -17,4 +17,10 @@ std::optional<fs::path> packaged_data_dir(const fs::path& executable_dir) {
     return ec ? fs::absolute(executable_dir, ec).lexically_normal() : absolute;
 }
 
+std::optional<fs::path> packaged_log_dir(const fs::path& data_dir) {
+    // A portable folder keeps its records beside the program; the logger
+    // sends them per user when that folder is Program Files or not writable.
+    return data_dir / "session_logs";
+}
+
 }  // namespace hwirodam

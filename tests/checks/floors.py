@@ -23,9 +23,11 @@ FLOORS = {
     "spaced_retrieval/platform_utils": 3,
     "spaced_retrieval/platform_paths_*": 3,
     "spaced_retrieval/system_font_*": 3,
+    "spaced_retrieval/platform_exit*": 3,
     "spaced_retrieval/choice_engine*": 4,
     "spaced_retrieval/play_screen*": 4,
     "spaced_retrieval/game": 4,
+    "spaced_retrieval/test_faults*": 4,
     "spaced_retrieval/host_page": 5,
     "spaced_retrieval/web_dom_overlay*": 5,
     # The browser entry lives beside the native one.

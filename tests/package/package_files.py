@@ -136,7 +136,7 @@ def play_one_answer(exe, env, cwd):
                              "hwirodam").splitlines()[0]
             xdotool(x.display, "windowfocus", "--sync", window)
             time.sleep(1.0)
-            xdotool(x.display, "key", "--delay", "400", "Return", "space", "Return")
+            xdotool(x.display, "key", "--delay", "800", "Return", "space", "Return")
             time.sleep(1.0)
             out, err = game.terminate()
     return game.returncode, out, err

@@ -9,6 +9,10 @@ import { REPO_ROOT, WEB_DIR, launchChromium, recordProblems, startStaticServer }
 
 export const START_TIMEOUT_MS = 60_000;
 export const STEP_TIMEOUT_MS = 15_000;
+// The game ignores presses for 0.5 s after a new screen appears (a press
+// meant for the screen before must not act on this one); a person's next
+// press comes later than that.
+export const PRESS_GUARD_MS = 600;
 export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'screenshots', 'web');
 export const LOG_PATH = '/session_logs/velnor_33_spaced_retrieval_sessions.csv';
 export const DESKTOP = { width: 1440, height: 900 };
@@ -102,8 +106,10 @@ export function readScreen(page) {
   });
 }
 
+// Both waits return once the screen has stood long enough for a press to count.
 export async function waitForScreen(page, screen, timeout = STEP_TIMEOUT_MS) {
   await page.waitForFunction((s) => document.documentElement.dataset.screen === s, screen, { timeout });
+  await page.waitForTimeout(PRESS_GUARD_MS);
 }
 
 export function isStudy(view) {
@@ -119,7 +125,10 @@ export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_
   const until = Date.now() + timeout;
   for (;;) {
     const view = await readScreen(page);
-    if (predicate(view)) return view;
+    if (predicate(view)) {
+      await page.waitForTimeout(PRESS_GUARD_MS);
+      return view;
+    }
     if (Date.now() > until) assert.fail(`waited for ${what}; the page shows ${JSON.stringify(view)}`);
     await page.waitForTimeout(25);
   }

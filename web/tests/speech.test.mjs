@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
-import { answer, isStudy, leaveStudy, openGame, rightIndex, sharedRig, waitForView } from './game.mjs';
+import { answer, isStudy, leaveStudy, openGame, rightIndex, sharedRig, waitForScreen, waitForView } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -58,7 +58,7 @@ test('read-aloud reads the fact, the prompt with its options, and the feedback, 
     await page.click('#start');
     await waitForView(page, isStudy, 'the study screen');
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.documentElement.dataset.screen === 'menu');
+    await waitForScreen(page, 'menu');
     assert.deepEqual(await spoken(page), []);
 
     // Space on the toggle turns it on, once.

@@ -55,7 +55,7 @@ test('content blocks: junk entries dropped, sizes and styles kept within bounds'
 
 // The game's own calls of block_style(font size, weight, padding x, padding y, line height).
 function gameBlockStyles() {
-  const source = fs.readFileSync(path.join(REPO_ROOT, 'spaced_retrieval', 'choice_engine.cpp'), 'utf8');
+  const source = fs.readFileSync(path.join(REPO_ROOT, 'spaced_retrieval', 'play_screen.cpp'), 'utf8');
   const calls = [...source.matchAll(/_add_web_content_block\(rect,\s*(\w+),\s*block_style\([^,]+,[^,]+,\s*(\d+),\s*(\d+),\s*([\d.]+)\)\)/g)];
   return calls.map((m) => ({ text: m[1], paddingX: Number(m[2]), paddingY: Number(m[3]), lineHeight: Number(m[4]) }));
 }
