@@ -38,6 +38,7 @@ bench: test-deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
+	@$(MAKE) --no-print-directory bench-web
 
 # Every screen on the window the game picks for each desktop, as PNG files
 # to look at; WxH+max also shows the window maximised. For example
@@ -59,6 +60,13 @@ web: deps
 
 serve: web
 	scripts/serve
+
+.PHONY: bench-web
+# The browser build through scripts/serve in headless Chromium: first-visit
+# bytes (raw, gzip, brotli), main-thread time of still screens against an
+# empty animation loop, and key-to-frame latency.
+bench-web: web
+	bench/web_bench
 
 .PHONY: soak fuzz package
 # The random-input soak under ASan and UBSan: SOAK_FRAMES frames (a random

@@ -30,8 +30,31 @@ set(SDL2_image_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_image" CACHE PATH "" 
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
-set(HWIRODAM_WEB_ASSETS "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets")
 set(HWIRODAM_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/web")
+
+# What the browser fetches on a first visit is kept small. The packed assets
+# hold a subset of the Korean font (the game's and the page's characters and
+# the rest of KS X 1001's Hangul) rather than all of it, and the built-in
+# fallback font, which needs no Korean glyphs, is DejaVu Sans Bold's ASCII.
+set(HWIRODAM_WEB_ASSETS "${CMAKE_BINARY_DIR}/web-assets")
+set(HWIRODAM_ASSET_FONT "${HWIRODAM_WEB_ASSETS}/fonts/malgun.ttf")
+set(HWIRODAM_BUILTIN_FONT_SOURCE "${HWIRODAM_BUILTIN_FONT}")
+set(HWIRODAM_BUILTIN_FONT "${CMAKE_BINARY_DIR}/web-fonts/builtin-ascii.ttf")
+file(GLOB_RECURSE _hwirodam_game_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets/*")
+list(FILTER _hwirodam_game_assets EXCLUDE REGEX "/\\.gitkeep$")
+foreach(_asset ${_hwirodam_game_assets})
+  file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets" "${_asset}")
+  configure_file("${_asset}" "${HWIRODAM_WEB_ASSETS}/${_rel}" COPYONLY)
+endforeach()
+
+# No debug information. The libraries are built with -Oz (build-wasm-deps);
+# the game's own code, whose drawing loops run every frame, with -Os, and the
+# linker's wasm-opt pass at -O2: -Oz for these saved about 1 % of the
+# download and cost about 40 % more main-thread time on every screen.
+foreach(_lang C CXX)
+  set(CMAKE_${_lang}_FLAGS_RELEASE "-Os -DNDEBUG")
+  set(CMAKE_${_lang}_FLAGS_MINSIZEREL "-Os -DNDEBUG")
+endforeach()
 
 # Emscripten's JavaScript passes need Debian's Node modules at link time, and its
 # wrappers are quickest on the system Python; both go on the link command itself
@@ -41,31 +64,35 @@ if(EXISTS /usr/bin/python3)
   list(APPEND _hwirodam_web_link_env "EMSDK_PYTHON=/usr/bin/python3")
 endif()
 
-# The JavaScript library functions SDL's audio code calls. Passed through a
-# response file: Ninja would eat the dollar signs on the command line.
-set(_hwirodam_web_funcs "${CMAKE_BINARY_DIR}/web_library_funcs.txt")
-file(CONFIGURE OUTPUT "${_hwirodam_web_funcs}" CONTENT "$autoResumeAudioContext\n$dynCall\n" @ONLY)
 
 function(_hwirodam_web_setup)
   if(NOT TARGET hwirodam)
     return()
   endif()
-  file(GLOB_RECURSE _assets CONFIGURE_DEPENDS "${HWIRODAM_WEB_ASSETS}/*")
-  list(FILTER _assets EXCLUDE REGEX "/\\.gitkeep$")
+  hwirodam_web_korean_font("${HWIRODAM_ASSET_FONT}")
+  hwirodam_web_builtin_font("${HWIRODAM_BUILTIN_FONT}")
+  add_custom_target(hwirodam_web_fonts DEPENDS "${HWIRODAM_ASSET_FONT}" "${HWIRODAM_BUILTIN_FONT}")
+  add_dependencies(hwirodam_presentation hwirodam_web_fonts)
+  add_dependencies(hwirodam hwirodam_web_fonts)
+  set(_assets "${HWIRODAM_ASSET_FONT}")
+  foreach(_asset ${_hwirodam_game_assets})
+    file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets" "${_asset}")
+    list(APPEND _assets "${HWIRODAM_WEB_ASSETS}/${_rel}")
+  endforeach()
   set_target_properties(hwirodam PROPERTIES
     SUFFIX ".js"
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;${_hwirodam_web_link_env}"
     # The asset package is made at link time: a changed asset relinks.
-    LINK_DEPENDS "${_assets};${_hwirodam_web_funcs}")
+    LINK_DEPENDS "${_assets}")
   target_link_options(hwirodam PRIVATE
     # Emscripten 3.1.6 otherwise links its JavaScript SDL1 shim, which quietly
     # stands in for any SDL symbol the real library does not resolve.
     "-sUSE_SDL=0"
+    "-O2"
+    # Only a page loads it: no code for Node, shells or workers.
+    "-sENVIRONMENT=web"
     "-sALLOW_MEMORY_GROWTH=1"
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_hwirodam_web_funcs}"
-    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets"
-    # The host page keeps the session log directory in IndexedDB.
-    "-lidbfs.js")
+    "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets")
 
   # The host page and its files sit beside hwirodam.js; the test scaffolding
   # and the Node package files stay behind.

@@ -80,7 +80,7 @@ EM_JS(double, hwirodam_page_metric, (int index), {
         return NaN;
     }
 });
-// The page persists the in-memory log directory after each appended row.
+// The page takes each appended row into the log it keeps for every tab.
 EM_JS(void, hwirodam_page_row_written, (const char* path), {
     try {
         if (typeof Module.onSessionRowWritten === 'function') {

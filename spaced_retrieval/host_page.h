@@ -22,7 +22,7 @@ class HostPage {
     virtual void set_state(const std::string& text) = 0;
     // focusCanvas(); a failing call is ignored.
     virtual void focus_canvas() = 0;
-    // A session row was appended to `path`: the page may persist the file.
+    // A session row was appended to `path`: the page takes it into its store.
     virtual void session_row_written(const std::string& path) = 0;
     // __pavoxCanvasMetrics; members that are not finite numbers are absent.
     virtual std::optional<CanvasMetrics> canvas_metrics() = 0;

@@ -5,6 +5,7 @@
 #include "platform_exit.h"
 #include "platform_utils.h"
 #include "web_dom_overlay.h"
+#include "web_session.h"
 
 #include <SDL.h>
 
@@ -115,6 +116,7 @@ void run_web() {
         loop.game->session_logger->on_row_written = [](const std::filesystem::path& path) {
             browser_host_page().session_row_written(path.string());
         };
+        register_web_session(*loop.game);
     } catch (...) {
         fail_web_loop(loop);
     }

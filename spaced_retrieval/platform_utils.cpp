@@ -205,7 +205,7 @@ fs::path resource_base_dir() {
     if (auto data = installed_data_dir()) {
         return *data;
     }
-    return fs::u8path(HWIRODAM_GAME_SOURCE_DIR);
+    return fs::u8path(HWIRODAM_DEV_DATA_DIR);
 #endif
 }
 

@@ -13,6 +13,9 @@ BANNER = [
     "현재 플랫폼: Linux",
 ]
 LOG_NAME = "velnor_33_spaced_retrieval_sessions.csv"
+# A new screen takes presses after 30 frames; a debug build on a busy machine
+# draws far fewer than 60 a second, so drivers wait well past that.
+SETTLE_S = 2.0
 
 
 class Xvfb:

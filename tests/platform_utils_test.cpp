@@ -247,12 +247,13 @@ class ResourcePaths : public ::testing::Test {
     void TearDown() override { set_resource_base_override(std::nullopt); }
 };
 
-TEST_F(ResourcePaths, DevelopmentTreeIsTheGameDirectory) {
-    // Test programs run from the build tree, never from an installed layout.
+TEST_F(ResourcePaths, DevelopmentTreeIsTheDirectoryOfThePrograms) {
+    // Test programs run from the build tree, never from an installed layout;
+    // the build puts the assets beside them, and none into the source tree.
     EXPECT_FALSE(is_packaged_run());
-    const fs::path game_dir = fs::path(HWIRODAM_SOURCE_ROOT) / "spaced_retrieval";
+    const fs::path data_dir = fs::u8path(HWIRODAM_TEST_DEV_DATA_DIR);
     EXPECT_TRUE(resource_base_dir().is_absolute());
-    EXPECT_TRUE(fs::equivalent(resource_base_dir(), game_dir));
+    EXPECT_TRUE(fs::equivalent(resource_base_dir(), data_dir));
     EXPECT_EQ(fs::path(get_resource_path(FONT_RELATIVE_PATH)),
               resource_base_dir() / "assets" / "fonts" / "malgun.ttf");
     EXPECT_TRUE(
@@ -282,8 +283,7 @@ TEST_F(ResourcePaths, JoinsWithTheBaseWhetherOrNotTheFileExists) {
         EXPECT_FALSE(fs::exists(c.expected));
     }
     set_resource_base_override(std::nullopt);
-    EXPECT_TRUE(
-        fs::equivalent(resource_base_dir(), fs::path(HWIRODAM_SOURCE_ROOT) / "spaced_retrieval"));
+    EXPECT_TRUE(fs::equivalent(resource_base_dir(), fs::u8path(HWIRODAM_TEST_DEV_DATA_DIR)));
 }
 
 TEST_F(ResourcePaths, PackagedLayoutIsRecognisedByItsAssets) {

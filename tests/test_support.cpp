@@ -85,8 +85,6 @@ std::string run_python(const std::string& script, const std::vector<std::string>
     return output;
 }
 
-fs::path korean_font_path() {
-    return fs::path(HWIRODAM_SOURCE_ROOT) / "spaced_retrieval" / "assets" / "fonts" / "malgun.ttf";
-}
+fs::path korean_font_path() { return fs::u8path(HWIRODAM_TEST_ASSET_FONT); }
 
 }  // namespace hwirodam::test

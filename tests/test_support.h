@@ -37,7 +37,7 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 // Fails the current test when Python exits non-zero.
 std::string run_python(const std::string& script, const std::vector<std::string>& args = {});
 
-// Path of the provisioned Korean font in the source tree.
+// Path of the provisioned Korean font, copied into the build tree.
 std::filesystem::path korean_font_path();
 
 }  // namespace hwirodam::test

@@ -15,7 +15,7 @@ set_tests_properties(web_browser PROPERTIES
   RESOURCE_LOCK hwirodam_web_tree
   TIMEOUT 600)
 
-# The page's pure modules (payload, log CSV, read-aloud words, log saving)
+# The page's pure modules (payload, log CSV, log rows and checkpoints, read-aloud words)
 # under Node's own test runner: no build and no browser needed.
 file(GLOB HWIRODAM_WEB_UNIT_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/tests/unit/*.test.mjs")
 add_test(NAME web_unit COMMAND node --test ${HWIRODAM_WEB_UNIT_TESTS})

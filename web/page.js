@@ -3,9 +3,11 @@
 // what the page draws over it (js/overlay.js); page buttons go back as actions.
 import { installDialogs } from './js/dialogs.js';
 import { startGame } from './js/loader.js';
-import { installLogStore, mountPersistentLog, saveLog } from './js/log-store.js';
+import { buildLogFile, installLogStore, loadLog } from './js/log-store.js';
 import { installOverlay, layout, onDraw } from './js/overlay.js';
+import { claimPlay, installPlayLock, playLockReady } from './js/play-lock.js';
 import { installProgress } from './js/progress.js';
+import { installSessionKeeper, rowWritten } from './js/session-keeper.js';
 import { installSpeech, readAloudFor, stopSpeaking } from './js/speech.js';
 
 // The order matters where parts share a payload: the progress view closes
@@ -16,11 +18,16 @@ installDialogs();
 installSpeech();
 onDraw({ after: (previous, next) => readAloudFor(next) });
 installLogStore();
+installSessionKeeper();
+installPlayLock();
 
 layout();
 startGame({
-  // The log directory is loaded from IndexedDB before the game's main runs.
-  beforeMain: [mountPersistentLog],
-  rowWritten: saveLog,
+  // The stored rows and whether this tab plays are known before the game runs;
+  // then the game's file is rebuilt from the rows and, in the tab that plays,
+  // sessions a closed or crashed tab left are logged, all before its main.
+  beforeMain: [loadLog, claimPlay],
+  runtimeReady: [buildLogFile, playLockReady],
+  rowWritten,
   failed: stopSpeaking,
 });

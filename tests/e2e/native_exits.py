@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from desktop_session import (BANNER, GameProcess, Xvfb, game_env, game_window,  # noqa: E402
+from desktop_session import (BANNER, SETTLE_S, GameProcess, Xvfb, game_env, game_window,  # noqa: E402
                              install_game, installed_log, xdotool)
 
 BUILD_DIR = sys.argv.pop(1)
@@ -42,13 +42,13 @@ class NativeExitsTest(unittest.TestCase):
     def start_playing(self, x, game):
         window = game_window(x.display)
         xdotool(x.display, "windowfocus", "--sync", window)
-        time.sleep(1.0)
+        time.sleep(SETTLE_S)
         xdotool(x.display, "key", "Return")  # start: the fact to memorise
-        time.sleep(1.0)
+        time.sleep(SETTLE_S)
         xdotool(x.display, "key", "space")   # the first question
-        time.sleep(1.0)
+        time.sleep(SETTLE_S)
         xdotool(x.display, "key", "Return")  # one answer
-        time.sleep(1.0)
+        time.sleep(SETTLE_S)
         return window
 
     def expect_one_stopped_row(self, answers):
@@ -88,15 +88,15 @@ class NativeExitsTest(unittest.TestCase):
         with Xvfb() as x, GameProcess([self.exe], env=game_env(self.home, x.display),
                                       cwd=self.tmp.name) as game:
             window = game_window(x.display)
-            time.sleep(1.0)
+            time.sleep(SETTLE_S)
             xdotool(x.display, "mousemove", "--window", window, "700", "300")
             # Two clicks 150 ms apart, as an unsteady hand double-clicks.
             xdotool(x.display, "click", "--repeat", "2", "--delay", "150", "1")
-            time.sleep(1.0)
+            time.sleep(SETTLE_S)
             # On the fact, Return only moves on to the first question; had the
             # second click skipped the fact, Return would answer it.
             xdotool(x.display, "key", "Return")
-            time.sleep(1.0)
+            time.sleep(SETTLE_S)
             out, err = game.terminate()
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
         self.expect_one_stopped_row(0)

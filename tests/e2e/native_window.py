@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from desktop_session import BANNER, LOG_NAME, GameProcess, Xvfb, x_tool, xdotool  # noqa: E402
+from desktop_session import BANNER, LOG_NAME, SETTLE_S, GameProcess, Xvfb, x_tool, xdotool  # noqa: E402
 
 BUILD_DIR = sys.argv.pop(1)
 
@@ -63,13 +63,13 @@ class NativeWindowTest(unittest.TestCase):
                 fields = dict(line.split("=", 1) for line in geometry.splitlines())
                 self.assertEqual((fields["WIDTH"], fields["HEIGHT"]), ("1440", "900"))
                 xdotool(x.display, "windowfocus", "--sync", window)
-                time.sleep(1.0)
+                time.sleep(SETTLE_S)
                 xdotool(x.display, "key", "Return")   # start
-                time.sleep(1.0)
+                time.sleep(SETTLE_S)
                 xdotool(x.display, "key", "space")    # past the study screen
                 answers = 3
                 for _ in range(answers):
-                    time.sleep(1.0)                   # a new screen takes presses after 0.5 s
+                    time.sleep(SETTLE_S)                   # a new screen takes presses after 0.5 s
                     xdotool(x.display, "key", "Return")
                     # The feedback (72 frames) runs out and the next question
                     # stands its 30 frames, even on a busy machine.

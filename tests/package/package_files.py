@@ -135,9 +135,11 @@ def play_one_answer(exe, env, cwd):
             window = xdotool(x.display, "search", "--sync", "--classname",
                              "hwirodam").splitlines()[0]
             xdotool(x.display, "windowfocus", "--sync", window)
-            time.sleep(1.0)
-            xdotool(x.display, "key", "--delay", "800", "Return", "space", "Return")
-            time.sleep(1.0)
+            # Each screen takes presses after 30 frames: wait well past that.
+            for key in ("Return", "space", "Return"):
+                time.sleep(2.0)
+                xdotool(x.display, "key", key)
+            time.sleep(2.0)
             out, err = game.terminate()
     return game.returncode, out, err
 

@@ -145,9 +145,11 @@ function gameStarted() {
 }
 
 // Sets up the Module object hwirodam.js picks up, then fetches the game.
-// beforeMain runs ahead of the game's main; rowWritten after each session
-// row the game appends; failed when the game cannot start or stops.
-export function startGame({ beforeMain = [], rowWritten = () => {}, failed = () => {} } = {}) {
+// beforeMain runs ahead of the game's runtime (and may hold it with run
+// dependencies); runtimeReady once the runtime is up, just before the game's
+// main; rowWritten after each session row the game appends; failed when the
+// game cannot start or stops.
+export function startGame({ beforeMain = [], runtimeReady = [], rowWritten = () => {}, failed = () => {} } = {}) {
   onFailure = failed;
   let preloadedData = null;
   const game = {
@@ -163,6 +165,15 @@ export function startGame({ beforeMain = [], rowWritten = () => {}, failed = () 
       },
       ...beforeMain,
     ],
+    onRuntimeInitialized() {
+      for (const ready of runtimeReady) {
+        try {
+          ready();
+        } catch (e) {
+          // the game starts all the same
+        }
+      }
+    },
     postRun: [gameStarted],
     getPreloadedPackage() {
       const data = preloadedData;
@@ -172,8 +183,8 @@ export function startGame({ beforeMain = [], rowWritten = () => {}, failed = () 
     onAbort() {
       fail(FAILURE.CRASH);
     },
-    onSessionRowWritten() {
-      rowWritten();
+    onSessionRowWritten(path) {
+      rowWritten(path);
     },
   };
   window.Module = game;

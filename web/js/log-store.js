@@ -1,116 +1,370 @@
-// The session log the game writes: its directory kept in IndexedDB across
-// visits, saved after each new row, read back for the progress view and downloads.
-import { gameFs, say } from './shell.js';
+// The session log on the page: the rows of every tab, kept one record each in
+// IndexedDB, and the CSV file the game appends to, rebuilt from them before
+// the game starts and grown with the rows other tabs write. Downloads and the
+// progress view read that file. Says so when the stored log goes away.
+import { openLogDb, readOldLog } from './log-db.js';
+import { logFile, mergeRows, newRows } from './log-rows.js';
+import { onDraw } from './overlay.js';
+import { gameFs, page, say } from './shell.js';
+import { onTabMessage, tellOtherTabs } from './tabs.js';
 
 export const LOG_DIR = '/session_logs';
 export const LOG_NAME = 'velnor_33_spaced_retrieval_sessions.csv';
 export const LOG_PATH = LOG_DIR + '/' + LOG_NAME;
 // A blocked database may hold the game's start this long at most.
 export const LOG_LOAD_PATIENCE_MS = 5000;
-const RUN_DEPENDENCY = 'hwirodam-session-log';
+// A download or the progress view waits this long for other tabs' rows.
+const REFRESH_PATIENCE_MS = 1500;
 
-// One sync at a time; rows that arrive meanwhile are taken by one more.
-// `sync(done)` starts one and calls done(err) when it is over; a sync that
-// throws counts as one that failed. Nothing here touches the page.
-export function createSyncQueue(sync, { canRun = () => true, started = () => {}, finished = () => {} } = {}) {
-  let running = false;
-  let again = false;
-  function request() {
-    if (!canRun()) return;
-    if (running) {
-      again = true;
-      return;
-    }
-    running = true;
-    started();
-    const done = (err) => {
-      running = false;
-      finished(err);
-      if (again) {
-        again = false;
-        request();
-      }
-    };
-    try {
-      sync(done);
-    } catch (e) {
-      done(e);
-    }
-  }
-  return request;
+// The progress view's storage line fits one line; the start screen's words
+// name the button.
+export const TEXTS = Object.freeze({
+  keptLine: '이 브라우저가 기록을 계속 보관합니다.',
+  mayEvictLine: '브라우저가 기록을 지울 수도 있으니 가끔 내려받아 두세요.',
+  unkeptLine: '기록이 남지 않으니 창을 닫기 전에 내려받아 두세요.',
+  goneLine: '저장된 기록이 지워졌습니다. 창을 닫기 전에 내려받아 두세요.',
+  goneNotice: '저장해 둔 기록이 지워졌습니다. 이번 기록은 창을 닫기 전에 기록 내려받기로 받아 두세요.',
+  cannotStoreNotice: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 기록 내려받기를 눌러 주세요.',
+  none: '아직 저장된 기록이 없습니다.',
+  downloaded: '기록을 내려받았습니다.',
+});
+
+// rows: this tab's rows in its file's order ({session, row, seq, unsaved}).
+// known: bytes of each game file the page has accounted for.
+// status: 'opening', 'open', or 'none' (no store this visit).
+const log = {
+  rows: [],
+  header: null,
+  known: new Map(),
+  db: null,
+  status: 'opening',
+  gone: false,
+  persisted: false,
+  askedToKeep: false,
+  saving: 0,
+};
+
+let storeReady = Promise.resolve(null);
+
+function withPatience(promise, ms, fallback) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(fallback), ms))]);
 }
 
-const logState = { persistent: false };
-let save = () => {};
+// ------------------------------------------------------------------ store
 
-// Whether finished sessions outlive this visit.
-export function logIsKept() {
-  return logState.persistent;
+// The browser is still clearing for a moment after it closed the store.
+const REOPEN_WAITS_MS = [200, 1000, 3000, 8000];
+
+async function reopenStore() {
+  for (const wait of REOPEN_WAITS_MS) {
+    await new Promise((resolve) => setTimeout(resolve, wait));
+    const db = await openLogDb({ gone: storeGone }).catch(() => null);
+    if (db) {
+      log.db = db;
+      log.status = 'open';
+      return db;
+    }
+  }
+  log.status = 'none';
+  if (log.rows.some((r) => r.seq !== null)) recordsGone();
+  else notice(TEXTS.cannotStoreNotice);
+  return null;
 }
 
-// Runs before the game starts: the log directory lives in IndexedDB, so
-// every finished session survives a reload.
-export function mountPersistentLog() {
-  const fs = gameFs();
-  if (!fs || typeof IDBFS !== 'object' || !IDBFS) return;
+function storeGone() {
+  if (!log.db) return;
+  log.db.close();
+  log.db = null;
+  log.status = 'opening';
+  // The browser took the store away (its data cleared): open a new one for
+  // the rows still to come, and find out what went with the old one.
+  storeReady = reopenStore();
+  storeReady.then((db) => {
+    if (!db) return;
+    refreshLog().then(() => {
+      for (const r of log.rows) if (r.unsaved) storeRow(r.session);
+    });
+  });
+}
+
+function openStore() {
+  return openLogDb({ gone: storeGone }).then(
+    (db) => {
+      log.db = db;
+      log.status = db ? 'open' : 'none';
+      if (!db) notice(TEXTS.cannotStoreNotice);
+      return db;
+    },
+    () => {
+      log.status = 'none';
+      notice(TEXTS.cannotStoreNotice);
+      return null;
+    },
+  );
+}
+
+async function loadRows() {
+  const db = await storeReady;
+  if (!db) return;
   try {
-    if (!window.indexedDB) return;
+    const old = await readOldLog(LOG_PATH);
+    if (old) await db.migrate(old);
   } catch (e) {
-    return;
+    // the old log stays where it is and is tried again next time
   }
   try {
-    try {
-      fs.mkdir(LOG_DIR);
-    } catch (e) {
-      // already there
-    }
-    fs.mount(IDBFS, {}, LOG_DIR);
+    log.rows = (await db.all()).map((r) => ({ ...r, unsaved: false }));
   } catch (e) {
-    return;
+    log.rows = [];
   }
-  logState.persistent = true;
+  try {
+    log.persisted = Boolean(await navigator.storage?.persisted?.());
+  } catch (e) {
+    log.persisted = false;
+  }
+}
+
+let loading = null;
+
+// Starts opening the store as the page loads, while the game downloads.
+function startLoading() {
+  if (!loading) {
+    storeReady = openStore();
+    loading = loadRows();
+  }
+  return loading;
+}
+
+// Holds the game's start (its main) until `promise` settles, `patience` ms at most.
+export function holdStart(name, promise, patience) {
   const game = window.Module;
   let released = false;
   const release = () => {
     if (released) return;
     released = true;
-    game.removeRunDependency(RUN_DEPENDENCY);
+    game.removeRunDependency(name);
   };
-  game.addRunDependency(RUN_DEPENDENCY);
-  // A blocked database must not keep the game from starting.
-  setTimeout(release, LOG_LOAD_PATIENCE_MS);
-  try {
-    fs.syncfs(true, (err) => {
-      // The log still works for this visit; it is just not kept.
-      if (err) logState.persistent = false;
-      release();
-    });
-  } catch (e) {
-    logState.persistent = false;
-    release();
-  }
+  game.addRunDependency(name);
+  setTimeout(release, patience);
+  promise.then(release, release);
 }
 
-// The game appended a row: write the directory back to IndexedDB.
-export function saveLog() {
-  save();
+// Before the game's main: the stored rows are in (a blocked store is waited
+// for a few seconds, and joins later if it opens at all).
+export function loadLog() {
+  holdStart('hwirodam-session-log', startLoading(), LOG_LOAD_PATIENCE_MS);
 }
 
-export function readLog() {
+function sessionApi() {
+  const api = window.Module && window.Module.hwirodamSession;
+  return api && typeof api.header === 'function' ? api : null;
+}
+
+// -------------------------------------------------------------- the file
+
+function readFile(path) {
   const fs = gameFs();
   if (!fs) return null;
   try {
-    const bytes = fs.readFile(LOG_PATH);
-    return bytes && bytes.length ? bytes : null;
+    return fs.readFile(path);
   } catch (e) {
     return null;
   }
 }
 
-function downloadLog() {
+function writeLogFile(bytes) {
+  const fs = gameFs();
+  if (!fs) return;
+  try {
+    fs.mkdir(LOG_DIR);
+  } catch (e) {
+    // already there
+  }
+  try {
+    fs.writeFile(LOG_PATH, bytes);
+    log.known.set(LOG_PATH, bytes.length);
+  } catch (e) {
+    // the game's own appends still work
+  }
+}
+
+// Appends rows the game did not write itself; a missing file starts with the header.
+function appendToLogFile(rows) {
+  if (!rows.length || !log.header) return;
+  const current = readFile(LOG_PATH);
+  const fresh = logFile(log.header, rows);
+  if (!current || !current.length) {
+    writeLogFile(fresh);
+    return;
+  }
+  const tail = fresh.subarray(log.header.length);
+  const bytes = new Uint8Array(current.length + tail.length);
+  bytes.set(current, 0);
+  bytes.set(tail, current.length);
+  writeLogFile(bytes);
+}
+
+// With the game's runtime up and before its main: the file from the stored rows.
+export function buildLogFile() {
+  const api = sessionApi();
+  if (!api) return;
+  log.header = new TextEncoder().encode(api.header());
+  if (log.rows.length) {
+    writeLogFile(logFile(log.header, log.rows));
+  } else {
+    try {
+      gameFs()?.mkdir(LOG_DIR);
+    } catch (e) {
+      // already there
+    }
+  }
+}
+
+// The rows the game appended to `path` since the page last looked.
+export function takeNewRows(path) {
+  if (!log.header && sessionApi()) log.header = new TextEncoder().encode(sessionApi().header());
+  const bytes = readFile(path) || new Uint8Array(0);
+  let from = log.known.get(path) || 0;
+  if (bytes.length < from) from = 0;
+  log.known.set(path, bytes.length);
+  return newRows(bytes.subarray(from), log.header);
+}
+
+export function readLog() {
+  const bytes = readFile(LOG_PATH);
+  return bytes && bytes.length ? bytes : null;
+}
+
+// ------------------------------------------------------------------- rows
+
+function markSaving() {
+  const root = document.documentElement;
+  if (log.saving) root.dataset.logSaving = 'yes';
+  else delete root.dataset.logSaving;
+}
+
+// The first session kept: ask the browser not to evict the log.
+function askToKeep() {
+  if (log.askedToKeep) return;
+  log.askedToKeep = true;
+  const storage = navigator.storage;
+  if (!storage || typeof storage.persist !== 'function') return;
+  Promise.resolve()
+    .then(() => (typeof storage.persisted === 'function' ? storage.persisted() : false))
+    .then((already) => already || storage.persist())
+    .then(
+      (kept) => {
+        log.persisted = Boolean(kept);
+      },
+      () => {},
+    );
+}
+
+const storing = new Map();
+
+// Stores one of this tab's rows; resolves true once the store has it.
+function storeRow(session) {
+  if (storing.has(session)) return storing.get(session);
+  const job = (async () => {
+    log.saving += 1;
+    markSaving();
+    try {
+      const db = await storeReady;
+      const entry = log.rows.find((r) => r.session === session);
+      if (!db || !entry) return false;
+      const seq = await db.add(session, entry.row);
+      const now = log.rows.find((r) => r.session === session);
+      if (now) {
+        now.seq = seq;
+        now.unsaved = false;
+      }
+      const root = document.documentElement;
+      root.dataset.logSaved = String(Number(root.dataset.logSaved || 0) + 1);
+      tellOtherTabs({ type: 'rows' });
+      askToKeep();
+      // A store that lost its rows without a word shows it here.
+      refreshLog();
+      return true;
+    } catch (e) {
+      return false;
+    } finally {
+      storing.delete(session);
+      log.saving -= 1;
+      markSaving();
+    }
+  })();
+  storing.set(session, job);
+  return job;
+}
+
+// Sessions whose rows the store has.
+export function storedSessions() {
+  return new Set(log.rows.filter((r) => r.seq !== null && r.seq !== undefined).map((r) => r.session));
+}
+
+// A session's row into the log: `inFile` when the game appended it itself.
+// A session the log has already keeps its first row. Resolves true once the
+// row is stored (so its checkpoint may go), false when it stays only here.
+export function keepRow(session, row, { inFile = false } = {}) {
+  const entry = log.rows.find((r) => r.session === session);
+  if (entry) return entry.unsaved ? storeRow(session) : Promise.resolve(entry.seq !== null);
+  log.rows.push({ session, row, seq: null, unsaved: true });
+  if (!inFile) appendToLogFile([{ session, row }]);
+  return storeRow(session);
+}
+
+let refreshing = Promise.resolve({ added: [], lost: [] });
+
+async function refreshNow() {
+  const db = await storeReady;
+  if (!db) return { added: [], lost: [] };
+  let stored;
+  try {
+    stored = await db.all();
+  } catch (e) {
+    return { added: [], lost: [] };
+  }
+  const { rows, added, lost } = mergeRows(log.rows, stored);
+  log.rows = rows;
+  appendToLogFile(added);
+  if (lost.length) recordsGone();
+  return { added, lost };
+}
+
+// Takes in the rows other tabs stored; resolves to what came and what went.
+export function refreshLog() {
+  refreshing = refreshing.then(refreshNow, refreshNow);
+  return refreshing;
+}
+
+// ---------------------------------------------------------------- notices
+
+let standing = '';
+
+// A word about the log that stays on the start screen for this visit.
+function notice(text) {
+  standing = text;
+  if (page.view && page.view.menuVisible) say(text);
+}
+
+function recordsGone() {
+  log.gone = true;
+  notice(TEXTS.goneNotice);
+}
+
+// One line for the progress view: does this browser keep the records?
+export function storageLine() {
+  if (log.gone) return { kept: false, text: TEXTS.goneLine };
+  if (log.status === 'none') return { kept: false, text: TEXTS.unkeptLine };
+  if (log.persisted) return { kept: true, text: TEXTS.keptLine };
+  return { kept: false, text: TEXTS.mayEvictLine };
+}
+
+async function downloadLog() {
+  await withPatience(refreshLog(), REFRESH_PATIENCE_MS, null);
   const bytes = readLog();
   if (!bytes) {
-    say('아직 저장된 기록이 없습니다.');
+    say(TEXTS.none);
     return;
   }
   const url = URL.createObjectURL(new Blob([bytes], { type: 'text/csv' }));
@@ -122,22 +376,20 @@ function downloadLog() {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
-  say('기록을 내려받았습니다.');
+  say(TEXTS.downloaded);
 }
 
-// <html data-log-saved> counts finished saves, data-log-saving marks one under way.
+// <html data-log-saved> counts rows stored, data-log-saving marks a store under way.
 export function installLogStore() {
-  const root = document.documentElement;
-  root.dataset.logSaved = '0';
-  save = createSyncQueue((done) => gameFs().syncfs(false, done), {
-    canRun: () => logState.persistent && gameFs() !== null,
-    started: () => {
-      root.dataset.logSaving = 'yes';
-    },
-    finished: (err) => {
-      delete root.dataset.logSaving;
-      if (!err) root.dataset.logSaved = String(Number(root.dataset.logSaved) + 1);
+  document.documentElement.dataset.logSaved = '0';
+  startLoading();
+  onTabMessage('rows', () => refreshLog());
+  document.getElementById('download').addEventListener('click', downloadLog);
+  // The word stays: each time the start screen comes back, it is said again.
+  onDraw({
+    after: (previous, next) => {
+      if (standing && next.menuVisible && !(previous && previous.menuVisible)) say(standing);
     },
   });
-  document.getElementById('download').addEventListener('click', downloadLog);
 }
+

@@ -1,7 +1,7 @@
 // The progress view over the menu: the log's sessions as a bar chart of right
 // answers and a table by date, opened from the menu, closed with Escape.
 import { onDraw, onLayout } from './overlay.js';
-import { logIsKept, readLog } from './log-store.js';
+import { readLog, refreshLog, storageLine } from './log-store.js';
 import { $, currentScreen, focusOn, page, plainKey, settleFocus, trapTab, updateInert } from './shell.js';
 import { SCREEN } from './payload.js';
 import { dateText, durationText, parseSessions, statusText, summaryText } from './sessions.js';
@@ -12,13 +12,18 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 
 let sessions = [];
 
-function openProgress() {
+function fillProgress() {
   const bytes = readLog();
   sessions = bytes ? parseSessions(new TextDecoder('utf-8').decode(bytes)) : [];
   $('progress-summary').textContent = summaryText(sessions);
   $('progress-summary').hidden = !sessions.length;
   $('progress-empty').hidden = sessions.length > 0;
-  $('progress-unkept').hidden = logIsKept();
+  // One line on whether this browser keeps the records.
+  const line = storageLine();
+  const storage = $('progress-unkept');
+  storage.textContent = line.text;
+  storage.dataset.kept = line.kept ? 'yes' : 'no';
+  storage.hidden = false;
   $('progress-figure').hidden = !sessions.length;
   $('progress-scroll').hidden = !sessions.length;
 
@@ -44,12 +49,21 @@ function openProgress() {
         return tr;
       }),
   );
+}
 
+function openProgress() {
+  fillProgress();
   page.progressOpen = true;
   $('progress-veil').hidden = false;
   updateInert();
   drawChart();
   focusOn($('progress-close'));
+  // Rows other tabs stored since this one last looked join the view.
+  refreshLog().then(({ added, lost }) => {
+    if (!page.progressOpen || (!added.length && !lost.length)) return;
+    fillProgress();
+    drawChart();
+  });
 }
 
 function closeProgress(returnFocus) {

@@ -6,8 +6,9 @@ export const $ = (id) => document.getElementById(id);
 
 // view: the last payload as read; failed: the game could not start;
 // progressOpen: the progress view covers the menu; wantCanvasFocus: the game
-// asked for the keyboard and gets it once play is on screen.
-export const page = { view: null, failed: false, progressOpen: false, wantCanvasFocus: false };
+// asked for the keyboard and gets it once play is on screen; elsewhere: the
+// game is played in another tab and this one is covered.
+export const page = { view: null, failed: false, progressOpen: false, wantCanvasFocus: false, elsewhere: false };
 
 export function currentScreen() {
   return screenOf(page.view, page.failed);
@@ -73,14 +74,15 @@ export function plainKey(event) {
 // view or the failure cover shut everything beneath them.
 export function updateInert() {
   const screen = currentScreen();
-  const covered = screen === SCREEN.DIALOG || page.progressOpen || page.failed;
+  const covered = screen === SCREEN.DIALOG || page.progressOpen || page.failed || page.elsewhere;
   setInert($('frame'), screen !== SCREEN.PLAY || covered);
   setInert($('hud'), covered);
   const menuTitle = $('menu-title');
   for (const child of $('menu').children) {
     if (child !== menuTitle) setInert(child, covered || screen !== SCREEN.MENU);
   }
-  setInert($('modal-veil'), page.progressOpen || page.failed);
+  setInert($('modal-veil'), page.progressOpen || page.failed || page.elsewhere);
+  setInert($('progress-veil'), page.failed || page.elsewhere);
 }
 
 export function settleFocus() {

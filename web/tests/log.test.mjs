@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
+import { TEXTS } from '../js/log-store.js';
 import {
   LOG_PATH,
   answer,
@@ -79,7 +80,10 @@ test('finished sessions survive a reload, download byte for byte and show in the
     assert.deepEqual(await gameLogBytes(page), written);
 
     await page.click('#progress-open');
-    assert.equal(await page.locator('#progress-unkept').isVisible(), false, 'the log is kept here');
+    // One line says whether the browser keeps the log; headless Chromium does
+    // not promise to, so the line asks for the download.
+    const persisted = await page.evaluate(() => navigator.storage.persisted());
+    assert.equal(await page.locator('#progress-unkept').textContent(), persisted ? TEXTS.keptLine : TEXTS.mayEvictLine);
     const table = await page.$$eval('#progress-list tbody tr', (trs) =>
       trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
     );
@@ -189,6 +193,7 @@ test('without IndexedDB the game still logs for the visit, and the progress view
     assert.equal(rows.length, 2);
     await page.click('#progress-open');
     assert.ok(await page.locator('#progress-unkept').isVisible());
+    assert.equal(await page.locator('#progress-unkept').textContent(), TEXTS.unkeptLine);
     assert.equal(await page.locator('#progress-list tbody tr').count(), 1);
     await page.keyboard.press('Escape');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);

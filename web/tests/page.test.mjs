@@ -77,7 +77,8 @@ test('the page loads, starts the program and paints the canvas without errors', 
 test('the game assets are preloaded at /assets, byte for byte', async () => {
   const { page, problems } = await openGame(server.url);
   try {
-    const fontOnDisk = fs.readFileSync(path.join(REPO_ROOT, 'spaced_retrieval', 'assets', 'fonts', 'malgun.ttf'));
+    // The browser build's subset of the Korean font, made in its build tree.
+    const fontOnDisk = fs.readFileSync(path.join(REPO_ROOT, 'build', 'web-cmake', 'web-assets', 'fonts', 'malgun.ttf'));
     const inPage = await page.evaluate(() => {
       const bytes = FS.readFile('/assets/fonts/malgun.ttf');
       let hash = 0;

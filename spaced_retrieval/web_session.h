@@ -1,0 +1,35 @@
+// The browser session bridge: the host page keeps the running session as a
+// checkpoint, finishes it when the tab goes away, and turns a checkpoint that
+// a closed or crashed tab left behind into the row the game would have written.
+#pragma once
+
+#include "choice_engine.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hwirodam {
+
+// What the page keeps of the logger's running session: game key, language,
+// start time, counters and the time of this reading, as text the page stores
+// unread and hands back. Empty while no session runs.
+std::string session_checkpoint(const SessionLogger& logger, LocalTime now);
+
+// The "stopped" row the logger writes for the checkpointed session, ended at
+// the checkpoint's time: the logger's own bytes, as it finishes a session of
+// that start, end and counters in `scratch_dir`. Nothing for text that is not
+// a checkpoint, or when the scratch file cannot be written.
+std::optional<std::string> stopped_row(std::string_view checkpoint,
+                                       const std::filesystem::path& scratch_dir);
+
+// Finishes the running session as "stopped" (its row is the logger's, as on
+// Escape) and leaves the level for the menu. False when no session ran.
+bool stop_session(ChoiceGame& game);
+
+// Gives the page its handle on `game`. In the browser build the page reaches
+// these operations as Module.hwirodamSession; natively there is no page.
+void register_web_session(ChoiceGame& game);
+
+}  // namespace hwirodam

@@ -1,0 +1,112 @@
+// The page's handle on the session, Module.hwirodamSession: the running
+// session's checkpoint, finishing it when the tab goes, and the row for a
+// checkpoint a dead tab left.
+#include "web_session.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace hwirodam {
+
+namespace {
+
+ChoiceGame* registered_game = nullptr;
+// The text the last call handed out; the page copies it before the next call.
+std::string handed_out;
+
+const char* hand_out(std::string text) {
+    handed_out = std::move(text);
+    return handed_out.c_str();
+}
+
+// Where stopped_row lets its logger write: scratch space, never the log.
+const char* const SCRATCH_DIR = "/tmp/hwirodam-recovered";
+
+}  // namespace
+
+}  // namespace hwirodam
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_header() {
+    return hwirodam::hand_out(hwirodam::csv_row(hwirodam::SESSION_COLUMNS));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
+    using namespace hwirodam;
+    try {
+        if (registered_game == nullptr || !registered_game->session_logger) {
+            return hand_out({});
+        }
+        return hand_out(
+            session_checkpoint(*registered_game->session_logger, local_wall_clock_now()));
+    } catch (...) {
+        return hand_out({});
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int hwirodam_session_stop() {
+    using namespace hwirodam;
+    try {
+        return registered_game != nullptr && stop_session(*registered_game) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Takes the checkpoint text the page allocated with _malloc, and frees it.
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_stopped_row(char* checkpoint) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(checkpoint, &std::free);
+    try {
+        if (checkpoint == nullptr) {
+            return hand_out({});
+        }
+        return hand_out(stopped_row(checkpoint, SCRATCH_DIR).value_or(std::string()));
+    } catch (...) {
+        return hand_out({});
+    }
+}
+
+}  // extern "C"
+
+// The bodies are JavaScript: formatting as C++ splits "!==" and breaks them.
+// clang-format off
+EM_JS(void, hwirodam_install_session_api, (), {
+    Module.hwirodamSession = {
+        // The header row the game's file starts with.
+        header: function() { return UTF8ToString(_hwirodam_session_header()); },
+        // The running session as checkpoint text, "" while none runs.
+        checkpoint: function() { return UTF8ToString(_hwirodam_session_checkpoint()); },
+        // Finishes the running session as "stopped"; true when one ran.
+        stop: function() { return _hwirodam_session_stop() !== 0; },
+        // The "stopped" row for a checkpoint, "" for text that is none.
+        stoppedRow: function(text) {
+            var size = lengthBytesUTF8(text) + 1;
+            var ptr = _malloc(size);
+            if (!ptr) return "";
+            stringToUTF8(text, ptr, size);
+            return UTF8ToString(_hwirodam_session_stopped_row(ptr));
+        }
+    };
+});
+// clang-format on
+
+namespace hwirodam {
+
+namespace {
+
+// Installed as the program loads, so that the page can rebuild the log and
+// turn old checkpoints into rows before the game's main runs.
+struct InstallSessionApi {
+    InstallSessionApi() { hwirodam_install_session_api(); }
+} install_session_api;
+
+}  // namespace
+
+void register_web_session(ChoiceGame& game) { registered_game = &game; }
+
+}  // namespace hwirodam

@@ -1,0 +1,234 @@
+// The browser session bridge, natively: a checkpoint of a running session
+// turns into exactly the row the logger itself writes for that session ended
+// at the checkpoint's time, text that is no checkpoint into nothing, and
+// stopping a session through the bridge writes the game's own one row.
+#include "web_session.h"
+#include "engine_harness.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace hwirodam::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::microseconds;
+
+const std::string GAME = "velnor_33_spaced_retrieval";
+
+LocalTime at(int hour, int minute, int second, long long micros = 0) {
+    std::tm tm{};
+    tm.tm_year = 2025 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 18;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return std::chrono::system_clock::from_time_t(timegm(&tm)) + microseconds(micros);
+}
+
+// A logger whose clock reads `start` first and `end` after that.
+std::unique_ptr<SessionLogger> logger_between(const std::string& game, const fs::path& dir,
+                                              LocalTime start, LocalTime end) {
+    auto readings = std::make_shared<std::vector<LocalTime>>(std::vector<LocalTime>{start, end});
+    auto next = std::make_shared<size_t>(0);
+    return std::make_unique<SessionLogger>(
+        game, dir, [readings, next] { return (*readings)[std::min<size_t>((*next)++, 1)]; }, dir);
+}
+
+struct RowCase {
+    const char* name;
+    std::string game;
+    std::string language;
+    LocalTime start;
+    LocalTime end;
+    std::vector<std::pair<std::string, long long>> metrics;
+};
+
+TEST(StoppedRow, IsTheLoggersOwnRowForTheCheckpointedSession) {
+    const std::vector<RowCase> cases = {
+        {"14 answers over 398 s",
+         GAME,
+         "ko",
+         at(14, 20, 3),
+         at(14, 26, 41),
+         {{"correct_actions", 12}, {"wrong_actions", 2}, {"score", 12}}},
+        {"59.9 s is 59", GAME, "ko", at(9, 0, 0, 50'000), at(9, 0, 59, 950'000), {{"score", 1}}},
+        {"within its first second", GAME, "ko", at(9, 0, 0, 999'999), at(9, 0, 0, 999'999), {}},
+        {"fractions dropped, not rounded",
+         GAME,
+         "ko",
+         at(23, 59, 59, 999'999),
+         at(23, 59, 59, 999'999) + std::chrono::seconds(2),
+         {{"wrong_actions", 1}}},
+        {"clock stepped back",
+         GAME,
+         "ko",
+         at(3, 0, 30),
+         at(2, 0, 10, 500'000),
+         {{"correct_actions", 5}}},
+        {"counters outside the six never reach the file",
+         GAME,
+         "ko",
+         at(10, 0, 0),
+         at(10, 5, 0),
+         {{"bonus points", 9}, {"correct_actions", 3}, {"levels_cleared", -2}}},
+        {"language that needs quotes, blanks and escapes",
+         GAME,
+         "k\"o, 100%\r\nx y",
+         at(10, 0, 0),
+         at(10, 0, 1),
+         {{"score", 9'223'372'036'854'775'807LL}}},
+        {"another game key", "other_game", "en", at(8, 0, 0), at(8, 1, 0), {{"hints_used", 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir oracle_dir;
+        auto oracle = logger_between(c.game, oracle_dir.path(), c.start, c.end);
+        oracle->start(c.language);
+        for (const auto& [key, value] : c.metrics) {
+            oracle->set_metric(key, value);
+        }
+        oracle->finish("stopped");
+        const std::string header = csv_row(SESSION_COLUMNS);
+        const std::string file = read_file(oracle->log_path());
+        ASSERT_EQ(file.substr(0, header.size()), header);
+        const std::string expected = file.substr(header.size());
+
+        // The running session, read at the end time: what the page keeps.
+        TempDir live_dir;
+        auto live = logger_between(c.game, live_dir.path(), c.start, c.start);
+        live->start(c.language);
+        for (const auto& [key, value] : c.metrics) {
+            live->set_metric(key, value);
+        }
+        const std::string checkpoint = session_checkpoint(*live, c.end);
+        ASSERT_FALSE(checkpoint.empty());
+
+        TempDir scratch;
+        EXPECT_EQ(stopped_row(checkpoint, scratch.path()), expected);
+        EXPECT_FALSE(fs::exists(scratch.path() / (c.game + "_sessions.csv")))
+            << "the scratch file is gone again";
+        EXPECT_FALSE(fs::exists(live->log_path())) << "reading a checkpoint writes no log";
+    }
+}
+
+TEST(SessionCheckpoint, EmptyWhileNoSessionRuns) {
+    TempDir dir;
+    auto logger = logger_between(GAME, dir.path(), at(10, 0, 0), at(10, 1, 0));
+    EXPECT_EQ(session_checkpoint(*logger, at(10, 0, 5)), "");
+    logger->start();
+    EXPECT_NE(session_checkpoint(*logger, at(10, 0, 5)), "");
+    logger->finish("stopped");
+    EXPECT_EQ(session_checkpoint(*logger, at(10, 0, 5)), "");
+}
+
+TEST(SessionCheckpoint, CarriesTheStartAsTheRowWillShowIt) {
+    TempDir dir;
+    auto logger = logger_between(GAME, dir.path(), at(7, 5, 9, 600'000), at(7, 6, 0));
+    logger->start();
+    const std::string text = session_checkpoint(*logger, at(7, 6, 0));
+    EXPECT_NE(text.find("\nstarted 2025-12-18T07:05:09\n"), std::string::npos) << text;
+}
+
+TEST(StoppedRow, NothingForTextThatIsNoCheckpoint) {
+    TempDir dir;
+    auto logger = logger_between(GAME, dir.path(), at(10, 0, 0), at(10, 1, 0));
+    logger->start();
+    logger->set_metric("correct_actions", 2);
+    const std::string good = session_checkpoint(*logger, at(10, 1, 0));
+    ASSERT_TRUE(stopped_row(good, dir.path() / "scratch"));
+
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"another format", replace("hwirodam-session 1", "hwirodam-session 2")},
+        {"no game", replace("game " + GAME + "\n", "")},
+        {"no start", replace("started_us ", "begun_us ")},
+        {"no end", replace("at_us ", "then_us ")},
+        {"start not a number", replace("started_us ", "started_us x")},
+        {"counter not a number", replace("correct_actions 2", "correct_actions two")},
+        {"counter without a value", replace("correct_actions 2", "correct_actions")},
+        {"bad escape", replace("language ko", "language k%4")},
+        {"game key leaving the scratch folder", replace("game " + GAME, "game ../" + GAME)},
+        {"game key that is a folder", replace("game " + GAME, "game ..")},
+        {"cut off in a line", good.substr(0, good.find("at_us") + 3)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(stopped_row(text, dir.path() / "scratch"), std::nullopt);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / (GAME + "_sessions.csv")));
+}
+
+// Stopping through the bridge: the logger's one "stopped" row, the menu on
+// screen, and nothing more from a second call.
+TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
+    struct Case {
+        const char* name;
+        int right;
+        int wrong;
+        bool whole_level;
+    };
+    const std::vector<Case> cases = {
+        {"at the menu, no session", 0, 0, false},
+        {"on the study screen", -1, 0, false},
+        {"mid-level after three answers", 2, 1, false},
+        {"on the level-complete screen", 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        const bool session = c.right >= 0 && (c.right > 0 || c.wrong > 0 || c.whole_level);
+        const bool on_study = c.right < 0;
+        int trials = 0;
+        if (on_study) {
+            h.key(SDLK_RETURN);
+            h.frame();
+        } else if (session) {
+            h.start_and_pass_study();
+            if (c.whole_level) {
+                trials = static_cast<int>(h.game->level_manager->trials.size());
+                h.play_level(true);
+                ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+            } else {
+                for (int i = 0; i < c.right; ++i) h.answer(true);
+                for (int i = 0; i < c.wrong; ++i) h.answer(false);
+            }
+        }
+        const bool running = session || on_study;
+        EXPECT_EQ(stop_session(*h.game), running);
+        EXPECT_EQ(h.game->state, GameState::MENU);
+        EXPECT_FALSE(stop_session(*h.game)) << "the second call finds no session";
+        h.frame();
+
+        const auto rows = h.rows();
+        if (!running) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1u);
+        const int right = c.whole_level ? trials : std::max(c.right, 0);
+        const int wrong = c.whole_level ? 0 : c.wrong;
+        EXPECT_EQ(rows[0][COL_STATUS], "stopped");
+        EXPECT_EQ(rows[0][COL_CORRECT], std::to_string(right));
+        EXPECT_EQ(rows[0][COL_WRONG], std::to_string(wrong));
+        EXPECT_EQ(rows[0][COL_SCORE], std::to_string(right));
+
+        // The next game is a session of its own.
+        h.start_and_pass_study();
+        h.answer(true);
+        h.key(SDLK_ESCAPE);
+        h.frame();
+        ASSERT_EQ(h.rows().size(), 2u);
+        EXPECT_EQ(h.rows()[1][COL_CORRECT], "1");
+    }
+}
+
+}  // namespace
+}  // namespace hwirodam::test

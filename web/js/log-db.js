@@ -1,0 +1,180 @@
+// The session log in IndexedDB: one record per row, only ever added, so tabs
+// never write over each other's rows. A unique index on the session keeps any
+// session from being stored twice, whoever tries and however often.
+import { migratedRows } from './log-rows.js';
+
+const DB_NAME = 'hwirodam-log';
+const DB_VERSION = 1;
+const ROWS = 'rows';
+const BY_SESSION = 'session';
+
+// The log kept the old way: the whole directory in IDBFS, whose database is
+// named after its mount point and holds each file under its path.
+const OLD_DB_NAME = '/session_logs';
+const OLD_STORE = 'FILE_DATA';
+
+function factory() {
+  try {
+    return typeof indexedDB === 'object' && indexedDB ? indexedDB : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function settled(request) {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+function finished(tx) {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error || new Error('transaction aborted'));
+  });
+}
+
+function isConstraint(error) {
+  return Boolean(error) && error.name === 'ConstraintError';
+}
+
+class LogDb {
+  constructor(db) {
+    this.db = db;
+  }
+
+  // Every row, in the order the store took them.
+  async all() {
+    const tx = this.db.transaction(ROWS, 'readonly');
+    const rows = await settled(tx.objectStore(ROWS).getAll());
+    return rows
+      .filter((r) => r && typeof r.session === 'string' && r.row instanceof Uint8Array)
+      .map((r) => ({ session: r.session, row: r.row, seq: r.seq }));
+  }
+
+  // Stores one session's row; a session stored already keeps its first row.
+  // Resolves to the row's place in the store once it is written to disk.
+  async add(session, row) {
+    const tx = this.db.transaction(ROWS, 'readwrite', { durability: 'strict' });
+    const store = tx.objectStore(ROWS);
+    const done = finished(tx);
+    let seq = null;
+    const request = store.add({ session, row });
+    request.onsuccess = () => {
+      seq = request.result;
+    };
+    request.onerror = (event) => {
+      if (!isConstraint(request.error)) return;
+      // Stored before (by this tab before a crash, or by another): not an error.
+      event.preventDefault();
+      event.stopPropagation();
+      const again = store.index(BY_SESSION).getKey(session);
+      again.onsuccess = () => {
+        seq = again.result;
+      };
+    };
+    await done;
+    return seq;
+  }
+
+  // The old log's rows, added once however often this runs: each row is
+  // named by its place in the old file. The old database is left as it is,
+  // so a tab of the old page still open loses nothing it writes there.
+  async migrate(oldFile) {
+    const rows = migratedRows(oldFile);
+    if (!rows.length) return 0;
+    const tx = this.db.transaction(ROWS, 'readwrite', { durability: 'strict' });
+    const store = tx.objectStore(ROWS);
+    const done = finished(tx);
+    let added = 0;
+    for (const { session, row } of rows) {
+      const request = store.add({ session, row });
+      request.onsuccess = () => {
+        added += 1;
+      };
+      request.onerror = (event) => {
+        if (isConstraint(request.error)) {
+          event.preventDefault();
+          event.stopPropagation();
+        }
+      };
+    }
+    await done;
+    return added;
+  }
+
+  close() {
+    try {
+      this.db.close();
+    } catch (e) {
+      // closed already
+    }
+  }
+}
+
+// Opens the store; `gone` is called when the browser takes it away while
+// open (its data cleared, or the database deleted). Null without IndexedDB.
+export async function openLogDb({ gone = () => {} } = {}) {
+  const idb = factory();
+  if (!idb) return null;
+  let request;
+  try {
+    request = idb.open(DB_NAME, DB_VERSION);
+  } catch (e) {
+    return null;
+  }
+  request.onupgradeneeded = () => {
+    const db = request.result;
+    if (!db.objectStoreNames.contains(ROWS)) {
+      const rows = db.createObjectStore(ROWS, { keyPath: 'seq', autoIncrement: true });
+      rows.createIndex(BY_SESSION, 'session', { unique: true });
+    }
+  };
+  let db;
+  try {
+    db = await settled(request);
+  } catch (e) {
+    return null;
+  }
+  db.onclose = () => gone('closed');
+  db.onversionchange = () => {
+    db.close();
+    gone('versionchange');
+  };
+  return new LogDb(db);
+}
+
+// The old whole-file log, or null. Never creates the old database.
+export async function readOldLog(path) {
+  const idb = factory();
+  if (!idb) return null;
+  let request;
+  try {
+    request = idb.open(OLD_DB_NAME);
+  } catch (e) {
+    return null;
+  }
+  request.onupgradeneeded = (event) => {
+    // No such database: opening would create one, so call it off.
+    if (event.oldVersion === 0) request.transaction.abort();
+  };
+  let db;
+  try {
+    db = await settled(request);
+  } catch (e) {
+    return null;
+  }
+  try {
+    if (!db.objectStoreNames.contains(OLD_STORE)) return null;
+    const entry = await settled(db.transaction(OLD_STORE, 'readonly').objectStore(OLD_STORE).get(path));
+    const contents = entry && entry.contents;
+    if (contents instanceof Uint8Array) return contents;
+    if (contents && typeof contents.length === 'number') return Uint8Array.from(contents);
+    return null;
+  } catch (e) {
+    return null;
+  } finally {
+    db.close();
+  }
+}

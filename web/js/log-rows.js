@@ -1,0 +1,117 @@
+// The session log as rows: the game's CSV file cut into its records byte for
+// byte, and the rules that join the rows several tabs keep without losing or
+// doubling one. Pure, no DOM.
+import { parseCsv } from './sessions.js';
+
+const QUOTE = 0x22;
+const CR = 0x0d;
+const LF = 0x0a;
+const CRLF = new Uint8Array([CR, LF]);
+
+export function concatBytes(parts) {
+  let size = 0;
+  for (const p of parts) size += p.length;
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+export function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The records of a CSV file, each with its own line ending, as the bytes they
+// are. A line break inside a quoted field belongs to its record; a last
+// record without a line ending comes back as it is.
+export function splitRecords(bytes) {
+  const records = [];
+  let start = 0;
+  let quoted = false;
+  for (let i = 0; i < bytes.length; i++) {
+    const b = bytes[i];
+    if (b === QUOTE) {
+      // A doubled quote inside a field toggles twice and leaves it quoted.
+      quoted = !quoted;
+    } else if (!quoted && (b === LF || (b === CR && bytes[i + 1] !== LF))) {
+      records.push(bytes.subarray(start, i + 1));
+      start = i + 1;
+    }
+  }
+  if (start < bytes.length) records.push(bytes.subarray(start));
+  return records;
+}
+
+function blank(record) {
+  return record.every((b) => b === CR || b === LF);
+}
+
+// The rows the game appended in `tail` (bytes past what the page had seen):
+// a header that came with a new file and blank lines are no rows.
+export function newRows(tail, header) {
+  return splitRecords(tail).filter((r) => !blank(r) && !(header && sameBytes(r, header)));
+}
+
+// The start time of a row as written, to tell whose row it is.
+export function startedAt(row) {
+  const fields = parseCsv(new TextDecoder('utf-8').decode(row))[0] || [];
+  return fields[2] || '';
+}
+
+// The rows of a log kept the old way, the whole file in one record: its
+// header dropped, each row named by its place in that file, so that taking
+// it over again adds nothing twice. A cut-off last row gets its line ending,
+// or the next row would run into it.
+export function migratedRows(fileBytes) {
+  const records = splitRecords(fileBytes);
+  return records
+    .slice(1)
+    .map((row, index) => ({ index, row }))
+    .filter(({ row }) => !blank(row))
+    .map(({ index, row }) => {
+      const last = row[row.length - 1];
+      const ended = last === LF || last === CR;
+      return { session: `migrated:${index}`, row: ended ? row.slice() : concatBytes([row, CRLF]) };
+    });
+}
+
+// The file the game appends to: its header, then every row in order.
+export function logFile(header, rows) {
+  if (!rows.length) return new Uint8Array(0);
+  return concatBytes([header, ...rows.map((r) => r.row)]);
+}
+
+// Joins what this tab holds with what the store holds. `mine` are the tab's
+// rows in its file's order ({session, row, seq, unsaved}: seq is the store's
+// key, null while the row is not stored; unsaved marks one still to be
+// stored). `stored` are the store's rows in its order ({session, row, seq}).
+//
+// The tab's rows keep their places, so its file only ever grows; rows of
+// other tabs follow, in the store's order. A row the tab knew stored but the
+// store no longer has was lost with the store: it stays, kept only here.
+export function mergeRows(mine, stored) {
+  const inStore = new Map();
+  for (const r of stored) if (!inStore.has(r.session)) inStore.set(r.session, r);
+  const known = new Set(mine.map((r) => r.session));
+  const lost = [];
+  const rows = mine.map((r) => {
+    const s = inStore.get(r.session);
+    if (s) return { ...r, seq: s.seq, unsaved: false };
+    if (r.seq !== null && r.seq !== undefined) {
+      lost.push(r);
+      return { ...r, seq: null, unsaved: false };
+    }
+    return r;
+  });
+  const added = [];
+  for (const s of inStore.values()) {
+    if (known.has(s.session)) continue;
+    added.push({ session: s.session, row: s.row, seq: s.seq, unsaved: false });
+  }
+  return { rows: rows.concat(added), added, lost };
+}

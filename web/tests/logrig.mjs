@@ -1,0 +1,151 @@
+// Driving sessions for the log tests: presses a player's pace apart, the log
+// as the game's file, the download and the store hold it, read back by
+// Python's csv module.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import {
+  START_TIMEOUT_MS,
+  answer,
+  gameLogBytes,
+  isStudy,
+  leaveStudy,
+  rightIndex,
+  waitForScreen,
+  waitForView,
+} from './game.mjs';
+import { recordProblems } from './support.mjs';
+
+// A new screen ignores presses for its first half second: a player's pace.
+export const PRESS_GAP_MS = 700;
+
+export const COL = Object.freeze({ STATUS: 1, STARTED: 2, ENDED: 3, DURATION: 4, CORRECT: 7, WRONG: 8, SCORE: 11 });
+
+// Python's csv module reads the file: an oracle this page did not write.
+export function csvRows(bytes) {
+  const out = execFileSync(
+    'python3',
+    [
+      '-c',
+      'import csv, io, json, sys; print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.buffer.read().decode("utf-8", "strict"), newline="")))))',
+    ],
+    { input: Buffer.from(bytes) },
+  );
+  return JSON.parse(out.toString('utf8'));
+}
+
+// The data rows of a log file, each checked to have the twelve columns.
+export function dataRows(bytes) {
+  assert.ok(bytes && bytes.length, 'a log file');
+  const rows = csvRows(bytes);
+  assert.equal(rows[0].join(','), 'game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,wrong_actions,hints_used,restarts,score');
+  for (const r of rows) assert.equal(r.length, 12, `12 fields: ${r.join(',')}`);
+  return rows.slice(1);
+}
+
+// status, right, wrong and score of each row.
+export function counts(rows) {
+  return rows.map((r) => [r[COL.STATUS], Number(r[COL.CORRECT]), Number(r[COL.WRONG]), Number(r[COL.SCORE])]);
+}
+
+export async function fileRows(page) {
+  const bytes = await gameLogBytes(page);
+  return bytes ? dataRows(bytes) : [];
+}
+
+// The download's bytes.
+export async function downloadBytes(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  return [...fs.readFileSync(await download.path())];
+}
+
+// Waits until no row is being stored.
+export async function settled(page) {
+  await page.waitForFunction(() => !document.documentElement.dataset.logSaving);
+}
+
+// The checkpoints the page keeps.
+export function checkpoints(page) {
+  return page.evaluate(() =>
+    Object.keys(localStorage)
+      .filter((k) => k.startsWith('hwirodam.session.'))
+      .map((k) => ({ key: k, value: JSON.parse(localStorage.getItem(k)) })),
+  );
+}
+
+// Every row record of the store: {seq, session, text}.
+export function storedRows(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('hwirodam-log');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          if (!db.objectStoreNames.contains('rows')) {
+            db.close();
+            resolve([]);
+            return;
+          }
+          const get = db.transaction('rows').objectStore('rows').getAll();
+          get.onsuccess = () => {
+            db.close();
+            resolve(get.result.map((r) => ({ seq: r.seq, session: r.session, text: new TextDecoder().decode(r.row) })));
+          };
+          get.onerror = () => reject(get.error);
+        };
+      }),
+  );
+}
+
+// A new page in the same browser profile (same storage), on the game.
+export async function openTab(context, url, { waitFor = 'menu' } = {}) {
+  const page = await context.newPage();
+  const recorded = recordProblems(page);
+  await page.bringToFront();
+  const response = await page.goto(url, { waitUntil: 'load' });
+  assert.equal(response.status(), 200);
+  if (waitFor) await waitForScreen(page, waitFor, START_TIMEOUT_MS);
+  return { page, ...recorded };
+}
+
+async function pace(page) {
+  await page.waitForTimeout(PRESS_GAP_MS);
+}
+
+// Start to the first trial, at a player's pace.
+export async function startSession(page) {
+  await pace(page);
+  await page.click('#start');
+  await waitForView(page, isStudy, 'the study screen');
+  await pace(page);
+  return leaveStudy(page, 'keyboard');
+}
+
+// Answers right (true) or wrong (false) in turn; returns the screen after.
+export async function answerAll(page, view, answers) {
+  for (const right of answers) {
+    assert.ok(view.screen !== 'dialog', 'a trial to answer');
+    await pace(page);
+    const pick = right ? rightIndex(view) : (rightIndex(view) + 1) % 4;
+    view = (await answer(page, 'keyboard', view, pick)).next;
+  }
+  return view;
+}
+
+// Every trial of the level answered right: the level-complete dialog.
+export async function finishLevel(page, view) {
+  let right = 0;
+  while (view.screen !== 'dialog') {
+    view = await answerAll(page, view, [true]);
+    right += 1;
+    assert.ok(right <= 40, 'the level ends');
+  }
+  return { view, right };
+}
+
+export async function escapeToMenu(page) {
+  await pace(page);
+  await page.keyboard.press('Escape');
+  await waitForScreen(page, 'menu');
+}
