@@ -30,6 +30,7 @@ FLOORS = {
     "spaced_retrieval/test_faults*": 4,
     "spaced_retrieval/host_page": 5,
     "spaced_retrieval/web_dom_overlay*": 5,
+    "spaced_retrieval/web_session*": 5,
     # The browser entry lives beside the native one.
     "spaced_retrieval/main": 5,
 }
