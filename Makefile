@@ -38,6 +38,7 @@ bench: test-deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
+	build/bench/bin/hwirodam_still_bench
 	@$(MAKE) --no-print-directory bench-web
 
 # Every screen on the window the game picks for each desktop, as PNG files

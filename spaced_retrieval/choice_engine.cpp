@@ -12,29 +12,51 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace hwirodam {
 
 // ---- Frame clock -----------------------------------------------------------
 
-void ChoiceGame::FrameClock::tick(int fps) {
+bool ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
     // Frames are due at exact 1/fps steps of the high-resolution counter:
     // whole-millisecond steps (16 ms) would let 62.5 frames begin a second.
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 period = std::max<Uint64>(1, frequency / static_cast<Uint64>(std::max(1, fps)));
-    const Uint64 now = SDL_GetPerformanceCounter();
+    Uint64 now = SDL_GetPerformanceCounter();
     if (last_tick == 0 || now >= last_tick + 2 * period) {
         // The first frame, or one far behind: start the schedule afresh.
         last_tick = now;
-        return;
+        return false;
     }
     const Uint64 due = last_tick + period;
-    if (now < due) {
+    bool pumped = false;
+    while (now < due) {
+        // A step that came early leaves the rest of its slot to itself.
+        const bool slot_open = now >= last_tick;
+        if (held != nullptr && slot_open && !held->empty()) {
+            // A press shows at once, still one step per slot.
+            break;
+        }
+        const Uint64 until = slot_open ? due : last_tick;
         // Rounded up, so a frame never begins before it is due.
-        const Uint64 wait_ms = ((due - now) * 1000 + frequency - 1) / frequency;
-        SDL_Delay(static_cast<Uint32>(wait_ms));
+        const Uint64 wait_ms = ((until - now) * 1000 + frequency - 1) / frequency;
+        if (held == nullptr) {
+            SDL_Delay(static_cast<Uint32>(wait_ms));
+        } else {
+            SDL_Event event;
+            pumped = SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) == 0;
+            if (!pumped) {
+                held->push_back(event);
+            } else if (SDL_GetPerformanceCounter() - now < (until - now) / 2) {
+                // The wait failed rather than timed out: sleep instead of spinning.
+                SDL_Delay(static_cast<Uint32>(wait_ms));
+            }
+        }
+        now = SDL_GetPerformanceCounter();
     }
     last_tick = due;
+    return pumped;
 }
 
 // ---- Construction ----------------------------------------------------------
@@ -42,6 +64,9 @@ void ChoiceGame::FrameClock::tick(int fps) {
 namespace {
 
 void init_sdl() {
+    // The game reads no joystick: SDL need not look for one each time it
+    // looks at the events, which on a still screen is most of what it does.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_Init(SDL_INIT_EVERYTHING) == 0) {
         return;
     }
@@ -117,11 +142,13 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
 
 // ---- Frame step ------------------------------------------------------------
 
-void ChoiceGame::run() {
+void ChoiceGame::run(const StepProbe* probe) {
     bool running = true;
     while (running) {
-        running = step();
-        clock.tick(FPS);
+        running = step(FrameDraw::Draw, probe);
+        if (running) {
+            events_just_read_ = clock.tick(FPS, &held_events_);
+        }
     }
     SDL_Quit();
 }
@@ -138,24 +165,107 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
     }
-    // The one place that decides whether this frame is drawn and shown.
-    const bool redraw = draw_mode == FrameDraw::Draw;
-    if (redraw) {
-        if (frame_host_ != nullptr) {
-            frame_host_->before_draw(*this);
-        }
-        draw();
-        _present();
-        if (frame_host_ != nullptr) {
-            frame_host_->after_draw(*this);
-        }
+    if (draw_mode == FrameDraw::Skip) {
+        return keep;
+    }
+    // The one place that decides whether this frame is drawn and shown: only
+    // when the picture would differ from the one presented last. A still
+    // screen then costs next to nothing, here and in the browser.
+    ViewKey key = view_key();
+    const bool owed = frame_host_ != nullptr && frame_host_->owes_frame();
+    if (presented_ && *presented_ == key && !owed) {
+        return keep;
+    }
+    if (frame_host_ != nullptr) {
+        frame_host_->before_draw(*this);
+    }
+    draw();
+    _present();
+    presented_ = std::move(key);
+    ++frames_presented_;
+    if (frame_host_ != nullptr) {
+        frame_host_->after_draw(*this);
+    }
+    if (probe != nullptr && probe->after_present) {
+        probe->after_present();
     }
     return keep;
 }
 
+ViewKey ChoiceGame::view_key() const {
+    ViewKey k;
+    k.state = state;
+    switch (state) {
+        case GameState::PLAYING:
+        case GameState::FEEDBACK: {
+            const LevelInfo info = level_manager->get_level_info();
+            k.level = info.level;
+            k.question = info.question;
+            k.total_questions = info.total_questions;
+            k.level_score = info.score;
+        }
+            k.study_active = level_study_active();
+            k.study_phase = study_phase;
+            if (k.study_active) {
+                const StudyScreen& study = study_screens[static_cast<size_t>(study_index)];
+                k.study_index = study_index;
+                k.study_title = study.title;
+                k.study_lines = study.lines;
+                k.study_image = study.image;
+            } else if (const std::optional<Trial>& trial = level_manager->current_trial) {
+                k.has_trial = true;
+                k.prompt = trial->prompt;
+                k.image = trial->image;
+                k.study_text = trial->study_text;
+                k.options = trial->options;
+                k.option_images = trial->option_images;
+            }
+            k.board = board_rect;
+            k.prompt_rect = prompt_rect;
+            k.option_rects = option_rects;
+            k.focus = keyboard_focus_index;
+            k.toast = feedback_timer > 0;
+            if (k.toast) {
+                k.toast_text = feedback_text;
+                k.toast_color = feedback_color;
+            }
+            break;
+        case GameState::LEVEL_COMPLETE:
+            k.summary_lines = summary_lines;
+            break;
+        case GameState::GAME_COMPLETE:
+            k.total_score = total_score;
+            k.total_trials = total_trials;
+            break;
+        case GameState::LICENSE:
+            k.scroll = license_scroll_offset;
+            break;
+        case GameState::MENU:
+            break;
+    }
+    if (window) {
+        SDL_GetWindowSize(window.get(), &k.window_w, &k.window_h);
+    }
+    k.window_events = window_events_;
+    return k;
+}
+
 bool ChoiceGame::handle_events() {
+    // Events the loop took while it waited come first, in arrival order.
+    std::vector<SDL_Event> held;
+    held.swap(held_events_);
+    for (const SDL_Event& e : held) {
+        if (!handle_event(e)) {
+            return false;
+        }
+    }
+    // Right after a wait that found nothing, SDL has just read the window
+    // system: the queue is taken as it is, and anything newer is read (and
+    // brings the next step forward) by the next wait.
+    const bool just_read = std::exchange(events_just_read_, false);
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while ((just_read ? SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)
+                      : SDL_PollEvent(&event)) > 0) {
         if (!handle_event(event)) {
             // Events behind the quit in this frame are dropped.
             return false;
@@ -229,6 +339,24 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                 _pointer_pressed(*pos);
             }
             break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    // The system may have lost the picture or shows it anew.
+                    ++window_events_;
+                    break;
+                default:
+                    break;
+            }
+            break;
         case SDL_MOUSEWHEEL: {
             int y = event.wheel.y;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
@@ -258,6 +386,16 @@ bool ChoiceGame::page_action(const std::string& action) {
         return _dispatch({Input::PageMenu});
     }
     return false;
+}
+
+bool ChoiceGame::host_stop() {
+    const bool running = session_active;
+    _dispatch({Input::HostStop});
+    if (session_active) {
+        // No screen outside a level holds a session, but none may outlive the page.
+        _finish_session("stopped");
+    }
+    return running;
 }
 
 bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
@@ -356,7 +494,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             }
             break;
         case GameState::PLAYING:
-            if (input == Input::Escape) {
+            if (input == Input::Escape || input == Input::HostStop) {
                 _leave_play();
             } else if (level_study_active()) {
                 if (press) {
@@ -381,7 +519,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             break;
         case GameState::FEEDBACK:
             // Input waits until the feedback is over; Escape still leaves.
-            if (input == Input::Escape) {
+            if (input == Input::Escape || input == Input::HostStop) {
                 _leave_play();
             } else if (input == Input::TimerExpiry) {
                 _advance_after_feedback();
@@ -393,7 +531,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             } else if (page_press && input == Input::PageNext) {
                 _page_advance_level();
                 taken = true;
-            } else if (input == Input::PageMenu) {
+            } else if (input == Input::PageMenu || input == Input::HostStop) {
                 _page_go_menu();
                 taken = true;
             }
@@ -451,9 +589,7 @@ void ChoiceGame::update() {
 
 void ChoiceGame::draw() {
     _reset_web_content_blocks();
-    SDL_FillRect(
-        screen, nullptr,
-        SDL_MapRGB(screen->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g, COLORS.BACKGROUND.b));
+    ui_renderer->clear();
     switch (state) {
         case GameState::MENU:
             ui_renderer->draw_menu();

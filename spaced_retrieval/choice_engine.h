@@ -89,16 +89,64 @@ class FrameHost {
     virtual void take_action(ChoiceGame& game) = 0;
     virtual void before_draw(ChoiceGame& game) = 0;
     virtual void after_draw(ChoiceGame& game) = 0;
+    // The host still owes the page its first frame (the page was not there yet).
+    virtual bool owes_frame() const { return false; }
 };
 
 // Whether a step draws: tools that only need the state (long stretches of a
 // test, the soak) skip it; the game always draws.
 enum class FrameDraw { Draw, Skip };
 
-// Looks at the engine between the parts of a step (the soak's checks).
+// Looks at the engine between the parts of a step (the soak's checks, the
+// latency bench).
 struct StepProbe {
     std::function<void()> after_events;
     std::function<void()> after_update;
+    std::function<void()> after_present;
+};
+
+// Everything the presented picture depends on, by screen: what draw() reads
+// in the current state and nothing else. A frame whose key equals that of the
+// last presented one would show the same pixels, so it is neither drawn nor
+// presented.
+struct ViewKey {
+    GameState state = GameState::MENU;
+    // Play screen: the top bar's numbers, the study screen or the trial, the
+    // layout, the focus ring and the toast.
+    int level = 0;
+    int question = 0;
+    int total_questions = 0;
+    int level_score = 0;
+    bool study_active = false;
+    int study_index = 0;
+    std::string study_title;
+    std::vector<std::string> study_lines;
+    std::string study_image;
+    bool study_phase = false;
+    bool has_trial = false;
+    std::string prompt;
+    std::string image;
+    std::string study_text;
+    std::vector<std::string> options;
+    std::vector<std::string> option_images;
+    Rect board;
+    Rect prompt_rect;
+    std::vector<Rect> option_rects;
+    int focus = 0;
+    bool toast = false;
+    std::string toast_text;
+    Color toast_color;
+    // Overlays and the guide.
+    std::vector<std::string> summary_lines;
+    int total_score = 0;
+    int total_trials = 0;
+    int scroll = 0;
+    // The window: its size (the scale the frame is shown at) and the window
+    // events after which the system wants the picture again.
+    int window_w = 0;
+    int window_h = 0;
+    long long window_events = 0;
+    friend bool operator==(const ViewKey&, const ViewKey&) = default;
 };
 
 // A press (Space, Return, a mouse button, a finger) this soon after a new
@@ -112,13 +160,23 @@ class ChoiceGame {
     ChoiceGame(const ChoiceGame&) = delete;
     ChoiceGame& operator=(const ChoiceGame&) = delete;
 
-    void run();
+    // Steps at FPS a second until the window closes; between steps it
+    // sleeps until the next is due or an event arrives.
+    void run(const StepProbe* probe = nullptr);
     // One frame: events, at most one host action, update, then draw and
-    // present. Returns false when the loop is to end.
+    // present when what the player sees has changed. Returns false when the
+    // loop is to end.
     bool step(FrameDraw draw = FrameDraw::Draw, const StepProbe* probe = nullptr);
+    // What the picture depends on right now.
+    ViewKey view_key() const;
+    // Frames drawn and presented so far.
+    long long frames_presented() const { return frames_presented_; }
     void set_frame_host(FrameHost* host) { frame_host_ = host; }
     // A page action by name ("start", "next", "menu"); true when honoured.
     bool page_action(const std::string& action);
+    // The host ends the running session as "stopped" and leaves a level for
+    // the menu; true when a session was running.
+    bool host_stop();
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
@@ -167,9 +225,13 @@ class ChoiceGame {
     SurfacePtr screen_surface;
     SDL_Surface* screen = nullptr;
     struct FrameClock {
+        // When the step just run was due (its slot); 0 before the first.
         Uint64 last_tick = 0;
-        // Waits so that frames begin at most `fps` times a second.
-        void tick(int fps);
+        // Waits so that frames begin at most `fps` times a second, one per
+        // 1/fps slot. From the start of its slot a step may begin early when
+        // an event arrives; events taken while waiting go to `held`.
+        // Returns whether it ended in a wait that found no event.
+        bool tick(int fps, std::vector<SDL_Event>* held = nullptr);
     } clock;
     std::unique_ptr<LanguageManager> language_manager;
     std::unique_ptr<LevelManager> level_manager;
@@ -210,6 +272,7 @@ class ChoiceGame {
         PageStart,
         PageNext,
         PageMenu,
+        HostStop,  // the page is going away, or another window took over
     };
     struct InputEvent {
         Input input;
@@ -233,6 +296,14 @@ class ChoiceGame {
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
     FrameHost* frame_host_ = nullptr;
+    // The key of the frame last presented; none before the first.
+    std::optional<ViewKey> presented_;
+    long long frames_presented_ = 0;
+    long long window_events_ = 0;
+    // Events the loop took while waiting for the next step; handled first.
+    std::vector<SDL_Event> held_events_;
+    // The loop's wait has just read the window system and found nothing.
+    bool events_just_read_ = false;
     // What the screen showed when last looked at, and since which frame.
     struct ScreenKey {
         GameState state = GameState::MENU;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -83,6 +84,15 @@ void setup_display_environment() {
     if (is_linux()) {
         // overwrite = 0: a variable already present, even empty, is the user's choice.
         setenv("SDL_AUDIODRIVER", "pulseaudio", 0);
+        // The game shows one software surface a frame. SDL would pass it
+        // through a GL texture, which on a machine without a GPU driver is
+        // software GL at a whole core; X11 shows the surface itself. Only
+        // X11 is sure to have such a framebuffer, and a value in the
+        // environment still wins over this one.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::string_view(driver) == "x11") {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
     }
 #endif
 }

@@ -7,6 +7,7 @@
 #include "platform_utils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -200,6 +201,7 @@ void UIRenderer::replace(RendererReplacements replacements) {
 
 Rect UIRenderer::_center_text(const Font& font, const std::string& text, int center_y,
                               Color color) {
+    only_background_ = false;
     SurfacePtr image = font.render(text, color);
     if (!image) return Rect{half(SCREEN_WIDTH), center_y, 0, 0};
     const Rect placed = place_centered(image->w, image->h, half(SCREEN_WIDTH), center_y);
@@ -258,6 +260,7 @@ void UIRenderer::draw_license(int scroll_offset) {
 }
 
 void UIRenderer::native_draw_menu() {
+    only_background_ = false;
     const MenuLayout m = menu_layout(large_line, medium_line, small_line, SCREEN_HEIGHT);
     _center_text(font_large, lang.get_title(), m.title_y, COLORS.BLACK);
     _center_text(font_medium, lang.get_subtitle(), m.subtitle_y, COLORS.DARK_GRAY);
@@ -279,6 +282,7 @@ void UIRenderer::native_draw_menu() {
 void UIRenderer::native_draw_top_bar(const Lines& left_lines,
                                      const std::optional<std::string>& center_line,
                                      const std::optional<Lines>& right_lines) {
+    only_background_ = false;
     const int right_count = right_lines ? static_cast<int>(right_lines->size()) : 0;
     const TopBarLayout t = top_bar_layout(static_cast<int>(left_lines.size()), right_count,
                                           medium_line, small_line, SCREEN_WIDTH);
@@ -312,6 +316,7 @@ void UIRenderer::native_draw_top_bar(const Lines& left_lines,
 }
 
 void UIRenderer::native_draw_feedback(const std::string& text, Color color) {
+    only_background_ = false;
     SurfacePtr image = font_medium.render(text, color);
     if (!image) return;
     const Point c = feedback_center(medium_line, SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -324,7 +329,8 @@ void UIRenderer::native_draw_feedback(const std::string& text, Color color) {
 
 void UIRenderer::_draw_overlay_summary(const std::string& title, Color title_color,
                                        const Lines& summary_lines, const std::string& footer_key) {
-    blend_veil(screen, VEIL_COLOR);
+    veil_screen();
+    only_background_ = false;
     const OverlayLayout o = overlay_layout(large_line, medium_line, small_line, SCREEN_HEIGHT,
                                            static_cast<int>(summary_lines.size()));
     _center_text(font_large, title, o.title_y, title_color);
@@ -332,6 +338,36 @@ void UIRenderer::_draw_overlay_summary(const std::string& title, Color title_col
         _center_text(font_medium, summary_lines[i], o.line_ys[i], COLORS.BLACK);
     }
     _center_text(font_small, lang.get_text(footer_key), o.footer_y, COLORS.DARK_GRAY);
+}
+
+void UIRenderer::clear() {
+    const Color bg = COLORS.BACKGROUND;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, bg.r, bg.g, bg.b));
+    only_background_ = true;
+}
+
+void UIRenderer::veil_screen() {
+    if (!only_background_) {
+        blend_veil(screen, VEIL_COLOR);
+        return;
+    }
+    if (!veiled_background_) {
+        // The veil blended once over one background pixel of the screen's
+        // format: the very pixel the whole-screen blend would give.
+        SurfacePtr dot(SDL_CreateRGBSurfaceWithFormat(0, 1, 1, screen->format->BitsPerPixel,
+                                                      screen->format->format));
+        if (!dot) {
+            blend_veil(screen, VEIL_COLOR);
+            return;
+        }
+        const Color bg = COLORS.BACKGROUND;
+        SDL_FillRect(dot.get(), nullptr, SDL_MapRGB(dot->format, bg.r, bg.g, bg.b));
+        blend_veil(dot.get(), VEIL_COLOR);
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, dot->pixels, dot->format->BytesPerPixel);
+        veiled_background_ = pixel;
+    }
+    SDL_FillRect(screen, nullptr, *veiled_background_);
 }
 
 void UIRenderer::native_draw_level_complete(const Lines& summary_lines, bool is_last_level) {
@@ -369,6 +405,7 @@ int UIRenderer::license_max_scroll() const {
 }
 
 void UIRenderer::native_draw_license(int scroll_offset) {
+    only_background_ = false;
     const Rect title = _center_text(font_large, lang.get_text("license_title"),
                                     license_title_y(large_line), COLORS.BLACK);
     const LicenseLayout l = license_layout(title.bottom(), small_line, SCREEN_WIDTH, SCREEN_HEIGHT);

@@ -110,6 +110,9 @@ class UIRenderer {
 
     void replace(RendererReplacements replacements);
 
+    // Fills the whole screen with BACKGROUND, as every frame begins.
+    void clear();
+
     // The guide at this screen size: how many display lines its text band
     // holds, and the offset at which the last line sits at the band's bottom.
     int license_visible_lines() const;
@@ -140,10 +143,17 @@ class UIRenderer {
     void native_draw_license(int scroll_offset);
 
     LicenseLayout current_license_layout() const;
+    // The completion overlays' veil. Over a frame that holds only the
+    // cleared background (always so in this game) it is one fill of the
+    // colour the blend gives there; over anything else, the blend itself.
+    void veil_screen();
 
     RendererReplacements replacements_;
     // The guide text never changes during a run: wrapped once for scrolling.
     mutable std::optional<int> license_line_count_;
+    std::optional<Uint32> veiled_background_;
+    // Nothing but clear() has drawn on the screen since it was last cleared.
+    bool only_background_ = false;
 };
 
 }  // namespace hwirodam

@@ -120,6 +120,9 @@ class WebDomOverlay : public FrameHost {
     void take_action(ChoiceGame& game) override;
     void before_draw(ChoiceGame& game) override;
     void after_draw(ChoiceGame& game) override;
+    // Until the page has taken a payload, every frame is drawn for it: the
+    // page may appear after the first frames of a still screen.
+    bool owes_frame() const override { return !bridge._cache.has_value(); }
 
     ChoiceGame& game;
     std::string bundle;

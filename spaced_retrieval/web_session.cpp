@@ -233,15 +233,6 @@ std::optional<std::string> stopped_row(std::string_view checkpoint, const fs::pa
     return written->substr(header.size());
 }
 
-bool stop_session(ChoiceGame& game) {
-    const bool running = game.session_active;
-    game._finish_session("stopped");
-    // A level on screen has no session behind it any more.
-    if (game.state == GameState::PLAYING || game.state == GameState::FEEDBACK ||
-        game.state == GameState::LEVEL_COMPLETE) {
-        _go_menu(game);
-    }
-    return running;
-}
+bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
 }  // namespace hwirodam

@@ -939,5 +939,292 @@ TEST(EngineWindow, F11ShowsTheWholeGameFullScreenAndBack) {
     EXPECT_FALSE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// ---- Drawing only what changed ---------------------------------------------
+
+// The window's pixels as presented, row by row.
+std::vector<Uint32> window_pixels(Game& game) {
+    SDL_Surface* s = SDL_GetWindowSurface(game.window.get());
+    std::vector<Uint32> out;
+    if (s == nullptr) {
+        ADD_FAILURE() << "no window surface";
+        return out;
+    }
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        out.insert(out.end(), row, row + s->w);
+    }
+    SDL_UnlockSurface(s);
+    return out;
+}
+
+// The window shows what drawing the whole frame anew and presenting it
+// would show at this moment.
+void expect_presented_is_current(EngineHarness& h) {
+    const std::vector<Uint32> shown = window_pixels(*h.game);
+    h.game->draw();
+    h.game->_present();
+    const std::vector<Uint32> redrawn = window_pixels(*h.game);
+    ASSERT_EQ(shown.size(), redrawn.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        differing += shown[i] != redrawn[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u) << "pixels the presented frame has wrong";
+}
+
+void push_window_event(EngineHarness& h, Uint8 which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(h.game->window.get());
+    e.window.event = which;
+    ASSERT_GE(SDL_PushEvent(&e), 0);
+}
+
+enum class StillScene { Menu, Study, Answering, FocusMoved, Feedback, LevelComplete, License };
+
+void reach_still(EngineHarness& h, StillScene scene) {
+    switch (scene) {
+        case StillScene::Menu:
+            reach(h, Scene::Menu);
+            break;
+        case StillScene::Study:
+            reach(h, Scene::Study);
+            break;
+        case StillScene::Answering:
+            reach(h, Scene::Answering);
+            break;
+        case StillScene::FocusMoved:
+            reach(h, Scene::Answering);
+            h.key(SDLK_DOWN);
+            h.frame();
+            break;
+        case StillScene::Feedback:
+            reach(h, Scene::Feedback);
+            break;
+        case StillScene::LevelComplete:
+            reach(h, Scene::LevelComplete);
+            break;
+        case StillScene::License:
+            reach(h, Scene::License);
+            break;
+    }
+}
+
+struct ChangeCase {
+    const char* name;
+    StillScene scene;
+    std::function<void(EngineHarness&)> change;
+    // Frames the change takes to show: one for an input, the rest of the
+    // feedback for the timer's expiry.
+    int frames = 1;
+};
+
+TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
+    const auto key = [](SDL_Keycode k) { return [k](EngineHarness& h) { h.key(k); }; };
+    const auto window_event = [](Uint8 which) {
+        return [which](EngineHarness& h) { push_window_event(h, which); };
+    };
+    const auto resize = [](EngineHarness& h) {
+        SDL_SetWindowSize(h.game->window.get(), 1920, 1080);
+    };
+    const auto click_anywhere = [](EngineHarness& h) { h.click(5, SCREEN_HEIGHT - 5); };
+    const auto click_option = [](int i) {
+        return [i](EngineHarness& h) { h.click(h.game->option_rects.at(static_cast<size_t>(i))); };
+    };
+    // From the answer's frame, the feedback runs out 71 frames later.
+    const int expiry = FEEDBACK_DURATION - 1;
+    const ChangeCase cases[] = {
+        {"menu: Return", StillScene::Menu, key(SDLK_RETURN)},
+        {"menu: press", StillScene::Menu, click_anywhere},
+        {"menu: I", StillScene::Menu, key(SDLK_i)},
+        {"menu: exposed", StillScene::Menu, window_event(SDL_WINDOWEVENT_EXPOSED)},
+        {"menu: resized", StillScene::Menu, resize},
+        {"study: Space", StillScene::Study, key(SDLK_SPACE)},
+        {"study: press", StillScene::Study, click_anywhere},
+        {"study: Escape", StillScene::Study, key(SDLK_ESCAPE)},
+        {"study: restored", StillScene::Study, window_event(SDL_WINDOWEVENT_RESTORED)},
+        {"trial: Down", StillScene::Answering, key(SDLK_DOWN)},
+        {"trial: Return", StillScene::Answering, key(SDLK_RETURN)},
+        {"trial: press on an option", StillScene::Answering, click_option(2)},
+        {"trial: Escape", StillScene::Answering, key(SDLK_ESCAPE)},
+        {"trial: focus gained", StillScene::Answering, window_event(SDL_WINDOWEVENT_FOCUS_GAINED)},
+        {"trial: focus lost", StillScene::Answering, window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
+        {"trial: shown", StillScene::Answering, window_event(SDL_WINDOWEVENT_SHOWN)},
+        {"trial: resized", StillScene::Answering, resize},
+        {"focus moved: Up", StillScene::FocusMoved, key(SDLK_UP)},
+        {"focus moved: Return", StillScene::FocusMoved, key(SDLK_RETURN)},
+        {"feedback: timer expiry", StillScene::Feedback, [](EngineHarness&) {}, expiry},
+        {"feedback: Escape", StillScene::Feedback, key(SDLK_ESCAPE)},
+        {"feedback: exposed", StillScene::Feedback, window_event(SDL_WINDOWEVENT_EXPOSED)},
+        {"level complete: Return", StillScene::LevelComplete, key(SDLK_RETURN)},
+        {"level complete: press", StillScene::LevelComplete, click_anywhere},
+        {"level complete: exposed", StillScene::LevelComplete,
+         window_event(SDL_WINDOWEVENT_EXPOSED)},
+        {"guide: wheel", StillScene::License, [](EngineHarness& h) { h.wheel(-3); }},
+        {"guide: Down", StillScene::License, key(SDLK_DOWN)},
+        {"guide: Page Down", StillScene::License, key(SDLK_PAGEDOWN)},
+        {"guide: Escape", StillScene::License, key(SDLK_ESCAPE)},
+        {"guide: press", StillScene::License, click_anywhere},
+        {"guide: size changed", StillScene::License, window_event(SDL_WINDOWEVENT_SIZE_CHANGED)},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        reach_still(h, c.scene);
+        // Feedback cannot stand 120 frames: its own timer ends it.
+        const bool feedback = c.scene == StillScene::Feedback;
+        if (!feedback) {
+            h.settle();
+        }
+        h.frame();
+        expect_presented_is_current(h);
+        const long long before = h.game->frames_presented();
+        const int still = feedback ? 40 : 120;
+        for (int i = 0; i < still; ++i) {
+            h.frame();
+        }
+        EXPECT_EQ(h.game->frames_presented(), before) << "a still screen presents nothing";
+        expect_presented_is_current(h);
+
+        const GameState state_before = h.game->state;
+        c.change(h);
+        const int frames = c.frames == 1 ? 1 : c.frames - 1 - still;
+        for (int i = 1; i < frames; ++i) {
+            h.frame();
+            EXPECT_EQ(h.game->frames_presented(), before)
+                << "nothing before the change, frame " << i;
+        }
+        h.frame();
+        EXPECT_EQ(h.game->frames_presented(), before + 1) << "the change shows in the next frame";
+        expect_presented_is_current(h);
+        if (c.frames != 1) {
+            EXPECT_NE(h.game->state, state_before) << "the timer ran out in that frame";
+        }
+    }
+}
+
+TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
+    const ChangeCase cases[] = {
+        {"menu: Escape", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_ESCAPE); }},
+        {"menu: Down", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_DOWN); }},
+        {"menu: key up", StillScene::Menu,
+         [](EngineHarness& h) {
+             SDL_Event e = events::key(SDLK_RETURN, false, SDL_KEYUP);
+             SDL_PushEvent(&e);
+         }},
+        {"study: I", StillScene::Study, [](EngineHarness& h) { h.key(SDLK_i); }},
+        {"trial: Right with one column", StillScene::Answering,
+         [](EngineHarness& h) { h.key(SDLK_RIGHT); }},
+        {"trial: press between the buttons", StillScene::Answering,
+         [](EngineHarness& h) {
+             const Rect a = h.game->option_rects[0];
+             h.click(a.centerx(), a.bottom() + 4);
+         }},
+        {"trial: mouse moved", StillScene::Answering,
+         [](EngineHarness& h) {
+             SDL_Event e{};
+             e.type = SDL_MOUSEMOTION;
+             e.motion.x = 300;
+             e.motion.y = 300;
+             SDL_PushEvent(&e);
+         }},
+        {"trial: window moved", StillScene::Answering,
+         [](EngineHarness& h) { push_window_event(h, SDL_WINDOWEVENT_MOVED); }},
+        {"feedback: Return", StillScene::Feedback, [](EngineHarness& h) { h.key(SDLK_RETURN); }},
+        {"level complete: Escape", StillScene::LevelComplete,
+         [](EngineHarness& h) { h.key(SDLK_ESCAPE); }},
+        {"guide: Up at the top", StillScene::License, [](EngineHarness& h) { h.key(SDLK_UP); }},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        reach_still(h, c.scene);
+        if (c.scene != StillScene::Feedback) {
+            h.settle();
+        }
+        h.frame();
+        const long long before = h.game->frames_presented();
+        c.change(h);
+        for (int i = 0; i < 10; ++i) {
+            h.frame();
+        }
+        EXPECT_EQ(h.game->frames_presented(), before);
+        expect_presented_is_current(h);
+    }
+}
+
+// A whole level played through real events, every frame stepped as the game
+// does: each presented frame is the full redraw, and far fewer are presented
+// than stepped.
+TEST(EngineStillScreen, EveryPresentedFrameOfALevelIsTheFullRedraw) {
+    EngineHarness h;
+    long long presented = h.game->frames_presented();
+    int steps = 0;
+    const auto step = [&] {
+        h.frame();
+        ++steps;
+        if (h.game->frames_presented() != presented) {
+            presented = h.game->frames_presented();
+            expect_presented_is_current(h);
+        }
+    };
+    const auto wait = [&](int n) {
+        for (int i = 0; i < n; ++i) step();
+    };
+    h.key(SDLK_RETURN);
+    step();
+    wait(PRESS_GUARD_FRAMES);
+    h.key(SDLK_SPACE);
+    step();
+    wait(PRESS_GUARD_FRAMES);
+    const int trials = static_cast<int>(h.game->level_manager->trials.size());
+    for (int i = 0; i < trials; ++i) {
+        h.key(SDLK_DOWN);
+        step();
+        h.key(SDLK_UP);
+        step();
+        h.click(h.game->option_rects.at(
+            static_cast<size_t>(i % 2 == 0 ? h.correct_index() : h.wrong_index())));
+        step();
+        wait(FEEDBACK_DURATION + PRESS_GUARD_FRAMES);
+    }
+    EXPECT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+    // The study screen (the first step already takes the Return), the first
+    // trial, then per trial: two focus moves, the toast, the next screen.
+    EXPECT_EQ(presented, 2 + 4 * trials);
+    EXPECT_GT(steps, 20 * presented);
+}
+
+// The browser's frames: a still screen hands the page one payload and copies
+// nothing more to the canvas; a page that shows up late still gets its first.
+TEST(EngineStillScreen, BrowserHostGetsItsFirstFrameEvenWhenThePageIsLate) {
+    struct LatePage : FrameHost {
+        void take_action(ChoiceGame&) override {}
+        void before_draw(ChoiceGame&) override {}
+        void after_draw(ChoiceGame&) override {
+            ++draws;
+            if (ready) delivered = true;
+        }
+        bool owes_frame() const override { return !delivered; }
+        bool ready = false;
+        bool delivered = false;
+        int draws = 0;
+    } page;
+    EngineHarness h;
+    h.game->set_frame_host(&page);
+    for (int i = 0; i < 10; ++i) h.frame();
+    EXPECT_EQ(page.draws, 10) << "drawn while the page still waits for its first";
+    page.ready = true;
+    h.frame();
+    EXPECT_TRUE(page.delivered);
+    const long long presented = h.game->frames_presented();
+    for (int i = 0; i < 120; ++i) h.frame();
+    EXPECT_EQ(page.draws, 11);
+    EXPECT_EQ(h.game->frames_presented(), presented);
+    h.game->set_frame_host(nullptr);
+}
+
 }  // namespace
 }  // namespace hwirodam::test

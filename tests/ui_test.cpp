@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -534,6 +535,38 @@ TEST_F(UiTest, OverlayVeilsTheWholeScreen) {
              {Point{5, 5}, Point{1439, 0}, Point{0, 899}, Point{1439, 899}, Point{100, 450}}) {
             expect_veiled(pixel(screen.get(), p.x, p.y), c.under);
         }
+    }
+}
+
+// Over the cleared background the veil is one fill: the same pixels, every
+// one of them, as the blend over a background the renderer did not clear.
+TEST_F(UiTest, OverlayOverTheClearedBackgroundIsExactlyTheBlend) {
+    struct Case {
+        const char* name;
+        std::function<void(UIRenderer&)> draw;
+    };
+    const Case cases[] = {
+        {"level complete",
+         [](UIRenderer& ui) { ui.draw_level_complete({"이번 단계 점수 5 / 6"}, false); }},
+        {"game complete", [](UIRenderer& ui) { ui.draw_game_complete({"전체 점수 200 / 240"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr cleared = make_screen(COLORS.BLACK);
+        UIRenderer fast(cleared.get(), lang);
+        fast.clear();
+        c.draw(fast);
+        SurfacePtr blended = make_screen(COLORS.BACKGROUND);
+        UIRenderer slow(blended.get(), lang);
+        c.draw(slow);
+        EXPECT_SAME_PIXELS(cleared.get(), blended.get());
+        expect_veiled(pixel(cleared.get(), 3, 3), COLORS.BACKGROUND);
+        // Something drawn after the clear: the overlay blends over it again.
+        fast.clear();
+        fast.draw_top_bar({"단계 1"}, std::string(), std::nullopt);
+        c.draw(fast);
+        expect_veiled(pixel(cleared.get(), 5, 5), COLORS.BACKGROUND);
+        expect_veiled(pixel(cleared.get(), 1000, 40), COLORS.WHITE);
     }
 }
 
