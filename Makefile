@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test-deps build run test bench screenshots clean
+.PHONY: deps test-deps build run test check lint bench screenshots clean
 
 # The native game needs only the "native" package group; the tests need all.
 deps:
@@ -22,6 +22,17 @@ test: test-deps build
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+
+# The unit tier alone: its programs in the debug tree, then only those tests.
+check: test-deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS) --target hwirodam_unit_tests
+	ctest --preset debug -L '^unit$$' -j $(JOBS)
+
+# The lint tier alone: formatting, clang-tidy, the floors.
+lint: test-deps
+	cmake --preset debug >/dev/null
+	ctest --preset debug -L '^lint$$' -j $(JOBS)
 
 bench: test-deps
 	cmake --preset bench >/dev/null
@@ -78,10 +89,12 @@ fuzz: test-deps
 # The .deb and the .tar.gz from an optimised tree of their own, with Debian's
 # hardening flags; -ffile-prefix-map among them keeps this clone's path out of
 # the program, as HWIRODAM_SOURCE_TREE_PATHS=OFF does for the resource paths.
+# Warnings stay warnings here: _FORTIFY_SOURCE marks more results as must-use
+# than the other trees see, and a distribution's flags must not break the build.
 PACKAGE_BUILD ?= build/package
 package: test-deps
 	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHWIRODAM_BUILD_TESTS=OFF \
-		-DHWIRODAM_SOURCE_TREE_PATHS=OFF \
+		-DHWIRODAM_SOURCE_TREE_PATHS=OFF -DHWIRODAM_WERROR=OFF \
 		-DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_C_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" >/dev/null

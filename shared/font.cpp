@@ -48,8 +48,7 @@ SurfacePtr Font::render(const std::string& text, Color color) const {
         }
     }
     // SDL_ttf refuses empty text; an empty image of the font's height serves.
-    return SurfacePtr(
-        SDL_CreateRGBSurfaceWithFormat(0, 0, height(), 32, SDL_PIXELFORMAT_ARGB8888));
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, 0, height(), 32, SDL_PIXELFORMAT_ARGB8888));
 }
 
 int Font::measure(const std::string& text) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace hwirodam {
@@ -172,11 +173,11 @@ class Painter {
         for (int y = y0; y < y1; ++y) {
             Uint8* row = row_at(y);
             if (lanes_) {
-                blend_span(row + x0 * 4, x1 - x0, color_.a);
+                blend_span(row + static_cast<std::ptrdiff_t>(x0) * 4, x1 - x0, color_.a);
                 continue;
             }
             for (int x = x0; x < x1; ++x) {
-                blend(row + x * bpp_, color_.a);
+                blend(row + static_cast<std::ptrdiff_t>(x) * bpp_, color_.a);
             }
         }
     }
@@ -191,9 +192,9 @@ class Painter {
             Uint8* row = row_at(y);
             for (int x = x0; x < x1; ++x) {
                 const int alpha =
-                    static_cast<int>(cover(x, y) * static_cast<float>(color_.a) + 0.5f);
+                    static_cast<int>(std::lround(cover(x, y) * static_cast<float>(color_.a)));
                 if (alpha > 0) {
-                    blend(row + x * bpp_, alpha);
+                    blend(row + static_cast<std::ptrdiff_t>(x) * bpp_, alpha);
                 }
             }
         }
@@ -212,7 +213,8 @@ class Painter {
     }
 
     Uint8* row_at(int y) const {
-        return static_cast<Uint8*>(surface_->pixels) + y * surface_->pitch;
+        return static_cast<Uint8*>(surface_->pixels) +
+               static_cast<std::ptrdiff_t>(y) * surface_->pitch;
     }
 
     // `count` pixels of a byte-lane format at one alpha below 255, two byte

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace hwirodam::test {
@@ -14,8 +15,8 @@ std::vector<Uint32> pixels(SDL_Surface* s) {
     std::vector<Uint32> out;
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
         out.insert(out.end(), row, row + s->w);
     }
     SDL_UnlockSurface(s);

@@ -47,7 +47,10 @@ double chi_square(const std::vector<long>& counts) {
     for (long c : counts) total += c;
     const double expected = static_cast<double>(total) / static_cast<double>(counts.size());
     double sum = 0;
-    for (long c : counts) sum += (c - expected) * (c - expected) / expected;
+    for (long c : counts) {
+        const double d = static_cast<double>(c) - expected;
+        sum += d * d / expected;
+    }
     return sum;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class SeniorHelpers : public ::testing::Test {
 
 Color pixel(SDL_Surface* s, int x, int y) {
     Uint32 v = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                y * s->pitch + x * 4);
+                                                static_cast<std::ptrdiff_t>(y) * s->pitch +
+                                                static_cast<std::ptrdiff_t>(x) * 4);
     Color c;
     SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
     return c;

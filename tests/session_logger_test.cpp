@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,15 +41,19 @@ const std::string HEADER =
     "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,"
     "wrong_actions,hints_used,restarts,score\r\n";
 
-// A local wall-clock reading: the local date and time held as if UTC.
-LocalTime at(int year, int month, int day, int hour, int minute, int second, int millis = 0) {
+// A local wall-clock reading, "YYYY-MM-DD hh:mm:ss" with optional ".mmm"
+// milliseconds: the local date and time held as if UTC. Written out as text
+// so that no case can put the minute where the hour belongs.
+LocalTime at(const char* text) {
     std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
+    int millis = 0;
+    const int fields = std::sscanf(text, "%d-%d-%d %d:%d:%d.%3d", &tm.tm_year, &tm.tm_mon,
+                                   &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &millis);
+    if (fields < 6) {
+        throw std::invalid_argument(std::string("not a local time: ") + text);
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
     return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(millis);
 }
 
@@ -128,7 +134,7 @@ class SessionLoggerTest : public ::testing::Test {
     }
 
     TempDir tmp;
-    LocalTime now = at(2024, 5, 17, 9, 0, 0);
+    LocalTime now = at("2024-05-17 09:00:00");
 };
 
 TEST_F(SessionLoggerTest, FirstFinishWritesHeaderAndRowLaterSessionsOnlyTheirRow) {
@@ -136,10 +142,10 @@ TEST_F(SessionLoggerTest, FirstFinishWritesHeaderAndRowLaterSessionsOnlyTheirRow
     EXPECT_FALSE(fs::exists(log_dir())) << "construction must touch no file";
 
     // Left with Escape after 14 answers, 12 right: 14:20:03 to 14:26:41.
-    now = at(2024, 5, 17, 14, 20, 3, 250);
+    now = at("2024-05-17 14:20:03.250");
     logger.start("ko");
     answer(logger, 12, 2);
-    now = at(2024, 5, 17, 14, 26, 41, 600);
+    now = at("2024-05-17 14:26:41.600");
     logger.finish("stopped");
     expect_idle(logger);
 
@@ -148,10 +154,10 @@ TEST_F(SessionLoggerTest, FirstFinishWritesHeaderAndRowLaterSessionsOnlyTheirRow
         "0,0,12\r\n";
     EXPECT_EQ(read_file(log_file()), HEADER + first_row);
 
-    now = at(2024, 5, 17, 15, 0, 0);
+    now = at("2024-05-17 15:00:00");
     logger.start();
     answer(logger, 200, 40);
-    now = at(2024, 5, 17, 15, 42, 7, 999);
+    now = at("2024-05-17 15:42:07.999");
     logger.finish("completed");
 
     const std::string bytes = read_file(log_file());
@@ -204,20 +210,20 @@ TEST_F(SessionLoggerTest, DurationTruncatesTowardZeroFromFullPrecision) {
     };
     const Case cases[] = {
         // Timestamps a second apart, but only half a second passed.
-        {at(2024, 1, 2, 10, 0, 0, 700), at(2024, 1, 2, 10, 0, 1, 200), "2024-01-02T10:00:00",
+        {at("2024-01-02 10:00:00.700"), at("2024-01-02 10:00:01.200"), "2024-01-02T10:00:00",
          "2024-01-02T10:00:01", "0"},
-        {at(2024, 1, 2, 10, 0, 0), at(2024, 1, 2, 10, 0, 59, 900), "2024-01-02T10:00:00",
+        {at("2024-01-02 10:00:00"), at("2024-01-02 10:00:59.900"), "2024-01-02T10:00:00",
          "2024-01-02T10:00:59", "59"},
-        {at(2024, 1, 2, 10, 0, 0, 900), at(2024, 1, 2, 10, 1, 0, 100), "2024-01-02T10:00:00",
+        {at("2024-01-02 10:00:00.900"), at("2024-01-02 10:01:00.100"), "2024-01-02T10:00:00",
          "2024-01-02T10:01:00", "59"},
-        {at(2024, 12, 31, 23, 59, 30), at(2025, 1, 1, 0, 0, 30), "2024-12-31T23:59:30",
+        {at("2024-12-31 23:59:30"), at("2025-01-01 00:00:30"), "2024-12-31T23:59:30",
          "2025-01-01T00:00:30", "60"},
         // The local clock stepped back during the session.
-        {at(2024, 1, 2, 10, 0, 10), at(2024, 1, 2, 10, 0, 5), "2024-01-02T10:00:10",
+        {at("2024-01-02 10:00:10"), at("2024-01-02 10:00:05"), "2024-01-02T10:00:10",
          "2024-01-02T10:00:05", "-5"},
-        {at(2024, 1, 2, 10, 0, 10), at(2024, 1, 2, 10, 0, 5, 500), "2024-01-02T10:00:10",
+        {at("2024-01-02 10:00:10"), at("2024-01-02 10:00:05.500"), "2024-01-02T10:00:10",
          "2024-01-02T10:00:05", "-4"},
-        {at(2024, 10, 27, 3, 0, 0, 400), at(2024, 10, 27, 2, 30, 0), "2024-10-27T03:00:00",
+        {at("2024-10-27 03:00:00.400"), at("2024-10-27 02:30:00"), "2024-10-27T03:00:00",
          "2024-10-27T02:30:00", "-1800"},
     };
     for (const Case& c : cases) {
@@ -243,11 +249,11 @@ TEST(FormatTimestamp, DropsFractionsAndPads) {
         const char* text;
     };
     const Case cases[] = {
-        {at(2024, 3, 9, 4, 5, 6, 999), "2024-03-09T04:05:06"},
-        {at(2023, 12, 31, 23, 59, 59, 999), "2023-12-31T23:59:59"},
-        {at(1969, 12, 31, 23, 59, 59, 500), "1969-12-31T23:59:59"},
-        {at(2001, 1, 2, 3, 4, 5), "2001-01-02T03:04:05"},
-        {at(2024, 2, 29, 0, 0, 0), "2024-02-29T00:00:00"},
+        {at("2024-03-09 04:05:06.999"), "2024-03-09T04:05:06"},
+        {at("2023-12-31 23:59:59.999"), "2023-12-31T23:59:59"},
+        {at("1969-12-31 23:59:59.500"), "1969-12-31T23:59:59"},
+        {at("2001-01-02 03:04:05"), "2001-01-02T03:04:05"},
+        {at("2024-02-29 00:00:00"), "2024-02-29T00:00:00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(format_timestamp(c.time), c.text);
@@ -326,13 +332,13 @@ TEST_F(SessionLoggerTest, CallsOutsideASessionAreIgnored) {
 
 TEST_F(SessionLoggerTest, StartDuringASessionDiscardsTheEarlierOne) {
     SessionLogger logger = make_logger();
-    now = at(2024, 5, 17, 8, 0, 0);
+    now = at("2024-05-17 08:00:00");
     logger.start("en");
     logger.increment("correct_actions", 3);
     logger.set_metadata("language", "fr");
-    now = at(2024, 5, 17, 8, 30, 0);
+    now = at("2024-05-17 08:30:00");
     logger.start();
-    now = at(2024, 5, 17, 8, 30, 10);
+    now = at("2024-05-17 08:30:10");
     logger.finish("stopped");
     const Rows rows = python_rows(log_file());
     ASSERT_EQ(rows.size(), 2u);
@@ -483,16 +489,16 @@ TEST_F(SessionLoggerTest, UnwritableLogGoesToTheFallbackDirectory) {
         const fs::path fallback = root.path() / "fallback" / "nested";
         SessionLogger logger = make_logger(GAME, dir, fallback);
 
-        now = at(2024, 5, 17, 14, 20, 3);
+        now = at("2024-05-17 14:20:03");
         logger.start();
         logger.increment("correct_actions");
-        now = at(2024, 5, 17, 14, 26, 41);
+        now = at("2024-05-17 14:26:41");
         logger.finish("stopped");
         expect_idle(logger);
 
-        now = at(2024, 5, 17, 15, 0, 0);
+        now = at("2024-05-17 15:00:00");
         logger.start();
-        now = at(2024, 5, 17, 15, 0, 1);
+        now = at("2024-05-17 15:00:01");
         logger.finish("completed");
         expect_idle(logger);
 
@@ -529,10 +535,10 @@ TEST_F(SessionLoggerTest, RowThatFitsNowhereIsPrintedOnStandardError) {
     const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path());
     write_file(tmp.path() / "not_a_dir", "x");
     SessionLogger logger = make_logger(GAME, full, tmp.path() / "not_a_dir" / "fallback");
-    now = at(2024, 5, 17, 14, 20, 3);
+    now = at("2024-05-17 14:20:03");
     logger.start();
     logger.increment("wrong_actions");
-    now = at(2024, 5, 17, 14, 20, 9);
+    now = at("2024-05-17 14:20:09");
     const std::string err = captured_stderr([&] { logger.finish("stopped"); });
     expect_idle(logger);
     EXPECT_EQ(read_file(tmp.path() / "not_a_dir"), "x");

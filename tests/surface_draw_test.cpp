@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -27,8 +28,9 @@ SurfacePtr make_surface(int w, int h, Uint32 format, Color fill = BG) {
 
 Color pixel(SDL_Surface* s, int x, int y) {
     SDL_LockSurface(s);
-    const Uint8* p =
-        static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) +
+                     static_cast<std::ptrdiff_t>(y) * s->pitch +
+                     static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
     Uint32 v = 0;
     switch (s->format->BytesPerPixel) {
         case 2:
