@@ -1110,7 +1110,7 @@ TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
         {"menu: Escape", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_ESCAPE); }},
         {"menu: Down", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_DOWN); }},
         {"menu: key up", StillScene::Menu,
-         [](EngineHarness& h) {
+         [](EngineHarness& /*h*/) {
              SDL_Event e = events::key(SDLK_RETURN, false, SDL_KEYUP);
              SDL_PushEvent(&e);
          }},
@@ -1123,7 +1123,7 @@ TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
              h.click(a.centerx(), a.bottom() + 4);
          }},
         {"trial: mouse moved", StillScene::Answering,
-         [](EngineHarness& h) {
+         [](EngineHarness& /*h*/) {
              SDL_Event e{};
              e.type = SDL_MOUSEMOTION;
              e.motion.x = 300;
