@@ -30,7 +30,8 @@ bool has_ink(const SDL_Surface* s) {
         return false;
     }
     for (int y = 0; y < s->h; ++y) {
-        const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        const Uint8* row =
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
         for (int x = 0; x < s->w; ++x) {
             if (row[x] != 0) {
                 return true;

@@ -256,8 +256,8 @@ std::string json_number(double value) {
             while (static_cast<int>(int_part.size()) < exponent + 1) {
                 int_part += '0';
             }
-            std::string frac = digit_string.size() > static_cast<size_t>(exponent + 1)
-                                   ? digit_string.substr(static_cast<size_t>(exponent + 1))
+            std::string frac = digit_string.size() > static_cast<size_t>(exponent) + 1
+                                   ? digit_string.substr(static_cast<size_t>(exponent) + 1)
                                    : "0";
             out += int_part + "." + frac;
         } else {

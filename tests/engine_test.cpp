@@ -338,8 +338,8 @@ TEST(EngineInput, TouchWithItsSyntheticMousePressCountsOnce) {
     h.frame();
     h.settle();
     const Rect target = h.game->option_rects[static_cast<size_t>(h.correct_index())];
-    h.finger(static_cast<float>(target.centerx()) / SCREEN_WIDTH,
-             static_cast<float>(target.centery()) / SCREEN_HEIGHT);
+    h.finger(static_cast<float>(target.centerx()) / static_cast<float>(SCREEN_WIDTH),
+             static_cast<float>(target.centery()) / static_cast<float>(SCREEN_HEIGHT));
     h.click(target.centerx(), target.centery(), SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
     h.frame();
     EXPECT_EQ(h.game->total_trials, 1);
@@ -445,8 +445,8 @@ TEST(EngineInput, GuideAtItsEndShowsItsLastLineLowInTheBand) {
         int last_ink_row = -1;
         SDL_LockSurface(s);
         for (int y = 0; y < footer_top - 2; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                              y * s->pitch);
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
             for (int x = 0; x < s->w; ++x) {
                 if ((row[x] & 0xFFFFFF) != (background & 0xFFFFFF)) {
                     last_ink_row = y;
@@ -587,8 +587,9 @@ void press(EngineHarness& h, PressKind kind) {
             h.click(target);
             break;
         case PressKind::Finger:
-            h.finger((target.centerx() + 0.5f) / SCREEN_WIDTH,
-                     (target.centery() + 0.5f) / SCREEN_HEIGHT);
+            h.finger(
+                (static_cast<float>(target.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
+                (static_cast<float>(target.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
             break;
     }
 }
@@ -905,7 +906,8 @@ TEST(EngineWindow, TheFrameFillsTheWindowWithBandsInTheBackgroundColour) {
         Uint8 r = 0, g = 0, b = 0;
         SDL_LockSurface(window);
         const Uint32 p = *reinterpret_cast<const Uint32*>(
-            static_cast<const Uint8*>(window->pixels) + y * window->pitch + x * 4);
+            static_cast<const Uint8*>(window->pixels) +
+            static_cast<std::ptrdiff_t>(y) * window->pitch + static_cast<std::ptrdiff_t>(x) * 4);
         SDL_UnlockSurface(window);
         SDL_GetRGB(p, window->format, &r, &g, &b);
         return Color{r, g, b};
@@ -951,8 +953,8 @@ std::vector<Uint32> window_pixels(Game& game) {
     }
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
         out.insert(out.end(), row, row + s->w);
     }
     SDL_UnlockSurface(s);

@@ -375,6 +375,8 @@ SDL_Event key_down() {
     return e;
 }
 
+// In the order the page reports a canvas box, as every case table lists it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 CanvasMetrics canvas(double left, double top, double width, double height) {
     CanvasMetrics m;
     m.left = left;

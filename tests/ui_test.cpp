@@ -36,7 +36,8 @@ SurfacePtr make_screen(Color fill = COLORS.BACKGROUND) {
 SurfacePtr copy_of(SDL_Surface* s) { return SurfacePtr(SDL_DuplicateSurface(s)); }
 
 Color pixel(SDL_Surface* s, int x, int y) {
-    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    const auto* row =
+        static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
     const Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
     Color c;
     SDL_GetRGB(value, s->format, &c.r, &c.g, &c.b);

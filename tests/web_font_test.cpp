@@ -257,8 +257,10 @@ TEST(FontSubsets, DrawExactlyAsTheWholeFont) {
             ASSERT_EQ(a->format->format, b->format->format);
             int differing_rows = 0;
             for (int y = 0; y < a->h; ++y) {
-                const auto* ra = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
-                const auto* rb = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
+                const auto* ra = static_cast<const Uint8*>(a->pixels) +
+                                 static_cast<std::ptrdiff_t>(y) * a->pitch;
+                const auto* rb = static_cast<const Uint8*>(b->pixels) +
+                                 static_cast<std::ptrdiff_t>(y) * b->pitch;
                 differing_rows += std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * 4) != 0;
             }
             EXPECT_EQ(differing_rows, 0);

@@ -609,8 +609,8 @@ TEST(WebOverlay, NativeBuildIsLeftUnchanged) {
     int ink = 0;
     SDL_LockSurface(s);
     for (int y = 90; y < 90 + FONT_SIZE_LARGE; ++y) {
-        const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
         for (int x = 0; x < s->w; ++x) {
             ink += (row[x] & 0xFFFFFF) != (background & 0xFFFFFF) ? 1 : 0;
         }
