@@ -1,6 +1,7 @@
 #include "shared_session_logger.h"
 
 #include "session_log_files.h"
+#include "utf8.h"
 
 #include <SDL.h>
 
@@ -41,7 +42,7 @@ std::optional<fs::path> user_data_dir() {
         return std::nullopt;
     }
     // SDL gives UTF-8; a Windows path may hold Korean letters.
-    fs::path dir = fs::u8path(pref);
+    fs::path dir = utf8_path(pref);
     SDL_free(pref);
     return dir;
 }

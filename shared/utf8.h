@@ -2,9 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace hwirodam {
+
+// A path from UTF-8 text (SDL's paths, our own literals), read as UTF-8 on
+// every system, as std::filesystem::u8path did before C++20 deprecated it.
+inline std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 // Decodes the sequence at text[i] into `out` and returns its length, or 0
 // when the bytes there are not well-formed UTF-8 (a stray or truncated byte,

@@ -2,6 +2,8 @@
 // directory beside the program's bin/ (for example /usr/share/hwirodam).
 #include "platform_utils.h"
 
+#include "../shared/utf8.h"
+
 #include <system_error>
 
 namespace hwirodam {
@@ -10,7 +12,7 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> packaged_data_dir(const fs::path& executable_dir) {
 #ifdef HWIRODAM_DATA_SUBDIR
-    fs::path data = executable_dir / ".." / fs::u8path(HWIRODAM_DATA_SUBDIR);
+    fs::path data = executable_dir / ".." / utf8_path(HWIRODAM_DATA_SUBDIR);
     std::error_code ec;
     if (!fs::is_directory(data / "assets", ec)) {
         return std::nullopt;

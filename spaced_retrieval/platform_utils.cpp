@@ -1,5 +1,6 @@
 #include "platform_utils.h"
 
+#include "../shared/utf8.h"
 #include "constants.h"
 
 #include <SDL.h>
@@ -178,7 +179,7 @@ std::optional<fs::path> executable_dir() {
     if (base == nullptr) {
         return std::nullopt;
     }
-    fs::path dir = fs::u8path(base);
+    fs::path dir = utf8_path(base);
     SDL_free(base);
     return dir;
 }
@@ -215,12 +216,12 @@ fs::path resource_base_dir() {
     if (auto data = installed_data_dir()) {
         return *data;
     }
-    return fs::u8path(HWIRODAM_DEV_DATA_DIR);
+    return utf8_path(HWIRODAM_DEV_DATA_DIR);
 #endif
 }
 
 std::string get_resource_path(const std::string& relative_path) {
-    return (resource_base_dir() / fs::u8path(relative_path)).string();
+    return (resource_base_dir() / utf8_path(relative_path)).string();
 }
 
 fs::path session_log_dir() {
@@ -232,14 +233,14 @@ fs::path session_log_dir() {
             return *dir;
         }
         if (char* pref = SDL_GetPrefPath("hwirodam", "session_logs")) {
-            fs::path dir = fs::u8path(pref);
+            fs::path dir = utf8_path(pref);
             SDL_free(pref);
             return dir;
         }
         // No per-user folder: the logger refuses the system one and says so.
         return *data / "session_logs";
     }
-    return fs::u8path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";
+    return utf8_path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";
 #endif
 }
 
@@ -262,7 +263,7 @@ std::optional<std::string> get_font_path() {
          {FONT_RELATIVE_PATH, std::string("malgun.ttf"), std::string("NotoSansKR-VF.ttf")}) {
         std::string path = get_resource_path(candidate);
         std::error_code ec;
-        if (fs::exists(fs::u8path(path), ec)) {
+        if (fs::exists(utf8_path(path), ec)) {
             return path;
         }
     }
