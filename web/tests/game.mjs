@@ -9,6 +9,10 @@ import { REPO_ROOT, WEB_DIR, launchChromium, recordProblems, startStaticServer }
 
 export const START_TIMEOUT_MS = 60_000;
 export const STEP_TIMEOUT_MS = 15_000;
+// The game ignores presses in the first half second of a new screen, and so
+// do the page's dialogs: a driver waits this long before it presses.
+export const SETTLE_MS = 700;
+export const TABLET = { width: 1024, height: 768 };
 export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'screenshots', 'web');
 export const LOG_PATH = '/session_logs/velnor_33_spaced_retrieval_sessions.csv';
 export const DESKTOP = { width: 1440, height: 900 };
@@ -98,12 +102,19 @@ export function readScreen(page) {
       title: visible(document.getElementById('modal')) ? document.getElementById('modal-title').textContent : '',
       lines: texts('#modal-lines li'),
       active: document.activeElement ? document.activeElement.id : '',
+      layout: document.documentElement.dataset.layout || '',
+      columnOptions: Array.from(document.querySelectorAll('#column-options button .col-label')).map((n) => n.textContent),
     };
   });
 }
 
+// Waits for a screen; a start screen or dialog also until its buttons take
+// presses, and every screen until the game takes them too.
 export async function waitForScreen(page, screen, timeout = STEP_TIMEOUT_MS) {
   await page.waitForFunction((s) => document.documentElement.dataset.screen === s, screen, { timeout });
+  const holder = { menu: '#menu', dialog: '#modal' }[screen];
+  if (holder) await page.waitForSelector(`${holder}[data-armed="yes"]`, { state: 'attached', timeout });
+  await page.waitForTimeout(SETTLE_MS);
 }
 
 export function isStudy(view) {
@@ -134,14 +145,22 @@ export function rightIndex(view) {
   return index;
 }
 
-// Centre of the n-th option block in page coordinates.
+export function inColumn(page) {
+  return page.evaluate(() => document.documentElement.dataset.layout === 'column');
+}
+
+// Centre of the n-th option in page coordinates: its text on the canvas, or
+// its own button where the page lays the play screen out itself.
 export async function optionCentre(page, index) {
-  const box = await page.locator('#blocks .block').nth(index + 1).boundingBox();
+  const target = (await inColumn(page))
+    ? page.locator('#column-options button').nth(index)
+    : page.locator('#blocks .block').nth(index + 1);
+  const box = await target.boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
 async function canvasCentre(page) {
-  const box = await page.locator('#canvas').boundingBox();
+  const box = await page.locator((await inColumn(page)) ? '#column-proceed' : '#canvas').boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height * 0.4 };
 }
 
@@ -153,6 +172,7 @@ export async function pressOn(page, input, point) {
 }
 
 export async function leaveStudy(page, input) {
+  await page.waitForTimeout(SETTLE_MS);
   if (input === 'keyboard') await page.keyboard.press('Space');
   else await pressOn(page, input, await canvasCentre(page));
   return waitForView(page, isTrial, 'the first trial');
@@ -161,6 +181,7 @@ export async function leaveStudy(page, input) {
 // Answers the trial on screen; `pick` chooses the option (default: right).
 export async function answer(page, input, view, pick = rightIndex(view)) {
   const question = view.left[1];
+  await page.waitForTimeout(SETTLE_MS);
   if (input === 'keyboard') {
     for (let i = 0; i < pick; i++) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
@@ -187,7 +208,8 @@ export async function playLevel(page, input) {
     toasts.push(feedback.toast);
     view = next;
   }
-  return { dialog: view, toasts };
+  await waitForScreen(page, 'dialog');
+  return { dialog: await readScreen(page), toasts };
 }
 
 // Counts the setState calls the game makes from now on.
@@ -201,6 +223,12 @@ export function countSetState(page) {
       return original.call(this, text);
     };
   });
+}
+
+// Opens the progress view and waits until its buttons take presses.
+export async function openProgressView(page) {
+  await page.click('#progress-open');
+  await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
 }
 
 export function gameLogBytes(page) {
