@@ -133,7 +133,7 @@ function placeToastInColumn(vh) {
   if (at.top >= 0 && at.top + size.height <= vh - 4) {
     toast.style.left = left + 'px';
     toast.style.top = at.top + 'px';
-    page.toastPlace = 'below';
+    toast.dataset.place = 'below';
     return;
   }
   const prompt = $('column-prompt') || $('column-texts');
@@ -142,7 +142,7 @@ function placeToastInColumn(vh) {
   const limit = firstOption ? firstOption.getBoundingClientRect().top - 6 : vh - 4;
   toast.style.left = left + 'px';
   toast.style.top = Math.max(0, Math.min(p.top + (p.height - size.height) / 2, limit - size.height)) + 'px';
-  page.toastPlace = 'board';
+  toast.dataset.place = 'board';
 }
 
 let laidOutAsColumn = false;

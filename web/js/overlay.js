@@ -104,7 +104,7 @@ function placeToast(r, s, vw, vh) {
   let size = toast.getBoundingClientRect();
   if (bottomBand >= size.height + 2 * margin) {
     setBox(toast, { left: r.left + (r.width - size.width) / 2, top: r.bottom + (bottomBand - size.height) / 2 });
-    page.toastPlace = 'below';
+    toast.dataset.place = 'below';
     return;
   }
   if (sideBand >= SIDE_BAND_MIN) {
@@ -115,7 +115,7 @@ function placeToast(r, s, vw, vh) {
       top: Math.max(margin, r.top + r.height / 2 - size.height / 2),
       maxWidth: sideBand - 2 * margin,
     });
-    page.toastPlace = 'beside';
+    toast.dataset.place = 'beside';
     return;
   }
   const options = optionRects(r, s);
@@ -128,7 +128,7 @@ function placeToast(r, s, vw, vh) {
   // keeps its lower edge above the first option and grows over the top bar.
   const top = Math.max(r.top, Math.min(boardTop + (limit - boardTop - size.height) / 2, limit - size.height));
   setBox(toast, { left: r.left + (r.width - size.width) / 2, top: Math.max(0, top), maxWidth: width });
-  page.toastPlace = 'board';
+  toast.dataset.place = 'board';
 }
 
 // The heads-up bar over the canvas's own top bar, centred on it when the

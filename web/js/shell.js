@@ -17,9 +17,8 @@ export const page = {
   wantCanvasFocus: false,
   column: false,
   // s: CSS pixels per canvas pixel; u: the readable scale of page text;
-  // hs: the heads-up bar's. toastPlace: where the toast went last.
+  // hs: the heads-up bar's.
   scale: { s: 1, u: 1, hs: 1 },
-  toastPlace: '',
 };
 
 // Where the keyboard goes during play: the canvas, or in the column layout

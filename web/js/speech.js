@@ -1,6 +1,6 @@
 // Read-aloud: what a screen says (pure, testable without a browser) and the
 // speaking itself, in a Korean voice when the browser has one, switched in the menu.
-import { isOptionBlock } from './payload.js';
+import { isOptionBlock, screenOf } from './payload.js';
 
 export const READ_ALOUD_KEY = 'hwirodam.readAloud';
 export const SPEECH_RATE = 0.9;
@@ -58,11 +58,13 @@ export function playerCaused(previous, next) {
   return !feedbackEnded;
 }
 
-// What to say for a new view, and whether it cuts off what is being said.
+// What to say for a new view, and whether what is being said stops first:
+// when the player brought about something new to hear, or another screen.
 export function speechStep(said, previous, next) {
   const now = viewSpeech(next);
   const words = wordsToSay(said, now);
-  return { now, words, interrupt: Boolean(words) && playerCaused(previous, next) };
+  const newScreen = !previous || screenOf(previous, false) !== screenOf(next, false);
+  return { now, words, interrupt: playerCaused(previous, next) && (Boolean(words) || newScreen) };
 }
 
 // ------------------------------------------------------------- speaking
@@ -151,7 +153,8 @@ function speak(words, interrupt) {
 export function readAloudFor(previous, next) {
   const step = speechStep(speech.said, previous, next);
   speech.view = next;
-  speak(step.words, step.interrupt);
+  if (step.interrupt && speech.on) stopSpeaking();
+  speak(step.words, false);
   speech.said = step.now;
   showControls();
 }

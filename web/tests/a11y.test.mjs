@@ -162,6 +162,7 @@ test('every screen passes axe at desktop and phone size, with readable sizes', a
 
     view = await waitForView(page, (v) => v.toast === '', 'the next trial');
     while (view.screen !== 'dialog') view = (await answer(page, 'keyboard', view)).next;
+    await waitForScreen(page, 'dialog');
     await checkScreen(page, 'level-complete');
 
     await page.keyboard.press('Tab');
