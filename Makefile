@@ -28,11 +28,14 @@ bench: test-deps
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
 
-# Every screen at 1440 x 900 and 1100 x 740, as PNG files to look at.
+# Every screen on the window the game picks for each desktop, as PNG files
+# to look at; WxH+max also shows the window maximised. For example
+# make screenshots DESKTOPS="1366x768 1920x1080+max"
+DESKTOPS ?=
 screenshots: test-deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS) --target hwirodam_screenshots
-	build/bench/bin/hwirodam_screenshots build/screenshots
+	build/bench/bin/hwirodam_screenshots build/screenshots $(DESKTOPS)
 
 clean:
 	rm -rf build

@@ -25,6 +25,11 @@ set(SDL2_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2" CACHE PATH "" FORCE)
 set(SDL2_ttf_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_ttf" CACHE PATH "" FORCE)
 set(SDL2_image_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_image" CACHE PATH "" FORCE)
 
+# Emscripten's default build cannot catch C++ exceptions: WebAssembly
+# exception handling, compiled and linked, keeps the game's error paths alive.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+
 set(HWIRODAM_WEB_ASSETS "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets")
 set(HWIRODAM_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/web")
 

@@ -3,9 +3,9 @@
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
+#include "platform_exit.h"
 #include "platform_utils.h"
-
-#include <SDL_image.h>
+#include "test_faults.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,74 +14,6 @@
 #include <stdexcept>
 
 namespace hwirodam {
-
-// ---- Content blocks and colours -------------------------------------------
-
-const StyleValue* WebContentBlock::find(const std::string& key) const {
-    for (const auto& [name, value] : style) {
-        if (name == key) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-std::string _css_color(Color value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", value.r, value.g, value.b);
-    return buffer;
-}
-
-std::string _css_color(const CssColorInput& value) {
-    if (value.color) {
-        return _css_color(*value.color);
-    }
-    return value.text;
-}
-
-// ---- Pictures --------------------------------------------------------------
-
-namespace {
-
-// Process-wide and never emptied: a picture that failed stays failed.
-std::map<std::pair<std::string, int>, SurfacePtr>& image_cache() {
-    static std::map<std::pair<std::string, int>, SurfacePtr> IMAGE_CACHE;
-    return IMAGE_CACHE;
-}
-
-SurfacePtr load_scaled_icon(const std::string& file_name, int max_size) {
-    const std::string path = get_resource_path("assets/icons/" + file_name);
-    SurfacePtr loaded(IMG_Load(path.c_str()));
-    if (!loaded) {
-        return nullptr;
-    }
-    SurfacePtr image(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!image || image->w <= 0 || image->h <= 0) {
-        return nullptr;
-    }
-    const double scale = std::min(
-        {static_cast<double>(max_size) / image->w, static_cast<double>(max_size) / image->h, 1.0});
-    if (scale < 1.0) {
-        const int w = std::max(1, static_cast<int>(image->w * scale));
-        const int h = std::max(1, static_cast<int>(image->h * scale));
-        return smooth_scale(image.get(), w, h);
-    }
-    return image;
-}
-
-}  // namespace
-
-SDL_Surface* load_icon(const std::string& file_name, int max_size) {
-    auto& cache = image_cache();
-    const auto key = std::make_pair(file_name, max_size);
-    if (auto it = cache.find(key); it != cache.end()) {
-        return it->second.get();
-    }
-    SurfacePtr image = load_scaled_icon(file_name, max_size);
-    SDL_Surface* result = image.get();
-    cache.emplace(key, std::move(image));
-    return result;
-}
 
 // ---- Frame clock -----------------------------------------------------------
 
@@ -131,8 +63,17 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     init_sdl();
 
     const Uint32 flags = IS_WEB_PLATFORM ? 0 : SDL_WINDOW_RESIZABLE;
-    window.reset(SDL_CreateWindow(params.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH, SCREEN_HEIGHT, flags));
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    if (!IS_WEB_PLATFORM) {
+        if (const std::optional<Rect> usable = query_usable_area()) {
+            const Point at = window_position(*usable, SCREEN_WIDTH, SCREEN_HEIGHT);
+            x = at.x;
+            y = at.y;
+        }
+    }
+    window.reset(
+        SDL_CreateWindow(params.CAPTION.c_str(), x, y, SCREEN_WIDTH, SCREEN_HEIGHT, flags));
     if (!window) {
         throw std::runtime_error(SDL_GetError());
     }
@@ -174,17 +115,42 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     _web_content_blocks.clear();
 }
 
-// ---- Frame loop ------------------------------------------------------------
+// ---- Frame step ------------------------------------------------------------
 
 void ChoiceGame::run() {
     bool running = true;
     while (running) {
-        running = handle_events();
-        update();
-        draw();
+        running = step();
         clock.tick(FPS);
     }
     SDL_Quit();
+}
+
+bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
+    const bool keep = handle_events();
+    if (probe != nullptr && probe->after_events) {
+        probe->after_events();
+    }
+    if (frame_host_ != nullptr) {
+        frame_host_->take_action(*this);
+    }
+    update();
+    if (probe != nullptr && probe->after_update) {
+        probe->after_update();
+    }
+    // The one place that decides whether this frame is drawn and shown.
+    const bool redraw = draw_mode == FrameDraw::Draw;
+    if (redraw) {
+        if (frame_host_ != nullptr) {
+            frame_host_->before_draw(*this);
+        }
+        draw();
+        _present();
+        if (frame_host_ != nullptr) {
+            frame_host_->after_draw(*this);
+        }
+    }
+    return keep;
 }
 
 bool ChoiceGame::handle_events() {
@@ -195,10 +161,18 @@ bool ChoiceGame::handle_events() {
             return false;
         }
     }
+    // The terminal closed or the session is being ended: as if the window closed.
+    if (exit_signal_received()) {
+        _finish_session("stopped");
+        return false;
+    }
     return true;
 }
 
 bool ChoiceGame::handle_event(const SDL_Event& event) {
+    if (is_test_fault(event)) {
+        throw std::runtime_error("test fault");
+    }
     switch (event.type) {
         case SDL_QUIT:
             _finish_session("stopped");
@@ -211,20 +185,30 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
             const SDL_Keycode key = event.key.keysym.sym;
             switch (key) {
                 case SDLK_ESCAPE:
-                    _dispatch(Input::Escape, key);
+                    _dispatch({Input::Escape, key});
                     break;
                 case SDLK_i:
-                    _dispatch(Input::Info, key);
+                    _dispatch({Input::Info, key});
                     break;
                 case SDLK_LEFT:
                 case SDLK_RIGHT:
                 case SDLK_UP:
                 case SDLK_DOWN:
-                    _dispatch(Input::Arrow, key);
+                    _dispatch({Input::Arrow, key});
+                    break;
+                case SDLK_PAGEUP:
+                case SDLK_PAGEDOWN:
+                case SDLK_HOME:
+                case SDLK_END:
+                    _dispatch({Input::GuideKey, key});
                     break;
                 case SDLK_SPACE:
                 case SDLK_RETURN:
-                    _dispatch(Input::Confirm, key);
+                    _dispatch({Input::Confirm, key});
+                    break;
+                case SDLK_F11:
+                    // The window, not the game: the same picture, larger.
+                    _toggle_fullscreen();
                     break;
                 default:
                     break;
@@ -236,12 +220,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
                 break;
             }
-            if (auto pos = get_touch_pos(event, screen)) {
+            if (auto pos = get_touch_pos(event, screen, viewport())) {
                 _pointer_pressed(*pos);
             }
             break;
         case SDL_FINGERDOWN:
-            if (auto pos = get_touch_pos(event, screen)) {
+            if (auto pos = get_touch_pos(event, screen, viewport())) {
                 _pointer_pressed(*pos);
             }
             break;
@@ -250,7 +234,7 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
                 y = y == INT_MIN ? INT_MAX : -y;
             }
-            _dispatch(Input::Wheel, SDLK_UNKNOWN, {}, y);
+            _dispatch({Input::Wheel, SDLK_UNKNOWN, {}, y});
             break;
         }
         default:
@@ -260,7 +244,31 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
 }
 
 void ChoiceGame::_pointer_pressed(Point pointer_pos) {
-    _dispatch(Input::Pointer, SDLK_UNKNOWN, pointer_pos);
+    _dispatch({Input::Pointer, SDLK_UNKNOWN, pointer_pos});
+}
+
+bool ChoiceGame::page_action(const std::string& action) {
+    if (action == "start") {
+        return _dispatch({Input::PageStart});
+    }
+    if (action == "next") {
+        return _dispatch({Input::PageNext});
+    }
+    if (action == "menu") {
+        return _dispatch({Input::PageMenu});
+    }
+    return false;
+}
+
+bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
+
+void ChoiceGame::_note_screen() {
+    const ScreenKey now{state, level_study_active(), study_phase, level_manager->current_level,
+                        level_manager->current_trial_index};
+    if (!(now == shown_screen_)) {
+        shown_screen_ = now;
+        shown_since_ = frame_count;
+    }
 }
 
 void ChoiceGame::_leave_play() {
@@ -270,14 +278,81 @@ void ChoiceGame::_leave_play() {
     state = GameState::MENU;
 }
 
-void ChoiceGame::_dispatch(Input input, SDL_Keycode key, Point pos, int wheel_y) {
-    const bool press = input == Input::Confirm || input == Input::Pointer;
+void ChoiceGame::_page_reset_run() {
+    total_score = 0;
+    total_trials = 0;
+    license_scroll_offset = 0;
+    summary_lines.clear();
+    feedback_text.clear();
+    feedback_timer = 0;
+}
+
+void ChoiceGame::_page_go_menu() {
+    if (state != GameState::MENU && state != GameState::GAME_COMPLETE) {
+        try {
+            _finish_session("stopped");
+        } catch (...) {
+            // The page's way out still leads to the menu.
+        }
+    }
+    license_scroll_offset = 0;
+    feedback_text.clear();
+    feedback_timer = 0;
+    summary_lines.clear();
+    state = GameState::MENU;
+}
+
+void ChoiceGame::_page_advance_level() {
+    bool last = false;
+    try {
+        last = level_manager->is_last_level();
+    } catch (...) {
+        last = false;
+    }
+    if (last) {
+        state = GameState::GAME_COMPLETE;
+        try {
+            _finish_session("completed");
+        } catch (...) {
+        }
+        return;
+    }
+    level_manager->next_level();
+    start_level(level_manager->current_level);
+}
+
+int ChoiceGame::license_max_scroll() const { return ui_renderer->license_max_scroll(); }
+
+void ChoiceGame::_scroll_license(long long lines) {
+    const long long next = static_cast<long long>(license_scroll_offset) + lines;
+    license_scroll_offset = static_cast<int>(std::clamp<long long>(next, 0, license_max_scroll()));
+}
+
+void ChoiceGame::_toggle_fullscreen() {
+    if (IS_WEB_PLATFORM || !window) {
+        return;
+    }
+    const bool full = (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool ChoiceGame::_dispatch(const InputEvent& in) {
+    const Input input = in.input;
+    // A press this soon after a new screen was meant for the one before.
+    const bool press = (input == Input::Confirm || input == Input::Pointer) && !presses_guarded();
+    const bool page_press =
+        (input == Input::PageStart || input == Input::PageNext) && !presses_guarded();
+    bool taken = false;
     switch (state) {
         case GameState::MENU:
             if (input == Input::Info) {
                 state = GameState::LICENSE;
             } else if (press) {
                 _start_new_game();
+            } else if (page_press && input == Input::PageStart) {
+                _page_reset_run();
+                start_level(0);
+                taken = true;
             }
             break;
         case GameState::PLAYING:
@@ -292,12 +367,12 @@ void ChoiceGame::_dispatch(Input input, SDL_Keycode key, Point pos, int wheel_y)
                     study_phase = false;
                 }
             } else if (input == Input::Arrow) {
-                keyboard_focus_index = move_rect_focus(option_rects, keyboard_focus_index, key);
-            } else if (input == Input::Confirm) {
+                keyboard_focus_index = move_rect_focus(option_rects, keyboard_focus_index, in.key);
+            } else if (press && input == Input::Confirm) {
                 _handle_choice(keyboard_focus_index);
-            } else if (input == Input::Pointer) {
+            } else if (press && input == Input::Pointer) {
                 for (size_t i = 0; i < option_rects.size(); ++i) {
-                    if (option_rects[i].contains(pos)) {
+                    if (option_rects[i].contains(in.pos)) {
                         _handle_choice(static_cast<int>(i));
                         break;
                     }
@@ -308,36 +383,70 @@ void ChoiceGame::_dispatch(Input input, SDL_Keycode key, Point pos, int wheel_y)
             // Input waits until the feedback is over; Escape still leaves.
             if (input == Input::Escape) {
                 _leave_play();
+            } else if (input == Input::TimerExpiry) {
+                _advance_after_feedback();
             }
             break;
         case GameState::LEVEL_COMPLETE:
             if (press) {
                 _go_next_level();
+            } else if (page_press && input == Input::PageNext) {
+                _page_advance_level();
+                taken = true;
+            } else if (input == Input::PageMenu) {
+                _page_go_menu();
+                taken = true;
             }
             break;
         case GameState::GAME_COMPLETE:
             if (press) {
                 state = GameState::MENU;
+            } else if (input == Input::PageMenu) {
+                _page_go_menu();
+                taken = true;
             }
             break;
         case GameState::LICENSE:
-            if (input == Input::Escape || input == Input::Pointer) {
+            if (input == Input::Escape || (input == Input::Pointer && press)) {
                 state = GameState::MENU;
+            } else if (input == Input::PageMenu) {
+                _page_go_menu();
+                taken = true;
             } else if (input == Input::Wheel) {
-                const long long next = static_cast<long long>(license_scroll_offset) - wheel_y;
-                license_scroll_offset = static_cast<int>(std::clamp<long long>(next, 0, INT_MAX));
+                _scroll_license(-static_cast<long long>(in.wheel_y));
+            } else if (input == Input::Arrow && (in.key == SDLK_UP || in.key == SDLK_DOWN)) {
+                _scroll_license(in.key == SDLK_UP ? -1 : 1);
+            } else if (input == Input::GuideKey) {
+                const long long page = std::max(1, ui_renderer->license_visible_lines() - 1);
+                switch (in.key) {
+                    case SDLK_PAGEUP:
+                        _scroll_license(-page);
+                        break;
+                    case SDLK_PAGEDOWN:
+                        _scroll_license(page);
+                        break;
+                    case SDLK_HOME:
+                        _scroll_license(-static_cast<long long>(INT_MAX));
+                        break;
+                    default:
+                        _scroll_license(INT_MAX);
+                        break;
+                }
             }
             break;
     }
+    _note_screen();
+    return taken;
 }
 
 void ChoiceGame::update() {
     if (feedback_timer > 0) {
         --feedback_timer;
-        if (feedback_timer == 0 && state == GameState::FEEDBACK) {
-            _advance_after_feedback();
+        if (feedback_timer == 0) {
+            _dispatch({Input::TimerExpiry});
         }
     }
+    ++frame_count;
 }
 
 void ChoiceGame::draw() {
@@ -367,7 +476,15 @@ void ChoiceGame::draw() {
             ui_renderer->draw_license(license_scroll_offset);
             break;
     }
-    _present();
+}
+
+FrameViewport ChoiceGame::viewport() const {
+    int w = screen->w;
+    int h = screen->h;
+    if (window) {
+        SDL_GetWindowSize(window.get(), &w, &h);
+    }
+    return fit_frame(screen->w, screen->h, w, h);
 }
 
 void ChoiceGame::_present() {
@@ -375,8 +492,21 @@ void ChoiceGame::_present() {
     if (target == nullptr) {
         return;
     }
-    SDL_Rect dst{0, 0, screen->w, screen->h};
-    SDL_BlitSurface(screen, nullptr, target, &dst);
+    if (target->w == screen->w && target->h == screen->h) {
+        SDL_BlitSurface(screen, nullptr, target, nullptr);
+    } else {
+        // A resized, maximised or full-screen window shows the whole frame
+        // larger, the aspect kept; the bands take the background colour.
+        const FrameViewport v = fit_frame(screen->w, screen->h, target->w, target->h);
+        SDL_FillRect(target, nullptr,
+                     SDL_MapRGB(target->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g,
+                                COLORS.BACKGROUND.b));
+        SDL_Rect dst{v.frame.x, v.frame.y, v.frame.w, v.frame.h};
+        if (target->format->format != screen->format->format ||
+            SDL_SoftStretchLinear(screen, nullptr, target, &dst) != 0) {
+            SDL_BlitScaled(screen, nullptr, target, &dst);
+        }
+    }
     SDL_UpdateWindowSurface(window.get());
 }
 
@@ -476,205 +606,6 @@ void ChoiceGame::_finish_session(const std::string& status) {
         session_active = false;
         session_logger->finish(status);
     }
-}
-
-// ---- Play screen -----------------------------------------------------------
-
-void ChoiceGame::_layout(int option_count) {
-    const int W = SCREEN_WIDTH;
-    const int H = SCREEN_HEIGHT;
-    const int C = std::max(1, params.OPTION_COLUMNS);
-    option_count = std::max(0, option_count);
-
-    const int bw = std::min(1120, W - 80);
-    const int bx = (W - bw) / 2;
-    board_rect = Rect{bx, 130, bw, 280};
-    prompt_rect = Rect{bx + 28, 158, bw - 56, 224};
-
-    const int rows = std::max(1, (option_count + C - 1) / C);
-    const int gap = 24;
-    const int button_w = static_cast<int>(static_cast<double>(bw - gap * (C - 1)) / C);
-    const int available = H - 410 - 64;
-    int button_h = static_cast<int>(static_cast<double>(available - gap * (rows - 1)) / rows);
-    button_h = std::min(126, std::max(88, button_h));
-    const int first_top = 410 + 26;
-
-    option_rects.clear();
-    for (int i = 0; i < option_count; ++i) {
-        const int r = i / C;
-        const int c = i % C;
-        option_rects.push_back(
-            Rect{bx + c * (button_w + gap), first_top + r * (button_h + gap), button_w, button_h});
-    }
-}
-
-void ChoiceGame::_reset_web_content_blocks() { _web_content_blocks.clear(); }
-
-void ChoiceGame::_add_web_content_block(const Rect& rect, const std::string& text,
-                                        std::vector<std::pair<std::string, StyleValue>> style) {
-    if (!options.record_web_blocks || text.empty()) {
-        return;
-    }
-    WebContentBlock block{rect.x, rect.y, rect.w, rect.h, text, std::move(style)};
-    _web_content_blocks.push_back(std::move(block));
-}
-
-std::vector<WebContentBlock> ChoiceGame::_build_web_content_blocks() const {
-    return _web_content_blocks;
-}
-
-namespace {
-
-std::vector<std::pair<std::string, StyleValue>> block_style(int font_size, int weight,
-                                                            int padding_x, int padding_y,
-                                                            double line_height) {
-    return {{"fontSize", StyleValue::of(font_size)},
-            {"fontWeight", StyleValue::of(weight)},
-            {"color", StyleValue::of(_css_color(COLORS.BLACK))},
-            {"paddingX", StyleValue::of(padding_x)},
-            {"paddingY", StyleValue::of(padding_y)},
-            {"lineHeight", StyleValue::of_float(line_height)}};
-}
-
-}  // namespace
-
-void ChoiceGame::_draw_center_text(const Rect& rect, const std::string& text, const Font& font,
-                                   int font_size, int weight) {
-    if (options.record_web_blocks) {
-        _add_web_content_block(rect, text, block_style(font_size, weight, 16, 10, 1.25));
-        return;
-    }
-    draw_wrapped_text(screen, text, font, COLORS.BLACK, rect);
-}
-
-void ChoiceGame::_draw_gameplay() {
-    if (level_study_active()) {
-        _draw_study_screen();
-        return;
-    }
-    const std::optional<Trial> trial = level_manager->get_current_trial();
-    if (!trial) {
-        return;
-    }
-    const LevelInfo info = level_manager->get_level_info();
-    const LanguageManager& lang = *language_manager;
-    UIRenderer& ui = *ui_renderer;
-
-    ui.draw_top_bar({lang.get_text("level") + " " + std::to_string(info.level),
-                     lang.get_text("question") + " " + std::to_string(info.question) + " / " +
-                         std::to_string(info.total_questions)},
-                    lang.get_text(study_phase ? "study_now" : "pick_answer"),
-                    Lines{lang.get_text("score") + " " + std::to_string(info.score)});
-
-    draw_panel(screen, board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, 24);
-
-    if (!trial->image.empty()) {
-        SDL_Surface* icon = load_icon(trial->image, std::min(300, board_rect.h - 24));
-        if (icon != nullptr) {
-            blit_centered(screen, icon, board_rect.centerx(), board_rect.centery());
-        } else if (!options.record_web_blocks) {
-            draw_wrapped_text(screen, trial->prompt, ui.font_medium, COLORS.BLACK, prompt_rect);
-        }
-    } else {
-        _draw_center_text(prompt_rect, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
-    }
-
-    if (study_phase) {
-        const Rect panel{board_rect.x, board_rect.bottom() + 26, board_rect.w,
-                         static_cast<int>(FONT_SIZE_MEDIUM * 2.2)};
-        draw_panel(screen, panel, COLORS.SOFT_BLUE, COLORS.PANEL_BORDER, 18);
-        _draw_center_text(panel, trial->study_text, ui.font_medium, FONT_SIZE_MEDIUM);
-        const Rect hint{board_rect.x, panel.bottom() + 18, board_rect.w,
-                        static_cast<int>(FONT_SIZE_SMALL * 1.8)};
-        _draw_center_text(hint, lang.get_text("study_continue"), ui.font_small, FONT_SIZE_SMALL,
-                          700);
-        return;
-    }
-
-    const bool picture_options = !trial->option_images.empty();
-    for (size_t i = 0; i < option_rects.size(); ++i) {
-        const Rect& rect = option_rects[i];
-        if (picture_options) {
-            draw_panel(screen, rect, COLORS.WHITE, COLORS.PANEL_BORDER, 18, 3);
-            if (i < trial->option_images.size() && !trial->option_images[i].empty()) {
-                SDL_Surface* icon =
-                    load_icon(trial->option_images[i], std::min(rect.w, rect.h) - 16);
-                if (icon != nullptr) {
-                    blit_centered(screen, icon, rect.centerx(), rect.centery());
-                }
-            }
-            continue;
-        }
-        const std::string label = i < trial->options.size() ? trial->options[i] : std::string();
-        draw_button(screen, rect, options.record_web_blocks ? std::string() : label, ui.font_medium,
-                    COLORS.WHITE, COLORS.PANEL_BORDER, COLORS.BLACK);
-        _add_web_content_block(rect, label, block_style(FONT_SIZE_MEDIUM, 800, 14, 8, 1.15));
-    }
-
-    if (!option_rects.empty()) {
-        const int focus =
-            std::clamp(keyboard_focus_index, 0, static_cast<int>(option_rects.size()) - 1);
-        draw_rect_focus(screen, option_rects[static_cast<size_t>(focus)], COLORS.ACCENT);
-    }
-}
-
-const Font& ChoiceGame::_study_line_font(int size) {
-    if (!study_line_font_ || study_line_font_->size() != size) {
-        study_line_font_.emplace(load_ui_font(size));
-    }
-    return *study_line_font_;
-}
-
-void ChoiceGame::_draw_study_screen() {
-    const int H = SCREEN_HEIGHT;
-    const int TL = static_cast<int>(FONT_SIZE_MEDIUM * 1.6);
-    const int HL = static_cast<int>(FONT_SIZE_SMALL * 1.8);
-    const StudyScreen& study = study_screens[static_cast<size_t>(study_index)];
-    const LevelInfo info = level_manager->get_level_info();
-    const LanguageManager& lang = *language_manager;
-    UIRenderer& ui = *ui_renderer;
-
-    ui.draw_top_bar(
-        {lang.get_text("level") + " " + std::to_string(info.level)}, lang.get_text("study_now"),
-        Lines{std::to_string(study_index + 1) + " / " + std::to_string(study_screens.size())});
-
-    const Rect board{board_rect.x, 130, board_rect.w, H - 130 - 110};
-    draw_panel(screen, board, COLORS.WHITE, COLORS.PANEL_BORDER, 24);
-
-    SDL_Surface* icon = study.image.empty() ? nullptr : load_icon(study.image, 260);
-    const int used = 52 + (study.title.empty() ? 0 : TL) + (icon != nullptr ? icon->h + 14 : 0);
-    const int room = board.h - used;
-
-    int line_size = FONT_SIZE_MEDIUM;
-    int line_step = TL + 4;
-    const int count = static_cast<int>(study.lines.size());
-    if (count > 0 && line_step * count > room) {
-        // Rounded down, also when the room is negative.
-        const int per_line = static_cast<int>(std::floor(static_cast<double>(room) / count));
-        line_step = std::max(static_cast<int>(FONT_SIZE_SMALL * 1.25), per_line);
-        line_size = std::max(FONT_SIZE_SMALL, static_cast<int>(line_step / 1.5));
-    }
-    const Font& line_font = _study_line_font(line_size);
-
-    int y = board.y + 26;
-    if (!study.title.empty()) {
-        const Rect row{board.x + 24, y, board.w - 48, TL};
-        _draw_center_text(row, study.title, ui.font_medium, FONT_SIZE_MEDIUM, 800);
-        y = row.bottom() + 10;
-    }
-    if (icon != nullptr) {
-        blit_at(screen, icon, board.centerx() - icon->w / 2, y);
-        y += icon->h + 14;
-    }
-    for (const std::string& line : study.lines) {
-        const Rect row{board.x + 30, y, board.w - 60, line_step};
-        if (!line.empty()) {
-            _draw_center_text(row, line, line_font, line_size, 800);
-        }
-        y += line_step;
-    }
-    const Rect hint{board.x, board.bottom() + 16, board.w, HL};
-    _draw_center_text(hint, lang.get_text("study_continue"), ui.font_small, FONT_SIZE_SMALL, 700);
 }
 
 }  // namespace hwirodam

@@ -1,5 +1,6 @@
-// The engine for four-choice training games: state machine, input, scoring,
-// session hooks, and the play screen's layout and drawing.
+// The engine for four-choice training games: the frame step, the state
+// machine, input, scoring and session hooks. The play screen's layout and
+// drawing are in play_screen.cpp.
 #pragma once
 
 #include "../shared/font.h"
@@ -8,9 +9,12 @@
 #include "constants.h"
 #include "language.h"
 #include "levels.h"
+#include "platform_utils.h"
+#include "play_screen.h"
 #include "ui.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +78,33 @@ struct EngineOptions {
 // failures included, for the whole process.
 SDL_Surface* load_icon(const std::string& file_name, int max_size);
 
+class ChoiceGame;
+
+// What a host around the engine adds to each frame step: the browser page
+// with its actions and its payload. The engine knows only this interface.
+class FrameHost {
+  public:
+    virtual ~FrameHost() = default;
+    // Between the events and the update: at most one of the host's actions.
+    virtual void take_action(ChoiceGame& game) = 0;
+    virtual void before_draw(ChoiceGame& game) = 0;
+    virtual void after_draw(ChoiceGame& game) = 0;
+};
+
+// Whether a step draws: tools that only need the state (long stretches of a
+// test, the soak) skip it; the game always draws.
+enum class FrameDraw { Draw, Skip };
+
+// Looks at the engine between the parts of a step (the soak's checks).
+struct StepProbe {
+    std::function<void()> after_events;
+    std::function<void()> after_update;
+};
+
+// A press (Space, Return, a mouse button, a finger) this soon after a new
+// screen appears was meant for the screen before it.
+inline constexpr int PRESS_GUARD_FRAMES = FPS / 2;
+
 class ChoiceGame {
   public:
     explicit ChoiceGame(GameParams params = {}, EngineOptions options = {});
@@ -82,6 +113,12 @@ class ChoiceGame {
     ChoiceGame& operator=(const ChoiceGame&) = delete;
 
     void run();
+    // One frame: events, at most one host action, update, then draw and
+    // present. Returns false when the loop is to end.
+    bool step(FrameDraw draw = FrameDraw::Draw, const StepProbe* probe = nullptr);
+    void set_frame_host(FrameHost* host) { frame_host_ = host; }
+    // A page action by name ("start", "next", "menu"); true when honoured.
+    bool page_action(const std::string& action);
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
@@ -101,8 +138,12 @@ class ChoiceGame {
     void _finish_session(const std::string& status);
 
     bool level_study_active() const;
-    // Copies the drawn frame into the window and shows it.
+    // Presses are ignored until the screen has been up PRESS_GUARD_FRAMES.
+    bool presses_guarded() const;
+    // Scales the drawn frame into the window and shows it.
     void _present();
+    // Where the frame lies in the window; pointer positions map back through it.
+    FrameViewport viewport() const;
 
     // Play screen.
     void _layout(int option_count);
@@ -114,6 +155,8 @@ class ChoiceGame {
     void _add_web_content_block(const Rect& rect, const std::string& text,
                                 std::vector<std::pair<std::string, StyleValue>> style);
     std::vector<WebContentBlock> _build_web_content_blocks() const;
+    // How far the guide can scroll before its last line leaves the screen.
+    int license_max_scroll() const;
 
     const GameParams params;
     const EngineOptions options;
@@ -151,16 +194,56 @@ class ChoiceGame {
 
     Rect board_rect;
     Rect prompt_rect;
+    // Frames stepped so far; the press guard counts in them.
+    long long frame_count = 0;
 
   private:
-    enum class Input { Escape, Info, Arrow, Confirm, Pointer, Wheel };
-    // The state table: what each input does in each state.
-    void _dispatch(Input input, SDL_Keycode key = SDLK_UNKNOWN, Point pos = {}, int wheel_y = 0);
+    enum class Input {
+        Escape,
+        Info,
+        Arrow,
+        Confirm,
+        Pointer,
+        Wheel,
+        GuideKey,  // Page Up/Down, Home, End
+        TimerExpiry,
+        PageStart,
+        PageNext,
+        PageMenu,
+    };
+    struct InputEvent {
+        Input input;
+        SDL_Keycode key = SDLK_UNKNOWN;
+        Point pos{};
+        int wheel_y = 0;
+    };
+    // The state table: what each input does in each state. Returns whether
+    // the input was taken (a page action that was honoured).
+    bool _dispatch(const InputEvent& in);
     void _leave_play();
+    void _page_reset_run();
+    void _page_go_menu();
+    void _page_advance_level();
+    void _scroll_license(long long lines);
+    void _toggle_fullscreen();
+    // Starts the press guard when what the player sees has changed.
+    void _note_screen();
     const Font& _study_line_font(int size);
 
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
+    FrameHost* frame_host_ = nullptr;
+    // What the screen showed when last looked at, and since which frame.
+    struct ScreenKey {
+        GameState state = GameState::MENU;
+        bool study = false;
+        bool study_phase = false;
+        int level = 0;
+        int trial = 0;
+        friend bool operator==(const ScreenKey&, const ScreenKey&) = default;
+    };
+    ScreenKey shown_screen_;
+    long long shown_since_ = -PRESS_GUARD_FRAMES;
 };
 
 }  // namespace hwirodam

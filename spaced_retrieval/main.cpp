@@ -2,6 +2,7 @@
 // end with status 0 on every way out.
 #include "game.h"
 #include "language.h"
+#include "platform_exit.h"
 #include "platform_utils.h"
 #include "web_dom_overlay.h"
 
@@ -12,6 +13,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +33,13 @@ int run_native() {
     std::unique_ptr<Game> game;
     try {
         game = std::make_unique<Game>();
+        // The display may go away under the game (the X server ends, the
+        // user logs out): the session is still finished.
+        install_display_loss_handler([&game] {
+            if (game) {
+                game->_finish_session("stopped");
+            }
+        });
         game->run();
     } catch (...) {
         // No message: the clean-up below ends the program quietly.
@@ -42,6 +51,7 @@ int run_native() {
     } catch (...) {
     }
     SDL_Quit();
+    install_display_loss_handler(nullptr);
     return 0;
 }
 
@@ -65,6 +75,13 @@ void end_web_loop(WebLoop& loop) {
     SDL_Quit();
 }
 
+// After an error: the session is finished and SDL is down; the page then
+// shows its failure screen (it listens for the abort).
+[[noreturn]] void fail_web_loop(WebLoop& loop) {
+    end_web_loop(loop);
+    std::abort();
+}
+
 void web_pass(void* arg) {
     WebLoop& loop = *static_cast<WebLoop*>(arg);
     const double period = 1000.0 / FPS;
@@ -74,14 +91,13 @@ void web_pass(void* arg) {
     }
     loop.next_due_ms = now - loop.next_due_ms > period ? now + period : loop.next_due_ms + period;
     try {
-        const bool keep = loop.game->handle_events();
-        loop.overlay->update();
-        loop.overlay->draw();
+        // The overlay joined the step when it was applied.
+        const bool keep = loop.game->step();
         if (!keep) {
             end_web_loop(loop);
         }
     } catch (...) {
-        end_web_loop(loop);
+        fail_web_loop(loop);
     }
 }
 #endif
@@ -100,8 +116,7 @@ void run_web() {
             browser_host_page().session_row_written(path.string());
         };
     } catch (...) {
-        end_web_loop(loop);
-        return;
+        fail_web_loop(loop);
     }
     // The browser calls each pass; this returns at once and the page keeps running.
     emscripten_set_main_loop_arg(web_pass, &loop, 0, 0);
@@ -111,6 +126,17 @@ void run_web() {
 }  // namespace hwirodam
 
 int main(int /*argc*/, char* /*argv*/[]) {
+    if (!hwirodam::IS_WEB_PLATFORM) {
+        // Without a display SDL would fall back to drawing off screen, and
+        // the game would run where nobody sees it.
+        if (!hwirodam::display_available()) {
+            std::fprintf(stderr,
+                         "휘로담: 화면(디스플레이)을 찾지 못해 시작하지 않습니다. "
+                         "(no display found: DISPLAY and WAYLAND_DISPLAY are not set)\n");
+            return 0;
+        }
+        hwirodam::install_exit_signals();
+    }
     try {
         const auto [width, height] = hwirodam::get_optimal_screen_size();
         hwirodam::init_display_constants(width, height);

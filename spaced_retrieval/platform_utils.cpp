@@ -107,15 +107,31 @@ std::optional<std::pair<int, int>> query_desktop_size() {
     return std::pair{mode.w, mode.h};
 }
 
-std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query) {
+std::optional<Rect> query_usable_area() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return std::nullopt;
+    }
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) {
+        return std::nullopt;
+    }
+    return Rect{r.x, r.y, r.w, r.h};
+}
+
+std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query,
+                                            const UsableAreaQuery& usable) {
     constexpr std::pair<int, int> fallback{1440, 900};
     if constexpr (IS_WEB_PLATFORM) {
         return fallback;
     }
     std::optional<std::pair<int, int>> desktop;
+    std::optional<Rect> area;
     try {
         if (query) {
             desktop = query();
+        }
+        if (usable) {
+            area = usable();
         }
     } catch (...) {
         desktop.reset();
@@ -125,9 +141,23 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query) {
         return fallback;
     }
     // 64-bit so that no reported size can overflow the subtraction.
-    const long long w = std::clamp(static_cast<long long>(desktop->first) - 60, 1100LL, 1440LL);
-    const long long h = std::clamp(static_cast<long long>(desktop->second) - 90, 740LL, 900LL);
+    long long w = std::clamp(static_cast<long long>(desktop->first) - 60, 1100LL, 1440LL);
+    long long h = std::clamp(static_cast<long long>(desktop->second) - 90, 740LL, 900LL);
+    if (area && area->w > 0 && area->h > 0) {
+        // The title bar and the close button stay on the desktop.
+        w = std::min(w, static_cast<long long>(area->w) - WINDOW_FRAME_WIDTH);
+        h = std::min(h, static_cast<long long>(area->h) - WINDOW_FRAME_HEIGHT);
+    }
+    w = std::max<long long>(w, MIN_SCREEN_WIDTH);
+    h = std::max<long long>(h, MIN_SCREEN_HEIGHT);
     return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+Point window_position(const Rect& usable, int width, int height) {
+    const int free_w = usable.w - width;
+    const int free_h = usable.h - WINDOW_FRAME_HEIGHT - height;
+    return Point{usable.x + std::max(0, free_w / 2),
+                 usable.y + WINDOW_TITLE_HEIGHT + std::max(0, free_h / 2)};
 }
 
 // ---- Resources -----------------------------------------------------------
@@ -433,7 +463,53 @@ std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double clien
     return Point{scale_to(rx, screen->w), scale_to(ry, screen->h)};
 }
 
-std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen) {
+FrameViewport fit_frame(int frame_w, int frame_h, int window_w, int window_h) {
+    FrameViewport v;
+    v.window_w = std::max(0, window_w);
+    v.window_h = std::max(0, window_h);
+    v.frame_w = std::max(0, frame_w);
+    v.frame_h = std::max(0, frame_h);
+    if (v.frame_w == 0 || v.frame_h == 0 || v.window_w == 0 || v.window_h == 0) {
+        v.frame = Rect{0, 0, v.frame_w, v.frame_h};
+        return v;
+    }
+    if (v.window_w == v.frame_w && v.window_h == v.frame_h) {
+        v.frame = Rect{0, 0, v.frame_w, v.frame_h};
+        return v;
+    }
+    // The smaller of the two scales fits; the other side gets bands.
+    const long long lhs = static_cast<long long>(v.window_w) * v.frame_h;
+    const long long rhs = static_cast<long long>(v.window_h) * v.frame_w;
+    int w = v.window_w;
+    int h = v.window_h;
+    if (lhs > rhs) {
+        w = static_cast<int>(rhs / v.frame_h);
+    } else {
+        h = static_cast<int>(lhs / v.frame_w);
+    }
+    v.frame = Rect{(v.window_w - w) / 2, (v.window_h - h) / 2, std::max(1, w), std::max(1, h)};
+    return v;
+}
+
+Point window_to_frame(const FrameViewport& v, double x, double y) {
+    if (v.frame.w <= 0 || v.frame.h <= 0 || std::isnan(x) || std::isnan(y)) {
+        return Point{0, 0};
+    }
+    const double fx = (x - v.frame.x) / v.frame.w;
+    const double fy = (y - v.frame.y) / v.frame.h;
+    // Onto the last pixel at most: a press in a band is a press on the edge.
+    const auto onto = [](double ratio, int extent) {
+        const int value = scale_to(ratio, extent);
+        return std::min(value, std::max(0, extent - 1));
+    };
+    return Point{onto(fx, v.frame_w), onto(fy, v.frame_h)};
+}
+
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen,
+                                   const std::optional<FrameViewport>& viewport) {
+    // The window and the frame are the same size: the event's own terms.
+    const bool scaled = viewport && (viewport->window_w != viewport->frame_w ||
+                                     viewport->window_h != viewport->frame_h);
     if (!usable_screen(screen)) {
         return std::nullopt;
     }
@@ -443,6 +519,12 @@ std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen) 
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
         const int x = event.button.x;
         const int y = event.button.y;
+        if (scaled) {
+            if (x < 0 || x > viewport->window_w || y < 0 || y > viewport->window_h) {
+                return std::nullopt;
+            }
+            return window_to_frame(*viewport, x, y);
+        }
         // The window reports presses inside itself; anything else is no press on the screen.
         if (x < 0 || x > w || y < 0 || y > h) {
             return std::nullopt;
@@ -474,6 +556,11 @@ std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen) 
     if (is_finger) {
         if (std::isnan(fx) || std::isnan(fy)) {
             return std::nullopt;
+        }
+        if (scaled) {
+            // Fractions of the whole window, which the frame need not fill.
+            return window_to_frame(*viewport, _clamp(fx, 0.0, 1.0) * viewport->window_w,
+                                   _clamp(fy, 0.0, 1.0) * viewport->window_h);
         }
         return Point{scale_to(fx, w), scale_to(fy, h)};
     }

@@ -39,9 +39,27 @@ void setup_display_environment();
 using DesktopQuery = std::function<std::optional<std::pair<int, int>>()>;
 std::optional<std::pair<int, int>> query_desktop_size();
 
-// Desktop less (60, 90), clamped to 1100..1440 x 740..900; 1440 x 900 on failure
-// (including a desktop reported with no area) and in the browser build.
-std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size);
+// The part of the desktop that windows may use (less panels and task bars).
+using UsableAreaQuery = std::function<std::optional<Rect>()>;
+std::optional<Rect> query_usable_area();
+
+// Room a window manager's title bar and frame take around the window.
+inline constexpr int WINDOW_FRAME_WIDTH = 16;
+inline constexpr int WINDOW_FRAME_HEIGHT = 40;
+inline constexpr int WINDOW_TITLE_HEIGHT = 32;
+// The smallest window the game picks: its screens are laid out to fit it.
+inline constexpr int MIN_SCREEN_WIDTH = 780;
+inline constexpr int MIN_SCREEN_HEIGHT = 560;
+
+// Desktop less (60, 90), clamped to 1100..1440 x 740..900, then made small
+// enough that the window with its frame fits the usable area (never below
+// MIN_SCREEN_WIDTH x MIN_SCREEN_HEIGHT); 1440 x 900 on failure (including a
+// desktop reported with no area) and in the browser build.
+std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size,
+                                            const UsableAreaQuery& usable = query_usable_area);
+// Top-left corner for a window of that size: centred in the usable area with
+// its title bar inside it.
+Point window_position(const Rect& usable, int width, int height);
 
 // ---- Resources -----------------------------------------------------------
 
@@ -104,8 +122,24 @@ double _clamp(double value, double minimum, double maximum);
 std::optional<CanvasMetrics> _get_web_canvas_metrics();
 std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
                                                double client_y);
+// Where the fixed-size frame lies in a window of any size: scaled to fit with
+// its aspect kept and centred; the rest of the window is bands.
+struct FrameViewport {
+    int window_w = 0;
+    int window_h = 0;
+    int frame_w = 0;  // the frame's own size, the layout's coordinates
+    int frame_h = 0;
+    Rect frame;  // its place in the window, in window pixels
+};
+FrameViewport fit_frame(int frame_w, int frame_h, int window_w, int window_h);
+// A point in window pixels back to the frame's coordinates; a point in a
+// band lands on the frame's nearest edge.
+Point window_to_frame(const FrameViewport& viewport, double x, double y);
+
 // Screen position of a mouse-button or finger event, or nothing. A position,
-// when given, always lies within 0..w x 0..h of `screen`.
-std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen);
+// when given, always lies within 0..w x 0..h of `screen`. Natively the event
+// is in window terms and goes back through `viewport` when one is given.
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen,
+                                   const std::optional<FrameViewport>& viewport = std::nullopt);
 
 }  // namespace hwirodam

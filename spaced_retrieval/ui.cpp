@@ -343,6 +343,31 @@ void UIRenderer::native_draw_game_complete(const Lines& summary_lines) {
     _draw_overlay_summary(lang.get_text("all_complete"), COLORS.SUCCESS, summary_lines, "menu");
 }
 
+LicenseLayout UIRenderer::current_license_layout() const {
+    // The title is as high as its font, centred on its line.
+    const int title_h = font_large.height();
+    const int title_bottom = license_title_y(large_line) - title_h / 2 + title_h;
+    return license_layout(title_bottom, small_line, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+
+int UIRenderer::license_visible_lines() const {
+    const LicenseLayout l = current_license_layout();
+    if (l.line_step <= 0 || l.bottom_limit < l.top) {
+        return 1;
+    }
+    return (l.bottom_limit - l.top) / l.line_step + 1;
+}
+
+int UIRenderer::license_max_scroll() const {
+    if (!license_line_count_) {
+        license_line_count_ =
+            static_cast<int>(wrap_license_lines(lang.get_license_text(), font_small,
+                                                current_license_layout().wrap_width)
+                                 .size());
+    }
+    return std::max(0, *license_line_count_ - license_visible_lines());
+}
+
 void UIRenderer::native_draw_license(int scroll_offset) {
     const Rect title = _center_text(font_large, lang.get_text("license_title"),
                                     license_title_y(large_line), COLORS.BLACK);

@@ -110,6 +110,11 @@ class UIRenderer {
 
     void replace(RendererReplacements replacements);
 
+    // The guide at this screen size: how many display lines its text band
+    // holds, and the offset at which the last line sits at the band's bottom.
+    int license_visible_lines() const;
+    int license_max_scroll() const;
+
     // Placed rectangle of a line centred on the screen's middle at center_y.
     Rect _center_text(const Font& font, const std::string& text, int center_y, Color color);
     void _draw_overlay_summary(const std::string& title, Color title_color,
@@ -134,7 +139,11 @@ class UIRenderer {
     void native_draw_game_complete(const Lines& summary_lines);
     void native_draw_license(int scroll_offset);
 
+    LicenseLayout current_license_layout() const;
+
     RendererReplacements replacements_;
+    // The guide text never changes during a run: wrapped once for scrolling.
+    mutable std::optional<int> license_line_count_;
 };
 
 }  // namespace hwirodam

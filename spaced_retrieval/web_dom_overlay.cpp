@@ -37,15 +37,44 @@ OverlayModal _capture_game_complete(const std::vector<std::string>& summary_line
     return m;
 }
 
-OverlayModal _capture_license() {
+OverlayModal _capture_license(const std::vector<std::string>& guide_lines) {
     OverlayModal m;
     m.modalKicker = "GUIDE";
     m.modalTitle = "게임 안내";
     m.modalBody = "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.";
+    m.modalLines = guide_lines;
     m.primaryAction = "menu";
-    m.primaryLabel = "메인으로";
+    // The body names this button; the level dialogs keep the short label.
+    m.primaryLabel = "메인으로 돌아가기";
     return m;
 }
+
+std::vector<std::string> _license_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+namespace {
+
+std::vector<std::string> guide_lines_of(const ChoiceGame& game) {
+    return game.language_manager ? _license_lines(game.language_manager->get_license_text())
+                                 : std::vector<std::string>{};
+}
+
+}  // namespace
 
 // ---- Payload ---------------------------------------------------------------
 
@@ -81,7 +110,7 @@ OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capt
     std::optional<OverlayModal> modal = cap.modal;
     if (!modal) {
         if (state == GameState::LICENSE) {
-            modal = _capture_license();
+            modal = _capture_license(guide_lines_of(game));
         } else if (state == GameState::GAME_COMPLETE) {
             modal = _capture_game_complete();
         } else if (state == GameState::LEVEL_COMPLETE) {
@@ -397,24 +426,26 @@ WebDomOverlay::WebDomOverlay(ChoiceGame& game_in, std::string bundle_in, HostPag
     r.draw_game_complete = [this](const Lines& lines) {
         capture.modal = _capture_game_complete(lines);
     };
-    r.draw_license = [this](int) { capture.modal = _capture_license(); };
+    r.draw_license = [this](int) { capture.modal = _capture_license(guide_lines_of(game)); };
     game.ui_renderer->replace(std::move(r));
+    game.set_frame_host(this);
 }
 
-void WebDomOverlay::update() {
-    _handle_action(game, bridge.consume_action(), bridge);
-    game.update();
+WebDomOverlay::~WebDomOverlay() { game.set_frame_host(nullptr); }
+
+void WebDomOverlay::take_action(ChoiceGame& g) {
+    _handle_action(g, bridge.consume_action(), bridge);
 }
 
-void WebDomOverlay::draw() {
+void WebDomOverlay::before_draw(ChoiceGame& g) {
     capture = OverlayCapture{};
     try {
-        game._reset_web_content_blocks();
+        g._reset_web_content_blocks();
     } catch (...) {
     }
-    game.draw();
-    bridge.sync(_build_payload(game, &capture));
 }
+
+void WebDomOverlay::after_draw(ChoiceGame& g) { bridge.sync(_build_payload(g, &capture)); }
 
 std::unique_ptr<WebDomOverlay> install_web_dom_overlay(ChoiceGame& game, const std::string& bundle,
                                                        HostPage& page) {
@@ -430,61 +461,13 @@ std::unique_ptr<WebDomOverlay> apply_web_dom_overlay(ChoiceGame& game, const std
 
 // ---- Page actions ----------------------------------------------------------
 
-void _reset_start_fields(ChoiceGame& game) {
-    game.total_score = 0;
-    game.total_trials = 0;
-    game.license_scroll_offset = 0;
-    game.summary_lines.clear();
-    game.feedback_text.clear();
-    game.feedback_timer = 0;
-}
-
-void _go_menu(ChoiceGame& game) {
-    if (game.state != GameState::MENU && game.state != GameState::GAME_COMPLETE) {
-        try {
-            game._finish_session("stopped");
-        } catch (...) {
-        }
-    }
-    game.license_scroll_offset = 0;
-    game.feedback_text.clear();
-    game.feedback_timer = 0;
-    game.summary_lines.clear();
-    game.state = GameState::MENU;
-}
-
-void _advance_level(ChoiceGame& game) {
-    if (_safe_is_last(game)) {
-        game.state = GameState::GAME_COMPLETE;
-        try {
-            game._finish_session("completed");
-        } catch (...) {
-        }
-        return;
-    }
-    game.level_manager->next_level();
-    game.start_level(game.level_manager->current_level);
-}
-
 void _handle_action(ChoiceGame& game, const std::optional<std::string>& action,
                     BrowserOverlayBridge& bridge) {
-    if (!action) {
-        return;
+    // The engine's state table decides; a press guard or a state without
+    // this action leaves it unhonoured.
+    if (action && game.page_action(*action)) {
+        bridge.focus();
     }
-    const GameState state = game.state;
-    if (*action == "start" && state == GameState::MENU) {
-        _reset_start_fields(game);
-        game.start_level(0);
-    } else if (*action == "next" && state == GameState::LEVEL_COMPLETE) {
-        _advance_level(game);
-    } else if (*action == "menu" &&
-               (state == GameState::LEVEL_COMPLETE || state == GameState::GAME_COMPLETE ||
-                state == GameState::LICENSE)) {
-        _go_menu(game);
-    } else {
-        return;
-    }
-    bridge.focus();
 }
 
 }  // namespace hwirodam

@@ -44,7 +44,11 @@ struct OverlayCapture {
 OverlayModal _capture_level_complete(const std::vector<std::string>& summary_lines = {},
                                      bool is_last_level = false);
 OverlayModal _capture_game_complete(const std::vector<std::string>& summary_lines = {});
-OverlayModal _capture_license();
+// The guide dialog carries the guide's whole text, one source line per entry.
+OverlayModal _capture_license(const std::vector<std::string>& guide_lines = {});
+// The guide text split at its line breaks; blank lines stay as gaps and a
+// break at the very end adds no line.
+std::vector<std::string> _license_lines(const std::string& text);
 
 struct OverlayPayload {
     bool menuVisible = false;
@@ -103,14 +107,19 @@ class BrowserOverlayBridge {
 
 // ---- Overlay ---------------------------------------------------------------
 
-// The applied overlay: the bridge, this frame's capture, and the wrapped
-// update and draw that the browser loop calls in place of the engine's.
-class WebDomOverlay {
+// The applied overlay: the bridge and this frame's capture. It joins the
+// engine's frame step: the page's action before the update, a fresh capture
+// before the draw, the payload after it.
+class WebDomOverlay : public FrameHost {
   public:
     WebDomOverlay(ChoiceGame& game, std::string bundle, HostPage& page);
+    ~WebDomOverlay() override;
+    WebDomOverlay(const WebDomOverlay&) = delete;
+    WebDomOverlay& operator=(const WebDomOverlay&) = delete;
 
-    void update();
-    void draw();
+    void take_action(ChoiceGame& game) override;
+    void before_draw(ChoiceGame& game) override;
+    void after_draw(ChoiceGame& game) override;
 
     ChoiceGame& game;
     std::string bundle;
@@ -125,9 +134,8 @@ std::unique_ptr<WebDomOverlay> apply_web_dom_overlay(ChoiceGame& game, const std
 std::unique_ptr<WebDomOverlay> install_web_dom_overlay(ChoiceGame& game, const std::string& bundle,
                                                        HostPage& page);
 
-void _reset_start_fields(ChoiceGame& game);
-void _go_menu(ChoiceGame& game);
-void _advance_level(ChoiceGame& game);
+// Hands one page action to the engine's state table; the canvas gets the
+// keyboard focus back when the action was honoured.
 void _handle_action(ChoiceGame& game, const std::optional<std::string>& action,
                     BrowserOverlayBridge& bridge);
 

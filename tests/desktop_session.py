@@ -29,9 +29,15 @@ class Xvfb:
             self.display = ":" + f.readline().strip()
         return self
 
-    def __exit__(self, *exc):
-        self.proc.terminate()
+    def kill(self):
+        """The X server goes away at once, as at a logout or a crash."""
+        self.proc.kill()
         self.proc.wait(timeout=10)
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
 
 
 def x_tool(display, *args, timeout=30):
@@ -57,10 +63,14 @@ class GameProcess:
                                      stderr=subprocess.PIPE, **self.popen_args)
         return self
 
-    def terminate(self):
-        """SIGTERM, then the whole of its standard output and error."""
-        self.proc.send_signal(signal.SIGTERM)
+    def terminate(self, sig=signal.SIGTERM):
+        """A signal (SIGTERM unless told), then the whole of its standard output and error."""
+        self.proc.send_signal(sig)
         return self.proc.communicate(timeout=30)
+
+    def finish(self, timeout=30):
+        """Waits for it to end by itself; its standard output and error."""
+        return self.proc.communicate(timeout=timeout)
 
     @property
     def pid(self):
@@ -74,3 +84,30 @@ class GameProcess:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def install_game(build_dir, prefix):
+    """The game installed from a build tree under `prefix`; its executable."""
+    subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(prefix, "bin", "hwirodam")
+
+
+def installed_log(prefix):
+    return os.path.join(prefix, "share", "hwirodam", "session_logs", LOG_NAME)
+
+
+def game_env(home, display=None):
+    """The caller's environment without SDL settings, a home of its own and a display."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["HOME"] = home
+    env["XDG_DATA_HOME"] = os.path.join(home, ".local", "share")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def game_window(display):
+    return xdotool(display, "search", "--sync", "--classname", "hwirodam").splitlines()[0]

@@ -2,3 +2,12 @@
 add_test(NAME e2e_native_window
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_window.py" "${CMAKE_BINARY_DIR}")
 set_tests_properties(e2e_native_window PROPERTIES TIMEOUT 300 RUN_SERIAL FALSE)
+
+# Its ways out (terminal closed, display gone, no display) and a double click.
+add_test(NAME e2e_native_exits
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_exits.py" "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e_native_exits PROPERTIES TIMEOUT 300)
+
+# The browser build's error path, in a build of its own made for this test.
+add_test(NAME web_fault_browser COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/e2e/web_fault_browser")
+set_tests_properties(web_fault_browser PROPERTIES RESOURCE_LOCK hwirodam_web_tree TIMEOUT 1200)

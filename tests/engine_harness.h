@@ -27,21 +27,18 @@ class EngineHarness {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
-    // One whole frame: events, update, draw. Returns the event step's result.
-    bool frame() {
-        const bool keep = game->handle_events();
-        game->update();
-        game->draw();
-        return keep;
-    }
+    // One whole frame step. Returns the event step's result.
+    bool frame() { return game->step(); }
 
     // Frames without drawing, for long stretches where only state matters.
     void quick_frames(int count) {
         for (int i = 0; i < count; ++i) {
-            game->handle_events();
-            game->update();
+            game->step(FrameDraw::Skip);
         }
     }
+
+    // Lets a new screen stand long enough for presses to count again.
+    void settle() { quick_frames(PRESS_GUARD_FRAMES); }
 
     void key(SDL_Keycode sym, bool repeat = false) { push(events::key(sym, repeat)); }
     void click(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
@@ -52,23 +49,27 @@ class EngineHarness {
     void wheel(int y) { push(events::wheel(y)); }
     void quit() { push(events::quit()); }
 
-    // From the menu to the first trial of level 1.
+    // From the menu to the first trial of level 1, ready for an answer.
     void start_and_pass_study() {
         key(SDLK_RETURN);
         frame();
+        settle();
         key(SDLK_SPACE);
         frame();
+        settle();
     }
 
     int correct_index() const { return game->level_manager->get_current_trial()->correct_index; }
     int wrong_index() const { return (correct_index() + 1) % 4; }
 
-    // Answers the current trial by clicking an option and lets the feedback run out.
+    // Answers the current trial by clicking an option, lets the feedback run
+    // out and the next screen settle.
     void answer(bool correct) {
         const int index = correct ? correct_index() : wrong_index();
         click(game->option_rects.at(static_cast<size_t>(index)));
         frame();
         quick_frames(FEEDBACK_DURATION - 1);
+        settle();
     }
 
     // Answers every trial of the current level; leaves the level-complete or
@@ -84,8 +85,10 @@ class EngineHarness {
     void next_level() {
         key(SDLK_RETURN);
         frame();
+        settle();
         key(SDLK_SPACE);
         frame();
+        settle();
     }
 
     std::filesystem::path log_file() const {

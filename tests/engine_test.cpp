@@ -34,6 +34,7 @@ void reach(EngineHarness& h, Scene setup) {
         case Scene::Study:
             h.key(SDLK_RETURN);
             h.frame();
+            h.settle();
             break;
         case Scene::Answering:
             h.start_and_pass_study();
@@ -50,6 +51,7 @@ void reach(EngineHarness& h, Scene setup) {
         case Scene::License:
             h.key(SDLK_i);
             h.frame();
+            h.settle();
             break;
     }
 }
@@ -208,6 +210,7 @@ TEST(EngineFeedback, TextsAndColoursFollowTheAnswer) {
     EXPECT_EQ(h.game->feedback_text, "맞았습니다.");
     EXPECT_EQ(h.game->feedback_color, COLORS.SUCCESS);
     h.quick_frames(FEEDBACK_DURATION - 1);
+    h.settle();
     h.click(h.game->option_rects[static_cast<size_t>(h.wrong_index())]);
     h.frame();
     EXPECT_EQ(h.game->feedback_text, "괜찮습니다. 천천히 다시 떠올려 보세요.");
@@ -253,6 +256,7 @@ TEST(EngineInput, FirstOptionHasTheFocusAndArrowsMoveIt) {
     h.frame();
     EXPECT_EQ(h.game->total_score, first_is_correct ? 1 : 0);
     h.quick_frames(FEEDBACK_DURATION - 1);
+    h.settle();
 
     const int target = h.correct_index();
     for (int i = 0; i < target; ++i) {
@@ -294,6 +298,7 @@ TEST(EngineInput, SingleSpaceOnTheStudyScreenDoesNotAnswer) {
     h.key(SDLK_SPACE);
     h.frame();
     ASSERT_TRUE(h.game->level_study_active());
+    h.settle();
     h.key(SDLK_SPACE);
     h.frame();
     EXPECT_FALSE(h.game->level_study_active());
@@ -328,8 +333,10 @@ TEST(EngineInput, TouchWithItsSyntheticMousePressCountsOnce) {
     EXPECT_EQ(h.game->state, GameState::PLAYING);
     EXPECT_TRUE(h.game->level_study_active()) << "the study screen must not be skipped";
 
+    h.settle();
     h.key(SDLK_SPACE);
     h.frame();
+    h.settle();
     const Rect target = h.game->option_rects[static_cast<size_t>(h.correct_index())];
     h.finger(static_cast<float>(target.centerx()) / SCREEN_WIDTH,
              static_cast<float>(target.centery()) / SCREEN_HEIGHT);
@@ -339,11 +346,14 @@ TEST(EngineInput, TouchWithItsSyntheticMousePressCountsOnce) {
     EXPECT_EQ(h.game->total_score, 1);
 }
 
-TEST(EngineInput, GuideScrollNeverBelowZeroAndKeptAcrossVisits) {
-    EngineHarness h;
+TEST(EngineInput, GuideScrollStaysWithinTheTextAndIsKeptAcrossVisits) {
+    // A small window, where the guide is several screens long.
+    EngineHarness h(784, 560);
     h.key(SDLK_i);
     h.frame();
     ASSERT_EQ(h.game->state, GameState::LICENSE);
+    const int end = h.game->license_max_scroll();
+    ASSERT_GT(end, 5) << "the guide is longer than one screen";
     h.wheel(-3);  // toward the user
     h.frame();
     EXPECT_EQ(h.game->license_scroll_offset, 3);
@@ -357,29 +367,312 @@ TEST(EngineInput, GuideScrollNeverBelowZeroAndKeptAcrossVisits) {
     h.key(SDLK_i);
     h.frame();
     EXPECT_EQ(h.game->license_scroll_offset, 4);
-    // Extreme wheel amounts saturate instead of overflowing.
+    // Extreme wheel amounts stop at the end of the text.
     h.wheel(INT_MIN + 1);
     h.frame();
     h.wheel(INT_MIN + 1);
     h.frame();
-    EXPECT_EQ(h.game->license_scroll_offset, INT_MAX);
+    EXPECT_EQ(h.game->license_scroll_offset, end);
+    h.wheel(INT_MAX);
+    h.frame();
+    EXPECT_EQ(h.game->license_scroll_offset, 0);
 }
 
-TEST(EngineInput, LastOptionBelowTheScreenIsStillReachableByKeys) {
-    EngineHarness h(1440, 740);
-    h.start_and_pass_study();
-    EXPECT_GE(h.game->option_rects[3].top(), SCREEN_HEIGHT);
+TEST(EngineInput, GuideKeysScrollAsTheWheelDoes) {
+    EngineHarness probe(784, 560);
+    const int end = probe.game->license_max_scroll();
+    const int page = probe.game->ui_renderer->license_visible_lines() - 1;
+    ASSERT_GT(page, 1);
+    ASSERT_GT(end, page + 1);
+    struct Case {
+        const char* name;
+        int start;
+        SDL_Keycode key;
+        int expected;
+    };
+    const Case cases[] = {
+        {"down", 0, SDLK_DOWN, 1},
+        {"up", 2, SDLK_UP, 1},
+        {"up at the top", 0, SDLK_UP, 0},
+        {"down at the end", end, SDLK_DOWN, end},
+        {"page down", 0, SDLK_PAGEDOWN, page},
+        {"page up", page + 1, SDLK_PAGEUP, 1},
+        {"page up near the top", 1, SDLK_PAGEUP, 0},
+        {"page down near the end", end - 1, SDLK_PAGEDOWN, end},
+        {"home", end, SDLK_HOME, 0},
+        {"end", 0, SDLK_END, end},
+        {"left does nothing", 2, SDLK_LEFT, 2},
+        {"right does nothing", 2, SDLK_RIGHT, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h(784, 560);
+        h.key(SDLK_i);
+        h.frame();
+        h.game->license_scroll_offset = c.start;
+        h.key(c.key);
+        h.frame();
+        EXPECT_EQ(h.game->state, GameState::LICENSE);
+        EXPECT_EQ(h.game->license_scroll_offset, c.expected);
+    }
+    // Outside the guide these keys do nothing.
+    EngineHarness menu;
+    menu.key(SDLK_END);
+    menu.key(SDLK_PAGEDOWN);
+    menu.frame();
+    EXPECT_EQ(menu.game->state, GameState::MENU);
+    EXPECT_EQ(menu.game->license_scroll_offset, 0);
+}
+
+TEST(EngineInput, GuideAtItsEndShowsItsLastLineLowInTheBand) {
+    // Drawn for real: scrolled to the end, the text runs down to near the
+    // bottom of its band instead of leaving it blank.
+    for (const auto& [w, hh] : {std::pair{1440, 900}, std::pair{1306, 720}, std::pair{784, 560}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hh));
+        EngineHarness h(w, hh);
+        h.key(SDLK_i);
+        h.frame();
+        h.key(SDLK_END);
+        h.frame();
+        ASSERT_GT(h.game->license_scroll_offset, 0);
+        SDL_Surface* s = h.game->screen;
+        const Uint32 background =
+            SDL_MapRGB(s->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g, COLORS.BACKGROUND.b);
+        const int small = h.game->ui_renderer->small_line;
+        const int band_bottom = SCREEN_HEIGHT - 2 * small - 20;
+        // The footer's row starts below the last line's; look above it.
+        const int footer_top = SCREEN_HEIGHT - small / 2 - 16 - small / 2;
+        int last_ink_row = -1;
+        SDL_LockSurface(s);
+        for (int y = 0; y < footer_top - 2; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                              y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                if ((row[x] & 0xFFFFFF) != (background & 0xFFFFFF)) {
+                    last_ink_row = y;
+                    break;
+                }
+            }
+        }
+        SDL_UnlockSurface(s);
+        EXPECT_GT(last_ink_row, band_bottom - small) << "the band ends in text, not blank space";
+    }
+}
+
+TEST(EngineInput, TheLastOptionIsOnScreenAndTakesAPress) {
+    // The smallest window of the old size rule, and the one of a 1366 x 768 desktop.
+    for (const auto& [w, hh] : {std::pair{1440, 740}, std::pair{1306, 720}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hh));
+        EngineHarness h(w, hh);
+        h.start_and_pass_study();
+        ASSERT_EQ(h.game->option_rects.size(), 4u);
+        EXPECT_LE(h.game->option_rects[3].bottom() + 12, SCREEN_HEIGHT);
+        h.click(h.game->option_rects[3]);
+        h.frame();
+        EXPECT_EQ(h.game->state, GameState::FEEDBACK);
+        EXPECT_EQ(h.game->total_trials, 1);
+        EXPECT_EQ(h.game->total_score, h.correct_index() == 3 ? 1 : 0);
+        // Down, Down, Down and Return reach it too.
+        h.quick_frames(FEEDBACK_DURATION);
+        h.settle();
+        for (int i = 0; i < 4; ++i) {
+            h.key(SDLK_DOWN);  // the last option keeps the focus
+        }
+        h.frame();
+        EXPECT_EQ(h.game->keyboard_focus_index, 3);
+        h.key(SDLK_RETURN);
+        h.frame();
+        EXPECT_EQ(h.game->total_trials, 2);
+    }
+}
+
+// ---- Press guard -----------------------------------------------------------
+
+enum class NewScreen {
+    Study,
+    FirstTrial,
+    NextTrial,
+    LevelComplete,
+    GameComplete,
+    MenuAfterPlay,
+    Guide
+};
+
+const char* new_screen_name(NewScreen s) {
+    switch (s) {
+        case NewScreen::Study:
+            return "study";
+        case NewScreen::FirstTrial:
+            return "first trial";
+        case NewScreen::NextTrial:
+            return "next trial";
+        case NewScreen::LevelComplete:
+            return "level complete";
+        case NewScreen::GameComplete:
+            return "game complete";
+        case NewScreen::MenuAfterPlay:
+            return "menu after play";
+        case NewScreen::Guide:
+            return "guide";
+    }
+    return "?";
+}
+
+// Brings the game to the frame in which `screen` first appears, and no further.
+void reach_new_screen(EngineHarness& h, NewScreen screen) {
+    switch (screen) {
+        case NewScreen::Study:
+            h.key(SDLK_RETURN);
+            h.frame();
+            break;
+        case NewScreen::FirstTrial:
+            h.key(SDLK_RETURN);
+            h.frame();
+            h.settle();
+            h.key(SDLK_SPACE);
+            h.frame();
+            break;
+        case NewScreen::NextTrial:
+            h.start_and_pass_study();
+            h.click(h.game->option_rects[0]);
+            h.frame();
+            h.quick_frames(FEEDBACK_DURATION - 1);  // the advance comes in the last of these
+            break;
+        case NewScreen::LevelComplete:
+        case NewScreen::GameComplete: {
+            h.start_and_pass_study();
+            if (screen == NewScreen::GameComplete) {
+                h.game->start_level(TOTAL_LEVELS - 1);
+                h.settle();
+                h.key(SDLK_SPACE);
+                h.frame();
+                h.settle();
+            }
+            const int trials = static_cast<int>(h.game->level_manager->trials.size());
+            for (int i = 0; i + 1 < trials; ++i) {
+                h.answer(true);
+            }
+            h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
+            h.frame();
+            h.quick_frames(FEEDBACK_DURATION - 1);
+            break;
+        }
+        case NewScreen::MenuAfterPlay:
+            h.start_and_pass_study();
+            h.key(SDLK_ESCAPE);
+            h.frame();
+            break;
+        case NewScreen::Guide:
+            h.key(SDLK_i);
+            h.frame();
+            break;
+    }
+}
+
+enum class PressKind { Return, Space, Click, Finger };
+
+void press(EngineHarness& h, PressKind kind) {
+    // On a trial the pointer lands on the first option; elsewhere anywhere counts.
+    const Rect target = h.game->state == GameState::PLAYING && !h.game->level_study_active()
+                            ? h.game->option_rects.at(0)
+                            : Rect{SCREEN_WIDTH / 2 - 1, SCREEN_HEIGHT - 4, 2, 2};
+    switch (kind) {
+        case PressKind::Return:
+            h.key(SDLK_RETURN);
+            break;
+        case PressKind::Space:
+            h.key(SDLK_SPACE);
+            break;
+        case PressKind::Click:
+            h.click(target);
+            break;
+        case PressKind::Finger:
+            h.finger((target.centerx() + 0.5f) / SCREEN_WIDTH,
+                     (target.centery() + 0.5f) / SCREEN_HEIGHT);
+            break;
+    }
+}
+
+struct Seen {
+    GameState state;
+    bool study;
+    int trials;
+    int level;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+Seen seen(const EngineHarness& h) {
+    return {h.game->state, h.game->level_study_active(), h.game->total_trials,
+            h.game->level_manager->current_level};
+}
+
+TEST(EnginePressGuard, APressMeantForTheLastScreenDoesNotActOnTheNext) {
+    const NewScreen screens[] = {NewScreen::Study,        NewScreen::FirstTrial,
+                                 NewScreen::NextTrial,    NewScreen::LevelComplete,
+                                 NewScreen::GameComplete, NewScreen::MenuAfterPlay,
+                                 NewScreen::Guide};
+    const PressKind presses[] = {PressKind::Return, PressKind::Space, PressKind::Click,
+                                 PressKind::Finger};
+    // Frames after the one the screen appeared in: 0.2 s and 0.6 s.
+    struct Timing {
+        int frames;
+        bool honoured;
+    };
+    const Timing timings[] = {{12, false}, {36, true}};
+    for (NewScreen screen : screens) {
+        for (PressKind kind : presses) {
+            // Space and Return do not leave the guide at any time.
+            const bool acts = !(screen == NewScreen::Guide &&
+                                (kind == PressKind::Return || kind == PressKind::Space));
+            for (const Timing& t : timings) {
+                SCOPED_TRACE(std::string(new_screen_name(screen)) + " press " +
+                             std::to_string(static_cast<int>(kind)) + " after " +
+                             std::to_string(t.frames) + " frames");
+                EngineHarness h;
+                reach_new_screen(h, screen);
+                const Seen before = seen(h);
+                h.quick_frames(t.frames - 1);
+                ASSERT_EQ(seen(h), before) << "the screen stands by itself";
+                press(h, kind);
+                h.frame();
+                if (t.honoured && acts) {
+                    EXPECT_NE(seen(h), before) << "a press after 0.5 s counts";
+                } else {
+                    EXPECT_EQ(seen(h), before) << "a press within 0.5 s is ignored";
+                }
+            }
+        }
+    }
+}
+
+TEST(EnginePressGuard, DoubleClickOnTheMenuShowsTheFact) {
+    // Two presses 0.2 s apart and two in the very same frame.
+    for (int apart : {12, 0}) {
+        SCOPED_TRACE(apart);
+        EngineHarness h;
+        h.click(100, 100);
+        if (apart > 0) {
+            h.frame();
+            h.quick_frames(apart - 1);
+        }
+        h.click(100, 100);
+        h.frame();
+        EXPECT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_TRUE(h.game->level_study_active()) << "the fact stays on screen";
+    }
+}
+
+TEST(EnginePressGuard, EscapeAndArrowsAreNotHeldBack) {
+    EngineHarness h;
+    reach_new_screen(h, NewScreen::FirstTrial);
     h.key(SDLK_DOWN);
-    h.key(SDLK_DOWN);
-    h.key(SDLK_DOWN);
-    h.key(SDLK_DOWN);  // the last option keeps the focus
     h.frame();
-    EXPECT_EQ(h.game->keyboard_focus_index, 3);
-    const bool last_is_correct = h.correct_index() == 3;
-    h.key(SDLK_RETURN);
+    EXPECT_EQ(h.game->keyboard_focus_index, 1);
+    h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_EQ(h.game->total_score, last_is_correct ? 1 : 0);
-    EXPECT_EQ(h.game->total_trials, 1);
+    EXPECT_EQ(h.game->state, GameState::MENU);
+    h.key(SDLK_i);
+    h.frame();
+    EXPECT_EQ(h.game->state, GameState::LICENSE);
 }
 
 TEST(EngineLevels, LevelCompleteShowsTheLevelsOwnScore) {
@@ -511,10 +804,13 @@ TEST(EngineDrawing, EveryCallGoesThroughTheRenderer) {
     h.frame();
     h.key(SDLK_ESCAPE);
     h.frame();
+    h.settle();
     h.key(SDLK_RETURN);
     h.frame();
+    h.settle();
     h.key(SDLK_SPACE);
     h.frame();
+    h.settle();
     const bool correct = h.correct_index() == 0;
     h.key(SDLK_RETURN);
     h.frame();
@@ -530,6 +826,117 @@ TEST(EngineDrawing, EveryCallGoesThroughTheRenderer) {
     };
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(h.game->_build_web_content_blocks().empty()) << "natively no blocks are recorded";
+}
+
+}  // namespace
+}  // namespace hwirodam::test
+
+namespace hwirodam::test {
+namespace {
+
+// ---- A window of another size ----------------------------------------------
+
+// Resizes the window as a window manager would and lets the game see it.
+void resize_window(EngineHarness& h, int w, int hh) {
+    SDL_SetWindowSize(h.game->window.get(), w, hh);
+    h.frame();
+}
+
+TEST(EngineWindow, ATouchLandsOnTheOptionDrawnThereAtEveryWindowSize) {
+    struct Size {
+        int w, h;
+    };
+    // Larger and smaller, wider and taller than the 1440 x 900 frame.
+    const Size sizes[] = {{1440, 900}, {1920, 1080}, {2000, 900}, {1440, 1400},
+                          {720, 450},  {1000, 900},  {1904, 1040}};
+    for (const Size& size : sizes) {
+        for (bool finger : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                         (finger ? " finger" : " mouse"));
+            EngineHarness h;
+            h.start_and_pass_study();
+            resize_window(h, size.w, size.h);
+            int ww = 0;
+            int wh = 0;
+            SDL_GetWindowSize(h.game->window.get(), &ww, &wh);
+            ASSERT_EQ(ww, size.w);
+            ASSERT_EQ(wh, size.h);
+            // One option per trial, each touched where it is drawn in the window.
+            for (int option = 0; option < 4; ++option) {
+                SCOPED_TRACE("option " + std::to_string(option));
+                const FrameViewport v = h.game->viewport();
+                const Rect r = h.game->option_rects[static_cast<size_t>(option)];
+                const double x = v.frame.x + (r.centerx() + 0.5) * v.frame.w / SCREEN_WIDTH;
+                const double y = v.frame.y + (r.centery() + 0.5) * v.frame.h / SCREEN_HEIGHT;
+                if (finger) {
+                    h.finger(static_cast<float>(x / size.w), static_cast<float>(y / size.h));
+                } else {
+                    h.click(static_cast<int>(x), static_cast<int>(y));
+                }
+                const bool right = option == h.correct_index();
+                const int score_before = h.game->total_score;
+                h.frame();
+                ASSERT_EQ(h.game->state, GameState::FEEDBACK);
+                EXPECT_EQ(h.game->total_score - score_before, right ? 1 : 0)
+                    << "the answer taken is the option touched";
+                h.quick_frames(FEEDBACK_DURATION);
+                h.settle();
+            }
+            EXPECT_EQ(h.game->total_trials, 4);
+        }
+    }
+}
+
+TEST(EngineWindow, TheFrameFillsTheWindowWithBandsInTheBackgroundColour) {
+    EngineHarness h;
+    h.start_and_pass_study();
+    resize_window(h, 1920, 900);  // wider: bands left and right
+    SDL_Surface* window = SDL_GetWindowSurface(h.game->window.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->w, 1920);
+    const FrameViewport v = h.game->viewport();
+    EXPECT_EQ(v.frame, (Rect{240, 0, 1440, 900}));
+    resize_window(h, 2880, 1900);  // twice as large, taller: bands above and below
+    window = SDL_GetWindowSurface(h.game->window.get());
+    ASSERT_NE(window, nullptr);
+    const FrameViewport big = h.game->viewport();
+    EXPECT_EQ(big.frame, (Rect{0, 50, 2880, 1800}));
+    const auto pixel = [&](int x, int y) {
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_LockSurface(window);
+        const Uint32 p = *reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(window->pixels) + y * window->pitch + x * 4);
+        SDL_UnlockSurface(window);
+        SDL_GetRGB(p, window->format, &r, &g, &b);
+        return Color{r, g, b};
+    };
+    EXPECT_EQ(pixel(10, 10), COLORS.BACKGROUND) << "band above";
+    EXPECT_EQ(pixel(1440, 1890), COLORS.BACKGROUND) << "band below";
+    // Inside a scaled option button: its white fill, twice as far from the corner.
+    const Rect r = h.game->option_rects[1];
+    EXPECT_EQ(pixel(2 * (r.x + 40), 50 + 2 * (r.y + 10)), COLORS.WHITE);
+    // Outside the button's left edge: the background, scaled the same way.
+    EXPECT_EQ(pixel(2 * (r.x - 20), 50 + 2 * r.centery()), COLORS.BACKGROUND);
+}
+
+TEST(EngineWindow, F11ShowsTheWholeGameFullScreenAndBack) {
+    EngineHarness h;
+    h.start_and_pass_study();
+    h.key(SDLK_F11);
+    h.frame();
+    EXPECT_TRUE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_EQ(h.game->state, GameState::PLAYING) << "the game itself is untouched";
+    // A press on the last option as drawn full screen still chooses it.
+    const FrameViewport v = h.game->viewport();
+    const Rect r = h.game->option_rects[3];
+    h.click(v.frame.x + r.centerx() * v.frame.w / SCREEN_WIDTH,
+            v.frame.y + r.centery() * v.frame.h / SCREEN_HEIGHT);
+    h.frame();
+    EXPECT_EQ(h.game->total_score, h.correct_index() == 3 ? 1 : 0);
+    EXPECT_EQ(h.game->total_trials, 1);
+    h.key(SDLK_F11);
+    h.frame();
+    EXPECT_FALSE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 }  // namespace

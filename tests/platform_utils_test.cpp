@@ -75,38 +75,84 @@ TEST(PlatformName, ThisBuildIsLinux) {
 struct ScreenCase {
     const char* name;
     std::optional<std::pair<int, int>> desktop;
+    std::optional<Rect> usable;
     std::pair<int, int> expected;
 };
 
 TEST(ScreenSize, DesktopRule) {
+    const std::optional<Rect> unknown;
     const ScreenCase cases[] = {
-        {"query failed", std::nullopt, {1440, 900}},
-        {"large desktop", std::pair{2560, 1440}, {1440, 900}},
-        {"exactly the ceiling plus margins", std::pair{1500, 990}, {1440, 900}},
-        {"one below the ceiling", std::pair{1499, 989}, {1439, 899}},
-        {"laptop 1366x768", std::pair{1366, 768}, {1306, 740}},
-        {"900 high", std::pair{1440, 900}, {1380, 810}},
-        {"exactly the floor plus margins", std::pair{1160, 830}, {1100, 740}},
-        {"one above the floor", std::pair{1161, 831}, {1101, 741}},
-        {"tiny desktop", std::pair{800, 600}, {1100, 740}},
-        {"no area is a failed query", std::pair{0, 0}, {1440, 900}},
-        {"negative size is a failed query", std::pair{-1920, 1080}, {1440, 900}},
-        {"extreme values do not overflow", std::pair{INT_MAX, INT_MAX}, {1440, 900}},
-        {"lowest height near int range", std::pair{1920, INT_MIN + 1}, {1440, 900}},
+        {"query failed", std::nullopt, unknown, {1440, 900}},
+        {"large desktop", std::pair{2560, 1440}, unknown, {1440, 900}},
+        {"exactly the ceiling plus margins", std::pair{1500, 990}, unknown, {1440, 900}},
+        {"one below the ceiling", std::pair{1499, 989}, unknown, {1439, 899}},
+        {"laptop 1366x768", std::pair{1366, 768}, unknown, {1306, 740}},
+        {"900 high", std::pair{1440, 900}, unknown, {1380, 810}},
+        {"exactly the floor plus margins", std::pair{1160, 830}, unknown, {1100, 740}},
+        {"one above the floor", std::pair{1161, 831}, unknown, {1101, 741}},
+        {"tiny desktop, usable area unknown", std::pair{800, 600}, unknown, {1100, 740}},
+        {"no area is a failed query", std::pair{0, 0}, unknown, {1440, 900}},
+        {"negative size is a failed query", std::pair{-1920, 1080}, unknown, {1440, 900}},
+        {"extreme values do not overflow", std::pair{INT_MAX, INT_MAX}, unknown, {1440, 900}},
+        {"lowest height near int range", std::pair{1920, INT_MIN + 1}, unknown, {1440, 900}},
+        // The window with its frame fits the usable area.
+        {"1920x1080", std::pair{1920, 1080}, Rect{0, 0, 1920, 1080}, {1440, 900}},
+        {"1440x900", std::pair{1440, 900}, Rect{0, 0, 1440, 900}, {1380, 810}},
+        {"1366x768", std::pair{1366, 768}, Rect{0, 0, 1366, 768}, {1306, 728}},
+        {"1366x768 with a task bar", std::pair{1366, 768}, Rect{0, 0, 1366, 728}, {1306, 688}},
+        {"1280x800", std::pair{1280, 800}, Rect{0, 0, 1280, 800}, {1220, 740}},
+        {"1024x768", std::pair{1024, 768}, Rect{0, 0, 1024, 768}, {1008, 728}},
+        {"1024x768 with a top panel", std::pair{1024, 768}, Rect{0, 27, 1024, 741}, {1008, 701}},
+        {"800x600", std::pair{800, 600}, Rect{0, 0, 800, 600}, {784, 560}},
+        {"640x480 keeps the smallest window",
+         std::pair{640, 480},
+         Rect{0, 0, 640, 480},
+         {780, 560}},
+        {"usable area with no size is ignored",
+         std::pair{1024, 768},
+         Rect{0, 0, 0, 0},
+         {1100, 740}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto desktop = c.desktop;
-        EXPECT_EQ(get_optimal_screen_size([desktop] { return desktop; }), c.expected);
+        const auto usable = c.usable;
+        EXPECT_EQ(
+            get_optimal_screen_size([desktop] { return desktop; }, [usable] { return usable; }),
+            c.expected);
+    }
+}
+
+TEST(ScreenSize, WindowSitsInTheUsableAreaWithItsTitleBar) {
+    struct Case {
+        Rect usable;
+        int w, h;
+        Point expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, 1440, 900, {240, 32 + 70}},
+        {{0, 0, 800, 600}, 784, 560, {8, 32}},
+        {{0, 27, 1024, 741}, 1008, 701, {8, 27 + 32}},
+        {{1920, 0, 1366, 768}, 1306, 728, {1920 + 30, 32}},
+        // A window larger than the area still keeps its title bar on it.
+        {{0, 0, 640, 480}, 780, 560, {0, 32}},
+    };
+    for (const Case& c : cases) {
+        const Point p = window_position(c.usable, c.w, c.h);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_GE(p.y - WINDOW_TITLE_HEIGHT, c.usable.y) << "the title bar is on the desktop";
     }
 }
 
 TEST(ScreenSize, ThrowingOrMissingQueryFallsBack) {
-    EXPECT_EQ(get_optimal_screen_size([]() -> std::optional<std::pair<int, int>> {
-                  throw std::runtime_error("no display");
-              }),
-              std::pair(1440, 900));
-    EXPECT_EQ(get_optimal_screen_size(DesktopQuery{}), std::pair(1440, 900));
+    const UsableAreaQuery none = [] { return std::optional<Rect>(); };
+    EXPECT_EQ(
+        get_optimal_screen_size(
+            []() -> std::optional<std::pair<int, int>> { throw std::runtime_error("no display"); },
+            none),
+        std::pair(1440, 900));
+    EXPECT_EQ(get_optimal_screen_size(DesktopQuery{}, none), std::pair(1440, 900));
 }
 
 // Restores one environment variable when the test ends.
@@ -142,9 +188,16 @@ TEST(ScreenSize, DefaultQueryInitialisesVideoAndReadsTheMode) {
     SDL_DisplayMode mode{};
     ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
     EXPECT_EQ(*desktop, std::pair(mode.w, mode.h));
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    const auto area = query_usable_area();
+    ASSERT_TRUE(area.has_value());
+    EXPECT_EQ(*area, (Rect{usable.x, usable.y, usable.w, usable.h}));
     const auto [w, h] = get_optimal_screen_size();
-    EXPECT_EQ(w, std::clamp(mode.w - 60, 1100, 1440));
-    EXPECT_EQ(h, std::clamp(mode.h - 90, 740, 900));
+    EXPECT_EQ(w, std::max(MIN_SCREEN_WIDTH, std::min(std::clamp(mode.w - 60, 1100, 1440),
+                                                     usable.w - WINDOW_FRAME_WIDTH)));
+    EXPECT_EQ(h, std::max(MIN_SCREEN_HEIGHT, std::min(std::clamp(mode.h - 90, 740, 900),
+                                                      usable.h - WINDOW_FRAME_HEIGHT)));
     SDL_Quit();
 }
 

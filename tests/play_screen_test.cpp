@@ -5,6 +5,8 @@
 
 #include <SDL_image.h>
 
+#include <cmath>
+
 namespace hwirodam::test {
 namespace {
 
@@ -13,36 +15,49 @@ struct LayoutCase {
     int height;
     int columns;
     int options;
+    Rect board;
+    Rect prompt;
     std::vector<Rect> expected;
 };
 
 TEST(PlayScreenLayout, WorkedExamples) {
+    const Rect board900{160, 130, 1120, 280};
+    const Rect prompt900{188, 158, 1064, 224};
     const LayoutCase cases[] = {
         {1440,
          900,
          1,
          4,
+         board900,
+         prompt900,
          {{160, 436, 1120, 88}, {160, 548, 1120, 88}, {160, 660, 1120, 88}, {160, 772, 1120, 88}}},
-        // 740 high: the floor of 88 wins; the last buttons run off the screen.
+        // 740 high: the board gives way to two prompt lines (46 each in the
+        // medium font of 40) and the buttons keep their 88 and their gaps.
         {1440,
          740,
          1,
          4,
-         {{160, 436, 1120, 88}, {160, 548, 1120, 88}, {160, 660, 1120, 88}, {160, 772, 1120, 88}}},
+         {160, 130, 1120, 120},
+         {174, 144, 1092, 92},
+         {{160, 276, 1120, 88}, {160, 388, 1120, 88}, {160, 500, 1120, 88}, {160, 612, 1120, 88}}},
         {1100,
          740,
          1,
          4,
-         {{40, 436, 1020, 88}, {40, 548, 1020, 88}, {40, 660, 1020, 88}, {40, 772, 1020, 88}}},
+         {40, 130, 1020, 120},
+         {54, 144, 992, 92},
+         {{40, 276, 1020, 88}, {40, 388, 1020, 88}, {40, 500, 1020, 88}, {40, 612, 1020, 88}}},
         {1440,
          900,
          2,
          4,
+         board900,
+         prompt900,
          {{160, 436, 548, 126}, {732, 436, 548, 126}, {160, 586, 548, 126}, {732, 586, 548, 126}}},
-        {1440, 900, 1, 1, {{160, 436, 1120, 126}}},
-        {1440, 740, 1, 1, {{160, 436, 1120, 126}}},
-        {1440, 810, 1, 1, {{160, 436, 1120, 126}}},
-        {1440, 900, 1, 0, {}},
+        {1440, 900, 1, 1, board900, prompt900, {{160, 436, 1120, 126}}},
+        {1440, 740, 1, 1, {160, 130, 1120, 280}, {188, 158, 1064, 224}, {{160, 436, 1120, 126}}},
+        {1440, 810, 1, 1, {160, 130, 1120, 280}, {188, 158, 1064, 224}, {{160, 436, 1120, 126}}},
+        {1440, 900, 1, 0, board900, prompt900, {}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " columns " +
@@ -53,10 +68,60 @@ TEST(PlayScreenLayout, WorkedExamples) {
         options.log_dir = logs.path();
         ChoiceGame engine(GameParams{"t", "t", c.columns}, options);
         engine._layout(c.options);
-        const int bx = (c.width - std::min(1120, c.width - 80)) / 2;
-        EXPECT_EQ(engine.board_rect, (Rect{bx, 130, std::min(1120, c.width - 80), 280}));
-        EXPECT_EQ(engine.prompt_rect, (Rect{bx + 28, 158, std::min(1120, c.width - 80) - 56, 224}));
+        EXPECT_EQ(engine.board_rect, c.board);
+        EXPECT_EQ(engine.prompt_rect, c.prompt);
         EXPECT_EQ(engine.option_rects, c.expected);
+    }
+}
+
+// Every desktop: the window the game picks, and all four options wholly in it.
+TEST(PlayScreenLayout, AllFourOptionsFitEveryWindowTheGamePicks) {
+    struct Desktop {
+        int w, h;
+        Rect usable;
+    };
+    const Desktop desktops[] = {
+        {800, 600, {0, 0, 800, 600}},     {1024, 768, {0, 0, 1024, 768}},
+        {1024, 768, {0, 27, 1024, 741}},  {1280, 800, {0, 0, 1280, 800}},
+        {1280, 1024, {0, 0, 1280, 1024}}, {1366, 768, {0, 0, 1366, 768}},
+        {1366, 768, {0, 0, 1366, 728}},   {1440, 900, {0, 0, 1440, 900}},
+        {1600, 900, {0, 0, 1600, 860}},   {1920, 1080, {0, 0, 1920, 1080}},
+        {2560, 1440, {0, 0, 2560, 1400}}, {640, 480, {0, 0, 640, 480}},
+    };
+    for (const Desktop& d : desktops) {
+        const auto [w, h] = get_optimal_screen_size(
+            [d] {
+                return std::optional(std::pair{d.w, d.h});
+            },
+            [d] { return std::optional(d.usable); });
+        SCOPED_TRACE("desktop " + std::to_string(d.w) + "x" + std::to_string(d.h) + ", window " +
+                     std::to_string(w) + "x" + std::to_string(h));
+        for (int columns : {1, 2}) {
+            init_display_constants(w, h);
+            TempDir logs;
+            EngineOptions options;
+            options.log_dir = logs.path();
+            ChoiceGame engine(GameParams{"t", "t", columns}, options);
+            engine._layout(4);
+            const auto& r = engine.option_rects;
+            ASSERT_EQ(r.size(), 4u);
+            const int min_h = static_cast<int>(std::ceil(1.6 * FONT_SIZE_MEDIUM));
+            for (size_t i = 0; i < r.size(); ++i) {
+                SCOPED_TRACE("columns " + std::to_string(columns) + " option " + std::to_string(i));
+                EXPECT_GE(r[i].left(), 12);
+                EXPECT_LE(r[i].right() + 12, w);
+                EXPECT_GE(r[i].top(), engine.board_rect.bottom() + 12);
+                EXPECT_LE(r[i].bottom() + 12, h) << "wholly inside with room to spare";
+                EXPECT_GE(r[i].h, min_h);
+                if (i + columns < r.size()) {
+                    EXPECT_GE(r[i + columns].top() - r[i].bottom(), 12) << "the gap below";
+                }
+            }
+            // The prompt keeps room for two lines of the medium font.
+            EXPECT_GE(engine.prompt_rect.h, 2 * engine.ui_renderer->medium_line);
+            EXPECT_GE(engine.prompt_rect.y, engine.board_rect.y);
+            EXPECT_LE(engine.prompt_rect.bottom(), engine.board_rect.bottom());
+        }
     }
 }
 

@@ -72,20 +72,21 @@ class SceneDriver {
         push(events::button(r.centerx(), r.centery()));
     }
     void wheel(int y) { push(events::wheel(y)); }
-    // Pushes the event and lets the game take it.
+    // Pushes the event, lets the game take it and lets what it shows settle
+    // past the press guard.
     void push(SDL_Event e) {
         SDL_PushEvent(&e);
         step();
+        for (int i = 0; i < PRESS_GUARD_FRAMES; ++i) {
+            step();
+        }
     }
-    void step() {
-        game->handle_events();
-        game->update();
-    }
+    void step() { game->step(FrameDraw::Skip); }
     int correct() const { return game->level_manager->get_current_trial()->correct_index; }
 
     void answer_and_wait(bool right) {
         click_option(right ? correct() : (correct() + 1) % 4);
-        for (int i = 1; i < FEEDBACK_DURATION; ++i) {
+        for (int i = 1 + PRESS_GUARD_FRAMES; i < FEEDBACK_DURATION + PRESS_GUARD_FRAMES; ++i) {
             step();
         }
     }

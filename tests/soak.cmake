@@ -7,7 +7,7 @@ target_link_libraries(hwirodam_soak PRIVATE hwirodam_web)
 # smallest screen, is many short sessions.
 add_test(NAME soak_short_1440x900
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/soak/run_soak.py"
-          $<TARGET_FILE:hwirodam_soak> --frames 24000 --seed 17 --size 1440x900)
+          $<TARGET_FILE:hwirodam_soak> --frames 40000 --seed 17 --size 1440x900)
 add_test(NAME soak_short_1100x740
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/soak/run_soak.py"
           $<TARGET_FILE:hwirodam_soak> --frames 8000 --seed 29 --size 1100x740

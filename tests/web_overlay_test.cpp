@@ -4,6 +4,7 @@
 #include "engine_harness.h"
 #include "web_dom_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -64,26 +65,27 @@ struct Browser {
     Browser() : h(1440, 900, true) {
         overlay = install_web_dom_overlay(*h.game, "velnor_33", page);
     }
-    // One pass of the browser loop: events, action + update, draw + payload.
-    bool pass() {
-        const bool keep = h.game->handle_events();
-        overlay->update();
-        overlay->draw();
-        return keep;
-    }
+    // One pass of the browser loop: the engine's frame step, which the
+    // overlay joins (action before the update, payload after the draw).
+    bool pass() { return h.game->step(); }
     void passes(int n) {
         for (int i = 0; i < n; ++i) pass();
     }
+    // Lets a new screen stand past the press guard.
+    void settle() { passes(PRESS_GUARD_FRAMES); }
     OverlayPayload payload() const { return _build_payload(*h.game, &overlay->capture); }
     void to_level_complete() {
         page.actions.push_back("start");
         pass();
+        settle();
         h.key(SDLK_SPACE);
         pass();
+        settle();
         const int trials = static_cast<int>(h.game->level_manager->trials.size());
         for (int i = 0; i < trials; ++i) {
             h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
             passes(FEEDBACK_DURATION);
+            settle();
         }
     }
 
@@ -118,8 +120,10 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
     EXPECT_EQ(p.contentBlocks.size(), 4u) << "title, fact, closing sentence, hint";
     texts.push_back(to_json(p));
 
+    b.settle();
     b.h.key(SDLK_SPACE);
     b.pass();
+    b.settle();
     p = b.payload();
     EXPECT_EQ(p.leftLines, (Lines{"단계 1", "문항 1 / 6"}));
     EXPECT_EQ(p.rightLines, (Lines{"점수 0"}));
@@ -149,9 +153,16 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
     EXPECT_EQ(p.modalKicker, "GUIDE");
     EXPECT_EQ(p.modalTitle, "게임 안내");
     EXPECT_EQ(p.modalBody, "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.");
-    EXPECT_TRUE(p.modalLines.empty());
+    // The page shows the guide's whole text, line by line as the game keeps it.
+    EXPECT_EQ(p.modalLines, _license_lines(b.h.game->language_manager->get_license_text()));
+    ASSERT_GT(p.modalLines.size(), 10u);
+    EXPECT_NE(std::find(p.modalLines.begin(), p.modalLines.end(), ""), p.modalLines.end())
+        << "blank lines stay as gaps";
+    for (const std::string& line : p.modalLines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
     EXPECT_EQ(p.primaryAction, "menu");
-    EXPECT_EQ(p.primaryLabel, "메인으로");
+    EXPECT_EQ(p.primaryLabel, "메인으로 돌아가기");
     EXPECT_EQ(p.secondaryAction, "");
     texts.push_back(to_json(p));
 
@@ -199,6 +210,9 @@ TEST(WebPayload, DefaultsWhenNothingWasCaptured) {
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "COMPLETE");
     b.h.game->state = GameState::LICENSE;
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "GUIDE");
+    EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalLines,
+              _license_lines(b.h.game->language_manager->get_license_text()))
+        << "the default guide dialog carries the text too";
 
     // A toast or blocks captured outside the active states are not sent.
     OverlayCapture cap;
@@ -253,11 +267,11 @@ TEST(WebJson, ExactTextOfEachDialog) {
          R"("modalBody": "\uba54\uc778\uc73c\ub85c \ub3cc\uc544\uac00\uba74 \ub2e4\uc2dc \ucc98\uc74c\ubd80\ud130 \uc2dc\uc791\ud560 \uc218 \uc788\uc2b5\ub2c8\ub2e4.", )"
          R"("modalLines": ["\uc804\uccb4 \uc810\uc218 240 / 240"], "primaryAction": "menu", )"
          R"("primaryLabel": "\uba54\uc778\uc73c\ub85c", "secondaryAction": "", "secondaryLabel": ""})"},
-        {_capture_license(),
+        {_capture_license({"가", "", "- b"}),
          R"("modalKicker": "GUIDE", "modalTitle": "\uac8c\uc784 \uc548\ub0b4", )"
          R"("modalBody": "\uba54\uc778\uc73c\ub85c \ub3cc\uc544\uac00\uae30 \ubc84\ud2bc\uc774\ub098 Esc \ud0a4\ub85c \ube60\uc838\ub098\uc62c \uc218 \uc788\uc2b5\ub2c8\ub2e4.", )"
-         R"("modalLines": [], "primaryAction": "menu", )"
-         R"("primaryLabel": "\uba54\uc778\uc73c\ub85c", "secondaryAction": "", "secondaryLabel": ""})"},
+         R"("modalLines": ["\uac00", "", "- b"], "primaryAction": "menu", )"
+         R"("primaryLabel": "\uba54\uc778\uc73c\ub85c \ub3cc\uc544\uac00\uae30", "secondaryAction": "", "secondaryLabel": ""})"},
     };
     const std::string head =
         R"({"menuVisible": false, "hudVisible": false, "modalVisible": true, "blockPointer": true, )"
@@ -279,6 +293,26 @@ TEST(WebJson, ExactTextOfEachDialog) {
         texts.push_back(to_json(p));
     }
     expect_python_roundtrip(texts);
+}
+
+TEST(WebPayload, GuideLinesSplitAtLineBreaks) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"한 줄", {"한 줄"}},
+        {"a\nb", {"a", "b"}},
+        {"a\n", {"a"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"\n", {""}},
+        {"  - 들여쓴 줄", {"  - 들여쓴 줄"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(_license_lines(c.text), c.lines) << c.text;
+    }
 }
 
 TEST(WebJson, StringEscapes) {
@@ -427,6 +461,49 @@ TEST(WebActions, EachActionInEachState) {
     }
 }
 
+TEST(WebActions, StartAndNextWaitOutTheNewScreensPressGuard) {
+    struct Case {
+        const char* name;
+        bool via_menu;  // "start" on the menu that a level's "menu" led to
+        int frames;     // passes after the screen appeared
+        GameState expected;
+    };
+    const Case cases[] = {
+        {"next at 0.2 s", false, 12, GameState::LEVEL_COMPLETE},
+        {"next at 0.6 s", false, 36, GameState::PLAYING},
+        {"start at 0.2 s", true, 12, GameState::MENU},
+        {"start at 0.6 s", true, 36, GameState::PLAYING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Browser b;
+        b.page.actions.push_back("start");
+        b.pass();
+        b.settle();
+        b.h.key(SDLK_SPACE);
+        b.pass();
+        b.settle();
+        const int trials = static_cast<int>(b.h.game->level_manager->trials.size());
+        for (int i = 0; i < trials; ++i) {
+            b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.correct_index())]);
+            b.passes(i + 1 < trials ? FEEDBACK_DURATION + PRESS_GUARD_FRAMES : FEEDBACK_DURATION);
+        }
+        ASSERT_EQ(b.h.game->state, GameState::LEVEL_COMPLETE);
+        if (c.via_menu) {
+            b.passes(PRESS_GUARD_FRAMES);
+            b.page.actions.push_back("menu");
+            b.pass();
+            ASSERT_EQ(b.h.game->state, GameState::MENU);
+        }
+        b.passes(c.frames - 1);
+        const int focus_before = b.page.focus_calls;
+        b.page.actions.push_back(c.via_menu ? "start" : "next");
+        b.pass();
+        EXPECT_EQ(b.h.game->state, c.expected);
+        EXPECT_EQ(b.page.focus_calls - focus_before, c.expected == GameState::PLAYING ? 1 : 0);
+    }
+}
+
 TEST(WebActions, StartResetsTheRunAndOpensASession) {
     Browser b;
     b.h.game->total_score = 7;
@@ -467,12 +544,15 @@ TEST(WebActions, MenuAfterLevelCompleteThenStartOpensANewSession) {
     EXPECT_EQ(rows[0][COL_CORRECT], "6");
 
     // The second game counts only its own answers.
+    b.settle();
     b.page.actions.push_back("start");
     b.pass();
     EXPECT_EQ(b.h.game->total_trials, 0);
     EXPECT_EQ(b.h.game->level_manager->current_level, 0);
+    b.settle();
     b.h.key(SDLK_SPACE);
     b.pass();
+    b.settle();
     b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.wrong_index())]);
     b.pass();
     EXPECT_EQ(b.h.game->total_trials, 1);

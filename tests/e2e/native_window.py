@@ -64,13 +64,15 @@ class NativeWindowTest(unittest.TestCase):
                 xdotool(x.display, "windowfocus", "--sync", window)
                 time.sleep(1.0)
                 xdotool(x.display, "key", "Return")   # start
-                time.sleep(0.8)
+                time.sleep(1.0)
                 xdotool(x.display, "key", "space")    # past the study screen
                 answers = 3
                 for _ in range(answers):
-                    time.sleep(0.8)
+                    time.sleep(1.0)                   # a new screen takes presses after 0.5 s
                     xdotool(x.display, "key", "Return")
-                    time.sleep(4.5)                   # the feedback (72 frames) runs out, even on a busy machine
+                    # The feedback (72 frames) runs out and the next question
+                    # stands its 30 frames, even on a busy machine.
+                    time.sleep(6.0)
                 out, err = game.terminate()
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
         self.assertEqual(out.decode().splitlines(), BANNER)

@@ -235,8 +235,9 @@ class PackageTest(unittest.TestCase):
                                  "hwirodam").splitlines()[0]
                 xdotool(x.display, "windowfocus", "--sync", window)
                 time.sleep(1.0)
-                # Start, pass the study screen, answer the first question.
-                xdotool(x.display, "key", "--delay", "400", "Return", "space", "Return")
+                # Start, pass the study screen, answer the first question; each
+                # screen stands 0.5 s before it takes a press.
+                xdotool(x.display, "key", "--delay", "800", "Return", "space", "Return")
                 time.sleep(1.0)
                 out, err = game.terminate()
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))

@@ -177,7 +177,7 @@ bool does_nothing(GameState state, bool study, Kind k) {
         case GameState::MENU:
             return k == Kind::Escape || k == Kind::Arrow || k == Kind::Wheel;
         case GameState::LICENSE:
-            return k == Kind::Confirm || k == Kind::Info || k == Kind::Arrow;
+            return k == Kind::Confirm || k == Kind::Info;
         case GameState::PLAYING:
             return k == Kind::Info || k == Kind::Wheel || (study && k == Kind::Arrow);
         case GameState::FEEDBACK:
@@ -191,7 +191,8 @@ bool does_nothing(GameState state, bool study, Kind k) {
 
 // Inputs after which the state stays the same (the guide scrolls, the focus moves).
 bool keeps_state(GameState state, bool study, Kind k) {
-    return does_nothing(state, study, k) || (state == GameState::LICENSE && k == Kind::Wheel) ||
+    return does_nothing(state, study, k) ||
+           (state == GameState::LICENSE && (k == Kind::Wheel || k == Kind::Arrow)) ||
            (state == GameState::PLAYING && !study && k == Kind::Arrow);
 }
 
@@ -305,9 +306,9 @@ class Soak {
                                                            SDLK_RIGHT,  SDLK_UP,    SDLK_DOWN,
                                                            SDLK_SPACE,  SDLK_RETURN};
         static const std::vector<SDL_Keycode> other_keys = {
-            SDLK_KP_ENTER, SDLK_RETURN2, SDLK_TAB,  SDLK_BACKSPACE, SDLK_a,      SDLK_q,
-            SDLK_F1,       SDLK_F11,     SDLK_HOME, SDLK_PAGEDOWN,  SDLK_LSHIFT, SDLK_LALT,
-            SDLK_KP_8,     SDLK_KP_2,    SDLK_0,    SDLK_UNKNOWN,   SDLK_AC_BACK};
+            SDLK_KP_ENTER, SDLK_RETURN2, SDLK_TAB,    SDLK_BACKSPACE, SDLK_a,      SDLK_q,
+            SDLK_F1,       SDLK_F12,     SDLK_INSERT, SDLK_DELETE,    SDLK_LSHIFT, SDLK_LALT,
+            SDLK_KP_8,     SDLK_KP_2,    SDLK_0,      SDLK_UNKNOWN,   SDLK_AC_BACK};
         switch (range(0, 9)) {
             case 0:
                 push_key(pick(other_keys), chance(0.3));
@@ -467,8 +468,10 @@ class Soak {
                     push_read_key(SDLK_i);
                     break;
                 case Kind::Arrow:
-                    push_read_key(
-                        pick(std::vector<SDL_Keycode>{SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN}));
+                    // The guide's scrolling keys move nothing but the guide.
+                    push_read_key(pick(std::vector<SDL_Keycode>{
+                        SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_UP, SDLK_DOWN, SDLK_PAGEUP,
+                        SDLK_PAGEDOWN, SDLK_HOME, SDLK_END}));
                     break;
                 case Kind::ClickCorrect:
                 case Kind::FingerCorrect:
@@ -674,6 +677,7 @@ class Soak {
 
     void draw(GameState state) {
         game_->draw();
+        game_->_present();
         ++draws_[static_cast<size_t>(state_index(state))];
         last_drawn_ = state_index(state);
     }
@@ -727,8 +731,13 @@ int Soak::run() {
         const bool kept = std::all_of(kinds.begin(), kinds.end(),
                                       [&](Kind k) { return keeps_state(before.state, study, k); });
 
-        const bool keep = game_->handle_events();
-        const Snapshot mid = Snapshot::of(*game_);
+        // One frame step as the game runs it; the soak looks between its parts.
+        Snapshot mid;
+        Snapshot after;
+        StepProbe probe;
+        probe.after_events = [&] { mid = Snapshot::of(*game_); };
+        probe.after_update = [&] { after = Snapshot::of(*game_); };
+        const bool keep = game_->step(FrameDraw::Skip, &probe);
         if (quiet && !mid.same_as(before)) {
             fail("inputs without effect here changed the game (state %s -> %s)",
                  state_label(before.state), state_label(mid.state));
@@ -743,8 +752,6 @@ int Soak::run() {
             first_session = false;
         }
 
-        game_->update();
-        const Snapshot after = Snapshot::of(*game_);
         account_update(mid, after);
         check_invariants(after, keep);
         const size_t shown_index = static_cast<size_t>(std::max(0, state_index(after.state)));
@@ -783,14 +790,15 @@ int Soak::run() {
         SDL_Event e{};
         e.type = SDL_QUIT;
         push(e);
-        const bool keep = game_->handle_events();
-        const Snapshot mid = Snapshot::of(*game_);
+        Snapshot mid;
+        StepProbe probe;
+        probe.after_events = [&] { mid = Snapshot::of(*game_); };
+        const bool keep = game_->step(FrameDraw::Draw, &probe);
         if (keep) {
             fail("window close did not end the loop");
         }
         account_events({Kind::Quit}, before, mid, keep);
-        game_->update();
-        draw(game_->state);
+        ++draws_[static_cast<size_t>(std::max(0, state_index(game_->state)))];
         game_->_finish_session("stopped");
     }
     game_.reset();

@@ -18,6 +18,7 @@ import {
   openProgressView,
   readScreen,
   screenshot,
+  seeView,
   sharedRig,
   waitForScreen,
   waitForView,
@@ -155,7 +156,7 @@ test('every screen passes axe at desktop and phone size, with readable sizes', a
     await page.waitForSelector('#quit-veil', { state: 'hidden' });
 
     await page.keyboard.press('Enter');
-    await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+    await seeView(page, (v) => v.toast !== '', 'the feedback toast');
     await pause(page);
     await checkScreen(page, 'feedback');
     await resume(page);

@@ -16,6 +16,7 @@ import {
   openGame,
   readScreen,
   rightIndex,
+  seeView,
   sharedRig,
   waitForScreen,
   waitForView,
@@ -141,7 +142,7 @@ test('a tap on an option is one press at the middle of that option on the canvas
     const target = page.locator('#column-options button').nth(pick);
     await target.tap();
     await target.tap();
-    const feedback = await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+    const feedback = await seeView(page, (v) => v.toast !== '', 'the feedback toast');
     assert.equal(feedback.toast, '맞았습니다.');
     const expected = await page.evaluate((i) => {
       const payload = JSON.parse(window.__lastPayload);
@@ -212,7 +213,7 @@ test('turned sideways the canvas comes back, upright the column, and the keyboar
       view.blocks.filter((b) => b.option)[pick].text,
     );
     await page.keyboard.press('Enter');
-    assert.equal((await waitForView(page, (v) => v.toast !== '', 'the feedback toast')).toast, '맞았습니다.');
+    assert.equal((await seeView(page, (v) => v.toast !== '', 'the feedback toast')).toast, '맞았습니다.');
     // Escape keeps its meaning with the focus on the page's own buttons.
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'menu');

@@ -125,8 +125,9 @@ export function isTrial(view) {
   return view.screen === 'play' && view.blocks.filter((b) => b.option).length === 4 && view.toast === '';
 }
 
-// Waits until the page shows a screen the predicate accepts, and returns it.
-export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
+// Returns the page's screen as soon as the predicate accepts it: for what
+// lasts only a moment (the toast).
+export async function seeView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
   const until = Date.now() + timeout;
   for (;;) {
     const view = await readScreen(page);
@@ -134,6 +135,14 @@ export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_
     if (Date.now() > until) assert.fail(`waited for ${what}; the page shows ${JSON.stringify(view)}`);
     await page.waitForTimeout(25);
   }
+}
+
+// Waits until the page shows a screen the predicate accepts and it has stood
+// long enough for a press to count, and returns it.
+export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
+  const view = await seeView(page, predicate, what, timeout);
+  await page.waitForTimeout(SETTLE_MS);
+  return view;
 }
 
 export function rightIndex(view) {
@@ -172,7 +181,6 @@ export async function pressOn(page, input, point) {
 }
 
 export async function leaveStudy(page, input) {
-  await page.waitForTimeout(SETTLE_MS);
   if (input === 'keyboard') await page.keyboard.press('Space');
   else await pressOn(page, input, await canvasCentre(page));
   return waitForView(page, isTrial, 'the first trial');
@@ -181,14 +189,13 @@ export async function leaveStudy(page, input) {
 // Answers the trial on screen; `pick` chooses the option (default: right).
 export async function answer(page, input, view, pick = rightIndex(view)) {
   const question = view.left[1];
-  await page.waitForTimeout(SETTLE_MS);
   if (input === 'keyboard') {
     for (let i = 0; i < pick; i++) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
   } else {
     await pressOn(page, input, await optionCentre(page, pick));
   }
-  const feedback = await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+  const feedback = await seeView(page, (v) => v.toast !== '', 'the feedback toast');
   const next = await waitForView(
     page,
     (v) => v.screen === 'dialog' || (isTrial(v) && v.left[1] !== question),

@@ -15,6 +15,7 @@ import {
   readScreen,
   rightIndex,
   screenshot,
+  seeView,
   sharedRig,
   waitForScreen,
   waitForView,
@@ -167,7 +168,7 @@ test('metrics that are not numbers, or cannot be read: touches still choose the 
       await page.evaluate(variant);
       const pick = rightIndex(view);
       await tap('#blocks .block', pick + 1);
-      const feedback = await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+      const feedback = await seeView(page, (v) => v.toast !== '', 'the feedback toast');
       assert.equal(feedback.toast, '맞았습니다.', 'the touched option was chosen');
       view = await waitForView(page, (v) => isTrial(v) && v.left[1] !== view.left[1], 'the next trial');
     }

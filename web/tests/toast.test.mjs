@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
-import { DESKTOP, PHONE, PHONE_LANDSCAPE, TABLET, isStudy, leaveStudy, openGame, sharedRig, waitForView } from './game.mjs';
+import { DESKTOP, PHONE, PHONE_LANDSCAPE, TABLET, isStudy, leaveStudy, openGame, seeView, sharedRig, waitForView } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -42,7 +42,7 @@ test('the toast covers no option, and lies beside or below the canvas where ther
     await waitForView(page, isStudy, 'the study screen');
     await leaveStudy(page, 'keyboard');
     await page.keyboard.press('Enter');
-    await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+    await seeView(page, (v) => v.toast !== '', 'the feedback toast');
     // The toast lasts a second: the game holds still while it is measured.
     await page.evaluate(() => Module.pauseMainLoop());
     const cases = [

@@ -1,0 +1,25 @@
+// Ways the game ends that come from outside it: the terminal closes, the
+// session is being ended, the display goes away. Each system has its own
+// source file, chosen by CMake.
+#pragma once
+
+#include <functional>
+
+namespace hwirodam {
+
+// Catches the signals that end the game as a closed window does (the
+// terminal's hang-up, termination, interrupt); before SDL starts.
+void install_exit_signals();
+// One of those arrived; the frame step then ends the loop as a close would.
+bool exit_signal_received();
+
+// When the display goes away under the running game, `finish` still runs
+// (the session is finished) and the process ends with status 0. Installed
+// once the window is open; replaced by a later call.
+void install_display_loss_handler(std::function<void()> finish);
+
+// False when there is no display at all to show the window on and no video
+// driver was named, so the game would run unseen.
+bool display_available();
+
+}  // namespace hwirodam

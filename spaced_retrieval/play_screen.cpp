@@ -1,0 +1,351 @@
+// The play screen: its layout, the study screen and the trial screen, the
+// browser build's content blocks and the picture loader.
+#include "play_screen.h"
+
+#include "../shared/keyboard_nav.h"
+#include "../shared/senior_helpers.h"
+#include "../shared/surface_draw.h"
+#include "choice_engine.h"
+#include "platform_utils.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace hwirodam {
+
+namespace L = play_layout_values;
+
+// ---- Layout ----------------------------------------------------------------
+
+namespace {
+
+int ceil_div(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
+
+// Takes up to `wanted` from `value`, never below `floor`; returns what it took.
+int give_way(int& value, int floor, int wanted) {
+    const int taken = std::clamp(value - floor, 0, std::max(0, wanted));
+    value -= taken;
+    return taken;
+}
+
+}  // namespace
+
+PlayLayout play_layout(int width, int height, int option_count, int columns, int medium_font_size,
+                       int prompt_line) {
+    const int C = std::max(1, columns);
+    const int count = std::max(0, option_count);
+    const int rows = std::max(1, ceil_div(count, C));
+
+    const int bw = std::max(0, std::min(L::BOARD_MAX_WIDTH, width - L::BOARD_SIDE_ROOM));
+    const int bx = (width - bw) / 2;
+    const int button_w = static_cast<int>(static_cast<double>(bw - L::OPTION_GAP * (C - 1)) / C);
+    const int available = height - (L::BOARD_TOP + L::BOARD_HEIGHT) - L::OPTIONS_BOTTOM_ROOM;
+    int button_h =
+        static_cast<int>(static_cast<double>(available - L::OPTION_GAP * (rows - 1)) / rows);
+    button_h = std::clamp(button_h, L::OPTION_MIN_HEIGHT, L::OPTION_MAX_HEIGHT);
+
+    int board_h = L::BOARD_HEIGHT;
+    int inset = L::PROMPT_INSET;
+    int gap_above = L::OPTIONS_GAP_ABOVE;
+    int gap = L::OPTION_GAP;
+    int margin = L::BOTTOM_MARGIN;
+    const auto overflow = [&] {
+        const int bottom = L::BOARD_TOP + board_h + gap_above + rows * button_h + (rows - 1) * gap;
+        return bottom + margin - height;
+    };
+
+    // Each step gives way only as far as the window is still too low.
+    const int text_h = L::PROMPT_LINES * std::max(0, prompt_line);
+    give_way(board_h, 2 * L::PROMPT_INSET + text_h, overflow());
+    if (overflow() > 0) {
+        // The prompt comes nearer the board's edge before the gaps close.
+        const int min_board = 2 * L::PROMPT_MIN_INSET + text_h;
+        give_way(board_h, min_board, overflow());
+        inset = std::max(L::PROMPT_MIN_INSET, (board_h - text_h) / 2);
+    }
+    give_way(gap_above, L::MIN_GAP, overflow());
+    if (rows > 1 && overflow() > 0) {
+        give_way(gap, L::MIN_GAP, ceil_div(overflow(), rows - 1));
+    }
+    give_way(margin, L::MIN_BOTTOM_MARGIN, overflow());
+    if (overflow() > 0) {
+        const int min_button =
+            static_cast<int>(std::ceil(L::OPTION_MIN_FONT_FACTOR * medium_font_size));
+        give_way(button_h, min_button, ceil_div(overflow(), rows));
+    }
+
+    PlayLayout layout;
+    layout.board = Rect{bx, L::BOARD_TOP, bw, board_h};
+    layout.prompt =
+        Rect{bx + inset, L::BOARD_TOP + inset, std::max(0, bw - 2 * inset), board_h - 2 * inset};
+    const int first_top = L::BOARD_TOP + board_h + gap_above;
+    for (int i = 0; i < count; ++i) {
+        const int r = i / C;
+        const int c = i % C;
+        layout.options.push_back(
+            Rect{bx + c * (button_w + gap), first_top + r * (button_h + gap), button_w, button_h});
+    }
+    return layout;
+}
+
+// ---- Content blocks and colours ---------------------------------------------
+
+const StyleValue* WebContentBlock::find(const std::string& key) const {
+    for (const auto& [name, value] : style) {
+        if (name == key) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+std::string _css_color(Color value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", value.r, value.g, value.b);
+    return buffer;
+}
+
+std::string _css_color(const CssColorInput& value) {
+    if (value.color) {
+        return _css_color(*value.color);
+    }
+    return value.text;
+}
+
+// ---- Pictures --------------------------------------------------------------
+
+namespace {
+
+// Process-wide and never emptied: a picture that failed stays failed.
+std::map<std::pair<std::string, int>, SurfacePtr>& image_cache() {
+    static std::map<std::pair<std::string, int>, SurfacePtr> IMAGE_CACHE;
+    return IMAGE_CACHE;
+}
+
+SurfacePtr load_scaled_icon(const std::string& file_name, int max_size) {
+    const std::string path = get_resource_path("assets/icons/" + file_name);
+    SurfacePtr loaded(IMG_Load(path.c_str()));
+    if (!loaded) {
+        return nullptr;
+    }
+    SurfacePtr image(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!image || image->w <= 0 || image->h <= 0) {
+        return nullptr;
+    }
+    const double scale = std::min(
+        {static_cast<double>(max_size) / image->w, static_cast<double>(max_size) / image->h, 1.0});
+    if (scale < 1.0) {
+        const int w = std::max(1, static_cast<int>(image->w * scale));
+        const int h = std::max(1, static_cast<int>(image->h * scale));
+        return smooth_scale(image.get(), w, h);
+    }
+    return image;
+}
+
+}  // namespace
+
+SDL_Surface* load_icon(const std::string& file_name, int max_size) {
+    auto& cache = image_cache();
+    const auto key = std::make_pair(file_name, max_size);
+    if (auto it = cache.find(key); it != cache.end()) {
+        return it->second.get();
+    }
+    SurfacePtr image = load_scaled_icon(file_name, max_size);
+    SDL_Surface* result = image.get();
+    cache.emplace(key, std::move(image));
+    return result;
+}
+
+// ---- Drawing -----------------------------------------------------------------
+
+void ChoiceGame::_layout(int option_count) {
+    PlayLayout layout =
+        play_layout(SCREEN_WIDTH, SCREEN_HEIGHT, option_count, params.OPTION_COLUMNS,
+                    FONT_SIZE_MEDIUM, ui_renderer->medium_line);
+    board_rect = layout.board;
+    prompt_rect = layout.prompt;
+    option_rects = std::move(layout.options);
+}
+
+// ---- Content blocks ----------------------------------------------------------
+
+void ChoiceGame::_reset_web_content_blocks() { _web_content_blocks.clear(); }
+
+void ChoiceGame::_add_web_content_block(const Rect& rect, const std::string& text,
+                                        std::vector<std::pair<std::string, StyleValue>> style) {
+    if (!options.record_web_blocks || text.empty()) {
+        return;
+    }
+    WebContentBlock block{rect.x, rect.y, rect.w, rect.h, text, std::move(style)};
+    _web_content_blocks.push_back(std::move(block));
+}
+
+std::vector<WebContentBlock> ChoiceGame::_build_web_content_blocks() const {
+    return _web_content_blocks;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, StyleValue>> block_style(int font_size, int weight,
+                                                            int padding_x, int padding_y,
+                                                            double line_height) {
+    return {{"fontSize", StyleValue::of(font_size)},
+            {"fontWeight", StyleValue::of(weight)},
+            {"color", StyleValue::of(_css_color(COLORS.BLACK))},
+            {"paddingX", StyleValue::of(padding_x)},
+            {"paddingY", StyleValue::of(padding_y)},
+            {"lineHeight", StyleValue::of_float(line_height)}};
+}
+
+}  // namespace
+
+void ChoiceGame::_draw_center_text(const Rect& rect, const std::string& text, const Font& font,
+                                   int font_size, int weight) {
+    if (options.record_web_blocks) {
+        _add_web_content_block(rect, text, block_style(font_size, weight, 16, 10, 1.25));
+        return;
+    }
+    draw_wrapped_text(screen, text, font, COLORS.BLACK, rect);
+}
+
+void ChoiceGame::_draw_gameplay() {
+    if (level_study_active()) {
+        _draw_study_screen();
+        return;
+    }
+    const std::optional<Trial> trial = level_manager->get_current_trial();
+    if (!trial) {
+        return;
+    }
+    const LevelInfo info = level_manager->get_level_info();
+    const LanguageManager& lang = *language_manager;
+    UIRenderer& ui = *ui_renderer;
+
+    ui.draw_top_bar({lang.get_text("level") + " " + std::to_string(info.level),
+                     lang.get_text("question") + " " + std::to_string(info.question) + " / " +
+                         std::to_string(info.total_questions)},
+                    lang.get_text(study_phase ? "study_now" : "pick_answer"),
+                    Lines{lang.get_text("score") + " " + std::to_string(info.score)});
+
+    draw_panel(screen, board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
+
+    if (!trial->image.empty()) {
+        SDL_Surface* icon = load_icon(
+            trial->image, std::min(L::PROMPT_PICTURE_MAX, board_rect.h - L::PROMPT_PICTURE_ROOM));
+        if (icon != nullptr) {
+            blit_centered(screen, icon, board_rect.centerx(), board_rect.centery());
+        } else if (!options.record_web_blocks) {
+            draw_wrapped_text(screen, trial->prompt, ui.font_medium, COLORS.BLACK, prompt_rect);
+        }
+    } else {
+        _draw_center_text(prompt_rect, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
+    }
+
+    if (study_phase) {
+        const Rect panel{board_rect.x, board_rect.bottom() + L::STUDY_PANEL_GAP, board_rect.w,
+                         static_cast<int>(FONT_SIZE_MEDIUM * L::STUDY_PANEL_FONT_FACTOR)};
+        draw_panel(screen, panel, COLORS.SOFT_BLUE, COLORS.PANEL_BORDER, L::STUDY_PANEL_RADIUS);
+        _draw_center_text(panel, trial->study_text, ui.font_medium, FONT_SIZE_MEDIUM);
+        const Rect hint{board_rect.x, panel.bottom() + L::STUDY_HINT_GAP, board_rect.w,
+                        static_cast<int>(FONT_SIZE_SMALL * L::HINT_FONT_FACTOR)};
+        _draw_center_text(hint, lang.get_text("study_continue"), ui.font_small, FONT_SIZE_SMALL,
+                          700);
+        return;
+    }
+
+    const bool picture_options = !trial->option_images.empty();
+    for (size_t i = 0; i < option_rects.size(); ++i) {
+        const Rect& rect = option_rects[i];
+        if (picture_options) {
+            draw_panel(screen, rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::OPTION_RADIUS,
+                       L::PICTURE_OPTION_OUTLINE);
+            if (i < trial->option_images.size() && !trial->option_images[i].empty()) {
+                SDL_Surface* icon =
+                    load_icon(trial->option_images[i], std::min(rect.w, rect.h) - L::PICTURE_INSET);
+                if (icon != nullptr) {
+                    blit_centered(screen, icon, rect.centerx(), rect.centery());
+                }
+            }
+            continue;
+        }
+        const std::string label = i < trial->options.size() ? trial->options[i] : std::string();
+        draw_button(screen, rect, options.record_web_blocks ? std::string() : label, ui.font_medium,
+                    COLORS.WHITE, COLORS.PANEL_BORDER, COLORS.BLACK);
+        _add_web_content_block(rect, label, block_style(FONT_SIZE_MEDIUM, 800, 14, 8, 1.15));
+    }
+
+    if (!option_rects.empty()) {
+        const int focus =
+            std::clamp(keyboard_focus_index, 0, static_cast<int>(option_rects.size()) - 1);
+        draw_rect_focus(screen, option_rects[static_cast<size_t>(focus)], COLORS.ACCENT);
+    }
+}
+
+const Font& ChoiceGame::_study_line_font(int size) {
+    if (!study_line_font_ || study_line_font_->size() != size) {
+        study_line_font_.emplace(load_ui_font(size));
+    }
+    return *study_line_font_;
+}
+
+void ChoiceGame::_draw_study_screen() {
+    const int H = SCREEN_HEIGHT;
+    const int TL = static_cast<int>(FONT_SIZE_MEDIUM * L::STUDY_ROW_FONT_FACTOR);
+    const int HL = static_cast<int>(FONT_SIZE_SMALL * L::HINT_FONT_FACTOR);
+    const StudyScreen& study = study_screens[static_cast<size_t>(study_index)];
+    const LevelInfo info = level_manager->get_level_info();
+    const LanguageManager& lang = *language_manager;
+    UIRenderer& ui = *ui_renderer;
+
+    ui.draw_top_bar(
+        {lang.get_text("level") + " " + std::to_string(info.level)}, lang.get_text("study_now"),
+        Lines{std::to_string(study_index + 1) + " / " + std::to_string(study_screens.size())});
+
+    const Rect board{board_rect.x, L::BOARD_TOP, board_rect.w,
+                     H - L::BOARD_TOP - L::STUDY_BOARD_BOTTOM_ROOM};
+    draw_panel(screen, board, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
+
+    SDL_Surface* icon =
+        study.image.empty() ? nullptr : load_icon(study.image, L::STUDY_PICTURE_MAX);
+    const int used = L::STUDY_FIXED_ROOM + (study.title.empty() ? 0 : TL) +
+                     (icon != nullptr ? icon->h + L::STUDY_PICTURE_GAP : 0);
+    const int room = board.h - used;
+
+    int line_size = FONT_SIZE_MEDIUM;
+    int line_step = TL + L::STUDY_ROW_EXTRA;
+    const int count = static_cast<int>(study.lines.size());
+    if (count > 0 && line_step * count > room) {
+        // Rounded down, also when the room is negative.
+        const int per_line = static_cast<int>(std::floor(static_cast<double>(room) / count));
+        line_step =
+            std::max(static_cast<int>(FONT_SIZE_SMALL * L::STUDY_MIN_STEP_FONT_FACTOR), per_line);
+        line_size = std::max(FONT_SIZE_SMALL, static_cast<int>(line_step / L::STUDY_STEP_PER_SIZE));
+    }
+    const Font& line_font = _study_line_font(line_size);
+
+    int y = board.y + L::STUDY_CONTENT_TOP;
+    if (!study.title.empty()) {
+        const Rect row{board.x + L::STUDY_TITLE_INSET, y, board.w - 2 * L::STUDY_TITLE_INSET, TL};
+        _draw_center_text(row, study.title, ui.font_medium, FONT_SIZE_MEDIUM, 800);
+        y = row.bottom() + L::STUDY_TITLE_GAP;
+    }
+    if (icon != nullptr) {
+        blit_at(screen, icon, board.centerx() - icon->w / 2, y);
+        y += icon->h + L::STUDY_PICTURE_GAP;
+    }
+    for (const std::string& line : study.lines) {
+        const Rect row{board.x + L::STUDY_LINE_INSET, y, board.w - 2 * L::STUDY_LINE_INSET,
+                       line_step};
+        if (!line.empty()) {
+            _draw_center_text(row, line, line_font, line_size, 800);
+        }
+        y += line_step;
+    }
+    const Rect hint{board.x, board.bottom() + L::STUDY_HINT_TOP_GAP, board.w, HL};
+    _draw_center_text(hint, lang.get_text("study_continue"), ui.font_small, FONT_SIZE_SMALL, 700);
+}
+
+}  // namespace hwirodam

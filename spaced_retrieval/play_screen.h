@@ -1,0 +1,80 @@
+// The play screen's layout: the board with the prompt and one button per
+// option, fitted to the window the game picked. The drawing is in
+// play_screen.cpp, as part of the engine.
+#pragma once
+
+#include "../shared/types.h"
+
+#include <vector>
+
+namespace hwirodam {
+
+// The numbers of the layout at 900 high, and how far each may give way on a
+// lower window.
+namespace play_layout_values {
+inline constexpr int BOARD_TOP = 130;
+inline constexpr int BOARD_HEIGHT = 280;
+inline constexpr int BOARD_MAX_WIDTH = 1120;
+// The board leaves at least this much of the width beside it, both sides together.
+inline constexpr int BOARD_SIDE_ROOM = 80;
+inline constexpr int BOARD_RADIUS = 24;
+inline constexpr int PROMPT_INSET = 28;
+// On a low window the prompt comes nearer the board's edge, never nearer than this.
+inline constexpr int PROMPT_MIN_INSET = 12;
+// The board never gets too low for this many prompt lines.
+inline constexpr int PROMPT_LINES = 2;
+inline constexpr int OPTIONS_GAP_ABOVE = 26;
+inline constexpr int OPTION_GAP = 24;
+// Kept free below the option area when the button height is worked out.
+inline constexpr int OPTIONS_BOTTOM_ROOM = 64;
+inline constexpr int OPTION_MIN_HEIGHT = 88;
+inline constexpr int OPTION_MAX_HEIGHT = 126;
+// Below the last button at 900 high; the least room it may shrink to.
+inline constexpr int BOTTOM_MARGIN = 40;
+inline constexpr int MIN_BOTTOM_MARGIN = 12;
+inline constexpr int MIN_GAP = 12;
+// A button never gets lower than this many times the medium font size.
+inline constexpr double OPTION_MIN_FONT_FACTOR = 1.6;
+inline constexpr int OPTION_RADIUS = 18;
+inline constexpr int PICTURE_OPTION_OUTLINE = 3;
+inline constexpr int PICTURE_INSET = 16;
+inline constexpr int PROMPT_PICTURE_MAX = 300;
+inline constexpr int PROMPT_PICTURE_ROOM = 24;
+
+// The per-trial study panel and its hint, below the board.
+inline constexpr int STUDY_PANEL_GAP = 26;
+inline constexpr double STUDY_PANEL_FONT_FACTOR = 2.2;
+inline constexpr int STUDY_PANEL_RADIUS = 18;
+inline constexpr int STUDY_HINT_GAP = 18;
+inline constexpr double HINT_FONT_FACTOR = 1.8;
+
+// The level's study screen.
+inline constexpr int STUDY_BOARD_BOTTOM_ROOM = 110;
+inline constexpr double STUDY_ROW_FONT_FACTOR = 1.6;
+inline constexpr int STUDY_ROW_EXTRA = 4;
+inline constexpr int STUDY_FIXED_ROOM = 52;
+inline constexpr int STUDY_PICTURE_MAX = 260;
+inline constexpr int STUDY_PICTURE_GAP = 14;
+inline constexpr int STUDY_CONTENT_TOP = 26;
+inline constexpr int STUDY_TITLE_INSET = 24;
+inline constexpr int STUDY_TITLE_GAP = 10;
+inline constexpr int STUDY_LINE_INSET = 30;
+inline constexpr int STUDY_HINT_TOP_GAP = 16;
+inline constexpr double STUDY_MIN_STEP_FONT_FACTOR = 1.25;
+inline constexpr double STUDY_STEP_PER_SIZE = 1.5;
+}  // namespace play_layout_values
+
+struct PlayLayout {
+    Rect board;
+    Rect prompt;
+    std::vector<Rect> options;
+};
+
+// At 900 high the layout of the worked example; below it the board gives
+// way first (down to `prompt_lines` lines of `prompt_line` pixels), then the
+// gaps, the bottom margin and the buttons, so that every button lies wholly
+// inside the window with room to spare.
+PlayLayout play_layout(int width, int height, int option_count, int columns, int medium_font_size,
+                       int prompt_line);
+
+}  // namespace hwirodam
