@@ -8,7 +8,6 @@ import { animationFrames } from './support.mjs';
 import {
   PHONE,
   PHONE_LANDSCAPE,
-  SETTLE_MS,
   TABLET,
   answer,
   isStudy,
@@ -17,6 +16,7 @@ import {
   readScreen,
   rightIndex,
   seeView,
+  settle,
   sharedRig,
   waitForScreen,
   waitForView,
@@ -99,7 +99,7 @@ test('held upright: the study text and the options are the page’s own, large a
     assertReadable(m, 'study');
     assert.ok(m.proceed.height >= 56 && m.proceed.px >= 22, JSON.stringify(m.proceed));
 
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
     // A tap anywhere on the study text goes on, as a touch on the canvas does.
     const fact = m.texts[1];
     await page.touchscreen.tap(fact.left + fact.width / 2, fact.top + fact.height / 2);
@@ -131,11 +131,11 @@ test('a tap on an option is one press at the middle of that option on the canvas
     });
     await page.tap('#start');
     await waitForView(page, isStudy, 'the study screen');
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
     await page.tap('#column-proceed');
     let view = await waitForView(page, isTrial, 'the first trial');
     await recordCanvasPresses(page);
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
 
     // Two quick taps on the right option: the game takes one answer.
     const pick = rightIndex(view);
@@ -178,7 +178,7 @@ test('turned sideways the canvas comes back, upright the column, and the keyboar
   try {
     await page.keyboard.press('Enter');
     await waitForView(page, isStudy, 'the study screen');
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
     // The way on has the keyboard: Space on it goes on.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'column-proceed');
     await page.keyboard.press('Space');

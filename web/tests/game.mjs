@@ -5,13 +5,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before } from 'node:test';
-import { REPO_ROOT, WEB_DIR, launchChromium, recordProblems, startStaticServer } from './support.mjs';
+import { REPO_ROOT, WEB_DIR, animationFrames, launchChromium, recordProblems, startStaticServer } from './support.mjs';
 
 export const START_TIMEOUT_MS = 60_000;
 export const STEP_TIMEOUT_MS = 15_000;
-// The game ignores presses in the first half second of a new screen, and so
-// do the page's dialogs: a driver waits this long before it presses.
+// The game ignores presses in the first 30 frames of a new screen, and the
+// page's dialogs in their first half second: a driver waits both out, with
+// room to spare, before it presses (a busy machine draws fewer frames).
 export const SETTLE_MS = 700;
+const SETTLE_FRAMES = 40;
 export const TABLET = { width: 1024, height: 768 };
 export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'screenshots', 'web');
 export const LOG_PATH = '/session_logs/velnor_33_spaced_retrieval_sessions.csv';
@@ -108,13 +110,18 @@ export function readScreen(page) {
   });
 }
 
+// Until a press on what is on screen now counts.
+export async function settle(page) {
+  await Promise.all([page.waitForTimeout(SETTLE_MS), animationFrames(page, SETTLE_FRAMES)]);
+}
+
 // Waits for a screen; a start screen or dialog also until its buttons take
 // presses, and every screen until the game takes them too.
 export async function waitForScreen(page, screen, timeout = STEP_TIMEOUT_MS) {
   await page.waitForFunction((s) => document.documentElement.dataset.screen === s, screen, { timeout });
   const holder = { menu: '#menu', dialog: '#modal' }[screen];
   if (holder) await page.waitForSelector(`${holder}[data-armed="yes"]`, { state: 'attached', timeout });
-  await page.waitForTimeout(SETTLE_MS);
+  await settle(page);
 }
 
 export function isStudy(view) {
@@ -141,7 +148,7 @@ export async function seeView(page, predicate, what, timeout = STEP_TIMEOUT_MS) 
 // long enough for a press to count, and returns it.
 export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
   const view = await seeView(page, predicate, what, timeout);
-  await page.waitForTimeout(SETTLE_MS);
+  await settle(page);
   return view;
 }
 

@@ -10,7 +10,6 @@ import {
   DESKTOP,
   PHONE,
   PHONE_LANDSCAPE,
-  SETTLE_MS,
   TABLET,
   gameLogBytes,
   isStudy,
@@ -19,6 +18,7 @@ import {
   openGame,
   playLevel,
   readScreen,
+  settle,
   sharedRig,
   waitForScreen,
   waitForView,
@@ -190,7 +190,7 @@ test('a dialog’s buttons ignore a press in its first half second, and take one
     await waitForView(page, isStudy, 'the study screen of level 2');
 
     // The question whether to stop.
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
     early = pressAsSoonAsShown(page, { shown: '#quit', button: 'quit-stop' });
     await page.click('#quit-open');
     assert.equal(await early, true);
