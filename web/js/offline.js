@@ -59,14 +59,19 @@ function watch(registration) {
       root.dataset.build = String(id);
     });
   });
-  registration.addEventListener('updatefound', () => {
-    const worker = registration.installing;
+  // A newer build may be on its way already (the browser looks for one as
+  // the page loads), or may come later.
+  const follow = (worker) => {
     if (!worker) return;
     worker.addEventListener('statechange', () => {
       if (worker.state === 'installed') showUpdate();
     });
-  });
+  };
+  registration.addEventListener('updatefound', () => follow(registration.installing));
+  follow(registration.installing);
   showUpdate();
+  // The browser itself looks again only now and then: look on every start.
+  if (registration.active) registration.update().catch(() => {});
 }
 
 function register() {
