@@ -37,12 +37,13 @@ async function playOn(page) {
 test('the controller missing for the first seconds: the game runs, and the page joins later', async () => {
   const { page, problems } = await openGame(rig, {
     waitFor: null,
+    // The controller stays out of the game's reach until the test lets it in.
     initScript: () => {
-      const until = Date.now() + 2500;
       let installed;
+      window.__letControllerIn = false;
       Object.defineProperty(window, '__pavoxGameUi', {
         configurable: true,
-        get: () => (Date.now() < until ? undefined : installed),
+        get: () => (window.__letControllerIn ? installed : undefined),
         set: (value) => {
           installed = value;
         },
@@ -54,6 +55,9 @@ test('the controller missing for the first seconds: the game runs, and the page 
     await animationFrames(page, 30);
     // Running, but nothing handed over yet.
     assert.equal(await page.evaluate(() => document.documentElement.dataset.screen || ''), '');
+    await page.evaluate(() => {
+      window.__letControllerIn = true;
+    });
     await waitForScreen(page, 'menu');
     await playOn(page);
     assert.deepEqual(problems, []);
