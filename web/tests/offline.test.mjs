@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { REPO_ROOT, WEB_DIR, launchBrowser, recordProblems, startStaticServer } from './support.mjs';
-import { START_TIMEOUT_MS, isStudy, openGame, playLevel, sharedRig, waitForScreen, waitForView } from './game.mjs';
+import { START_TIMEOUT_MS, isStudy, openGame, playLevel, screenshot, sharedRig, waitForScreen, waitForView } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -108,6 +108,8 @@ const buildOf = (page) => page.evaluate(() => document.documentElement.dataset.b
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 const cssMark = (page) => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--build-mark').trim());
 
+// Chromium puts off a worker's update checks for about a minute after it
+// starts, so the first of the two tests below waits that long once.
 test('a new build waits for the start screen, then replaces the old one in every tab', async () => {
   const dir = copyBuild();
   const server = await startStaticServer(dir);
@@ -136,6 +138,7 @@ test('a new build waits for the start screen, then replaces the old one in every
     await waitForScreen(tab, 'menu', START_TIMEOUT_MS);
     await tab.locator('#update').waitFor({ state: 'visible', timeout: START_TIMEOUT_MS });
     assert.equal(await tab.locator('#update p').textContent(), '휘로담 새 버전이 준비되었습니다.');
+    await screenshot(tab, 'menu-update-1440x900');
     // Until then the tab runs the old build whole, whatever it fetches.
     assert.equal(await cssMark(tab), '');
     assert.ok(!(await tab.evaluate(() => fetch('page.css').then((r) => r.text()))).includes('--build-mark'));

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
-import { DESKTOP, LOG_PATH, PHONE, PHONE_LANDSCAPE, TABLET, gameLogBytes, openGame, openProgressView, sharedRig } from './game.mjs';
+import { DESKTOP, LOG_PATH, PHONE, PHONE_LANDSCAPE, TABLET, gameLogBytes, openGame, openProgressView, screenshot, sharedRig } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -87,6 +87,7 @@ test('thirty sessions in one scrolling list, its close button on screen at every
       fit = await viewFit(page);
       assert.ok(fit.lastSeen, `${where}: the oldest session scrolled into view`);
       assert.equal(fit.last, '1회', where);
+      await screenshot(page, `progress-thirty-${where}`);
       await page.locator('#progress-close').focus();
     }
     await page.keyboard.press('Escape');
