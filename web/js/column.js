@@ -124,6 +124,7 @@ function placeToastInColumn(vh) {
   const column = $('column');
   const inner = column.clientWidth - 32;
   toast.style.transform = '';
+  toast.style.minHeight = '';
   toast.style.maxWidth = inner + 'px';
   toast.style.width = '';
   const size = toast.getBoundingClientRect();
@@ -136,12 +137,17 @@ function placeToastInColumn(vh) {
     toast.dataset.place = 'below';
     return;
   }
-  const prompt = $('column-prompt') || $('column-texts');
-  const p = prompt.getBoundingClientRect();
+  // No room below: in the question's panel, which it fills.
+  slot.style.height = '0px';
+  const panel = $('column-texts').getBoundingClientRect();
   const firstOption = $('column-options').querySelector('button');
   const limit = firstOption ? firstOption.getBoundingClientRect().top - 6 : vh - 4;
-  toast.style.left = left + 'px';
-  toast.style.top = Math.max(0, Math.min(p.top + (p.height - size.height) / 2, limit - size.height)) + 'px';
+  toast.style.maxWidth = panel.width + 'px';
+  toast.style.width = panel.width + 'px';
+  toast.style.minHeight = panel.height + 'px';
+  const filled = toast.getBoundingClientRect();
+  toast.style.left = panel.left + 'px';
+  toast.style.top = Math.max(0, Math.min(panel.top, limit - filled.height)) + 'px';
   toast.dataset.place = 'board';
 }
 

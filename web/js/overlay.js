@@ -97,6 +97,7 @@ function placeToast(r, s, vw, vh) {
   if (!toast.textContent) return;
   const margin = 12;
   toast.style.transform = '';
+  toast.style.minHeight = '';
   const bottomBand = vh - r.bottom;
   const sideBand = vw - r.right;
 
@@ -118,17 +119,38 @@ function placeToast(r, s, vw, vh) {
     toast.dataset.place = 'beside';
     return;
   }
+  // Over the board: in the question's own panel, which it fills, so that the
+  // answer's feedback stands where the question was.
   const options = optionRects(r, s);
-  const boardTop = Math.max(0, r.top + BOARD_TOP * s);
   const limit = options.length ? Math.min(...options.map((o) => o.top)) - margin / 2 : r.bottom - margin;
+  const prompt = promptBlock();
+  if (prompt) {
+    const box = { left: r.left + prompt.x * s, top: r.top + prompt.y * s, width: prompt.w * s, height: prompt.h * s };
+    setBox(toast, { left: box.left, top: box.top, width: box.width, maxWidth: box.width });
+    toast.style.minHeight = box.height + 'px';
+    size = toast.getBoundingClientRect();
+    setBox(toast, { left: box.left, top: Math.max(0, Math.min(box.top, limit - size.height)), width: box.width, maxWidth: box.width });
+    toast.dataset.place = 'board';
+    return;
+  }
+  const boardTop = Math.max(0, r.top + BOARD_TOP * s);
   const width = Math.min(vw - 2 * margin, r.width - 2 * margin);
   setBox(toast, { left: 0, top: 0, maxWidth: width });
   size = toast.getBoundingClientRect();
-  // Centred in the free band above the options; taller than the band, it
-  // keeps its lower edge above the first option and grows over the top bar.
   const top = Math.max(r.top, Math.min(boardTop + (limit - boardTop - size.height) / 2, limit - size.height));
   setBox(toast, { left: r.left + (r.width - size.width) / 2, top: Math.max(0, top), maxWidth: width });
   toast.dataset.place = 'board';
+}
+
+// The question: the first of the game's texts above its options.
+function promptBlock() {
+  const view = page.view;
+  if (!view) return null;
+  const options = view.contentBlocks.filter(isOptionBlock);
+  if (!options.length) return null;
+  const firstOption = Math.min(...options.map((b) => b.y));
+  const above = view.contentBlocks.filter((b) => !isOptionBlock(b) && b.y + b.h <= firstOption);
+  return above.sort((a, b) => a.y - b.y)[0] || null;
 }
 
 // The heads-up bar over the canvas's own top bar, centred on it when the
