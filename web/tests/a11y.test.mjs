@@ -4,9 +4,8 @@
 // texts or options; a screenshot of each.
 // Then the dialogs as dialogs, the focus ring and reduced motion.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { test } from 'node:test';
-import { animationFrames } from './support.mjs';
+import { animationFrames, axeViolations } from './support.mjs';
 import {
   DESKTOP,
   PHONE,
@@ -24,21 +23,7 @@ import {
   waitForView,
 } from './game.mjs';
 
-const AXE_PATH = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-
 const rig = sharedRig();
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE_PATH });
-  return page.evaluate(async () => {
-    const result = await window.axe.run(document, { rules: { 'color-contrast-enhanced': { enabled: true } } });
-    return result.violations.map((v) => ({
-      id: v.id,
-      help: v.help,
-      nodes: v.nodes.map((n) => n.target.join(' ') + ' ' + n.failureSummary),
-    }));
-  });
-}
 
 // Sizes in canvas pixels, and what lies outside the window.
 function measure(page) {

@@ -8,8 +8,20 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { REPO_ROOT, WEB_DIR, launchBrowser, recordProblems, startStaticServer } from './support.mjs';
-import { START_TIMEOUT_MS, isStudy, openGame, playLevel, screenshot, sharedRig, waitForScreen, waitForView } from './game.mjs';
+import { REPO_ROOT, WEB_DIR, animationFrames, axeViolations, launchBrowser, recordProblems, startStaticServer } from './support.mjs';
+import {
+  DESKTOP,
+  PHONE,
+  PHONE_LANDSCAPE,
+  START_TIMEOUT_MS,
+  isStudy,
+  openGame,
+  playLevel,
+  screenshot,
+  sharedRig,
+  waitForScreen,
+  waitForView,
+} from './game.mjs';
 
 const rig = sharedRig();
 
@@ -138,7 +150,12 @@ test('a new build waits for the start screen, then replaces the old one in every
     await waitForScreen(tab, 'menu', START_TIMEOUT_MS);
     await tab.locator('#update').waitFor({ state: 'visible', timeout: START_TIMEOUT_MS });
     assert.equal(await tab.locator('#update p').textContent(), '휘로담 새 버전이 준비되었습니다.');
-    await screenshot(tab, 'menu-update-1440x900');
+    for (const viewport of [PHONE, PHONE_LANDSCAPE, DESKTOP]) {
+      await tab.setViewportSize(viewport);
+      await animationFrames(tab, 3);
+      await screenshot(tab, `menu-update-${viewport.width}x${viewport.height}`);
+      assert.deepEqual(await axeViolations(tab), [], `axe at ${viewport.width}x${viewport.height}`);
+    }
     // Until then the tab runs the old build whole, whatever it fetches.
     assert.equal(await cssMark(tab), '');
     assert.ok(!(await tab.evaluate(() => fetch('page.css').then((r) => r.text()))).includes('--build-mark'));

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
-import { animationFrames } from './support.mjs';
+import { animationFrames, axeViolations } from './support.mjs';
 import { DESKTOP, LOG_PATH, PHONE, PHONE_LANDSCAPE, TABLET, gameLogBytes, openGame, openProgressView, screenshot, sharedRig } from './game.mjs';
 
 const rig = sharedRig();
@@ -88,6 +88,7 @@ test('thirty sessions in one scrolling list, its close button on screen at every
       assert.ok(fit.lastSeen, `${where}: the oldest session scrolled into view`);
       assert.equal(fit.last, '1회', where);
       await screenshot(page, `progress-thirty-${where}`);
+      assert.deepEqual(await axeViolations(page), [], `axe at ${where}`);
       await page.locator('#progress-close').focus();
     }
     await page.keyboard.press('Escape');

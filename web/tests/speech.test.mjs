@@ -3,8 +3,21 @@
 // options and the feedback, each to its end unless the player moves on.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { animationFrames } from './support.mjs';
-import { answer, isStudy, leaveStudy, openGame, rightIndex, sharedRig, waitForScreen, waitForView } from './game.mjs';
+import { animationFrames, axeViolations } from './support.mjs';
+import {
+  DESKTOP,
+  PHONE,
+  PHONE_LANDSCAPE,
+  answer,
+  isStudy,
+  leaveStudy,
+  openGame,
+  rightIndex,
+  screenshot,
+  sharedRig,
+  waitForScreen,
+  waitForView,
+} from './game.mjs';
 
 const rig = sharedRig();
 
@@ -198,6 +211,17 @@ test('without a Korean voice the start screen says so in one line', async () => 
       await line.waitFor({ state: 'visible' });
       assert.equal(await line.textContent(), NO_VOICE_LINE, name);
       assert.equal(await page.locator('#read-aloud').isVisible(), false, name);
+      if (name === 'no speech at all') {
+        for (const viewport of [PHONE, PHONE_LANDSCAPE, DESKTOP]) {
+          await page.setViewportSize(viewport);
+          await animationFrames(page, 3);
+          const where = `${viewport.width}x${viewport.height}`;
+          await screenshot(page, `menu-no-voice-${where}`);
+          assert.deepEqual(await axeViolations(page), [], `axe at ${where}`);
+          const box = await line.boundingBox();
+          assert.ok(box.y >= 0 && box.y + box.height <= viewport.height, `the line on screen at ${where}`);
+        }
+      }
       assert.deepEqual(problems, [], name);
     } finally {
       await context.close();

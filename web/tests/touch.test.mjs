@@ -3,6 +3,7 @@
 // keyboard at hand the game's own words stay.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { axeViolations } from './support.mjs';
 import { PHONE, TABLET, isStudy, openGame, playLevel, readScreen, screenshot, sharedRig, waitForScreen, waitForView } from './game.mjs';
 
 const rig = sharedRig();
@@ -39,6 +40,7 @@ test('touch alone: no screen speaks of keys', async () => {
       assert.deepEqual(await keyWordsShown(page), [], `${where}: start screen`);
       assert.ok((await visibleTexts(page)).includes('원하는 단추를 손가락으로 눌러 주세요.'), `${where}: the touch hint`);
       await screenshot(page, `menu-touch-${where}`);
+      assert.deepEqual(await axeViolations(page), [], `${where}: axe on the start screen`);
 
       await page.tap('#start');
       const study = await waitForView(page, isStudy, 'the study screen');
@@ -59,6 +61,7 @@ test('touch alone: no screen speaks of keys', async () => {
       assert.ok(guide.includes('다 보셨으면 화면을 눌러 주세요.'), `${where}: ${guide}`);
       assert.ok(!KEYS.test(guide), `${where}: the guide speaks of keys: ${guide}`);
       await screenshot(page, `guide-touch-${where}`);
+      assert.deepEqual(await axeViolations(page), [], `${where}: axe on the guide`);
       assert.deepEqual(problems, [], where);
     } finally {
       await page.context().close();
