@@ -123,7 +123,6 @@ function placeToastInColumn(vh) {
   }
   const column = $('column');
   const inner = column.clientWidth - 32;
-  toast.style.transform = '';
   toast.style.minHeight = '';
   toast.style.maxWidth = inner + 'px';
   toast.style.width = '';

@@ -96,7 +96,6 @@ function placeToast(r, s, vw, vh) {
   const toast = $('toast');
   if (!toast.textContent) return;
   const margin = 12;
-  toast.style.transform = '';
   toast.style.minHeight = '';
   const bottomBand = vh - r.bottom;
   const sideBand = vw - r.right;
