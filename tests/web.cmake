@@ -9,11 +9,13 @@ set_tests_properties(web_build PROPERTIES
   RESOURCE_LOCK hwirodam_web_tree
   TIMEOUT 2400)
 
+# A machine with few cores runs the test files one after the other: about
+# ten minutes of whole levels played, each press after the half-second guard.
 add_test(NAME web_browser COMMAND "${CMAKE_SOURCE_DIR}/web/tests/run")
 set_tests_properties(web_browser PROPERTIES
   FIXTURES_REQUIRED hwirodam_web
   RESOURCE_LOCK hwirodam_web_tree
-  TIMEOUT 600)
+  TIMEOUT 1800)
 
 # The page's pure modules (payload, log CSV, log rows and checkpoints, read-aloud words)
 # under Node's own test runner: no build and no browser needed.

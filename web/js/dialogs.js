@@ -4,8 +4,47 @@
 // The game hears keys only while the canvas has the focus (SDL is told to
 // listen there). Page controls handle their own keys, so one press never acts twice.
 import { ACTION, SCREEN, screenKey } from './payload.js';
+import { documentOf, isDocument, mentionsResearch } from './guide.js';
 import { fillList, onDraw, queueAction } from './overlay.js';
-import { $, currentScreen, focusOn, moveFocus, page, plainKey, settleFocus, trapTab } from './shell.js';
+import {
+  $,
+  armDialog,
+  currentScreen,
+  dialogArmed,
+  focusOn,
+  keyEvent,
+  moveFocus,
+  page,
+  plainKey,
+  playFocusTarget,
+  sendKeyToGame,
+  settleFocus,
+  trapTab,
+} from './shell.js';
+
+// The guide's text as headings, paragraphs and lists in a scrolling region.
+function fillDocument(region, lines) {
+  region.replaceChildren(
+    ...documentOf(lines).map((part) => {
+      if (part.type === 'list') {
+        const list = document.createElement('ul');
+        list.append(
+          ...part.items.map((text) => {
+            const item = document.createElement('li');
+            item.textContent = text;
+            return item;
+          }),
+        );
+        return list;
+      }
+      const node = document.createElement(part.type === 'heading' ? 'h3' : 'p');
+      node.textContent = part.text;
+      return node;
+    }),
+  );
+}
+
+let drawnLines = '';
 
 function renderModal(v) {
   $('modal-veil').hidden = !v.modalVisible;
@@ -14,7 +53,18 @@ function renderModal(v) {
   $('modal-kicker').hidden = !v.modalKicker;
   $('modal-title').textContent = v.modalTitle;
   $('modal-body').textContent = v.modalBody;
-  fillList($('modal-lines'), v.modalLines);
+  // Result lines (a score) stand out large; a long text (the guide) reads as one.
+  const asDocument = isDocument(v.modalLines);
+  const key = JSON.stringify([asDocument, v.modalLines]);
+  if (key !== drawnLines) {
+    drawnLines = key;
+    fillList($('modal-lines'), asDocument ? [] : v.modalLines);
+    fillDocument($('modal-doc'), asDocument ? v.modalLines : []);
+    $('modal-doc').scrollTop = 0;
+  }
+  $('modal-doc').hidden = !asDocument;
+  $('modal').classList.toggle('has-document', asDocument);
+  $('modal-research').hidden = !mentionsResearch(v.modalLines);
   for (const [button, action, label] of [
     [$('modal-primary'), v.primaryAction, v.primaryLabel],
     [$('modal-secondary'), v.secondaryAction, v.secondaryLabel],
@@ -28,7 +78,8 @@ function renderModal(v) {
 let lastScreenKey = '';
 
 // A new screen decides where the keyboard is: the dialog's first button,
-// the start button, or the canvas while a level is played.
+// the start button, or the game while a level is played. A new dialog or
+// start screen takes no press in its first half second.
 function placeFocus(next) {
   const screen = currentScreen();
   const key = screenKey(screen, next);
@@ -37,31 +88,18 @@ function placeFocus(next) {
     const primary = $('modal-primary');
     if (screen === SCREEN.DIALOG) {
       page.wantCanvasFocus = false;
+      armDialog($('modal'));
       focusOn(!primary.hidden ? primary : $('modal-secondary'));
     } else if (screen === SCREEN.MENU) {
       page.wantCanvasFocus = false;
+      armDialog($('menu'));
       if (!page.progressOpen && !$('menu').contains(document.activeElement)) focusOn($('start'));
     } else if (screen === SCREEN.PLAY) {
       page.wantCanvasFocus = false;
-      focusOn($('canvas'));
+      focusOn(playFocusTarget());
     }
   }
   settleFocus();
-}
-
-function keyEvent(type, { key, code, keyCode }) {
-  const event = new KeyboardEvent(type, { key, code, keyCode, which: keyCode, bubbles: true, cancelable: true });
-  // Older engines ignore keyCode in the initialiser; SDL reads it.
-  if (event.keyCode !== keyCode) {
-    Object.defineProperty(event, 'keyCode', { get: () => keyCode });
-    Object.defineProperty(event, 'which', { get: () => keyCode });
-  }
-  return event;
-}
-
-function sendKeyToGame(key, code, keyCode) {
-  const canvas = $('canvas');
-  for (const type of ['keydown', 'keyup']) canvas.dispatchEvent(keyEvent(type, { key, code, keyCode }));
 }
 
 // The guide opens as the I key opens it: the game has no page action for
@@ -100,6 +138,26 @@ function relayCanvasKeys(canvas) {
   });
 }
 
+// In the guide, the up and down keys scroll its text wherever the focus is
+// in the dialog, as they scroll the game's own guide; left and right still
+// move between its buttons. The text itself scrolls by the browser's keys.
+function scrollsDocument(event) {
+  const doc = $('modal-doc');
+  if (doc.hidden || event.target === doc) return false;
+  const line = 48 * page.scale.u;
+  const pageStep = Math.max(line, doc.clientHeight - line);
+  const by = { ArrowDown: line, ArrowUp: -line, PageDown: pageStep, PageUp: -pageStep }[event.key];
+  if (by !== undefined) {
+    doc.scrollBy({ top: by });
+    return true;
+  }
+  if (event.key === 'Home' || event.key === 'End') {
+    doc.scrollTo({ top: event.key === 'Home' ? 0 : doc.scrollHeight });
+    return true;
+  }
+  return false;
+}
+
 export function installDialogs() {
   const canvas = $('canvas');
   const menu = $('menu');
@@ -109,10 +167,17 @@ export function installDialogs() {
 
   onDraw({ before: (previous, next) => renderModal(next), after: (previous, next) => placeFocus(next) });
 
-  $('start').addEventListener('click', () => queueAction(ACTION.START));
-  $('guide').addEventListener('click', openGuide);
+  // The second tap of a double tap on the screen before lands here: ignored.
+  $('start').addEventListener('click', () => {
+    if (dialogArmed(menu)) queueAction(ACTION.START);
+  });
+  $('guide').addEventListener('click', () => {
+    if (dialogArmed(menu)) openGuide();
+  });
   for (const button of [modalPrimary, modalSecondary]) {
-    button.addEventListener('click', () => queueAction(button.dataset.action));
+    button.addEventListener('click', () => {
+      if (dialogArmed(modal)) queueAction(button.dataset.action);
+    });
   }
 
   relayCanvasKeys(canvas);
@@ -134,14 +199,14 @@ export function installDialogs() {
       moveFocus(menu, -1);
     } else if (onPage && (event.key === 'Enter' || event.key === ' ')) {
       event.preventDefault();
-      if (!event.repeat) queueAction(ACTION.START);
+      if (!event.repeat && dialogArmed(menu)) queueAction(ACTION.START);
     }
   });
 
   // During play a key pressed with the focus astray brings it back to the game.
   document.addEventListener('keydown', (event) => {
-    if (currentScreen() !== SCREEN.PLAY || page.progressOpen) return;
-    if (event.target === document.body || event.target === document.documentElement) focusOn(canvas);
+    if (currentScreen() !== SCREEN.PLAY || page.progressOpen || page.quitOpen) return;
+    if (event.target === document.body || event.target === document.documentElement) focusOn(playFocusTarget());
   });
 
   $('modal-veil').addEventListener('keydown', (event) => {
@@ -152,6 +217,8 @@ export function installDialogs() {
       event.preventDefault();
       // A dialog whose only way on is its one button closes with Escape.
       if (modalSecondary.hidden && !modalPrimary.hidden) queueAction(modalPrimary.dataset.action);
+    } else if (plainKey(event) && scrollsDocument(event)) {
+      event.preventDefault();
     } else if (plainKey(event) && (event.key === 'ArrowRight' || event.key === 'ArrowDown')) {
       event.preventDefault();
       moveFocus(modal, 1);
@@ -163,8 +230,8 @@ export function installDialogs() {
 
   // A press beside the canvas during play gives the keyboard back to the game.
   document.addEventListener('pointerdown', (event) => {
-    if (currentScreen() !== SCREEN.PLAY || page.progressOpen) return;
-    if (event.target instanceof Element && event.target.closest('button')) return;
+    if (currentScreen() !== SCREEN.PLAY || page.progressOpen || page.quitOpen || page.column) return;
+    if (event.target instanceof Element && event.target.closest('button, a')) return;
     focusOn(canvas);
   });
 }

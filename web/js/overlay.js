@@ -1,13 +1,13 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
-import { SCREEN, readPayload } from './payload.js';
-import { $, currentScreen, page, settleFocus, updateInert } from './shell.js';
+import { isOptionBlock, readPayload } from './payload.js';
+import { $, currentScreen, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from './shell.js';
+import { touchView } from './wording.js';
 
 const CANVAS_W = 1440;
 // Page text never shrinks below this scale (28 canvas px stay about 17 CSS px).
-const READABLE_SCALE = 0.6;
+export const READABLE_SCALE = 0.6;
 const HUD_HEIGHT = 112;
-const TOAST_HEIGHT = 96;
 
 const actions = [];
 
@@ -61,10 +61,108 @@ function notePointer(x, y) {
 
 // ---------------------------------------------------------------- layout
 
+// The page lays the play screen out itself on a phone (or tablet) held
+// upright: there the canvas is so narrow that its own texts and buttons
+// would be far too small to read and touch.
+export function wantsColumn(viewportWidth, viewportHeight, canvasScale) {
+  return viewportHeight > viewportWidth && canvasScale < READABLE_SCALE;
+}
+
+// Canvas pixels: the game's top bar is centred here, its board begins below.
+const TOP_BAR_CENTRE = 72;
+const BOARD_TOP = 130;
+// The toast goes beside the canvas only where a band this wide is free.
+const SIDE_BAND_MIN = 260;
+
+function setBox(element, { left, top, width, maxWidth }) {
+  const st = element.style;
+  st.left = left === undefined ? '' : left + 'px';
+  st.top = top === undefined ? '' : top + 'px';
+  st.width = width === undefined ? '' : width + 'px';
+  st.maxWidth = maxWidth === undefined ? '' : maxWidth + 'px';
+}
+
+function optionRects(r, s) {
+  const view = page.view;
+  if (!view) return [];
+  return view.contentBlocks
+    .filter(isOptionBlock)
+    .map((b) => ({ left: r.left + b.x * s, top: r.top + b.y * s, right: r.left + (b.x + b.w) * s, bottom: r.top + (b.y + b.h) * s }));
+}
+
+// The toast never lies over an option: below or beside the canvas where the
+// window leaves room, else over the board between the top bar and the first option.
+function placeToast(r, s, vw, vh) {
+  const toast = $('toast');
+  if (!toast.textContent) return;
+  const margin = 12;
+  toast.style.minHeight = '';
+  const bottomBand = vh - r.bottom;
+  const sideBand = vw - r.right;
+
+  setBox(toast, { left: 0, top: 0, maxWidth: Math.min(vw - 2 * margin, 1320 * page.scale.u) });
+  let size = toast.getBoundingClientRect();
+  if (bottomBand >= size.height + 2 * margin) {
+    setBox(toast, { left: r.left + (r.width - size.width) / 2, top: r.bottom + (bottomBand - size.height) / 2 });
+    toast.dataset.place = 'below';
+    return;
+  }
+  if (sideBand >= SIDE_BAND_MIN) {
+    setBox(toast, { left: 0, top: 0, maxWidth: sideBand - 2 * margin });
+    size = toast.getBoundingClientRect();
+    setBox(toast, {
+      left: r.right + (sideBand - size.width) / 2,
+      top: Math.max(margin, r.top + r.height / 2 - size.height / 2),
+      maxWidth: sideBand - 2 * margin,
+    });
+    toast.dataset.place = 'beside';
+    return;
+  }
+  // Over the board: in the question's own panel, which it fills, so that the
+  // answer's feedback stands where the question was.
+  const options = optionRects(r, s);
+  const limit = options.length ? Math.min(...options.map((o) => o.top)) - margin / 2 : r.bottom - margin;
+  const prompt = promptBlock();
+  if (prompt) {
+    const box = { left: r.left + prompt.x * s, top: r.top + prompt.y * s, width: prompt.w * s, height: prompt.h * s };
+    setBox(toast, { left: box.left, top: box.top, width: box.width, maxWidth: box.width });
+    toast.style.minHeight = box.height + 'px';
+    size = toast.getBoundingClientRect();
+    setBox(toast, { left: box.left, top: Math.max(0, Math.min(box.top, limit - size.height)), width: box.width, maxWidth: box.width });
+    toast.dataset.place = 'board';
+    return;
+  }
+  const boardTop = Math.max(0, r.top + BOARD_TOP * s);
+  const width = Math.min(vw - 2 * margin, r.width - 2 * margin);
+  setBox(toast, { left: 0, top: 0, maxWidth: width });
+  size = toast.getBoundingClientRect();
+  const top = Math.max(r.top, Math.min(boardTop + (limit - boardTop - size.height) / 2, limit - size.height));
+  setBox(toast, { left: r.left + (r.width - size.width) / 2, top: Math.max(0, top), maxWidth: width });
+  toast.dataset.place = 'board';
+}
+
+// The question: the first of the game's texts above its options.
+function promptBlock() {
+  const view = page.view;
+  if (!view) return null;
+  const options = view.contentBlocks.filter(isOptionBlock);
+  if (!options.length) return null;
+  const firstOption = Math.min(...options.map((b) => b.y));
+  const above = view.contentBlocks.filter((b) => !isOptionBlock(b) && b.y + b.h <= firstOption);
+  return above.sort((a, b) => a.y - b.y)[0] || null;
+}
+
+// The heads-up bar over the canvas's own top bar, centred on it when the
+// buttons in it make it taller.
+function placeHudOverCanvas(hud, r, s) {
+  setBox(hud, { left: r.left + 20 * s, top: r.top + 16 * s, width: 1400 * s });
+  const h = hud.getBoundingClientRect().height;
+  setBox(hud, { left: r.left + 20 * s, top: Math.max(0, r.top + TOP_BAR_CENTRE * s - h / 2), width: 1400 * s });
+}
+
 export function layout() {
   const frame = $('frame');
   const hud = $('hud');
-  const toast = $('toast');
   const r = frame.getBoundingClientRect();
   if (!r.width || !r.height) return;
   const root = document.documentElement;
@@ -72,36 +170,33 @@ export function layout() {
   const vh = window.innerHeight;
   const s = r.width / CANVAS_W;
   const u = Math.max(s, READABLE_SCALE);
-  // A small canvas (a phone held upright) leaves bands above and below it:
-  // the heads-up bar and the toast move there at a readable size.
-  const bands = u > s * 1.05 && r.top >= (HUD_HEIGHT + 24) * u && vh - r.bottom >= (TOAST_HEIGHT + 24) * u;
-  const hs = bands ? u : s;
+  const column = wantsColumn(vw, vh, s);
+  // A small canvas with room above it (a wide window cut short) gets the
+  // heads-up bar above it at a readable size.
+  const bands = !column && u > s * 1.05 && r.top >= (HUD_HEIGHT + 24) * u;
+  const hs = column || bands ? u : s;
+  page.scale = { s, u, hs };
   root.style.setProperty('--s', String(s));
   root.style.setProperty('--u', String(u));
   root.style.setProperty('--hs', String(hs));
-
-  if (bands) {
-    const width = Math.min(vw - 16, 1400 * u);
-    hud.style.left = (vw - width) / 2 + 'px';
-    hud.style.width = width + 'px';
-    hud.style.top = r.top - (HUD_HEIGHT + 12) * u + 'px';
-    toast.style.top = r.bottom + 12 * u + 'px';
-    toast.style.bottom = 'auto';
-  } else {
-    hud.style.left = r.left + 20 * s + 'px';
-    hud.style.width = 1400 * s + 'px';
-    hud.style.top = r.top + 16 * s + 'px';
-    toast.style.top = 'auto';
-    toast.style.bottom = vh - r.bottom + 12 * s + 'px';
+  root.dataset.layout = column ? 'column' : 'canvas';
+  if (page.column !== column) {
+    page.column = column;
+    updateInert();
   }
-  toast.style.left = r.left + r.width / 2 + 'px';
-  toast.style.transform = 'translateX(-50%)';
 
-  const upright = vh > vw && s < 0.5;
-  $('rotate-hint').hidden = !(upright && bands && currentScreen() === SCREEN.PLAY);
+  if (column) {
+    setBox(hud, { left: 8, top: 8, width: vw - 16 });
+  } else if (bands) {
+    const width = Math.min(vw - 16, 1400 * u);
+    setBox(hud, { left: (vw - width) / 2, top: r.top - (HUD_HEIGHT + 12) * u, width });
+  } else {
+    placeHudOverCanvas(hud, r, s);
+  }
 
   publishMetrics();
-  for (const hook of layoutHooks) hook();
+  for (const hook of layoutHooks) hook({ column, hud: hud.getBoundingClientRect(), vw, vh });
+  if (!column) placeToast(r, s, vw, vh);
 }
 
 let layoutQueued = false;
@@ -152,7 +247,12 @@ function renderBlocks(blocks) {
   );
 }
 
-function render(next) {
+// The payload as it came, kept so that a change of wording redraws it.
+let lastRaw = null;
+
+function render(raw) {
+  lastRaw = raw;
+  const next = touchOnly() ? touchView(raw) : raw;
   const previous = page.view;
   page.view = next;
   document.documentElement.dataset.screen = currentScreen();
@@ -174,6 +274,29 @@ function render(next) {
   updateInert();
   layout();
   for (const hook of drawHooks.after) hook(previous, next);
+}
+
+// ------------------------------------------------- presses for the game
+
+// A press at a point of the game's screen (canvas pixels), as the game's SDL
+// hears a mouse: it takes the pointer's place from the move, then the button.
+// Every rule of the game for presses holds, as for a press on the canvas.
+export function pressCanvasAt(x, y) {
+  const canvas = $('canvas');
+  const r = canvas.getBoundingClientRect();
+  if (!r.width || !r.height) return;
+  const s = r.width / CANVAS_W;
+  const clientX = r.left + x * s;
+  const clientY = r.top + y * s;
+  const base = { clientX, clientY, screenX: clientX, screenY: clientY, bubbles: true, cancelable: true, view: window };
+  canvas.dispatchEvent(new MouseEvent('mousemove', { ...base, button: 0, buttons: 0 }));
+  canvas.dispatchEvent(new MouseEvent('mousedown', { ...base, button: 0, buttons: 1 }));
+  canvas.dispatchEvent(new MouseEvent('mouseup', { ...base, button: 0, buttons: 0 }));
+}
+
+// The middle of a text block of the game's screen.
+export function pressBlock(block) {
+  pressCanvasAt(block.x + block.w / 2, block.y + block.h / 2);
 }
 
 // The game looks the controller up afresh at every call (it may come late).
@@ -209,6 +332,11 @@ export function installOverlay() {
     },
     quietCapture,
   );
+
+  // A keyboard plugged in or taken away changes how the hints are worded.
+  onTouchOnlyChange(() => {
+    if (lastRaw) render(lastRaw);
+  });
 
   window.addEventListener('resize', scheduleLayout);
   window.addEventListener('orientationchange', scheduleLayout);

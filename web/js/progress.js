@@ -1,20 +1,83 @@
-// The progress view over the menu: the log's sessions as a bar chart of right
-// answers and a table by date, opened from the menu, closed with Escape.
-import { onDraw, onLayout } from './overlay.js';
+// The progress view over the menu, for the player and whoever helps them: every
+// session in one scrolling list, newest first, each with its date, its outcome
+// in plain words and a bar of its right and wrong answers out of the whole run.
+// Also the log's download for spreadsheet programs.
+import { onDraw } from './overlay.js';
 import { readLog, refreshLog, storageLine } from './log-store.js';
-import { $, currentScreen, focusOn, page, plainKey, settleFocus, trapTab, updateInert } from './shell.js';
+import {
+  $,
+  armDialog,
+  currentScreen,
+  dialogArmed,
+  focusOn,
+  offerDownload,
+  page,
+  plainKey,
+  say,
+  settleFocus,
+  trapTab,
+  updateInert,
+} from './shell.js';
 import { SCREEN } from './payload.js';
-import { dateText, durationText, parseSessions, statusText, summaryText } from './sessions.js';
-
-const CHART_MAX_SESSIONS = 20;
-const LIST_MAX_SESSIONS = 50;
-const SVG_NS = 'http://www.w3.org/2000/svg';
+import {
+  barShares,
+  countsText,
+  dateText,
+  durationText,
+  parseSessions,
+  reachText,
+  statusText,
+  summaryText,
+} from './sessions.js';
+import { SPREADSHEET_NAME, spreadsheetCsv } from './spreadsheet.js';
 
 let sessions = [];
 
-function fillProgress() {
+function loadSessions() {
   const bytes = readLog();
-  sessions = bytes ? parseSessions(new TextDecoder('utf-8').decode(bytes)) : [];
+  return bytes ? parseSessions(new TextDecoder('utf-8').decode(bytes)) : [];
+}
+
+function part(tag, className, text) {
+  const node = document.createElement(tag);
+  node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+// A 1-question session draws a sliver, never a full bar: the bar is the whole
+// run of 240 questions. The numbers beside it say the same in words.
+function sessionItem(s, number) {
+  const item = part('li', 'session');
+  const head = part('p', 'session-head');
+  head.append(part('span', 'session-number', `${number}회`), part('span', 'session-date', dateText(s.startedAt)));
+  const status = part('span', s.status === 'completed' ? 'session-status done' : 'session-status', statusText(s));
+  head.append(status);
+
+  const { right, wrong } = barShares(s);
+  const bar = part('div', 'session-bar');
+  bar.setAttribute('role', 'img');
+  bar.setAttribute('aria-label', `${reachText(s)}, ${countsText(s)}`);
+  const rightPart = part('span', 'bar-right');
+  rightPart.style.width = `${right * 100}%`;
+  const wrongPart = part('span', 'bar-wrong');
+  wrongPart.style.width = `${wrong * 100}%`;
+  rightPart.hidden = !s.correct;
+  wrongPart.hidden = !s.wrong;
+  bar.append(rightPart, wrongPart);
+
+  const counts = part('p', 'session-counts');
+  counts.append(
+    part('span', 'count-right', `맞힌 답 ${s.correct}개`),
+    part('span', 'count-wrong', `틀린 답 ${s.wrong}개`),
+    part('span', 'count-reach', reachText(s)),
+    part('span', 'count-time', `걸린 시간 ${durationText(s.duration)}`),
+  );
+  item.append(head, bar, counts);
+  return item;
+}
+
+function renderSessions() {
   $('progress-summary').textContent = summaryText(sessions);
   $('progress-summary').hidden = !sessions.length;
   $('progress-empty').hidden = sessions.length > 0;
@@ -24,45 +87,25 @@ function fillProgress() {
   storage.textContent = line.text;
   storage.dataset.kept = line.kept ? 'yes' : 'no';
   storage.hidden = false;
-  $('progress-figure').hidden = !sessions.length;
+  $('progress-legend').hidden = !sessions.length;
   $('progress-scroll').hidden = !sessions.length;
-
-  const body = $('progress-list').tBodies[0];
-  body.replaceChildren(
-    ...sessions
-      .slice(-LIST_MAX_SESSIONS)
-      .reverse()
-      .map((s) => {
-        const tr = document.createElement('tr');
-        const cells = [
-          [dateText(s.startedAt), ''],
-          [statusText(s.status), ''],
-          [`${s.score} / ${s.answered}`, 'num'],
-          [durationText(s.duration), 'num'],
-        ];
-        for (const [value, cls] of cells) {
-          const td = document.createElement('td');
-          td.textContent = value;
-          if (cls) td.className = cls;
-          tr.append(td);
-        }
-        return tr;
-      }),
-  );
+  $('progress-list').replaceChildren(...sessions.map((s, i) => sessionItem(s, i + 1)).reverse());
+  $('progress-scroll').scrollTop = 0;
 }
 
 function openProgress() {
-  fillProgress();
+  sessions = loadSessions();
+  renderSessions();
   page.progressOpen = true;
   $('progress-veil').hidden = false;
   updateInert();
-  drawChart();
+  armDialog($('progress'));
   focusOn($('progress-close'));
   // Rows other tabs stored since this one last looked join the view.
   refreshLog().then(({ added, lost }) => {
     if (!page.progressOpen || (!added.length && !lost.length)) return;
-    fillProgress();
-    drawChart();
+    sessions = loadSessions();
+    renderSessions();
   });
 }
 
@@ -75,72 +118,27 @@ function closeProgress(returnFocus) {
   settleFocus();
 }
 
-function svg(name, attributes, content) {
-  const node = document.createElementNS(SVG_NS, name);
-  for (const [k, v] of Object.entries(attributes)) node.setAttribute(k, String(v));
-  if (content !== undefined) node.textContent = content;
-  return node;
-}
-
-// Bars of the share of right answers per session, newest at the right.
-// Drawn in canvas pixels, so its text is as large as the rest of the page.
-function drawChart() {
-  const chart = $('progress-chart');
-  const figure = $('progress-figure');
-  if (!sessions.length || figure.hidden) return;
-  const u = Number(document.documentElement.style.getPropertyValue('--u')) || 1;
-  const width = Math.max(360, Math.round(figure.clientWidth / u));
-  const height = 280;
-  const pad = { left: 104, right: 12, top: 48, bottom: 48 };
-  const plotW = width - pad.left - pad.right;
-  const plotH = height - pad.top - pad.bottom;
-  const shown = Math.min(sessions.length, CHART_MAX_SESSIONS, Math.max(1, Math.floor(plotW / 96)));
-  const first = sessions.length - shown;
-  const slot = Math.min(plotW / shown, 160);
-  const barW = Math.min(64, slot * 0.6);
-
-  const title = chart.querySelector('title');
-  chart.replaceChildren(title);
-  chart.setAttribute('viewBox', `0 0 ${width} ${height}`);
-  for (const share of [0, 50, 100]) {
-    const y = pad.top + plotH * (1 - share / 100);
-    chart.append(svg('line', { x1: pad.left, x2: width - pad.right, y1: y, y2: y, class: share ? 'chart-grid' : 'chart-axis' }));
-    chart.append(
-      svg('text', { x: pad.left - 14, y: y + 10, 'text-anchor': 'end', 'font-size': 28, class: 'chart-text' }, `${share}%`),
-    );
+// The same rows for Excel and its kind: UTF-8 with a byte-order mark, Korean
+// headings and status words. The plain download stays the game's file as it is.
+function downloadForSpreadsheet() {
+  const bytes = readLog();
+  if (!bytes) {
+    say('아직 저장된 기록이 없습니다.');
+    return;
   }
-  sessions.slice(first).forEach((s, i) => {
-    const share = s.answered ? s.score / s.answered : 0;
-    const cx = pad.left + slot * (i + 0.5);
-    const barH = Math.max(share ? 4 : 0, plotH * share);
-    chart.append(
-      svg('rect', {
-        x: cx - barW / 2,
-        y: pad.top + plotH - barH,
-        width: barW,
-        height: barH,
-        rx: 6,
-        class: s.status === 'completed' ? 'chart-bar' : 'chart-bar stopped',
-      }),
-    );
-    chart.append(
-      svg(
-        'text',
-        { x: cx, y: pad.top + plotH - barH - 12, 'text-anchor': 'middle', 'font-size': 28, class: 'chart-text' },
-        `${s.score}/${s.answered}`,
-      ),
-    );
-    chart.append(
-      svg('text', { x: cx, y: height - 12, 'text-anchor': 'middle', 'font-size': 28, class: 'chart-text' }, `${first + i + 1}회`),
-    );
-  });
-  $('progress-caption').textContent =
-    `최근 ${shown}번의 맞힌 비율입니다. 진한 막대는 끝까지 마친 날, 옅은 막대는 중간에 멈춘 날입니다.`;
+  const text = spreadsheetCsv(new TextDecoder('utf-8').decode(bytes));
+  offerDownload(new Blob([text], { type: 'text/csv;charset=utf-8' }), SPREADSHEET_NAME);
+  say('엑셀용 기록을 내려받았습니다.');
 }
 
 export function installProgress() {
-  $('progress-open').addEventListener('click', openProgress);
-  $('progress-close').addEventListener('click', () => closeProgress(true));
+  $('progress-open').addEventListener('click', () => {
+    if (dialogArmed($('menu'))) openProgress();
+  });
+  $('download-excel').addEventListener('click', downloadForSpreadsheet);
+  $('progress-close').addEventListener('click', () => {
+    if (dialogArmed($('progress'))) closeProgress(true);
+  });
   $('progress-veil').addEventListener('keydown', (event) => {
     if (event.key === 'Tab') {
       trapTab(event, $('progress'));
@@ -154,8 +152,5 @@ export function installProgress() {
     before: (previous, next) => {
       if (!next.menuVisible && page.progressOpen) closeProgress(false);
     },
-  });
-  onLayout(() => {
-    if (page.progressOpen) drawChart();
   });
 }

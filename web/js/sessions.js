@@ -78,18 +78,26 @@ export function parseSessions(source) {
         startedAt: r[at.started],
         duration: at.duration >= 0 ? count(r[at.duration]) : 0,
         score: at.score >= 0 ? count(r[at.score]) : correct,
+        correct,
+        wrong,
         answered: correct + wrong,
       };
     });
 }
 
-// The log's local time as written, without a time zone: read, not converted.
-// The year is left out for this year's sessions.
-export function dateText(stamp, thisYear = new Date().getFullYear()) {
+// The questions of a whole run: how far a session got is counted against it.
+export const RUN_QUESTIONS = 240;
+
+// The log's local time as written, without a time zone: read, not converted,
+// and written as Korean readers write a date: 2026년 12월 18일 오후 3시 5분.
+export function dateText(stamp) {
   const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/.exec(stamp);
   if (!m) return stamp;
-  const year = Number(m[1]) === thisYear ? '' : `${m[1]}년 `;
-  return `${year}${Number(m[2])}월 ${Number(m[3])}일 ${m[4]}:${m[5]}`;
+  const [year, month, day, hour, minute] = m.slice(1).map(Number);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return stamp;
+  const half = hour < 12 ? '오전' : '오후';
+  const clock = hour % 12 === 0 ? 12 : hour % 12;
+  return `${year}년 ${month}월 ${day}일 ${half} ${clock}시` + (minute ? ` ${minute}분` : '');
 }
 
 export function durationText(seconds) {
@@ -102,10 +110,32 @@ export function durationText(seconds) {
   return `${sec}초`;
 }
 
-export function statusText(status) {
+// The log's status words in plain Korean; another version's word stays as written.
+export function statusWord(status) {
   if (status === 'completed') return '끝까지 마침';
-  if (status === 'stopped') return '중간에 멈춤';
+  if (status === 'stopped') return '중간에 그만둠';
   return status;
+}
+
+// A session's outcome as the progress view says it.
+export function statusText(session) {
+  if (session.status === 'stopped' && session.answered === 0) return '문제를 풀기 전에 그만둠';
+  return statusWord(session.status);
+}
+
+export function countsText(session) {
+  return `맞힌 답 ${session.correct}개 · 틀린 답 ${session.wrong}개`;
+}
+
+export function reachText(session) {
+  return `${RUN_QUESTIONS}문항 중 ${session.answered}문항`;
+}
+
+// The bar's two parts as shares of the whole run, each at most what is left.
+export function barShares(session) {
+  const right = Math.min(1, Math.max(0, session.correct) / RUN_QUESTIONS);
+  const wrong = Math.min(1 - right, Math.max(0, session.wrong) / RUN_QUESTIONS);
+  return { right, wrong };
 }
 
 export function summaryText(sessions) {

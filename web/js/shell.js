@@ -5,10 +5,35 @@ import { SCREEN, screenOf } from './payload.js';
 export const $ = (id) => document.getElementById(id);
 
 // view: the last payload as read; failed: the game could not start;
-// progressOpen: the progress view covers the menu; wantCanvasFocus: the game
-// asked for the keyboard and gets it once play is on screen; elsewhere: the
+// progressOpen: the progress view covers the menu; quitOpen: the page asks
+// whether to stop; wantCanvasFocus: the game asked for the keyboard and gets
+// it once play is on screen; column: the page lays the play screen out itself
+// (a phone held upright) instead of drawing over the canvas; elsewhere: the
 // game is played in another tab and this one is covered.
-export const page = { view: null, failed: false, progressOpen: false, wantCanvasFocus: false, elsewhere: false };
+export const page = {
+  view: null,
+  failed: false,
+  progressOpen: false,
+  quitOpen: false,
+  wantCanvasFocus: false,
+  column: false,
+  elsewhere: false,
+  // s: CSS pixels per canvas pixel; u: the readable scale of page text;
+  // hs: the heads-up bar's.
+  scale: { s: 1, u: 1, hs: 1 },
+};
+
+// Where the keyboard goes during play: the canvas, or in the column layout
+// the page's own first control (the canvas is out of sight there).
+const playFocus = { target: () => document.getElementById('canvas') };
+
+export function setPlayFocusTarget(target) {
+  playFocus.target = target;
+}
+
+export function playFocusTarget() {
+  return playFocus.target();
+}
 
 export function currentScreen() {
   return screenOf(page.view, page.failed);
@@ -49,7 +74,7 @@ export function moveFocus(container, step) {
 
 // Tab and Shift+Tab stay inside an open dialog.
 export function trapTab(event, container) {
-  const buttons = visibleButtons(container, 'button, [tabindex="0"]');
+  const buttons = visibleButtons(container, 'button, a[href], [tabindex="0"]');
   if (!buttons.length) {
     event.preventDefault();
     return;
@@ -66,6 +91,22 @@ export function trapTab(event, container) {
   }
 }
 
+export function keyEvent(type, { key, code, keyCode }) {
+  const event = new KeyboardEvent(type, { key, code, keyCode, which: keyCode, bubbles: true, cancelable: true });
+  // Older engines ignore keyCode in the initialiser; SDL reads it.
+  if (event.keyCode !== keyCode) {
+    Object.defineProperty(event, 'keyCode', { get: () => keyCode });
+    Object.defineProperty(event, 'which', { get: () => keyCode });
+  }
+  return event;
+}
+
+// The game hears a key as if pressed on the canvas, where SDL listens.
+export function sendKeyToGame(key, code, keyCode) {
+  const canvas = $('canvas');
+  for (const type of ['keydown', 'keyup']) canvas.dispatchEvent(keyEvent(type, { key, code, keyCode }));
+}
+
 export function plainKey(event) {
   return !event.ctrlKey && !event.altKey && !event.metaKey;
 }
@@ -74,21 +115,82 @@ export function plainKey(event) {
 // view or the failure cover shut everything beneath them.
 export function updateInert() {
   const screen = currentScreen();
-  const covered = screen === SCREEN.DIALOG || page.progressOpen || page.failed || page.elsewhere;
-  setInert($('frame'), screen !== SCREEN.PLAY || covered);
+  const covered =
+    screen === SCREEN.DIALOG || page.progressOpen || page.quitOpen || page.failed || page.elsewhere;
+  setInert($('frame'), screen !== SCREEN.PLAY || covered || page.column);
+  setInert($('column'), screen !== SCREEN.PLAY || covered || !page.column);
   setInert($('hud'), covered);
   const menuTitle = $('menu-title');
   for (const child of $('menu').children) {
     if (child !== menuTitle) setInert(child, covered || screen !== SCREEN.MENU);
   }
-  setInert($('modal-veil'), page.progressOpen || page.failed || page.elsewhere);
+  setInert($('modal-veil'), page.progressOpen || page.quitOpen || page.failed || page.elsewhere);
   setInert($('progress-veil'), page.failed || page.elsewhere);
 }
 
 export function settleFocus() {
-  if (!page.wantCanvasFocus || currentScreen() !== SCREEN.PLAY || page.progressOpen) return;
+  if (!page.wantCanvasFocus || currentScreen() !== SCREEN.PLAY || page.progressOpen || page.quitOpen) return;
   page.wantCanvasFocus = false;
-  focusOn($('canvas'));
+  focusOn(playFocusTarget());
+}
+
+// ------------------------------------------------------ the press guard
+
+// A dialog's buttons take no press in their first half second: the second tap
+// of a double tap meant for the screen before must not choose for the player.
+export const DIALOG_GUARD_MS = 500;
+
+const shownAt = new WeakMap();
+
+// Called when a dialog (or the start screen) appears. <… data-armed="yes">
+// tells when its buttons take presses.
+export function armDialog(container) {
+  const at = performance.now();
+  shownAt.set(container, at);
+  container.dataset.armed = 'no';
+  setTimeout(() => {
+    if (shownAt.get(container) === at) container.dataset.armed = 'yes';
+  }, DIALOG_GUARD_MS);
+}
+
+export function dialogArmed(container) {
+  const at = shownAt.get(container);
+  return at === undefined || performance.now() - at >= DIALOG_GUARD_MS;
+}
+
+// ----------------------------------------------------- device wording
+
+// A device with touch alone hears of touching, never of keys.
+const TOUCH_ONLY_QUERY = '(hover: none) and (pointer: coarse)';
+
+export function touchOnly() {
+  try {
+    return window.matchMedia(TOUCH_ONLY_QUERY).matches;
+  } catch (e) {
+    return false;
+  }
+}
+
+export function onTouchOnlyChange(listener) {
+  try {
+    const query = window.matchMedia(TOUCH_ONLY_QUERY);
+    if (typeof query.addEventListener === 'function') query.addEventListener('change', listener);
+  } catch (e) {
+    // the wording stays as first chosen
+  }
+}
+
+// Hands a file to the browser's downloads.
+export function offerDownload(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
 // One line under the menu buttons for what a menu button just did.

@@ -1,6 +1,6 @@
 // Read-aloud: what a screen says (pure, testable without a browser) and the
 // speaking itself, in a Korean voice when the browser has one, switched in the menu.
-import { isOptionBlock } from './payload.js';
+import { isOptionBlock, screenOf } from './payload.js';
 
 export const READ_ALOUD_KEY = 'hwirodam.readAloud';
 export const SPEECH_RATE = 0.9;
@@ -29,7 +29,12 @@ export function blocksSpeech(blocks) {
 export function viewSpeech(view) {
   return {
     toast: view.toastText,
-    dialog: view.modalVisible ? [view.modalTitle, ...view.modalLines].map((l) => sentence(spokenScore(l))).join(' ') : '',
+    dialog: view.modalVisible
+      ? [view.modalTitle, ...view.modalLines]
+          .map((l) => sentence(spokenScore(l.replace(/^\s*-\s+/, ''))))
+          .filter(Boolean)
+          .join(' ')
+      : '',
     blocks: view.hudVisible ? blocksSpeech(view.contentBlocks) : '',
   };
 }
@@ -43,9 +48,33 @@ export function wordsToSay(said, now) {
   return '';
 }
 
+// Whether the player brought this view about. Only the end of the feedback
+// comes by itself (the game's timer): what follows it waits until the
+// feedback has been heard to its end. Anything the player did (an answer,
+// a button, Escape) makes what was being said moot, and it stops.
+export function playerCaused(previous, next) {
+  if (!previous) return true;
+  const feedbackEnded = previous.toastText !== '' && next.toastText !== previous.toastText && !next.menuVisible;
+  return !feedbackEnded;
+}
+
+// What to say for a new view, and whether what is being said stops first:
+// when the player brought about something new to hear, or another screen.
+export function speechStep(said, previous, next) {
+  const now = viewSpeech(next);
+  const words = wordsToSay(said, now);
+  const newScreen = !previous || screenOf(previous, false) !== screenOf(next, false);
+  return { now, words, interrupt: playerCaused(previous, next) && (Boolean(words) || newScreen) };
+}
+
 // ------------------------------------------------------------- speaking
 
-const speech = { on: false, voice: null, said: { blocks: '', toast: '', dialog: '' } };
+// voice: the Korean voice, null when there is none; known: whether the
+// browser has said which voices it has (they come late in some browsers).
+const speech = { on: false, voice: null, known: false, said: { blocks: '', toast: '', dialog: '' }, view: null };
+
+// A browser that never tells about its voices has none worth waiting for.
+const VOICES_PATIENCE_MS = 2000;
 
 function synth() {
   try {
@@ -67,17 +96,26 @@ function koreanVoice() {
   return voices.find((v) => v && /^ko(?:$|[-_])/i.test(String(v.lang))) || null;
 }
 
-function showReadToggle() {
+function inPlay() {
+  return Boolean(speech.view && speech.view.hudVisible && !speech.view.modalVisible);
+}
+
+// The menu offers the toggle with a Korean voice, and says in one line why
+// not without one; play offers "다시 듣기" while reading aloud is on.
+function showControls() {
   const toggle = document.getElementById('read-aloud');
   toggle.setAttribute('aria-pressed', String(speech.on));
   toggle.querySelector('.state').textContent = speech.on ? '켜짐' : '꺼짐';
   toggle.hidden = !speech.voice;
+  document.getElementById('read-aloud-none').hidden = Boolean(speech.voice) || !speech.known;
+  document.getElementById('repeat').hidden = !(speech.on && speech.voice && inPlay());
 }
 
 function refreshVoices() {
   speech.voice = koreanVoice();
+  if (speech.voice) speech.known = true;
   if (!speech.voice) stopSpeaking();
-  showReadToggle();
+  showControls();
 }
 
 export function stopSpeaking() {
@@ -89,12 +127,14 @@ export function stopSpeaking() {
   }
 }
 
-function speak(words) {
+// Queued behind what is being said unless `interrupt`: the browser speaks
+// its utterances one after the other.
+function speak(words, interrupt) {
   if (!speech.on || !speech.voice || !words) return;
   const ss = synth();
   if (!ss) return;
   try {
-    ss.cancel();
+    if (interrupt) ss.cancel();
     const utterance = new SpeechSynthesisUtterance(words);
     utterance.lang = 'ko-KR';
     try {
@@ -110,10 +150,20 @@ function speak(words) {
 }
 
 // Called for every view the page draws.
-export function readAloudFor(next) {
-  const now = viewSpeech(next);
-  speak(wordsToSay(speech.said, now));
-  speech.said = now;
+export function readAloudFor(previous, next) {
+  const step = speechStep(speech.said, previous, next);
+  speech.view = next;
+  if (step.interrupt && speech.on) stopSpeaking();
+  speak(step.words, false);
+  speech.said = step.now;
+  showControls();
+}
+
+// "다시 듣기": the question and its options once more, from the start.
+function repeatCurrent() {
+  if (!speech.view) return;
+  const words = viewSpeech(speech.view).blocks;
+  speak(words, true);
 }
 
 export function installSpeech() {
@@ -130,22 +180,33 @@ export function installSpeech() {
     } catch (e) {
       // remembered for this visit only
     }
-    showReadToggle();
+    showControls();
     if (speech.on) {
-      speak('소리 내어 읽기를 켰습니다.');
+      speak('소리 내어 읽기를 켰습니다.', true);
     } else {
       stopSpeaking();
     }
   });
+  document.getElementById('repeat').addEventListener('click', repeatCurrent);
 
   const ss = synth();
   if (ss) {
+    const heard = () => {
+      speech.known = true;
+      refreshVoices();
+    };
     try {
-      if (typeof ss.addEventListener === 'function') ss.addEventListener('voiceschanged', refreshVoices);
-      else ss.onvoiceschanged = refreshVoices;
+      if (typeof ss.addEventListener === 'function') ss.addEventListener('voiceschanged', heard);
+      else ss.onvoiceschanged = heard;
     } catch (e) {
       // voices stay as first found
     }
+    setTimeout(() => {
+      speech.known = true;
+      showControls();
+    }, VOICES_PATIENCE_MS);
+  } else {
+    speech.known = true;
   }
   refreshVoices();
 }

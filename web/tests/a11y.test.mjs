@@ -1,11 +1,11 @@
 // Every screen at a desktop size and a phone held both ways: no axe-core violations (with the
 // 7:1 contrast rule on), text of at least 28 canvas pixels, buttons at least
-// 88 canvas pixels high, nothing outside the window; a screenshot of each.
+// 88 canvas pixels high, nothing outside the window, nothing over the game's
+// texts or options; a screenshot of each.
 // Then the dialogs as dialogs, the focus ring and reduced motion.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { test } from 'node:test';
-import { animationFrames } from './support.mjs';
+import { animationFrames, axeViolations } from './support.mjs';
 import {
   DESKTOP,
   PHONE,
@@ -14,28 +14,16 @@ import {
   isStudy,
   leaveStudy,
   openGame,
+  openProgressView,
   readScreen,
   screenshot,
+  seeView,
   sharedRig,
   waitForScreen,
   waitForView,
 } from './game.mjs';
 
-const AXE_PATH = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-
 const rig = sharedRig();
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE_PATH });
-  return page.evaluate(async () => {
-    const result = await window.axe.run(document, { rules: { 'color-contrast-enhanced': { enabled: true } } });
-    return result.violations.map((v) => ({
-      id: v.id,
-      help: v.help,
-      nodes: v.nodes.map((n) => n.target.join(' ') + ' ' + n.failureSummary),
-    }));
-  });
-}
 
 // Sizes in canvas pixels, and what lies outside the window.
 function measure(page) {
@@ -78,11 +66,28 @@ function measure(page) {
       const el = document.getElementById(id);
       if (shown(el) && el.scrollHeight > el.clientHeight + 1) outside.push(`${id} scrolls`);
     }
-    // The heads-up bar stays off the board (top 130) or above the canvas.
+    // The heads-up bar covers none of the game's texts, nor the page's own
+    // play screen; the toast covers no option.
     const hud = document.getElementById('hud');
-    let hudOverBoard = false;
-    if (shown(hud)) hudOverBoard = hud.getBoundingClientRect().bottom > canvas.top + 130 * s + 1;
-    return { small, lowButtons, outside, hudOverBoard };
+    const column = document.documentElement.dataset.layout === 'column';
+    const covered = [];
+    if (shown(hud)) {
+      const bottom = hud.getBoundingClientRect().bottom;
+      const first = column ? document.getElementById('column') : document.querySelector('#blocks .block');
+      if (first && bottom > first.getBoundingClientRect().top + 0.5) covered.push('heads-up bar over the play screen');
+    }
+    const toast = document.getElementById('toast');
+    if (toast.textContent) {
+      const t = toast.getBoundingClientRect();
+      const options = column
+        ? document.querySelectorAll('#column-options button')
+        : Array.from(document.querySelectorAll('#blocks .block')).filter((n) => n.style.lineHeight === '1.15');
+      for (const o of options) {
+        const r = o.getBoundingClientRect();
+        if (t.left < r.right && r.left < t.right && t.top < r.bottom && r.top < t.bottom) covered.push(`toast over "${o.textContent}"`);
+      }
+    }
+    return { small, lowButtons, outside, covered };
   });
 }
 
@@ -98,7 +103,7 @@ async function checkScreen(page, name) {
     assert.deepEqual(m.small, [], `text below 28 canvas px on ${where}`);
     assert.deepEqual(m.lowButtons, [], `buttons below 88 canvas px on ${where}`);
     assert.deepEqual(m.outside, [], `outside the window on ${where}`);
-    assert.equal(m.hudOverBoard, false, `heads-up bar over the board on ${where}`);
+    assert.deepEqual(m.covered, [], `covered on ${where}`);
   }
   await page.setViewportSize(DESKTOP);
   await animationFrames(page, 2);
@@ -128,14 +133,22 @@ test('every screen passes axe at desktop and phone size, with readable sizes', a
     let view = await leaveStudy(page, 'keyboard');
     await checkScreen(page, 'trial');
 
+    // The question whether to stop, over the trial.
+    await page.click('#quit-open');
+    await page.waitForSelector('#quit[data-armed="yes"]');
+    await checkScreen(page, 'quit');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#quit-veil', { state: 'hidden' });
+
     await page.keyboard.press('Enter');
-    await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+    await seeView(page, (v) => v.toast !== '', 'the feedback toast');
     await pause(page);
     await checkScreen(page, 'feedback');
     await resume(page);
 
     view = await waitForView(page, (v) => v.toast === '', 'the next trial');
     while (view.screen !== 'dialog') view = (await answer(page, 'keyboard', view)).next;
+    await waitForScreen(page, 'dialog');
     await checkScreen(page, 'level-complete');
 
     await page.keyboard.press('Tab');
@@ -145,7 +158,7 @@ test('every screen passes axe at desktop and phone size, with readable sizes', a
 
     await page.click('#progress-open');
     await page.waitForSelector('#progress-veil', { state: 'visible' });
-    assert.equal(await page.locator('#progress-list tbody tr').count(), 1);
+    assert.equal(await page.locator('#progress-list li').count(), 1);
     await checkScreen(page, 'progress');
     await page.keyboard.press('Escape');
 
@@ -166,6 +179,7 @@ test('every screen passes axe at desktop and phone size, with readable sizes', a
       window.__pavoxGameUi.setState(JSON.stringify(p));
     });
     assert.equal((await readScreen(page)).title, '모든 단계를 마쳤습니다');
+    await page.waitForSelector('#modal[data-armed="yes"]');
     await checkScreen(page, 'game-complete');
     await page.click('#modal-primary');
     await waitForScreen(page, 'menu');
@@ -237,7 +251,7 @@ test('dialogs hold the focus, and the focus ring stands out', async () => {
     await waitForScreen(page, 'menu');
 
     // The page's own dialog behaves the same.
-    await page.click('#progress-open');
+    await openProgressView(page);
     assert.equal((await readScreen(page)).active, 'progress-close');
     for (const key of ['Tab', 'Shift+Tab', 'Tab']) {
       await page.keyboard.press(key);

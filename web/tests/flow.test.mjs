@@ -62,6 +62,7 @@ test('a level from the start button to the level-complete dialog, then next, the
     assert.equal(step.feedback.toast, '맞았습니다.');
     view = step.next;
     while (view.screen !== 'dialog') view = (await answer(page, 'keyboard', view)).next;
+    await waitForScreen(page, 'dialog');
 
     assert.equal(view.kicker, 'ROUND CLEAR');
     assert.equal(view.title, '단계를 마쳤습니다');
@@ -82,6 +83,7 @@ test('a level from the start button to the level-complete dialog, then next, the
     assert.equal(step.feedback.toast, '괜찮습니다. 천천히 다시 떠올려 보세요.');
     view = step.next;
     while (view.screen !== 'dialog') view = (await answer(page, 'keyboard', view)).next;
+    await waitForScreen(page, 'dialog');
     assert.deepEqual(view.lines, ['이번 단계 점수 5 / 6']);
 
     await page.click('#modal-secondary');

@@ -5,14 +5,16 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before } from 'node:test';
-import { REPO_ROOT, WEB_DIR, launchChromium, recordProblems, startStaticServer } from './support.mjs';
+import { REPO_ROOT, WEB_DIR, animationFrames, launchChromium, recordProblems, startStaticServer } from './support.mjs';
 
 export const START_TIMEOUT_MS = 60_000;
 export const STEP_TIMEOUT_MS = 15_000;
-// The game ignores presses for 0.5 s after a new screen appears (a press
-// meant for the screen before must not act on this one); a person's next
-// press comes later than that.
-export const PRESS_GUARD_MS = 600;
+// The game ignores presses in the first 30 frames of a new screen, and the
+// page's dialogs in their first half second: a driver waits both out, with
+// room to spare, before it presses (a busy machine draws fewer frames).
+export const SETTLE_MS = 700;
+const SETTLE_FRAMES = 40;
+export const TABLET = { width: 1024, height: 768 };
 export const SCREENSHOT_DIR = path.join(REPO_ROOT, 'build', 'screenshots', 'web');
 export const LOG_PATH = '/session_logs/velnor_33_spaced_retrieval_sessions.csv';
 export const DESKTOP = { width: 1440, height: 900 };
@@ -102,14 +104,24 @@ export function readScreen(page) {
       title: visible(document.getElementById('modal')) ? document.getElementById('modal-title').textContent : '',
       lines: texts('#modal-lines li'),
       active: document.activeElement ? document.activeElement.id : '',
+      layout: document.documentElement.dataset.layout || '',
+      columnOptions: Array.from(document.querySelectorAll('#column-options button .col-label')).map((n) => n.textContent),
     };
   });
 }
 
-// Both waits return once the screen has stood long enough for a press to count.
+// Until a press on what is on screen now counts.
+export async function settle(page) {
+  await Promise.all([page.waitForTimeout(SETTLE_MS), animationFrames(page, SETTLE_FRAMES)]);
+}
+
+// Waits for a screen; a start screen or dialog also until its buttons take
+// presses, and every screen until the game takes them too.
 export async function waitForScreen(page, screen, timeout = STEP_TIMEOUT_MS) {
   await page.waitForFunction((s) => document.documentElement.dataset.screen === s, screen, { timeout });
-  await page.waitForTimeout(PRESS_GUARD_MS);
+  const holder = { menu: '#menu', dialog: '#modal' }[screen];
+  if (holder) await page.waitForSelector(`${holder}[data-armed="yes"]`, { state: 'attached', timeout });
+  await settle(page);
 }
 
 export function isStudy(view) {
@@ -120,18 +132,24 @@ export function isTrial(view) {
   return view.screen === 'play' && view.blocks.filter((b) => b.option).length === 4 && view.toast === '';
 }
 
-// Waits until the page shows a screen the predicate accepts, and returns it.
-export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
+// Returns the page's screen as soon as the predicate accepts it: for what
+// lasts only a moment (the toast).
+export async function seeView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
   const until = Date.now() + timeout;
   for (;;) {
     const view = await readScreen(page);
-    if (predicate(view)) {
-      await page.waitForTimeout(PRESS_GUARD_MS);
-      return view;
-    }
+    if (predicate(view)) return view;
     if (Date.now() > until) assert.fail(`waited for ${what}; the page shows ${JSON.stringify(view)}`);
     await page.waitForTimeout(25);
   }
+}
+
+// Waits until the page shows a screen the predicate accepts and it has stood
+// long enough for a press to count, and returns it.
+export async function waitForView(page, predicate, what, timeout = STEP_TIMEOUT_MS) {
+  const view = await seeView(page, predicate, what, timeout);
+  await settle(page);
+  return view;
 }
 
 export function rightIndex(view) {
@@ -143,14 +161,22 @@ export function rightIndex(view) {
   return index;
 }
 
-// Centre of the n-th option block in page coordinates.
+export function inColumn(page) {
+  return page.evaluate(() => document.documentElement.dataset.layout === 'column');
+}
+
+// Centre of the n-th option in page coordinates: its text on the canvas, or
+// its own button where the page lays the play screen out itself.
 export async function optionCentre(page, index) {
-  const box = await page.locator('#blocks .block').nth(index + 1).boundingBox();
+  const target = (await inColumn(page))
+    ? page.locator('#column-options button').nth(index)
+    : page.locator('#blocks .block').nth(index + 1);
+  const box = await target.boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
 async function canvasCentre(page) {
-  const box = await page.locator('#canvas').boundingBox();
+  const box = await page.locator((await inColumn(page)) ? '#column-proceed' : '#canvas').boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height * 0.4 };
 }
 
@@ -176,7 +202,7 @@ export async function answer(page, input, view, pick = rightIndex(view)) {
   } else {
     await pressOn(page, input, await optionCentre(page, pick));
   }
-  const feedback = await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+  const feedback = await seeView(page, (v) => v.toast !== '', 'the feedback toast');
   const next = await waitForView(
     page,
     (v) => v.screen === 'dialog' || (isTrial(v) && v.left[1] !== question),
@@ -196,7 +222,8 @@ export async function playLevel(page, input) {
     toasts.push(feedback.toast);
     view = next;
   }
-  return { dialog: view, toasts };
+  await waitForScreen(page, 'dialog');
+  return { dialog: await readScreen(page), toasts };
 }
 
 // Counts the setState calls the game makes from now on.
@@ -210,6 +237,12 @@ export function countSetState(page) {
       return original.call(this, text);
     };
   });
+}
+
+// Opens the progress view and waits until its buttons take presses.
+export async function openProgressView(page) {
+  await page.click('#progress-open');
+  await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
 }
 
 export function gameLogBytes(page) {

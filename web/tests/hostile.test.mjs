@@ -15,6 +15,7 @@ import {
   readScreen,
   rightIndex,
   screenshot,
+  seeView,
   sharedRig,
   waitForScreen,
   waitForView,
@@ -36,12 +37,13 @@ async function playOn(page) {
 test('the controller missing for the first seconds: the game runs, and the page joins later', async () => {
   const { page, problems } = await openGame(rig, {
     waitFor: null,
+    // The controller stays out of the game's reach until the test lets it in.
     initScript: () => {
-      const until = Date.now() + 2500;
       let installed;
+      window.__letControllerIn = false;
       Object.defineProperty(window, '__pavoxGameUi', {
         configurable: true,
-        get: () => (Date.now() < until ? undefined : installed),
+        get: () => (window.__letControllerIn ? installed : undefined),
         set: (value) => {
           installed = value;
         },
@@ -53,6 +55,9 @@ test('the controller missing for the first seconds: the game runs, and the page 
     await animationFrames(page, 30);
     // Running, but nothing handed over yet.
     assert.equal(await page.evaluate(() => document.documentElement.dataset.screen || ''), '');
+    await page.evaluate(() => {
+      window.__letControllerIn = true;
+    });
     await waitForScreen(page, 'menu');
     await playOn(page);
     assert.deepEqual(problems, []);
@@ -167,7 +172,7 @@ test('metrics that are not numbers, or cannot be read: touches still choose the 
       await page.evaluate(variant);
       const pick = rightIndex(view);
       await tap('#blocks .block', pick + 1);
-      const feedback = await waitForView(page, (v) => v.toast !== '', 'the feedback toast');
+      const feedback = await seeView(page, (v) => v.toast !== '', 'the feedback toast');
       assert.equal(feedback.toast, '맞았습니다.', 'the touched option was chosen');
       view = await waitForView(page, (v) => isTrial(v) && v.left[1] !== view.left[1], 'the next trial');
     }

@@ -12,6 +12,7 @@ import {
   isStudy,
   leaveStudy,
   openGame,
+  openProgressView,
   playLevel,
   rightIndex,
   sharedRig,
@@ -20,6 +21,24 @@ import {
 } from './game.mjs';
 
 const rig = sharedRig();
+
+// The progress view's list as shown, newest first.
+function progressItems(page) {
+  return page.$$eval('#progress-list li', (items) =>
+    items.map((li) => ({
+      number: li.querySelector('.session-number').textContent,
+      date: li.querySelector('.session-date').textContent,
+      status: li.querySelector('.session-status').textContent,
+      counts: Array.from(li.querySelectorAll('.session-counts span')).map((n) => n.textContent),
+      label: li.querySelector('.session-bar').getAttribute('aria-label'),
+      right: li.querySelector('.bar-right').getBoundingClientRect().width,
+      wrong: li.querySelector('.bar-wrong').getBoundingClientRect().width,
+      track: li.querySelector('.session-bar').clientWidth,
+    })),
+  );
+}
+
+const KOREAN_DATE = /^\d{4}년 \d{1,2}월 \d{1,2}일 오[전후] \d{1,2}시( \d{1,2}분)?$/;
 
 const savedCount = (page) => page.evaluate(() => Number(document.documentElement.dataset.logSaved));
 
@@ -79,30 +98,33 @@ test('finished sessions survive a reload, download byte for byte and show in the
     await waitForScreen(page, 'menu', 60_000);
     assert.deepEqual(await gameLogBytes(page), written);
 
-    await page.click('#progress-open');
+    await openProgressView(page);
     // One line says whether the browser keeps the log; headless Chromium does
     // not promise to, so the line asks for the download.
     const persisted = await page.evaluate(() => navigator.storage.persisted());
     assert.equal(await page.locator('#progress-unkept').textContent(), persisted ? TEXTS.keptLine : TEXTS.mayEvictLine);
-    const table = await page.$$eval('#progress-list tbody tr', (trs) =>
-      trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
-    );
-    // Newest first: date, outcome, right answers of all answers, time taken.
-    assert.equal(table.length, 2);
+    // Newest first: its number, a Korean date, the outcome in plain words,
+    // right and wrong answers as counts, and how far into the run it got.
+    const items = await progressItems(page);
     assert.deepEqual(
-      table.map((r) => r.slice(1, 3)),
+      items.map((i) => [i.number, i.status, i.counts.slice(0, 3)]),
       [
-        ['중간에 멈춤', '1 / 2'],
-        ['중간에 멈춤', '6 / 6'],
+        ['2회', '중간에 그만둠', ['맞힌 답 1개', '틀린 답 1개', '240문항 중 2문항']],
+        ['1회', '중간에 그만둠', ['맞힌 답 6개', '틀린 답 0개', '240문항 중 6문항']],
       ],
     );
-    for (const [date] of table) assert.match(date, /^(\d{4}년 )?\d{1,2}월 \d{1,2}일 \d{2}:\d{2}$/);
+    for (const item of items) {
+      assert.match(item.date, KOREAN_DATE);
+      assert.match(item.counts[3], /^걸린 시간 \d+(분 \d+)?초$/);
+    }
+    // The bars count answers out of the 240 of a run: six answers fill a
+    // fortieth of it, the two of the second session a third of that.
+    const [second, first] = items;
+    assert.ok(Math.abs(first.right - first.track * (6 / 240)) < 1.5, `6 of 240: ${first.right} of ${first.track}`);
+    assert.equal(first.wrong, 0, 'no wrong part without wrong answers');
+    assert.ok(Math.abs(second.right - second.wrong) < 0.5 && second.right < first.right / 2, JSON.stringify(second));
+    assert.equal(second.label, '240문항 중 2문항, 맞힌 답 1개 · 틀린 답 1개', 'the bar says it in words');
     assert.equal(await page.locator('#progress-summary').textContent(), '모두 2번 하셨고, 끝까지 마치신 것은 0번입니다.');
-    const bars = await page.$$eval('#progress-chart rect', (rs) => rs.map((r) => Number(r.getAttribute('height'))));
-    assert.equal(bars.length, 2);
-    assert.ok(bars[0] > bars[1] * 1.9 && bars[0] < bars[1] * 2.1, `6/6 is twice 1/2: ${bars}`);
-    const labels = await page.$$eval('#progress-chart text', (ts) => ts.map((t) => t.textContent));
-    for (const label of ['6/6', '1/2', '1회', '2회', '0%', '100%']) assert.ok(labels.includes(label), label);
     await page.keyboard.press('Escape');
     assert.deepEqual(await gameLogBytes(page), written, 'the progress view wrote nothing');
     assert.deepEqual(problems, []);
@@ -116,9 +138,9 @@ test('the progress view reads quoted fields and odd rows as CSV, and a missing l
   try {
     await page.click('#download');
     assert.equal(await page.locator('#menu-status').textContent(), '아직 저장된 기록이 없습니다.');
-    await page.click('#progress-open');
+    await openProgressView(page);
     assert.ok(await page.locator('#progress-empty').isVisible());
-    assert.equal(await page.locator('#progress-list tbody tr').count(), 0);
+    assert.equal(await page.locator('#progress-list li').count(), 0);
     await page.click('#progress-close');
 
     // A file another version might have written: quoted fields with a comma,
@@ -137,15 +159,19 @@ test('the progress view reads quoted fields and odd rows as CSV, and a missing l
       },
       { p: LOG_PATH, t: text },
     );
-    await page.click('#progress-open');
-    const table = await page.$$eval('#progress-list tbody tr', (trs) =>
-      trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
+    await openProgressView(page);
+    const items = await progressItems(page);
+    assert.deepEqual(
+      items.map((i) => [i.number, i.date, i.status, i.counts]),
+      [
+        ['3회', '2024년 3월 7일 오전 7시', 'a\r\nb', ['맞힌 답 0개', '틀린 답 0개', '240문항 중 0문항', '걸린 시간 5초']],
+        ['2회', '2024년 3월 6일 오후 6시 30분', '중간에 그만둠', ['맞힌 답 3개', '틀린 답 2개', '240문항 중 5문항', '걸린 시간 1분 1초']],
+        ['1회', '2024년 3월 5일 오전 9시 7분', '끝까지 마침', ['맞힌 답 230개', '틀린 답 10개', '240문항 중 240문항', '걸린 시간 33분 10초']],
+      ],
     );
-    assert.deepEqual(table, [
-      ['2024년 3월 7일 07:00', 'a\r\nb', '0 / 0', '5초'],
-      ['2024년 3월 6일 18:30', '중간에 멈춤', '3 / 5', '1분 1초'],
-      ['2024년 3월 5일 09:07', '끝까지 마침', '230 / 240', '33분 10초'],
-    ]);
+    // A whole run fills its bar; right and wrong together, to the pixel.
+    const whole = items[2];
+    assert.ok(Math.abs(whole.right + whole.wrong - whole.track) < 1, JSON.stringify(whole));
     assert.equal(await page.locator('#progress-summary').textContent(), '모두 3번 하셨고, 끝까지 마치신 것은 1번입니다.');
     await page.keyboard.press('Escape');
     assert.deepEqual(problems, []);
@@ -191,10 +217,10 @@ test('without IndexedDB the game still logs for the visit, and the progress view
     await waitForScreen(page, 'menu');
     const rows = csvRows(await gameLogBytes(page));
     assert.equal(rows.length, 2);
-    await page.click('#progress-open');
+    await openProgressView(page);
     assert.ok(await page.locator('#progress-unkept').isVisible());
     assert.equal(await page.locator('#progress-unkept').textContent(), TEXTS.unkeptLine);
-    assert.equal(await page.locator('#progress-list tbody tr').count(), 1);
+    assert.equal(await page.locator('#progress-list li').count(), 1);
     await page.keyboard.press('Escape');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     assert.deepEqual([...fs.readFileSync(await download.path())], await gameLogBytes(page));

@@ -1,9 +1,23 @@
-// Read-aloud: off by default, offered only with a Korean voice, remembered,
-// and reading the study fact, each prompt with its options, and the feedback.
+// Read-aloud: off by default, offered only with a Korean voice (and said so
+// without one), remembered, reading the study fact, each prompt with its
+// options and the feedback, each to its end unless the player moves on.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { animationFrames } from './support.mjs';
-import { answer, isStudy, leaveStudy, openGame, rightIndex, sharedRig, waitForScreen, waitForView } from './game.mjs';
+import { animationFrames, axeViolations } from './support.mjs';
+import {
+  DESKTOP,
+  PHONE,
+  PHONE_LANDSCAPE,
+  answer,
+  isStudy,
+  leaveStudy,
+  openGame,
+  rightIndex,
+  screenshot,
+  sharedRig,
+  waitForScreen,
+  waitForView,
+} from './game.mjs';
 
 const rig = sharedRig();
 
@@ -16,14 +30,22 @@ function speechStub(voices) {
     const listeners = [];
     window.__spoken = [];
     window.__cancelled = 0;
+    // Every call in order: what was said and where it was cut off.
+    window.__speech = [];
     const stub = {
       speaking: false,
       pending: false,
       paused: false,
       onvoiceschanged: null,
       getVoices: () => (ready ? voices.slice() : []),
-      speak: (u) => window.__spoken.push({ text: u.text, lang: u.lang }),
-      cancel: () => { window.__cancelled += 1; },
+      speak: (u) => {
+        window.__spoken.push({ text: u.text, lang: u.lang });
+        window.__speech.push('say ' + u.text);
+      },
+      cancel: () => {
+        window.__cancelled += 1;
+        window.__speech.push('cancel');
+      },
       pause() {},
       resume() {},
       addEventListener: (type, f) => type === 'voiceschanged' && listeners.push(f),
@@ -103,15 +125,106 @@ test('read-aloud reads the fact, the prompt with its options, and the feedback, 
   }
 });
 
-test('without a Korean voice there is no read-aloud toggle', async () => {
-  const english = [{ lang: 'en-GB', name: 'English', voiceURI: 'en', localService: true, default: true }];
-  const { page, context, problems } = await openGame(rig, { initScript: speechStub(english) });
+// Turns read-aloud on from the start screen, as a player does.
+async function turnOn(page) {
+  await page.evaluate(() => window.__voicesArrive());
+  await page.click('#read-aloud');
+  assert.equal(await page.locator('#read-aloud').getAttribute('aria-pressed'), 'true');
+}
+
+const calls = (page) => page.evaluate(() => window.__speech.slice());
+
+test('the feedback is heard to its end: the next question waits behind it', async () => {
+  const { page, context, problems } = await openGame(rig, { initScript: speechStub(KOREAN) });
   try {
-    await page.evaluate(() => window.__voicesArrive());
-    await animationFrames(page, 2);
-    assert.equal(await page.locator('#read-aloud').isVisible(), false);
+    await turnOn(page);
+    await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
+    let trial = await leaveStudy(page, 'keyboard');
+    await page.waitForFunction((p) => window.__speech.some((c) => c.startsWith('say ' + p)), trial.blocks[0].text);
+    const before = (await calls(page)).length;
+
+    const { next } = await answer(page, 'keyboard', trial, (rightIndex(trial) + 1) % 4);
+    const nextPrompt = next.blocks[0].text;
+    await page.waitForFunction((p) => window.__speech.some((c) => c.startsWith('say ' + p)), nextPrompt);
+    const after = (await calls(page)).slice(before);
+    // The answer cut the question short (the player moved on); the end of the
+    // feedback, which the game's timer brings, cuts nothing.
+    const feedbackAt = after.indexOf('say 괜찮습니다. 천천히 다시 떠올려 보세요.');
+    assert.ok(feedbackAt > 0 && after[feedbackAt - 1] === 'cancel', JSON.stringify(after));
+    const questionAt = after.findIndex((c) => c.startsWith('say ' + nextPrompt));
+    assert.ok(questionAt > feedbackAt, JSON.stringify(after));
+    assert.deepEqual(after.slice(feedbackAt, questionAt).filter((c) => c === 'cancel'), [], 'nothing cancelled in between');
+
+    // "다시 듣기" reads the question on screen again, from its start.
+    const repeat = page.locator('#repeat');
+    assert.ok(await repeat.isVisible(), 'offered during play');
+    const box = await repeat.boundingBox();
+    assert.ok(box.height >= 44, `다시 듣기 is ${box.height}px high`);
+    const mark = (await calls(page)).length;
+    await repeat.click();
+    const again = (await calls(page)).slice(mark);
+    assert.equal(again[0], 'cancel');
+    assert.ok(again[1].startsWith('say ' + nextPrompt) && again[1].includes('1번, '), JSON.stringify(again));
+
+    // Leaving with Escape is the player's doing: the reading stops.
+    const left = (await calls(page)).length;
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'menu');
+    assert.ok((await calls(page)).slice(left).includes('cancel'));
+    assert.equal(await repeat.isVisible(), false, 'no 다시 듣기 on the start screen');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
+  }
+});
+
+test('"다시 듣기" is offered only while reading aloud is on', async () => {
+  const { page, context, problems } = await openGame(rig, { initScript: speechStub(KOREAN) });
+  try {
+    await page.evaluate(() => window.__voicesArrive());
+    await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
+    assert.equal(await page.locator('#repeat').isVisible(), false);
+    assert.deepEqual(await spoken(page), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+const NO_VOICE_LINE = '이 기기에는 한국어 음성이 없어 소리 내어 읽기를 쓸 수 없습니다.';
+
+test('without a Korean voice the start screen says so in one line', async () => {
+  const english = [{ lang: 'en-GB', name: 'English', voiceURI: 'en', localService: true, default: true }];
+  const cases = [
+    ['voices, none of them Korean', speechStub(english), (page) => page.evaluate(() => window.__voicesArrive())],
+    ['no speech at all', () => Object.defineProperty(window, 'speechSynthesis', { configurable: true, value: undefined }), null],
+    // A browser that never says which voices it has: after a short wait.
+    ['voices never told', speechStub(KOREAN), null],
+  ];
+  for (const [name, initScript, arrive] of cases) {
+    const { page, context, problems } = await openGame(rig, { initScript });
+    try {
+      if (arrive) await arrive(page);
+      const line = page.locator('#read-aloud-none');
+      await line.waitFor({ state: 'visible' });
+      assert.equal(await line.textContent(), NO_VOICE_LINE, name);
+      assert.equal(await page.locator('#read-aloud').isVisible(), false, name);
+      if (name === 'no speech at all') {
+        for (const viewport of [PHONE, PHONE_LANDSCAPE, DESKTOP]) {
+          await page.setViewportSize(viewport);
+          await animationFrames(page, 3);
+          const where = `${viewport.width}x${viewport.height}`;
+          await screenshot(page, `menu-no-voice-${where}`);
+          assert.deepEqual(await axeViolations(page), [], `axe at ${where}`);
+          const box = await line.boundingBox();
+          assert.ok(box.y >= 0 && box.y + box.height <= viewport.height, `the line on screen at ${where}`);
+        }
+      }
+      assert.deepEqual(problems, [], name);
+    } finally {
+      await context.close();
+    }
   }
 });

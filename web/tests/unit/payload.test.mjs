@@ -53,9 +53,15 @@ test('content blocks: junk entries dropped, sizes and styles kept within bounds'
   ]);
 });
 
-// The game's own calls of block_style(font size, weight, padding x, padding y, line height).
+// The game's own calls of block_style(font size, weight, padding x, padding y, line height),
+// wherever in the game's sources the play screen records its texts.
 function gameBlockStyles() {
-  const source = fs.readFileSync(path.join(REPO_ROOT, 'spaced_retrieval', 'play_screen.cpp'), 'utf8');
+  const dir = path.join(REPO_ROOT, 'spaced_retrieval');
+  const source = fs
+    .readdirSync(dir)
+    .filter((name) => name.endsWith('.cpp'))
+    .map((name) => fs.readFileSync(path.join(dir, name), 'utf8'))
+    .join('\n');
   const calls = [...source.matchAll(/_add_web_content_block\(rect,\s*(\w+),\s*block_style\([^,]+,[^,]+,\s*(\d+),\s*(\d+),\s*([\d.]+)\)\)/g)];
   return calls.map((m) => ({ text: m[1], paddingX: Number(m[2]), paddingY: Number(m[3]), lineHeight: Number(m[4]) }));
 }

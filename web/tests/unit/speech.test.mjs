@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { OPTION_BLOCK_STYLE, readPayload } from '../../js/payload.js';
-import { blocksSpeech, sentence, spokenScore, viewSpeech, wordsToSay } from '../../js/speech.js';
+import { blocksSpeech, playerCaused, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/speech.js';
 
 const hint = (text) => ({ text, paddingX: 16, lineHeight: 1.25 });
 const option = (text) => ({ text, ...OPTION_BLOCK_STYLE });
@@ -52,4 +52,35 @@ test('one utterance per change, and nothing said twice', () => {
     ['an empty screen says nothing', { ...none, blocks: '질문.' }, none, ''],
   ];
   for (const [name, said, now, words] of cases) assert.equal(wordsToSay(said, now), words, name);
+});
+
+test('what follows the feedback waits for it; what the player brings about cuts it short', () => {
+  const trial = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [hint('무엇을 외웠나요?'), option('사과')] }));
+  const feedback = { ...trial, toastText: '맞았습니다.' };
+  const next = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [hint('다음 질문?'), option('배')] }));
+  const dialog = readPayload(JSON.stringify({ modalVisible: true, modalTitle: '단계를 마쳤습니다', modalLines: ['이번 단계 점수 6 / 6'] }));
+  const menu = readPayload(JSON.stringify({ menuVisible: true }));
+  const none = { toast: '', dialog: '', blocks: '' };
+  const cases = [
+    ['the first view', none, null, trial, '무엇을 외웠나요? 1번, 사과.', true],
+    ['an answer: the feedback cuts the question short', viewSpeech(trial), trial, feedback, '맞았습니다.', true],
+    ['the feedback ends: the next question queues', viewSpeech(feedback), feedback, next, '다음 질문? 1번, 배.', false],
+    ['the feedback ends in the level dialog: it queues', viewSpeech(feedback), feedback, dialog, '단계를 마쳤습니다. 이번 단계 점수 6개 중 6개.', false],
+    ['Escape during the feedback: silence at once', viewSpeech(feedback), feedback, menu, '', true],
+    ['Escape from a question: silence at once', viewSpeech(trial), trial, menu, '', true],
+    ['the same screen again: nothing, nothing cut', viewSpeech(trial), trial, trial, '', false],
+  ];
+  for (const [name, said, previous, now, words, interrupt] of cases) {
+    const step = speechStep(said, previous, now);
+    assert.deepEqual([step.words, step.interrupt], [words, interrupt], name);
+  }
+  assert.equal(playerCaused(feedback, next), false);
+  assert.equal(playerCaused(trial, feedback), true);
+});
+
+test('the guide is read as sentences, list marks left out', () => {
+  const guide = readPayload(
+    JSON.stringify({ modalVisible: true, modalTitle: '게임 안내', modalLines: ['휘로담 안내', '', '- 먼저 외워 둘 내용을 하나 보여 줍니다.', '  이어집니다'] }),
+  );
+  assert.equal(viewSpeech(guide).dialog, '게임 안내. 휘로담 안내. 먼저 외워 둘 내용을 하나 보여 줍니다. 이어집니다.');
 });
