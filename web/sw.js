@@ -11,8 +11,10 @@ const PREFIX = 'hwirodam-';
 const CACHE = PREFIX + BUILD.id;
 
 self.addEventListener('install', (event) => {
-  // Past the browser's own cache: the files must be this build's.
-  const requests = BUILD.files.map((file) => new Request(file, { cache: 'reload' }));
+  // The files must be this build's: each is checked with the server, which
+  // answers "not modified" for what the page has just fetched, so a first
+  // visit does not download the game twice.
+  const requests = BUILD.files.map((file) => new Request(file, { cache: 'no-cache' }));
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(requests)));
 });
 
