@@ -129,8 +129,15 @@ test('a new build waits for the start screen, then replaces the old one in every
   try {
     const first = finishBuild(dir);
     assert.equal(finishBuild(dir), first, 'the same files, the same id');
-    const open = async () => {
+    // Only one tab plays at a time where the browser has Web Locks, and the
+    // second would be covered: this is about builds, so it has none.
+    const open = async ({ noLocks = false } = {}) => {
       const page = await context.newPage();
+      if (noLocks) {
+        await page.addInitScript(() => {
+          Object.defineProperty(Navigator.prototype, 'locks', { configurable: true, get: () => undefined });
+        });
+      }
       await page.goto(`${server.url}index.html`);
       await waitForScreen(page, 'menu', START_TIMEOUT_MS);
       return page;
@@ -182,8 +189,15 @@ test('a tab in the middle of a level keeps its build until it is back on the sta
   const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
   try {
     const first = finishBuild(dir);
-    const open = async () => {
+    // Only one tab plays at a time where the browser has Web Locks, and the
+    // second would be covered: this is about builds, so it has none.
+    const open = async ({ noLocks = false } = {}) => {
       const page = await context.newPage();
+      if (noLocks) {
+        await page.addInitScript(() => {
+          Object.defineProperty(Navigator.prototype, 'locks', { configurable: true, get: () => undefined });
+        });
+      }
       await page.goto(`${server.url}index.html`);
       await waitForScreen(page, 'menu', START_TIMEOUT_MS);
       return page;
@@ -197,7 +211,7 @@ test('a tab in the middle of a level keeps its build until it is back on the sta
 
     fs.appendFileSync(path.join(dir, 'page.css'), '\n:root { --build-mark: 3; }\n');
     const second = finishBuild(dir);
-    const updater = await open();
+    const updater = await open({ noLocks: true });
     await updater.locator('#update').waitFor({ state: 'visible', timeout: START_TIMEOUT_MS });
     await waitForScreen(updater, 'menu');
     await Promise.all([updater.waitForEvent('load'), updater.click('#update-now')]);

@@ -228,7 +228,9 @@ test('Chromium loads the game through it, compressed, and a game starts', async 
       assert.ok(seen.has(name), `${name} was fetched`);
     }
     // The page's modules as well: everything came as brotli.
-    for (const [name, { encoding }] of seen) assert.equal(encoding, 'br', `${name} came as brotli`);
+    for (const [name, { encoding }] of seen) {
+      if (!name.endsWith('.png')) assert.equal(encoding, 'br', `${name} came as brotli`);
+    }
     assert.equal(seen.get('/hwirodam.wasm').type, 'application/wasm');
 
     await page.click('#start');

@@ -53,16 +53,19 @@ async function playHere(page, other) {
   await waitForScreen(page, 'menu');
 }
 
+// Each session of the progress view, newest first: its outcome and counts.
 async function progressTable(page) {
   await page.click('#progress-open');
-  await page.waitForFunction(() => document.querySelectorAll('#progress-list tbody tr').length >= 3, null, {
+  await page.waitForFunction(() => document.querySelectorAll('#progress-list li').length >= 3, null, {
     timeout: 10_000,
   });
-  const table = await page.$$eval('#progress-list tbody tr', (trs) =>
-    trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)),
+  const table = await page.$$eval('#progress-list li', (items) =>
+    items.map((li) =>
+      ['.session-status', '.count-right', '.count-wrong'].map((sel) => li.querySelector(sel).textContent),
+    ),
   );
   await page.keyboard.press('Escape');
-  return table.map((r) => r.slice(1, 3));
+  return table;
 }
 
 test('two tabs play three sessions in turn: every row in both tabs, the take-over stops the other session', async () => {
@@ -117,9 +120,9 @@ test('two tabs play three sessions in turn: every row in both tabs, the take-ove
     assert.deepEqual(downloadOne, fileOne, "tab 1's download");
     // Newest first.
     const table = [
-      ['중간에 멈춤', '1 / 1'],
-      ['중간에 멈춤', '0 / 1'],
-      ['중간에 멈춤', '2 / 2'],
+      ['중간에 그만둠', '맞힌 답 1개', '틀린 답 0개'],
+      ['중간에 그만둠', '맞힌 답 0개', '틀린 답 1개'],
+      ['중간에 그만둠', '맞힌 답 2개', '틀린 답 0개'],
     ];
     assert.deepEqual(await progressTable(one.page), table, "tab 1's progress view");
 
