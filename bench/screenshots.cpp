@@ -21,14 +21,15 @@ struct Desktop {
 };
 
 bool parse_desktop(const std::string& text, Desktop& out) {
-    std::string spec = text;
+    // WxH, or WxH+max for the window maximised on that desktop.
+    std::string size = text;
     const std::string max_suffix = "+max";
-    if (spec.size() > max_suffix.size() &&
-        spec.compare(spec.size() - max_suffix.size(), max_suffix.size(), max_suffix) == 0) {
+    if (size.size() > max_suffix.size() &&
+        size.compare(size.size() - max_suffix.size(), max_suffix.size(), max_suffix) == 0) {
         out.maximised = true;
-        spec.resize(spec.size() - max_suffix.size());
+        size.resize(size.size() - max_suffix.size());
     }
-    return std::sscanf(spec.c_str(), "%dx%d", &out.w, &out.h) == 2 && out.w > 0 && out.h > 0;
+    return std::sscanf(size.c_str(), "%dx%d", &out.w, &out.h) == 2 && out.w > 0 && out.h > 0;
 }
 
 }  // namespace
