@@ -259,3 +259,13 @@ export async function screenshot(page, name) {
   fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SCREENSHOT_DIR, `${name}.png`) });
 }
+
+// The start screen's status line once it says `expected` (a download first
+// reads the shared store, so its word comes a moment after the click), or as
+// it stands after a while; the caller asserts on it.
+export async function menuStatus(page, expected, timeout = 10_000) {
+  await page
+    .waitForFunction((t) => document.getElementById('menu-status').textContent === t, expected, { timeout })
+    .catch(() => {});
+  return page.locator('#menu-status').textContent();
+}

@@ -11,6 +11,7 @@ import {
   gameLogBytes,
   isStudy,
   leaveStudy,
+  menuStatus,
   openGame,
   openProgressView,
   playLevel,
@@ -91,7 +92,7 @@ test('finished sessions survive a reload, download byte for byte and show in the
     assert.equal(download.suggestedFilename(), 'velnor_33_spaced_retrieval_sessions.csv');
     const saved = fs.readFileSync(await download.path());
     assert.deepEqual([...saved], written);
-    assert.equal(await page.locator('#menu-status').textContent(), '기록을 내려받았습니다.');
+    assert.equal(await menuStatus(page, '기록을 내려받았습니다.'), '기록을 내려받았습니다.');
 
     // A reload starts the game afresh, with the same log.
     await page.reload();
@@ -137,7 +138,7 @@ test('the progress view reads quoted fields and odd rows as CSV, and a missing l
   const { page, problems } = await openGame(rig);
   try {
     await page.click('#download');
-    assert.equal(await page.locator('#menu-status').textContent(), '아직 저장된 기록이 없습니다.');
+    assert.equal(await menuStatus(page, '아직 저장된 기록이 없습니다.'), '아직 저장된 기록이 없습니다.');
     await openProgressView(page);
     assert.ok(await page.locator('#progress-empty').isVisible());
     assert.equal(await page.locator('#progress-list li').count(), 0);
