@@ -185,13 +185,16 @@ class WindowsTests(unittest.TestCase):
             log_dir = os.path.join(tmp, "기록")
             gate = os.path.join(tmp, "gate")
             env = with_dlls(prefix.env, self.tree)
+            prefix.start_server()
             procs = [subprocess.Popen(["wine", exe, log_dir, gate, str(i)], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                      for i in range(writers)]
             time.sleep(3)  # every writer is up and waiting for the gate
             open(gate, "w").close()
             codes = [p.wait(timeout=300) for p in procs]
-            self.assertEqual(codes, [0] * writers)
+            errors = [p.stderr.read().decode("utf-8", "replace") for p in procs]
+            self.assertEqual(codes, [0] * writers,
+                             "\n".join(e for c, e in zip(codes, errors) if c != 0))
             rows = read_rows(os.path.join(log_dir, LOG_NAME))
             self.assertEqual(rows[0][:3], ["game", "status", "started_at"])
             self.assertEqual(len(rows), writers + 1)

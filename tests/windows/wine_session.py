@@ -93,6 +93,14 @@ class WinePrefix:
         return subprocess.run(["wine"] + list(args), env=kw.pop("env", self.env),
                               capture_output=True, timeout=timeout, **kw)
 
+    def start_server(self):
+        """Starts this prefix's wineserver and keeps it up until the prefix
+        goes: many programs started at once would otherwise race to start it,
+        and a loser exits with 1 before its program runs."""
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def wait(self, timeout=300):
         subprocess.run(["wineserver", "--wait"], env=self.env, timeout=timeout)
 

@@ -81,7 +81,9 @@ test('"그만하기" is on screen during play at every size, over none of the ga
         assert.ok(box.height >= 48, `${where}: ${box.height}px high`);
         assert.deepEqual(place.over, [], where);
       }
+      // The page moves the keyboard back to the canvas as it lays out anew.
       await page.setViewportSize(DESKTOP);
+      await animationFrames(page, 3);
     }
     assert.deepEqual(problems, []);
   } finally {
