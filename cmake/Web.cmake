@@ -42,6 +42,8 @@ set(HWIRODAM_BUILTIN_FONT_SOURCE "${HWIRODAM_BUILTIN_FONT}")
 set(HWIRODAM_BUILTIN_FONT "${CMAKE_BINARY_DIR}/web-fonts/builtin-ascii.ttf")
 file(GLOB_RECURSE _hwirodam_game_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets/*")
 list(FILTER _hwirodam_game_assets EXCLUDE REGEX "/\\.gitkeep$")
+# The font packed is the subset made below, never a font left in the sources.
+list(FILTER _hwirodam_game_assets EXCLUDE REGEX "/assets/fonts/")
 foreach(_asset ${_hwirodam_game_assets})
   file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/spaced_retrieval/assets" "${_asset}")
   configure_file("${_asset}" "${HWIRODAM_WEB_ASSETS}/${_rel}" COPYONLY)
