@@ -1,9 +1,10 @@
 // Main-thread work of the browser build while a screen stands still: the
 // menu, the guide, the study screen and a trial, each left alone for a
 // while in headless Chromium, against a page that runs nothing but an empty
-// requestAnimationFrame loop in the same browser and the same run. The
-// figure is CDP's TaskDuration (time the renderer's main thread was busy)
-// per second of wall time.
+// requestAnimationFrame loop in the same browser, measured over the same
+// seconds (its own tab runs all along): other work on the machine then
+// weighs on both alike. The figure is CDP's TaskDuration (time the
+// renderer's main thread was busy) per second of wall time.
 //
 //   node bench/web_still.mjs [--seconds 10]
 import {
@@ -31,17 +32,18 @@ async function metrics(cdp) {
   return Object.fromEntries(list.map((m) => [m.name, m.value]));
 }
 
-// Busy milliseconds of the main thread per second while nothing is touched.
-async function busyPerSecond(page) {
+async function busyMeter(page) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
-  // A moment for whatever the last step started to settle.
-  await page.waitForTimeout(1000);
-  const a = await metrics(cdp);
-  await page.waitForTimeout(SECONDS * 1000);
-  const b = await metrics(cdp);
-  await cdp.detach();
-  return ((b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp)) * 1000;
+  return cdp;
+}
+
+// Busy milliseconds per second of each page's main thread over one window.
+async function busyPerSecond(cdps, wait) {
+  const a = await Promise.all(cdps.map(metrics));
+  await wait(SECONDS * 1000);
+  const b = await Promise.all(cdps.map(metrics));
+  return cdps.map((_, i) => ((b[i].TaskDuration - a[i].TaskDuration) / (b[i].Timestamp - a[i].Timestamp)) * 1000);
 }
 
 async function emptyLoop(rig) {
@@ -51,9 +53,7 @@ async function emptyLoop(rig) {
   await page.setContent(
     '<!doctype html><title>loop</title><script>function f(){requestAnimationFrame(f)}requestAnimationFrame(f)</script>',
   );
-  const ms = await busyPerSecond(page);
-  await context.close();
-  return ms;
+  return { page, meter: await busyMeter(page) };
 }
 
 async function main() {
@@ -63,28 +63,36 @@ async function main() {
     const loop = await emptyLoop(rig);
     const { page } = await openGame(rig, { viewport: DESKTOP });
     await page.focus('#canvas').catch(() => {});
-    figures.push(['menu', await busyPerSecond(page)]);
+    const game = await busyMeter(page);
+    const still = async (name) => {
+      // A moment for whatever the last step started to settle.
+      await page.waitForTimeout(1000);
+      const [ms, loopMs] = await busyPerSecond([game, loop.meter], (t) => page.waitForTimeout(t));
+      figures.push([name, ms, loopMs]);
+    };
+    await still('menu');
 
     await page.click('#guide');
     await waitForScreen(page, 'dialog');
-    figures.push(['guide', await busyPerSecond(page)]);
+    await still('guide');
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'menu', START_TIMEOUT_MS);
 
     await page.click('#start');
     await waitForView(page, isStudy, 'the study screen');
-    figures.push(['study screen', await busyPerSecond(page)]);
+    await still('study screen');
 
     await leaveStudy(page, 'keyboard');
     await waitForView(page, isTrial, 'a trial');
-    figures.push(['trial', await busyPerSecond(page)]);
+    await still('trial');
     await page.context().close();
+    await loop.page.context().close();
 
-    console.log(`Main thread busy per second, each screen left alone ${SECONDS} s (headless Chromium):`);
-    console.log(`  empty requestAnimationFrame loop: ${loop.toFixed(1)} ms/s`);
-    for (const [name, ms] of figures) {
-      const ratio = ms / loop;
-      verdict(`still ${name}: ${ms.toFixed(1)} ms/s, ratio to the loop`, ratio.toFixed(2), `<= ${TARGET_RATIO}`, ratio <= TARGET_RATIO);
+    console.log(`Main thread busy per second, each screen left alone ${SECONDS} s (headless Chromium),`);
+    console.log('screen / empty requestAnimationFrame loop in another tab over the same seconds:');
+    for (const [name, ms, loopMs] of figures) {
+      const ratio = ms / loopMs;
+      verdict(`still ${name}: ${ms.toFixed(1)} / ${loopMs.toFixed(1)} ms/s, ratio`, ratio.toFixed(2), `<= ${TARGET_RATIO}`, ratio <= TARGET_RATIO);
     }
   } finally {
     await rig.close();

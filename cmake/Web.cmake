@@ -50,11 +50,13 @@ foreach(_asset ${_hwirodam_game_assets})
 endforeach()
 
 # No debug information. The libraries are built with -Oz (build-wasm-deps);
-# the game's own code, whose drawing loops run every frame, with -Os, and the
-# linker's wasm-opt pass at -O2: -Oz for these saved about 1 % of the
-# download and cost about 40 % more main-thread time on every screen.
+# the game's own code, whose frame step and drawing loops run every frame,
+# with -O2, and the linker's wasm-opt pass at -O2. -Oz for these saved about
+# 1 % of the download and cost about 40 % more main-thread time on every
+# screen; -Os left the small library calls of each still step out of line,
+# which took a third more time per step than -O2, for 8 kB more gzip.
 foreach(_lang C CXX)
-  set(CMAKE_${_lang}_FLAGS_RELEASE "-Os -DNDEBUG")
+  set(CMAKE_${_lang}_FLAGS_RELEASE "-O2 -DNDEBUG")
   set(CMAKE_${_lang}_FLAGS_MINSIZEREL "-Os -DNDEBUG")
 endforeach()
 

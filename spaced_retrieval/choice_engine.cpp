@@ -171,9 +171,9 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     // The one place that decides whether this frame is drawn and shown: only
     // when the picture would differ from the one presented last. A still
     // screen then costs next to nothing, here and in the browser.
-    ViewKey key = view_key();
+    view_key_into(next_key_);
     const bool owed = frame_host_ != nullptr && frame_host_->owes_frame();
-    if (presented_ && *presented_ == key && !owed) {
+    if (presented_ && *presented_ == next_key_ && !owed) {
         return keep;
     }
     if (frame_host_ != nullptr) {
@@ -181,7 +181,12 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     }
     draw();
     _present();
-    presented_ = std::move(key);
+    if (presented_) {
+        // The old key's storage is the next step's scratch.
+        std::swap(*presented_, next_key_);
+    } else {
+        presented_ = next_key_;
+    }
     ++frames_presented_;
     if (frame_host_ != nullptr) {
         frame_host_->after_draw(*this);
@@ -194,60 +199,67 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
 
 ViewKey ChoiceGame::view_key() const {
     ViewKey k;
+    view_key_into(k);
+    return k;
+}
+
+void ChoiceGame::view_key_into(ViewKey& k) const {
+    // Every field is written in every state: `k` may hold the key of another
+    // screen. Assigning over its strings and lists reuses their storage, so
+    // a still screen copies a few bytes and allocates nothing.
+    static const std::string none;
+    static const std::vector<std::string> no_lines;
+    const bool play = state == GameState::PLAYING || state == GameState::FEEDBACK;
+    const LevelInfo info = play ? level_manager->get_level_info() : LevelInfo{};
+    const bool study_active = play && level_study_active();
+    const StudyScreen* study =
+        study_active ? &study_screens[static_cast<size_t>(study_index)] : nullptr;
+    const Trial* trial = play && !study_active && level_manager->current_trial
+                             ? &*level_manager->current_trial
+                             : nullptr;
+    const bool toast = play && feedback_timer > 0;
+
     k.state = state;
-    switch (state) {
-        case GameState::PLAYING:
-        case GameState::FEEDBACK: {
-            const LevelInfo info = level_manager->get_level_info();
-            k.level = info.level;
-            k.question = info.question;
-            k.total_questions = info.total_questions;
-            k.level_score = info.score;
-        }
-            k.study_active = level_study_active();
-            k.study_phase = study_phase;
-            if (k.study_active) {
-                const StudyScreen& study = study_screens[static_cast<size_t>(study_index)];
-                k.study_index = study_index;
-                k.study_title = study.title;
-                k.study_lines = study.lines;
-                k.study_image = study.image;
-            } else if (const std::optional<Trial>& trial = level_manager->current_trial) {
-                k.has_trial = true;
-                k.prompt = trial->prompt;
-                k.image = trial->image;
-                k.study_text = trial->study_text;
-                k.options = trial->options;
-                k.option_images = trial->option_images;
-            }
-            k.board = board_rect;
-            k.prompt_rect = prompt_rect;
-            k.option_rects = option_rects;
-            k.focus = keyboard_focus_index;
-            k.toast = feedback_timer > 0;
-            if (k.toast) {
-                k.toast_text = feedback_text;
-                k.toast_color = feedback_color;
-            }
-            break;
-        case GameState::LEVEL_COMPLETE:
-            k.summary_lines = summary_lines;
-            break;
-        case GameState::GAME_COMPLETE:
-            k.total_score = total_score;
-            k.total_trials = total_trials;
-            break;
-        case GameState::LICENSE:
-            k.scroll = license_scroll_offset;
-            break;
-        case GameState::MENU:
-            break;
+    // Play screen.
+    k.level = info.level;
+    k.question = info.question;
+    k.total_questions = info.total_questions;
+    k.level_score = info.score;
+    k.study_active = study_active;
+    k.study_index = study ? study_index : 0;
+    k.study_title = study ? study->title : none;
+    k.study_lines = study ? study->lines : no_lines;
+    k.study_image = study ? study->image : none;
+    k.study_phase = play && study_phase;
+    k.has_trial = trial != nullptr;
+    k.prompt = trial ? trial->prompt : none;
+    k.image = trial ? trial->image : none;
+    k.study_text = trial ? trial->study_text : none;
+    k.options = trial ? trial->options : no_lines;
+    k.option_images = trial ? trial->option_images : no_lines;
+    k.board = play ? board_rect : Rect{};
+    k.prompt_rect = play ? prompt_rect : Rect{};
+    if (play) {
+        k.option_rects = option_rects;
+    } else {
+        k.option_rects.clear();
     }
+    k.focus = play ? keyboard_focus_index : 0;
+    k.toast = toast;
+    k.toast_text = toast ? feedback_text : none;
+    k.toast_color = toast ? feedback_color : Color{};
+    // Overlays and the guide.
+    k.summary_lines = state == GameState::LEVEL_COMPLETE ? summary_lines : no_lines;
+    k.total_score = state == GameState::GAME_COMPLETE ? total_score : 0;
+    k.total_trials = state == GameState::GAME_COMPLETE ? total_trials : 0;
+    k.scroll = state == GameState::LICENSE ? license_scroll_offset : 0;
+    // The window.
+    k.window_w = 0;
+    k.window_h = 0;
     if (window) {
         SDL_GetWindowSize(window.get(), &k.window_w, &k.window_h);
     }
     k.window_events = window_events_;
-    return k;
 }
 
 bool ChoiceGame::handle_events() {
@@ -261,11 +273,14 @@ bool ChoiceGame::handle_events() {
     }
     // Right after a wait that found nothing, SDL has just read the window
     // system: the queue is taken as it is, and anything newer is read (and
-    // brings the next step forward) by the next wait.
-    const bool just_read = std::exchange(events_just_read_, false);
+    // brings the next step forward) by the next wait. Otherwise one pump,
+    // then the queue: SDL_PollEvent would also push and take back a
+    // sentinel event each frame, most of what SDL costs a still screen.
+    if (!std::exchange(events_just_read_, false)) {
+        SDL_PumpEvents();
+    }
     SDL_Event event;
-    while ((just_read ? SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)
-                      : SDL_PollEvent(&event)) > 0) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (!handle_event(event)) {
             // Events behind the quit in this frame are dropped.
             return false;

@@ -108,7 +108,7 @@ struct StepProbe {
 // Everything the presented picture depends on, by screen: what draw() reads
 // in the current state and nothing else. A frame whose key equals that of the
 // last presented one would show the same pixels, so it is neither drawn nor
-// presented.
+// presented. Fields that do not matter in the state hold their defaults.
 struct ViewKey {
     GameState state = GameState::MENU;
     // Play screen: the top bar's numbers, the study screen or the trial, the
@@ -169,6 +169,8 @@ class ChoiceGame {
     bool step(FrameDraw draw = FrameDraw::Draw, const StepProbe* probe = nullptr);
     // What the picture depends on right now.
     ViewKey view_key() const;
+    // The same, written over `key`, whose strings and lists keep their storage.
+    void view_key_into(ViewKey& key) const;
     // Frames drawn and presented so far.
     long long frames_presented() const { return frames_presented_; }
     void set_frame_host(FrameHost* host) { frame_host_ = host; }
@@ -298,6 +300,8 @@ class ChoiceGame {
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;
+    // This step's key, filled in place each step.
+    ViewKey next_key_;
     long long frames_presented_ = 0;
     long long window_events_ = 0;
     // Events the loop took while waiting for the next step; handled first.

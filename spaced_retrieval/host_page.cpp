@@ -109,6 +109,8 @@ std::optional<double> metric(int index) {
 class BrowserHostPage final : public HostPage {
   public:
     bool has_controller() override { return hwirodam_page_has_controller() != 0; }
+    // The script looks the controller up itself: one call into the page.
+    std::optional<std::string> consume_action_if_present() override { return consume_action(); }
     std::optional<std::string> consume_action() override {
         char* raw = hwirodam_page_consume_action();
         if (raw == nullptr) {

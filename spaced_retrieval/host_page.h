@@ -18,6 +18,11 @@ class HostPage {
     // consumeAction()'s result in its text form; nothing for an absent
     // result, "", false, or a failing call.
     virtual std::optional<std::string> consume_action() = 0;
+    // consume_action() when the controller can be reached, else nothing. It
+    // runs every frame: a page that can look up and call in one go does.
+    virtual std::optional<std::string> consume_action_if_present() {
+        return has_controller() ? consume_action() : std::nullopt;
+    }
     // setState(text); a failing call is ignored.
     virtual void set_state(const std::string& text) = 0;
     // focusCanvas(); a failing call is ignored.

@@ -388,11 +388,8 @@ void BrowserOverlayBridge::focus() {
 }
 
 std::optional<std::string> BrowserOverlayBridge::consume_action() {
-    HostPage* page = _bridge();
-    if (page == nullptr) {
-        return std::nullopt;
-    }
-    return page->consume_action();
+    // The page itself skips the call when its controller is absent.
+    return page_.consume_action_if_present();
 }
 
 void BrowserOverlayBridge::sync(const OverlayPayload& payload) {

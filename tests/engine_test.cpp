@@ -1157,6 +1157,60 @@ TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
     }
 }
 
+// Each step writes its key over the one before, which may be another
+// screen's: what it leaves must be the fresh key, field for field, also
+// after fields were set directly.
+TEST(EngineStillScreen, AKeyWrittenOverAnotherScreensKeyIsTheFreshKey) {
+    struct Screen {
+        const char* name;
+        std::function<void(EngineHarness&)> reach;
+    };
+    const auto still = [](StillScene scene) {
+        return [scene](EngineHarness& h) { reach_still(h, scene); };
+    };
+    const Screen screens[] = {
+        {"menu", still(StillScene::Menu)},
+        {"study", still(StillScene::Study)},
+        {"trial", still(StillScene::Answering)},
+        {"focus moved", still(StillScene::FocusMoved)},
+        {"feedback", still(StillScene::Feedback)},
+        {"level complete", still(StillScene::LevelComplete)},
+        {"guide scrolled",
+         [](EngineHarness& h) {
+             reach_still(h, StillScene::License);
+             h.wheel(-3);
+             h.frame();
+         }},
+        {"game complete, set directly",
+         [](EngineHarness& h) {
+             reach_still(h, StillScene::LevelComplete);
+             h.game->state = GameState::GAME_COMPLETE;
+             h.game->total_score = 7;
+             h.game->total_trials = 9;
+         }},
+    };
+    std::vector<ViewKey> keys;
+    for (const Screen& s : screens) {
+        EngineHarness h;
+        s.reach(h);
+        keys.push_back(h.game->view_key());
+    }
+    for (size_t to = 0; to < std::size(screens); ++to) {
+        EngineHarness h;
+        screens[to].reach(h);
+        const ViewKey fresh = h.game->view_key();
+        for (size_t from = 0; from < keys.size(); ++from) {
+            SCOPED_TRACE(std::string(screens[from].name) + " -> " + screens[to].name);
+            if (from != to) {
+                EXPECT_FALSE(keys[from] == fresh) << "the two screens have different keys";
+            }
+            ViewKey written = keys[from];
+            h.game->view_key_into(written);
+            EXPECT_TRUE(written == fresh);
+        }
+    }
+}
+
 // A whole level played through real events, every frame stepped as the game
 // does: each presented frame is the full redraw, and far fewer are presented
 // than stepped.
