@@ -1,7 +1,8 @@
 // What a still screen costs: CPU seconds per second of the game left on the
 // menu, the study screen and a trial in a real window under Xvfb, with SDL's
 // framebuffer acceleration off and left to SDL, against a bare SDL loop that
-// only polls events 60 times a second, all in the same run. And the time
+// only polls events 60 times a second, run beside each screen over the same
+// seconds (the machine's other work then weighs on both alike). And the time
 // from a key press to the first frame that shows it.
 //
 // Each figure comes from a child process of its own (SDL reads its
@@ -257,9 +258,14 @@ Xvfb start_xvfb() {
     return x;
 }
 
-// Runs this program again as a child with `args`; its RESULT line.
-std::string run_child(const char* self, const std::string& display, const char* acceleration,
-                      const std::vector<std::string>& args) {
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+// Starts this program again as a child with `args`.
+Child start_child(const char* self, const std::string& display, const char* acceleration,
+                  const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
@@ -286,21 +292,34 @@ std::string run_child(const char* self, const std::string& display, const char* 
         _exit(127);
     }
     close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Waits for a child; its RESULT line.
+std::string finish_child(const Child& child) {
+    if (child.pid < 0) {
+        return {};
+    }
     std::string out;
     char buf[512];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+    while ((n = read(child.out, buf, sizeof buf)) > 0) {
         out.append(buf, static_cast<size_t>(n));
     }
-    close(fds[0]);
+    close(child.out);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     const size_t at = out.find("RESULT ");
     if (at == std::string::npos) {
         return {};
     }
     const size_t end = out.find('\n', at);
     return out.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+}
+
+std::string run_child(const char* self, const std::string& display, const char* acceleration,
+                      const std::vector<std::string>& args) {
+    return finish_child(start_child(self, display, acceleration, args));
 }
 
 double field(const std::string& result, const std::string& name) {
@@ -320,6 +339,9 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const Xvfb x = start_xvfb();
+    // The bare loop that runs beside a screen has an X server of its own:
+    // its window must not take the focus from the game's or expose it.
+    const Xvfb beside_x = start_xvfb();
     std::printf("Still screens in a real window on Xvfb %s, 1440 x 900 desktop; %d s each\n",
                 x.display.c_str(), MEASURE_MS / 1000);
     constexpr double BARE_FACTOR = 1.5;
@@ -333,30 +355,37 @@ int main(int argc, char** argv) {
     for (const Config& config : {Config{"SDL_FRAMEBUFFER_ACCELERATION=0", "0"},
                                  Config{"SDL_FRAMEBUFFER_ACCELERATION unset", nullptr}}) {
         std::printf("\n%s\n", config.label);
-        std::printf("%-8s %12s %10s %8s %10s %8s\n", "screen", "CPU-s/s", "x bare", "steps/s",
-                    "presents/s", "RSS MB");
+        std::printf("%-8s %12s %10s %10s %8s %10s %8s\n", "screen", "CPU-s/s", "bare then",
+                    "x bare", "steps/s", "presents/s", "RSS MB");
         const std::string video = run_child(argv[0], x.display, config.acceleration, {"bare"});
-        std::printf("%-8s %12.4f %10s %8.1f %10s %8.1f\n", "bare-vid", field(video, "cpu_per_s"),
-                    "-", field(video, "steps_per_s"), "-", field(video, "rss_mb"));
+        std::printf("%-8s %12.4f %10s %10s %8.1f %10s %8.1f\n", "bare-vid",
+                    field(video, "cpu_per_s"), "-", "-", field(video, "steps_per_s"), "-",
+                    field(video, "rss_mb"));
         const std::string bare = run_child(argv[0], x.display, config.acceleration, {"bare_all"});
-        const double bare_cpu = field(bare, "cpu_per_s");
-        std::printf("%-8s %12.4f %10s %8.1f %10s %8.1f\n", "bare", bare_cpu, "1.00",
-                    field(bare, "steps_per_s"), "-", field(bare, "rss_mb"));
-        if (bare_cpu < 0) ok = false;
+        std::printf("%-8s %12.4f %10s %10s %8.1f %10s %8.1f\n", "bare", field(bare, "cpu_per_s"),
+                    "-", "-", field(bare, "steps_per_s"), "-", field(bare, "rss_mb"));
         for (const char* screen : {"menu", "study", "trial"}) {
-            const std::string r = run_child(argv[0], x.display, config.acceleration, {screen});
+            // The bare loop runs beside each screen over the same seconds, so
+            // the machine's other work weighs on both alike.
+            const Child game = start_child(argv[0], x.display, config.acceleration, {screen});
+            const Child beside =
+                start_child(argv[0], beside_x.display, config.acceleration, {"bare_all"});
+            const std::string r = finish_child(game);
+            const double bare_cpu = field(finish_child(beside), "cpu_per_s");
             const double cpu = field(r, "cpu_per_s");
             const double ratio = bare_cpu > 0 ? cpu / bare_cpu : 0;
-            const bool over = cpu < 0 || ratio > BARE_FACTOR ||
+            const bool over = cpu < 0 || bare_cpu <= 0 || ratio > BARE_FACTOR ||
                               (std::strcmp(screen, "trial") == 0 && cpu > TRIAL_LIMIT);
-            std::printf("%-8s %12.4f %10.2f %8.1f %10.2f %8.1f%s\n", screen, cpu, ratio,
-                        field(r, "steps_per_s"), field(r, "presents_per_s"), field(r, "rss_mb"),
-                        over ? "  OVER TARGET" : "");
+            std::printf("%-8s %12.4f %10.4f %10.2f %8.1f %10.2f %8.1f%s\n", screen, cpu, bare_cpu,
+                        ratio, field(r, "steps_per_s"), field(r, "presents_per_s"),
+                        field(r, "rss_mb"), over ? "  OVER TARGET" : "");
             ok = ok && !over;
         }
     }
     std::printf(
-        "\nbare-vid: SDL video only; bare: SDL initialised as the game does it, the baseline.\n"
+        "\nbare-vid: SDL video only; bare: SDL initialised as the game does it, alone;\n"
+        "bare then: the same loop on an X server of its own, beside the screen over the same\n"
+        "seconds: the baseline.\n"
         "Targets: each still screen within %.1f x bare; a still trial at most %.3f CPU-s/s\n",
         BARE_FACTOR, TRIAL_LIMIT);
 
@@ -369,7 +398,9 @@ int main(int argc, char** argv) {
                 max_ms < 0 || max_ms > frame_ms + 8.0 ? "  OVER TARGET" : "");
     ok = ok && max_ms >= 0 && max_ms <= frame_ms + 8.0;
 
-    kill(x.pid, SIGTERM);
-    waitpid(x.pid, nullptr, 0);
+    for (const Xvfb& server : {x, beside_x}) {
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+    }
     return ok ? 0 : 1;
 }
