@@ -24,6 +24,11 @@ list(PREPEND CMAKE_PREFIX_PATH "${HWIRODAM_WASM_PREFIX}")
 set(SDL2_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2" CACHE PATH "" FORCE)
 set(SDL2_ttf_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_ttf" CACHE PATH "" FORCE)
 set(SDL2_image_DIR "${HWIRODAM_WASM_PREFIX}/lib/cmake/SDL2_image" CACHE PATH "" FORCE)
+# FreeType is found by cache variables of its own: a tree configured against
+# an earlier prefix would go on linking that prefix's library.
+set(FREETYPE_INCLUDE_DIR_freetype2 "${HWIRODAM_WASM_PREFIX}/include/freetype2" CACHE PATH "" FORCE)
+set(FREETYPE_INCLUDE_DIR_ft2build "${HWIRODAM_WASM_PREFIX}/include/freetype2" CACHE PATH "" FORCE)
+set(FREETYPE_LIBRARY_RELEASE "${HWIRODAM_WASM_PREFIX}/lib/libfreetype.a" CACHE FILEPATH "" FORCE)
 
 # Emscripten's default build cannot catch C++ exceptions: WebAssembly
 # exception handling, compiled and linked, keeps the game's error paths alive.
