@@ -181,12 +181,11 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     }
     draw();
     _present();
-    if (presented_) {
-        // The old key's storage is the next step's scratch.
-        std::swap(*presented_, next_key_);
-    } else {
-        presented_ = next_key_;
+    // The old key's storage is the next step's scratch.
+    if (!presented_) {
+        presented_.emplace();
     }
+    std::swap(*presented_, next_key_);
     ++frames_presented_;
     if (frame_host_ != nullptr) {
         frame_host_->after_draw(*this);

@@ -128,25 +128,27 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query,
     if constexpr (IS_WEB_PLATFORM) {
         return fallback;
     }
-    std::optional<std::pair<int, int>> desktop;
+    // No desktop reads as 0 x 0.
+    std::pair<int, int> desktop{0, 0};
     std::optional<Rect> area;
     try {
         if (query) {
-            desktop = query();
+            desktop = query().value_or(desktop);
         }
         if (usable) {
             area = usable();
         }
     } catch (...) {
-        desktop.reset();
+        desktop = {0, 0};
     }
     // A mode with no area is a failed measurement, not a tiny desktop.
-    if (!desktop || desktop->first <= 0 || desktop->second <= 0) {
+    const auto [desktop_w, desktop_h] = desktop;
+    if (desktop_w <= 0 || desktop_h <= 0) {
         return fallback;
     }
     // 64-bit so that no reported size can overflow the subtraction.
-    long long w = std::clamp(static_cast<long long>(desktop->first) - 60, 1100LL, 1440LL);
-    long long h = std::clamp(static_cast<long long>(desktop->second) - 90, 740LL, 900LL);
+    long long w = std::clamp(static_cast<long long>(desktop_w) - 60, 1100LL, 1440LL);
+    long long h = std::clamp(static_cast<long long>(desktop_h) - 90, 740LL, 900LL);
     if (area && area->w > 0 && area->h > 0) {
         // The title bar and the close button stay on the desktop.
         w = std::min(w, static_cast<long long>(area->w) - WINDOW_FRAME_WIDTH);

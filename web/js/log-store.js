@@ -5,7 +5,7 @@
 import { openLogDb, readOldLog } from './log-db.js';
 import { logFile, mergeRows, newRows } from './log-rows.js';
 import { onDraw } from './overlay.js';
-import { gameFs, page, say } from './shell.js';
+import { gameFs, offerDownload, page, say } from './shell.js';
 import { onTabMessage, tellOtherTabs } from './tabs.js';
 
 export const LOG_DIR = '/session_logs';
@@ -367,15 +367,7 @@ async function downloadLog() {
     say(TEXTS.none);
     return;
   }
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'text/csv' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = LOG_NAME;
-  link.hidden = true;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
+  offerDownload(new Blob([bytes], { type: 'text/csv' }), LOG_NAME);
   say(TEXTS.downloaded);
 }
 
