@@ -46,3 +46,20 @@ else()
         platform_exit_posix.cpp)
   endif()
 endif()
+
+# nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds
+# search only their own roots, so the header is looked up outside them and
+# reached through a folder that holds it alone: the host's other headers
+# never come onto a cross build's include path.
+find_path(HWIRODAM_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include
+          NO_CMAKE_FIND_ROOT_PATH)
+if(NOT HWIRODAM_NLOHMANN_INCLUDE)
+  message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev")
+endif()
+set(_nlohmann_only "${CMAKE_BINARY_DIR}/nlohmann-include")
+file(MAKE_DIRECTORY "${_nlohmann_only}")
+if(NOT EXISTS "${_nlohmann_only}/nlohmann")
+  file(CREATE_LINK "${HWIRODAM_NLOHMANN_INCLUDE}/nlohmann" "${_nlohmann_only}/nlohmann" SYMBOLIC)
+endif()
+add_library(hwirodam_json INTERFACE)
+target_include_directories(hwirodam_json SYSTEM INTERFACE "${_nlohmann_only}")

@@ -138,6 +138,54 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
         local_wall_clock_now, options.log_fallback_dir);
     session_active = false;
     _web_content_blocks.clear();
+
+    data_dir_ = options.player_data_dir ? *options.player_data_dir : player_data_dir();
+    if (options.settings) {
+        settings_ = *options.settings;
+    } else if (!data_dir_.empty()) {
+        const LoadedSettings loaded = load_player_settings(data_dir_ / PLAYER_SETTINGS_FILE);
+        settings_ = loaded.settings;
+        settings_damaged_ = loaded.damaged;
+    }
+    if (!data_dir_.empty()) {
+        resume_ = load_resume_point(data_dir_ / RESUME_POINT_FILE);
+    }
+}
+
+int feedback_frames(FeedbackPace pace) {
+    switch (pace) {
+        case FeedbackPace::Slow:
+            return 4 * FPS;
+        case FeedbackPace::UntilPressed:
+            return 0;
+        case FeedbackPace::Brief:
+            break;
+    }
+    return IS_WEB_PLATFORM ? std::min(FEEDBACK_DURATION, FPS) : FEEDBACK_DURATION;
+}
+
+void ChoiceGame::apply_settings(const PlayerSettings& next, bool save) {
+    settings_ = next;
+    if (save && !data_dir_.empty() && save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
+        settings_damaged_ = false;
+    }
+}
+
+std::optional<int> ChoiceGame::resume_level() const {
+    if (!resume_) {
+        return std::nullopt;
+    }
+    return resume_->next_level;
+}
+
+void ChoiceGame::set_resume_point(std::optional<ResumePoint> point) { resume_ = point; }
+
+void ChoiceGame::_note_resume_point() {
+    if (on_resume_point_changed) {
+        on_resume_point_changed(resume_);
+    } else if (!data_dir_.empty()) {
+        save_resume_point(data_dir_ / RESUME_POINT_FILE, resume_);
+    }
 }
 
 // ---- Frame step ------------------------------------------------------------
@@ -216,7 +264,7 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     const Trial* trial = play && !study_active && level_manager->current_trial
                              ? &*level_manager->current_trial
                              : nullptr;
-    const bool toast = play && feedback_timer > 0;
+    const bool toast = play && (feedback_timer > 0 || feedback_waits);
 
     k.state = state;
     // Play screen.
@@ -244,7 +292,9 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
         k.option_rects.clear();
     }
     k.focus = play ? keyboard_focus_index : 0;
+    k.marked_option = play ? marked_option : -1;
     k.toast = toast;
+    k.toast_waits = toast && feedback_waits;
     k.toast_text = toast ? feedback_text : none;
     k.toast_color = toast ? feedback_color : Color{};
     // Overlays and the guide.
@@ -252,6 +302,11 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.total_score = state == GameState::GAME_COMPLETE ? total_score : 0;
     k.total_trials = state == GameState::GAME_COMPLETE ? total_trials : 0;
     k.scroll = state == GameState::LICENSE ? license_scroll_offset : 0;
+    const bool menu = state == GameState::MENU;
+    k.resume_level = menu ? resume_level().value_or(-1) : -1;
+    k.settings_open = menu && settings_open;
+    k.settings_focus = k.settings_open ? settings_focus : 0;
+    k.settings_draft = k.settings_open ? settings_draft : PlayerSettings{};
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -330,6 +385,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                 case SDLK_RETURN:
                     _dispatch({Input::Confirm, key});
                     break;
+                case SDLK_c:
+                    _dispatch({Input::Continue, key});
+                    break;
+                case SDLK_s:
+                    _dispatch({Input::Settings, key});
+                    break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
                     _toggle_fullscreen();
@@ -340,17 +401,27 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
             // A touch arrives as a finger event too; count it once.
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
                 break;
             }
             if (auto pos = get_touch_pos(event, screen, viewport())) {
-                _pointer_pressed(*pos);
+                if (event.type == SDL_MOUSEBUTTONDOWN) {
+                    _pointer_down(*pos);
+                } else {
+                    _pointer_up(*pos);
+                }
             }
             break;
         case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
             if (auto pos = get_touch_pos(event, screen, viewport())) {
-                _pointer_pressed(*pos);
+                if (event.type == SDL_FINGERDOWN) {
+                    _pointer_down(*pos);
+                } else {
+                    _pointer_up(*pos);
+                }
             }
             break;
         case SDL_WINDOWEVENT:
@@ -386,7 +457,25 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
 }
 
 void ChoiceGame::_pointer_pressed(Point pointer_pos) {
-    _dispatch({Input::Pointer, SDLK_UNKNOWN, pointer_pos});
+    _pointer_down(pointer_pos);
+    _pointer_up(pointer_pos);
+}
+
+void ChoiceGame::_pointer_down(Point pointer_pos) {
+    // The guard is decided now: a press begun too soon stays void when it ends.
+    held_press_ = HeldPress{pointer_pos, presses_guarded(), shown_since_};
+}
+
+void ChoiceGame::_pointer_up(Point pointer_pos) {
+    const std::optional<HeldPress> held = std::exchange(held_press_, std::nullopt);
+    // A press begun on another screen was not meant for this one.
+    if (!held || held->screen_since != shown_since_) {
+        return;
+    }
+    InputEvent in{Input::Pointer, SDLK_UNKNOWN, pointer_pos};
+    in.down_pos = held->pos;
+    in.guarded_at_down = held->guarded;
+    _dispatch(in);
 }
 
 bool ChoiceGame::page_action(const std::string& action) {
@@ -426,11 +515,17 @@ void ChoiceGame::_note_screen() {
 void ChoiceGame::_leave_play() {
     _finish_session("stopped");
     feedback_timer = 0;
+    feedback_waits = false;
+    marked_option = -1;
     feedback_text.clear();
     state = GameState::MENU;
 }
 
 void ChoiceGame::_page_reset_run() {
+    if (resume_) {
+        resume_.reset();
+        _note_resume_point();
+    }
     total_score = 0;
     total_trials = 0;
     license_scroll_offset = 0;
@@ -450,6 +545,7 @@ void ChoiceGame::_page_go_menu() {
     license_scroll_offset = 0;
     feedback_text.clear();
     feedback_timer = 0;
+    feedback_waits = false;
     summary_lines.clear();
     state = GameState::MENU;
 }
@@ -490,15 +586,46 @@ void ChoiceGame::_toggle_fullscreen() {
 
 bool ChoiceGame::_dispatch(const InputEvent& in) {
     const Input input = in.input;
-    // A press this soon after a new screen was meant for the one before.
-    const bool press = (input == Input::Confirm || input == Input::Pointer) && !presses_guarded();
+    // A press this soon after a new screen was meant for the one before; a
+    // pointer's press counts from when it went down.
+    const bool press = (input == Input::Confirm && !presses_guarded()) ||
+                       (input == Input::Pointer && !in.guarded_at_down);
     const bool page_press =
         (input == Input::PageStart || input == Input::PageNext) && !presses_guarded();
     bool taken = false;
     switch (state) {
         case GameState::MENU:
+            if (settings_open) {
+                _settings_input(in, press);
+                break;
+            }
             if (input == Input::Info) {
                 state = GameState::LICENSE;
+            } else if (input == Input::Settings) {
+                settings_open = true;
+                settings_focus = 0;
+                settings_draft = settings_;
+            } else if (input == Input::Continue && !presses_guarded() && resume_) {
+                _continue_run();
+            } else if (press && input == Input::Pointer) {
+                // The menu's buttons take their own presses; elsewhere a press starts.
+                const std::vector<Rect> buttons = menu_buttons();
+                int hit = -1;
+                for (size_t i = 0; i < buttons.size(); ++i) {
+                    if (buttons[i].contains(in.pos) && buttons[i].contains(in.down_pos)) {
+                        hit = static_cast<int>(i);
+                    }
+                }
+                const bool offers_resume = resume_.has_value();
+                if (hit < 0) {
+                    _start_new_game();
+                } else if (offers_resume && hit == 0) {
+                    _continue_run();
+                } else {
+                    settings_open = true;
+                    settings_focus = 0;
+                    settings_draft = settings_;
+                }
             } else if (press) {
                 _start_new_game();
             } else if (page_press && input == Input::PageStart) {
@@ -523,11 +650,18 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             } else if (press && input == Input::Confirm) {
                 _handle_choice(keyboard_focus_index);
             } else if (press && input == Input::Pointer) {
-                for (size_t i = 0; i < option_rects.size(); ++i) {
-                    if (option_rects[i].contains(in.pos)) {
-                        _handle_choice(static_cast<int>(i));
-                        break;
+                // Down and up on the same option answer it; sliding off lets go.
+                const auto hit = [this](Point p) {
+                    for (size_t i = 0; i < option_rects.size(); ++i) {
+                        if (option_rects[i].contains(p)) {
+                            return static_cast<int>(i);
+                        }
                     }
+                    return -1;
+                };
+                const int index = hit(in.pos);
+                if (index >= 0 && index == hit(in.down_pos)) {
+                    _handle_choice(index);
                 }
             }
             break;
@@ -537,6 +671,11 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _leave_play();
             } else if (input == Input::TimerExpiry) {
                 _advance_after_feedback();
+            } else if (feedback_waits && (press || (page_press && input == Input::PageNext))) {
+                // The toast that waits goes on with a press or the page's "다음".
+                feedback_waits = false;
+                _advance_after_feedback();
+                taken = input == Input::PageNext;
             }
             break;
         case GameState::LEVEL_COMPLETE:
@@ -591,6 +730,82 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
     return taken;
 }
 
+void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
+    const int rows = static_cast<int>(settings_rows().size());
+    const int save_row = rows - 1;
+    int activate = -1;
+    int step = 1;
+    if (in.input == Input::Escape) {
+        settings_open = false;
+        return;
+    }
+    if (in.input == Input::Arrow) {
+        if (in.key == SDLK_UP || in.key == SDLK_DOWN) {
+            settings_focus = std::clamp(settings_focus + (in.key == SDLK_UP ? -1 : 1), 0, rows - 1);
+            return;
+        }
+        // Left and Right change the focused value, as a press does.
+        if (settings_focus == save_row) {
+            return;
+        }
+        activate = settings_focus;
+        step = in.key == SDLK_LEFT ? -1 : 1;
+    } else if (press && in.input == Input::Confirm) {
+        activate = settings_focus;
+    } else if (press && in.input == Input::Pointer) {
+        const SettingsLayout l =
+            settings_layout(ui_renderer->large_line, ui_renderer->medium_line,
+                            ui_renderer->small_line, SCREEN_WIDTH, SCREEN_HEIGHT, rows);
+        for (int i = 0; i < static_cast<int>(l.rows.size()); ++i) {
+            const Rect& r = l.rows[static_cast<size_t>(i)];
+            if (r.contains(in.pos) && r.contains(in.down_pos)) {
+                activate = i;
+                settings_focus = i;
+            }
+        }
+    }
+    switch (activate) {
+        case 0: {
+            const int pace = (static_cast<int>(settings_draft.feedback) + 3 + step) % 3;
+            settings_draft.feedback = static_cast<FeedbackPace>(pace);
+            break;
+        }
+        case 1:
+            settings_draft.show_answer_after_miss = !settings_draft.show_answer_after_miss;
+            break;
+        case 2:
+            settings_draft.ask_again_after_miss = !settings_draft.ask_again_after_miss;
+            break;
+        case 3:
+            apply_settings(settings_draft, true);
+            settings_open = false;
+            break;
+        default:
+            break;
+    }
+}
+
+std::vector<std::string> ChoiceGame::settings_rows() const {
+    const LanguageManager& lang = *language_manager;
+    const auto on_off = [&](bool on) { return lang.get_text(on ? "setting_on" : "setting_off"); };
+    const char* pace = "pace_brief";
+    if (settings_draft.feedback == FeedbackPace::Slow) {
+        pace = "pace_slow";
+    } else if (settings_draft.feedback == FeedbackPace::UntilPressed) {
+        pace = "pace_until_pressed";
+    }
+    return {lang.get_text("settings_feedback") + ": " + lang.get_text(pace),
+            lang.get_text("show_answer") + ": " + on_off(settings_draft.show_answer_after_miss),
+            lang.get_text("ask_again") + ": " + on_off(settings_draft.ask_again_after_miss),
+            lang.get_text("settings_save")};
+}
+
+std::vector<Rect> ChoiceGame::menu_buttons() const {
+    const int count = resume_ ? 2 : 1;
+    return menu_button_rects(ui_renderer->large_line, ui_renderer->medium_line,
+                             ui_renderer->small_line, SCREEN_WIDTH, SCREEN_HEIGHT, count);
+}
+
 void ChoiceGame::update() {
     if (feedback_timer > 0) {
         --feedback_timer;
@@ -605,14 +820,32 @@ void ChoiceGame::draw() {
     _reset_web_content_blocks();
     ui_renderer->clear();
     switch (state) {
-        case GameState::MENU:
+        case GameState::MENU: {
+            if (settings_open) {
+                ui_renderer->draw_settings(settings_rows(), settings_focus);
+                break;
+            }
             ui_renderer->draw_menu();
+            Lines labels;
+            const LanguageManager& lang = *language_manager;
+            if (resume_) {
+                std::string label = lang.get_text("continue_from");
+                const std::string level = std::to_string(resume_->next_level + 1);
+                if (const size_t at = label.find("{level}"); at != std::string::npos) {
+                    label.replace(at, 7, level);
+                }
+                labels.push_back(label);
+            }
+            labels.push_back(lang.get_text("settings"));
+            ui_renderer->draw_menu_buttons(
+                labels, lang.get_text(resume_ ? "menu_keys" : "menu_keys_no_continue"));
             break;
+        }
         case GameState::PLAYING:
         case GameState::FEEDBACK:
             _draw_gameplay();
-            if (feedback_timer > 0) {
-                ui_renderer->draw_feedback(feedback_text, feedback_color);
+            if (feedback_timer > 0 || feedback_waits) {
+                ui_renderer->draw_feedback(feedback_text, feedback_color, _toast_room());
             }
             break;
         case GameState::LEVEL_COMPLETE:
@@ -677,7 +910,22 @@ void ChoiceGame::start_level(int level_index) {
 void ChoiceGame::_start_new_game() {
     total_score = 0;
     total_trials = 0;
+    // A new run: the one before no longer goes on.
+    if (resume_) {
+        resume_.reset();
+        _note_resume_point();
+    }
     start_level(0);
+}
+
+void ChoiceGame::_continue_run() {
+    if (!resume_) {
+        return;
+    }
+    // A session of its own, from a level built anew.
+    total_score = 0;
+    total_trials = 0;
+    start_level(resume_->next_level);
 }
 
 void ChoiceGame::_go_next_level() {
@@ -692,6 +940,8 @@ void ChoiceGame::_prepare_trial() {
     _layout(trial ? static_cast<int>(trial->options.size()) : 0);
     keyboard_focus_index = 0;
     pending_advance = false;
+    marked_option = -1;
+    feedback_waits = false;
     study_phase = trial && !trial->study_text.empty();
     state = GameState::PLAYING;
 }
@@ -699,7 +949,8 @@ void ChoiceGame::_prepare_trial() {
 void ChoiceGame::_set_feedback(const std::string& message_key, Color color) {
     feedback_text = language_manager->get_text(message_key);
     feedback_color = color;
-    feedback_timer = IS_WEB_PLATFORM ? std::min(FEEDBACK_DURATION, FPS) : FEEDBACK_DURATION;
+    feedback_timer = feedback_frames(settings_.feedback);
+    feedback_waits = settings_.feedback == FeedbackPace::UntilPressed;
 }
 
 void ChoiceGame::_handle_choice(int option_index) {
@@ -718,6 +969,19 @@ void ChoiceGame::_handle_choice(int option_index) {
     } else {
         session_logger->increment("wrong_actions");
         _set_feedback("wrong", COLORS.ERROR);
+        const std::optional<Trial> trial = level_manager->get_current_trial();
+        if (settings_.show_answer_after_miss && trial && trial->correct_index >= 0) {
+            // The right answer, at once, for the whole feedback.
+            std::string text = language_manager->get_text("answer_was");
+            if (const size_t at = text.find("{answer}"); at != std::string::npos) {
+                text.replace(at, 8, trial->answer);
+            }
+            feedback_text = text;
+            marked_option = trial->correct_index;
+        }
+        if (settings_.ask_again_after_miss) {
+            level_manager->ask_again_after_miss();
+        }
     }
     session_logger->set_metric("score", total_score);
     pending_advance = true;
@@ -739,9 +1003,12 @@ void ChoiceGame::_advance_after_feedback() {
     if (level_manager->is_last_level()) {
         state = GameState::GAME_COMPLETE;
         _finish_session("completed");
+        resume_.reset();
     } else {
         state = GameState::LEVEL_COMPLETE;
+        resume_ = ResumePoint{level_manager->current_level + 1};
     }
+    _note_resume_point();
 }
 
 void ChoiceGame::_ensure_session_started() {

@@ -11,6 +11,8 @@
 #include "levels.h"
 #include "platform_utils.h"
 #include "play_screen.h"
+#include "player_settings.h"
+#include "resume_point.h"
 #include "ui.h"
 
 #include <filesystem>
@@ -72,7 +74,15 @@ struct EngineOptions {
     std::optional<std::filesystem::path> log_fallback_dir;
     // Record the play screen's texts as content blocks natively too.
     bool record_web_blocks = IS_WEB_PLATFORM;
+    // Where the player's settings and the point a stopped run goes on from
+    // are kept; the per-user data folder when not given.
+    std::optional<std::filesystem::path> player_data_dir;
+    // Settings to play with instead of the stored ones (tests).
+    std::optional<PlayerSettings> settings;
 };
+
+// Frames the feedback stays for a pace; 0 for one that waits for a press.
+int feedback_frames(FeedbackPace pace);
 
 // Smoothly scaled picture from assets/icons, cached per (file, max size),
 // failures included, for the whole process.
@@ -133,7 +143,9 @@ struct ViewKey {
     Rect prompt_rect;
     std::vector<Rect> option_rects;
     int focus = 0;
+    int marked_option = -1;
     bool toast = false;
+    bool toast_waits = false;
     std::string toast_text;
     Color toast_color;
     // Overlays and the guide.
@@ -141,6 +153,11 @@ struct ViewKey {
     int total_score = 0;
     int total_trials = 0;
     int scroll = 0;
+    // The menu's buttons and the settings screen.
+    int resume_level = -1;
+    bool settings_open = false;
+    int settings_focus = 0;
+    PlayerSettings settings_draft;
     // The window: its size (the scale the frame is shown at) and the window
     // events after which the system wants the picture again.
     int window_w = 0;
@@ -194,10 +211,29 @@ class ChoiceGame {
     void _handle_choice(int option_index);
     void _advance_after_feedback();
     void _pointer_pressed(Point pointer_pos);
+    // A mouse button or finger goes down, and comes up: the press counts at
+    // the release, where it went down, and only when it went down unguarded.
+    void _pointer_down(Point pointer_pos);
+    void _pointer_up(Point pointer_pos);
     void _ensure_session_started();
     void _finish_session(const std::string& status);
 
     bool level_study_active() const;
+    // Continues a stopped run from the level after its last finished one.
+    void _continue_run();
+    // The settings the game plays with; saved for the next start when asked.
+    void apply_settings(const PlayerSettings& next, bool save);
+    const PlayerSettings& player_settings() const { return settings_; }
+    // The stored settings file could not be read; it stays until a save.
+    bool settings_file_damaged() const { return settings_damaged_; }
+    // Where a stopped run goes on, when the menu offers it.
+    std::optional<int> resume_level() const;
+    // The page keeps the resume point in the browser and hands it here.
+    void set_resume_point(std::optional<ResumePoint> point);
+    // The menu's buttons in order, for drawing and for pointer hits.
+    std::vector<Rect> menu_buttons() const;
+    // The settings screen's rows as shown.
+    std::vector<std::string> settings_rows() const;
     // Presses are ignored until the screen has been up PRESS_GUARD_FRAMES.
     bool presses_guarded() const;
     // Scales the drawn frame into the window and shows it.
@@ -258,8 +294,19 @@ class ChoiceGame {
 
     Rect board_rect;
     Rect prompt_rect;
+    // After a miss with the right answer shown: the option drawn as the right one.
+    int marked_option = -1;
+    // The feedback stays until the player presses (settings).
+    bool feedback_waits = false;
+    // The settings screen over the menu.
+    bool settings_open = false;
+    int settings_focus = 0;
+    PlayerSettings settings_draft;
     // Frames stepped so far; the press guard counts in them.
     long long frame_count = 0;
+    // Where the resume point goes when it changes; natively, without one,
+    // the file in the player's folder. The browser hands it to the page.
+    std::function<void(const std::optional<ResumePoint>&)> on_resume_point_changed;
 
   private:
     enum class Input {
@@ -270,6 +317,8 @@ class ChoiceGame {
         Pointer,
         Wheel,
         GuideKey,  // Page Up/Down, Home, End
+        Continue,  // C on the menu
+        Settings,  // S on the menu
         TimerExpiry,
         PageStart,
         PageNext,
@@ -281,6 +330,10 @@ class ChoiceGame {
         SDL_Keycode key = SDLK_UNKNOWN;
         Point pos{};
         int wheel_y = 0;
+        // A pointer press taken at its release: where it went down, and
+        // whether the guard held it back then.
+        Point down_pos{};
+        bool guarded_at_down = false;
     };
     // The state table: what each input does in each state. Returns whether
     // the input was taken (a page action that was honoured).
@@ -294,6 +347,24 @@ class ChoiceGame {
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
+    // The settings screen's rows: activating one changes its value.
+    void _settings_input(const InputEvent& in, bool press);
+    void _note_resume_point();
+    // What the toast must leave free on the play screen.
+    ToastRoom _toast_room() const;
+    void _draw_marked_option();
+
+    PlayerSettings settings_;
+    bool settings_damaged_ = false;
+    std::filesystem::path data_dir_;
+    std::optional<ResumePoint> resume_;
+    // A pointer that went down and has not come up yet.
+    struct HeldPress {
+        Point pos;
+        bool guarded = false;
+        long long screen_since = 0;
+    };
+    std::optional<HeldPress> held_press_;
 
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;

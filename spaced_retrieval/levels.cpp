@@ -95,6 +95,10 @@ void LevelManager::start_level(int level_index) {
         random_sample(FILLERS, static_cast<std::size_t>(filler_slots));
 
     trials.clear();
+    trial_gaps_.clear();
+    asked_fillers_.clear();
+    last_right_gap_ = -1;
+    extra_askings_ = 0;
     std::size_t cursor = 0;
     for (int gap : config.gaps) {
         for (int slot = 0; slot < gap; ++slot) {
@@ -102,11 +106,71 @@ void LevelManager::start_level(int level_index) {
             const FillerEntry& filler = drawn[cursor++];
             trials.emplace_back(filler.question, filler.answer,
                                 _build_options(filler.answer, filler.wrong), false);
+            trial_gaps_.push_back(-1);
+            asked_fillers_.push_back(filler.question);
         }
         trials.emplace_back(chosen.question, chosen.answer,
                             _build_options(chosen.answer, chosen.wrong), true);
+        trial_gaps_.push_back(gap);
     }
     current_trial = trials.front();
+}
+
+std::vector<Trial> LevelManager::fresh_fillers(int count) {
+    std::vector<FillerEntry> unused;
+    for (const FillerEntry& filler : FILLERS) {
+        if (std::find(asked_fillers_.begin(), asked_fillers_.end(), filler.question) ==
+            asked_fillers_.end()) {
+            unused.push_back(filler);
+        }
+    }
+    std::vector<FillerEntry> drawn = random_sample(unused, static_cast<std::size_t>(count));
+    // Only a level that has used the whole table asks one again.
+    while (static_cast<int>(drawn.size()) < count && !FILLERS.empty()) {
+        drawn.push_back(FILLERS[random_index(FILLERS.size())]);
+    }
+    std::vector<Trial> out;
+    for (const FillerEntry& filler : drawn) {
+        out.emplace_back(filler.question, filler.answer,
+                         _build_options(filler.answer, filler.wrong), false);
+        asked_fillers_.push_back(filler.question);
+    }
+    return out;
+}
+
+bool LevelManager::ask_again_after_miss() {
+    const auto index = static_cast<std::size_t>(current_trial_index);
+    if (!fact || index >= trials.size() || index >= trial_gaps_.size() || trial_gaps_[index] < 0) {
+        return false;
+    }
+    const int failed_gap = trial_gaps_[index];
+    std::vector<int> again{std::max(0, last_right_gap_)};
+    if (failed_gap != again.front()) {
+        again.push_back(failed_gap);
+    }
+    const int room = MAX_EXTRA_ASKINGS - extra_askings_;
+    if (room <= 0) {
+        return false;
+    }
+    if (static_cast<int>(again.size()) > room) {
+        again.resize(static_cast<std::size_t>(room));
+    }
+    std::vector<Trial> inserted;
+    std::vector<int> inserted_gaps;
+    for (int gap : again) {
+        for (Trial& filler : fresh_fillers(gap)) {
+            inserted.push_back(std::move(filler));
+            inserted_gaps.push_back(-1);
+        }
+        inserted.emplace_back(fact->question, fact->answer,
+                              _build_options(fact->answer, fact->wrong), true);
+        inserted_gaps.push_back(gap);
+    }
+    extra_askings_ += static_cast<int>(again.size());
+    const auto at = static_cast<std::ptrdiff_t>(index + 1);
+    trials.insert(trials.begin() + at, inserted.begin(), inserted.end());
+    trial_gaps_.insert(trial_gaps_.begin() + at, inserted_gaps.begin(), inserted_gaps.end());
+    return true;
 }
 
 std::optional<Trial> LevelManager::get_current_trial() const { return current_trial; }
@@ -115,7 +179,13 @@ bool LevelManager::check_answer(int option_index) {
     // A trial whose options lack the answer has no correct index to match.
     const bool correct = current_trial && current_trial->correct_index >= 0 &&
                          option_index == current_trial->correct_index;
-    if (correct) ++score;
+    if (correct) {
+        ++score;
+        const auto index = static_cast<std::size_t>(current_trial_index);
+        if (index < trial_gaps_.size() && trial_gaps_[index] >= 0) {
+            last_right_gap_ = trial_gaps_[index];
+        }
+    }
     return correct;
 }
 

@@ -59,6 +59,11 @@ class LevelManager {
     bool is_last_level() const;
     void next_level();
     LevelInfo get_level_info() const;
+    // After a miss of the fact: it is asked again after the last gap answered
+    // right in this level (none: at once), then the level goes on from the
+    // gap that failed. At most MAX_EXTRA_ASKINGS added askings a level; false
+    // when the current trial is no asking of the fact or none is left.
+    bool ask_again_after_miss();
 
     int current_level = 0;
     int current_trial_index = 0;
@@ -67,6 +72,20 @@ class LevelManager {
     std::optional<Trial> current_trial;
     std::vector<StudyScreen> study_screens;
     std::optional<FactEntry> fact;
+
+  private:
+    // Filler trials for `count` slots, drawn from those this level has not
+    // asked while there are any.
+    std::vector<Trial> fresh_fillers(int count);
+
+    // Per trial: the fillers before it for an asking of the fact, -1 for a filler.
+    std::vector<int> trial_gaps_;
+    // The gap of the last asking answered right in this level; -1 for none.
+    int last_right_gap_ = -1;
+    int extra_askings_ = 0;
+    std::vector<std::string> asked_fillers_;
 };
+
+inline constexpr int MAX_EXTRA_ASKINGS = 2;
 
 }  // namespace hwirodam

@@ -246,6 +246,21 @@ fs::path session_log_dir() {
 #endif
 }
 
+fs::path player_data_dir() {
+#if defined(__EMSCRIPTEN__)
+    return fs::path("/player");
+#else
+    // The per-user data folder the session logs use when installed.
+    if (char* pref = SDL_GetPrefPath("hwirodam", "settings")) {
+        fs::path dir = utf8_path(pref);
+        SDL_free(pref);
+        return dir;
+    }
+    // No folder of the player's own: nothing is kept between runs.
+    return {};
+#endif
+}
+
 const std::string FONT_RELATIVE_PATH = (fs::path("assets") / "fonts" / "malgun.ttf").string();
 
 std::string font_name_for(std::string_view identifier) {

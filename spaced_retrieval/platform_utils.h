@@ -83,6 +83,11 @@ std::string get_resource_path(const std::string& relative_path);
 // folder (Windows); /session_logs in the browser.
 std::filesystem::path session_log_dir();
 
+// The player's own folder for what the game keeps between runs (settings,
+// where a stopped run goes on); in the browser a folder the page fills.
+// Empty when the system gives the player no such folder.
+std::filesystem::path player_data_dir();
+
 extern const std::string FONT_RELATIVE_PATH;  // assets/fonts/malgun.ttf
 
 // "malgungothic", "applegothic" or "notosanscjkkr".

@@ -277,11 +277,32 @@ void ChoiceGame::_draw_gameplay() {
         _add_web_content_block(rect, label, block_style(FONT_SIZE_MEDIUM, 800, 14, 8, 1.15));
     }
 
+    _draw_marked_option();
     if (!option_rects.empty()) {
         const int focus =
             std::clamp(keyboard_focus_index, 0, static_cast<int>(option_rects.size()) - 1);
         draw_rect_focus(screen, option_rects[static_cast<size_t>(focus)], COLORS.ACCENT);
     }
+}
+
+void ChoiceGame::_draw_marked_option() {
+    if (marked_option < 0 || marked_option >= static_cast<int>(option_rects.size())) {
+        return;
+    }
+    // The right answer after a miss: the success colour, outlined thick
+    // enough to tell apart from the focus ring at a glance.
+    const Rect& rect = option_rects[static_cast<size_t>(marked_option)];
+    outline_rounded_rect(screen, rect, COLORS.SUCCESS, L::OPTION_RADIUS, L::MARKED_OUTLINE);
+}
+
+ToastRoom ChoiceGame::_toast_room() const {
+    ToastRoom room;
+    room.next_button = feedback_waits;
+    if (!level_study_active() && !study_phase) {
+        room.keep_clear = option_rects;
+    }
+    room.free_area = board_rect;
+    return room;
 }
 
 const Font& ChoiceGame::_study_line_font(int size) {

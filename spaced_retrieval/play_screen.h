@@ -36,6 +36,8 @@ inline constexpr int MIN_GAP = 12;
 // A button never gets lower than this many times the medium font size.
 inline constexpr double OPTION_MIN_FONT_FACTOR = 1.6;
 inline constexpr int OPTION_RADIUS = 18;
+// The outline of the right option shown after a miss.
+inline constexpr int MARKED_OUTLINE = 8;
 inline constexpr int PICTURE_OPTION_OUTLINE = 3;
 inline constexpr int PICTURE_INSET = 16;
 inline constexpr int PROMPT_PICTURE_MAX = 300;

@@ -1,5 +1,6 @@
 #include "ui.h"
 
+#include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
 #include "../shared/utf8.h"
@@ -139,6 +140,87 @@ Point feedback_center(int medium_line, int screen_width, int screen_height) {
     return Point{half(screen_width), screen_height - half(medium_line) - 24};
 }
 
+bool rects_overlap(const Rect& a, const Rect& b) {
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && a.left() < b.right() &&
+           b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+namespace {
+constexpr int TOAST_GROW_W = 40;
+constexpr int TOAST_GROW_H = 24;
+constexpr int TOAST_BUTTON_GAP = 24;
+constexpr int TOAST_BUTTON_PAD_W = 56;
+constexpr int TOAST_BUTTON_PAD_H = 12;
+}  // namespace
+
+ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label_h,
+                                  int medium_line, int screen_width, int screen_height,
+                                  const ToastRoom& room) {
+    const Point own = feedback_center(medium_line, screen_width, screen_height);
+    const auto place = [&](Point c) {
+        ToastLayout t;
+        if (!room.next_button) {
+            t.text = place_centered(text_w, text_h, c.x, c.y);
+            t.toast = t.text.inflate(TOAST_GROW_W, TOAST_GROW_H);
+            return t;
+        }
+        const int button_w = label_w + TOAST_BUTTON_PAD_W;
+        const int button_h = label_h + TOAST_BUTTON_PAD_H;
+        const int content_w = text_w + TOAST_BUTTON_GAP + button_w;
+        const int content_h = std::max(text_h, button_h);
+        const Rect content = place_centered(content_w, content_h, c.x, c.y);
+        t.text = Rect{content.x, c.y - half(text_h), text_w, text_h};
+        t.next_button = Rect{content.x + text_w + TOAST_BUTTON_GAP, c.y - half(button_h),
+                             button_w, button_h};
+        t.toast = content.inflate(TOAST_GROW_W, TOAST_GROW_H);
+        return t;
+    };
+    ToastLayout at_own = place(own);
+    const bool covers = std::any_of(room.keep_clear.begin(), room.keep_clear.end(),
+                                    [&](const Rect& r) { return rects_overlap(at_own.toast, r); });
+    if (!covers || room.free_area.w <= 0 || room.free_area.h <= 0) {
+        return at_own;
+    }
+    return place(Point{room.free_area.centerx(), room.free_area.centery()});
+}
+
+SettingsLayout settings_layout(int large_line, int medium_line, int small_line, int screen_width,
+                               int screen_height, int row_count) {
+    SettingsLayout l;
+    l.title_y = 40 + half(large_line);
+    l.hint_y = screen_height - 24 - half(small_line);
+    const int top = l.title_y + half(large_line) + 24;
+    const int bottom = l.hint_y - half(small_line) - 20;
+    const int count = std::max(1, row_count);
+    const int gap = 18;
+    // As high as an option button, lower only when the window is.
+    int row_h = std::min(medium_line + 44, (bottom - top - gap * (count - 1)) / count);
+    row_h = std::max(row_h, medium_line + 8);
+    const int w = std::min(1120, screen_width - 80);
+    const int x = (screen_width - w) / 2;
+    for (int i = 0; i < row_count; ++i) {
+        l.rows.push_back(Rect{x, top + i * (row_h + gap), w, row_h});
+    }
+    return l;
+}
+
+std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
+                                    int screen_width, int screen_height, int count) {
+    const MenuLayout m = menu_layout(large_line, medium_line, small_line, screen_height);
+    const int gap = 18;
+    const int h = medium_line + 28;
+    const int w = std::min(720, screen_width - 80);
+    const int x = (screen_width - w) / 2;
+    // Below the subtitle, clear of the research-basis badge under them.
+    int y = m.subtitle_y + half(medium_line) + 2 * m.gap;
+    std::vector<Rect> rects;
+    for (int i = 0; i < count; ++i) {
+        rects.push_back(Rect{x, y, w, h});
+        y += h + gap;
+    }
+    return rects;
+}
+
 OverlayLayout overlay_layout(int large_line, int medium_line, int small_line, int screen_height,
                              int line_count) {
     OverlayLayout o;
@@ -227,11 +309,11 @@ void UIRenderer::draw_top_bar(const Lines& left_lines,
     }
 }
 
-void UIRenderer::draw_feedback(const std::string& text, Color color) {
+void UIRenderer::draw_feedback(const std::string& text, Color color, const ToastRoom& room) {
     if (replacements_.draw_feedback) {
         replacements_.draw_feedback(text, color);
     } else {
-        native_draw_feedback(text, color);
+        native_draw_feedback(text, color, room);
     }
 }
 
@@ -315,16 +397,63 @@ void UIRenderer::native_draw_top_bar(const Lines& left_lines,
     header_bottom = t.bar.bottom();
 }
 
-void UIRenderer::native_draw_feedback(const std::string& text, Color color) {
+ToastLayout UIRenderer::feedback_layout(const std::string& text, const ToastRoom& room) const {
+    const int label_w = room.next_button ? font_medium.measure(lang.get_text("next")) : 0;
+    return feedback_toast_layout(font_medium.measure(text), font_medium.height(), label_w,
+                                 font_medium.height(), medium_line, SCREEN_WIDTH, SCREEN_HEIGHT,
+                                 room);
+}
+
+void UIRenderer::native_draw_feedback(const std::string& text, Color color,
+                                      const ToastRoom& room) {
     only_background_ = false;
     SurfacePtr image = font_medium.render(text, color);
     if (!image) return;
-    const Point c = feedback_center(medium_line, SCREEN_WIDTH, SCREEN_HEIGHT);
-    const Rect text_rect = place_centered(image->w, image->h, c.x, c.y);
-    const Rect toast = text_rect.inflate(40, 24);
-    fill_rounded_rect(screen, toast, COLORS.WHITE, 14);
-    outline_rounded_rect(screen, toast, color, 14, 3);
-    blit(screen, image, text_rect.x, text_rect.y);
+    const int label_w = room.next_button ? font_medium.measure(lang.get_text("next")) : 0;
+    const ToastLayout t = feedback_toast_layout(image->w, image->h, label_w, font_medium.height(),
+                                                medium_line, SCREEN_WIDTH, SCREEN_HEIGHT, room);
+    fill_rounded_rect(screen, t.toast, COLORS.WHITE, 14);
+    outline_rounded_rect(screen, t.toast, color, 14, 3);
+    blit(screen, image, t.text.x, t.text.y);
+    if (t.next_button) {
+        draw_button(screen, *t.next_button, lang.get_text("next"), font_medium, COLORS.WHITE,
+                    COLORS.PANEL_BORDER, COLORS.BLACK);
+        draw_rect_focus(screen, *t.next_button, COLORS.ACCENT);
+    }
+}
+
+void UIRenderer::draw_settings(const Lines& rows, int focus) {
+    only_background_ = false;
+    const SettingsLayout l = settings_layout(large_line, medium_line, small_line, SCREEN_WIDTH,
+                                             SCREEN_HEIGHT, static_cast<int>(rows.size()));
+    _center_text(font_large, lang.get_text("settings"), l.title_y, COLORS.BLACK);
+    for (std::size_t i = 0; i < rows.size() && i < l.rows.size(); ++i) {
+        draw_button(screen, l.rows[i], rows[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
+                    COLORS.BLACK);
+    }
+    if (focus >= 0 && focus < static_cast<int>(l.rows.size())) {
+        draw_rect_focus(screen, l.rows[static_cast<std::size_t>(focus)], COLORS.ACCENT);
+    }
+    _center_text(font_small, lang.get_text("settings_hint"), l.hint_y, COLORS.DARK_GRAY);
+}
+
+void UIRenderer::draw_menu_buttons(const Lines& labels, const std::string& keys_line) {
+    if (replacements_.draw_menu) {
+        // The page draws its own menu.
+        return;
+    }
+    only_background_ = false;
+    const std::vector<Rect> rects =
+        menu_button_rects(large_line, medium_line, small_line, SCREEN_WIDTH, SCREEN_HEIGHT,
+                          static_cast<int>(labels.size()));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        draw_button(screen, rects[i], labels[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
+                    COLORS.BLACK);
+    }
+    if (!keys_line.empty() && !rects.empty()) {
+        const int y = rects.back().bottom() + 18 + half(small_line);
+        _center_text(font_small, keys_line, y, COLORS.DARK_GRAY);
+    }
 }
 
 void UIRenderer::_draw_overlay_summary(const std::string& title, Color title_color,

@@ -72,6 +72,41 @@ bool center_line_needs_small_font(int medium_width, int screen_width);
 
 Point feedback_center(int medium_line, int screen_width, int screen_height);
 
+// What the toast must leave free, and whether it carries a "다음" button.
+// Empty, the toast goes to its own place at the bottom.
+struct ToastRoom {
+    std::vector<Rect> keep_clear;  // the options on the screen
+    Rect free_area;                // where it goes when its own place would cover one
+    bool next_button = false;
+};
+struct ToastLayout {
+    Rect toast;
+    Rect text;
+    std::optional<Rect> next_button;
+};
+bool rects_overlap(const Rect& a, const Rect& b);
+// The toast for a text image of text_w x text_h (and a "다음" label of
+// label_w x label_h): at the bottom centre, or centred on the free area when
+// the bottom would cover something that must stay free.
+ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label_h,
+                                  int medium_line, int screen_width, int screen_height,
+                                  const ToastRoom& room);
+
+// The settings screen: a title, one large row per setting and a closing row,
+// stacked from below the title; each row as high as a large button.
+struct SettingsLayout {
+    int title_y = 0;
+    std::vector<Rect> rows;
+    int hint_y = 0;
+};
+SettingsLayout settings_layout(int large_line, int medium_line, int small_line, int screen_width,
+                               int screen_height, int row_count);
+
+// The menu's own buttons (continuing a run, the settings), one row each,
+// between the subtitle and the bottom block.
+std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
+                                    int screen_width, int screen_height, int count);
+
 struct OverlayLayout {
     int title_y = 0;
     std::vector<int> line_ys;
@@ -103,7 +138,13 @@ class UIRenderer {
     void draw_menu();
     void draw_top_bar(const Lines& left_lines, const std::optional<std::string>& center_line,
                       const std::optional<Lines>& right_lines);
-    void draw_feedback(const std::string& text, Color color);
+    void draw_feedback(const std::string& text, Color color, const ToastRoom& room = {});
+    // The toast's place and its "다음" button as drawn for this text.
+    ToastLayout feedback_layout(const std::string& text, const ToastRoom& room) const;
+    // The settings rows as "label: value" lines; `focus` gets the ring.
+    void draw_settings(const Lines& rows, int focus);
+    // The menu's buttons over the menu, and the line that names their keys.
+    void draw_menu_buttons(const Lines& labels, const std::string& keys_line);
     void draw_level_complete(const Lines& summary_lines, bool is_last_level);
     void draw_game_complete(const Lines& summary_lines);
     void draw_license(int scroll_offset = 0);
@@ -137,7 +178,7 @@ class UIRenderer {
     void native_draw_menu();
     void native_draw_top_bar(const Lines& left_lines, const std::optional<std::string>& center_line,
                              const std::optional<Lines>& right_lines);
-    void native_draw_feedback(const std::string& text, Color color);
+    void native_draw_feedback(const std::string& text, Color color, const ToastRoom& room);
     void native_draw_level_complete(const Lines& summary_lines, bool is_last_level);
     void native_draw_game_complete(const Lines& summary_lines);
     void native_draw_license(int scroll_offset);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,12 +18,15 @@ namespace hwirodam::test {
 
 class EngineHarness {
   public:
-    explicit EngineHarness(int width = 1440, int height = 900, bool record_blocks = false) {
+    explicit EngineHarness(int width = 1440, int height = 900, bool record_blocks = false,
+                           std::optional<PlayerSettings> settings = PlayerSettings{}) {
         init_display_constants(width, height);
         EngineOptions options;
         options.log_dir = logs_.path() / "session_logs";
         options.log_fallback_dir = logs_.path() / "fallback";
         options.record_web_blocks = record_blocks;
+        options.player_data_dir = logs_.path() / "player";
+        options.settings = settings;
         game = std::make_unique<Game>(options);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -41,11 +45,19 @@ class EngineHarness {
     void settle() { quick_frames(PRESS_GUARD_FRAMES); }
 
     void key(SDL_Keycode sym, bool repeat = false) { push(events::key(sym, repeat)); }
+    // A click: the button goes down and comes up at the same place.
     void click(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
         push(events::button(x, y, button, which));
+        push(events::button(x, y, button, which, SDL_MOUSEBUTTONUP));
     }
     void click(const Rect& r) { click(r.centerx(), r.centery()); }
-    void finger(float fx, float fy) { push(events::finger(fx, fy)); }
+    void button_down(int x, int y) { push(events::button(x, y)); }
+    void button_up(int x, int y) { push(events::button(x, y, SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP)); }
+    // A tap: the finger touches and lifts at the same place.
+    void finger(float fx, float fy) {
+        push(events::finger(fx, fy));
+        push(events::finger(fx, fy, SDL_FINGERUP));
+    }
     void wheel(int y) { push(events::wheel(y)); }
     void quit() { push(events::quit()); }
 

@@ -71,6 +71,22 @@ const KeyCase KEY_CASES[] = {
     {"press_i", "I: 게임 안내"},
     {"license_title", "게임 안내"},
     {"press_esc", "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다."},
+    {"next", "다음"},
+    {"answer_was", "정답은 ‘{answer}’입니다."},
+    {"settings", "설정"},
+    {"settings_feedback", "알림을 보여 주는 시간"},
+    {"pace_brief", "잠깐"},
+    {"pace_slow", "천천히"},
+    {"pace_until_pressed", "누를 때까지"},
+    {"show_answer", "틀리면 정답 보여 주기"},
+    {"ask_again", "틀리면 다시 묻기"},
+    {"setting_on", "켜짐"},
+    {"setting_off", "꺼짐"},
+    {"settings_save", "저장하고 돌아가기"},
+    {"settings_hint", "위아래 화살표로 고르고 스페이스로 바꿉니다. ESC: 저장하지 않고 돌아가기"},
+    {"continue_from", "{level}단계부터 이어서 하기"},
+    {"menu_keys", "스페이스: 처음부터 · C: 이어서 하기 · S: 설정"},
+    {"menu_keys_no_continue", "S: 설정"},
 };
 
 const char* const LICENSE_LINES[] = {
@@ -165,7 +181,7 @@ TEST(GuideText, NineteenLinesWithTheirTexts) {
     }
 }
 
-TEST(Encoding, LiteralsUseOnlyHangulSyllablesAsciiAndTheMiddleDot) {
+TEST(Encoding, LiteralsUseOnlyHangulSyllablesAsciiTheMiddleDotAndSingleQuotes) {
     std::vector<std::string> texts{GAME_TITLE, GAME_SUBTITLE, PAPER_BASIS, LICENSE_TEXT};
     for (const auto& [key, text] : TRANSLATIONS) texts.push_back(text);
     for (const std::string& text : texts) {
@@ -174,8 +190,10 @@ TEST(Encoding, LiteralsUseOnlyHangulSyllablesAsciiAndTheMiddleDot) {
         ASSERT_FALSE(points.empty());
         for (char32_t p : points) {
             // Precomposed syllables only: decomposed jamo, full-width punctuation or a
-            // no-break space would render differently and are typos here.
-            const bool allowed = p < 0x80 || (p >= 0xAC00 && p <= 0xD7A3) || p == 0x00B7;
+            // no-break space would render differently and are typos here. The
+            // right answer after a miss is quoted in U+2018 and U+2019.
+            const bool allowed = p < 0x80 || (p >= 0xAC00 && p <= 0xD7A3) || p == 0x00B7 ||
+                                 p == 0x2018 || p == 0x2019;
             EXPECT_TRUE(allowed) << "code point U+" << std::hex << static_cast<unsigned>(p);
             EXPECT_TRUE(p != '\t' && p != '\r');
         }

@@ -57,6 +57,7 @@ class SceneDriver {
         EngineOptions options;
         options.log_dir = log_dir_;
         options.log_fallback_dir = log_dir_;
+        options.player_data_dir = std::filesystem::path(log_dir_) / "player";
         game = std::make_unique<Game>(options);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -69,7 +70,9 @@ class SceneDriver {
     void key(SDL_Keycode sym) { push(events::key(sym)); }
     void click_option(int index) {
         const Rect r = game->option_rects.at(static_cast<size_t>(index));
-        push(events::button(r.centerx(), r.centery()));
+        SDL_Event down = events::button(r.centerx(), r.centery());
+        SDL_PushEvent(&down);
+        push(events::button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP));
     }
     void wheel(int y) { push(events::wheel(y)); }
     // Pushes the event, lets the game take it and lets what it shows settle

@@ -18,6 +18,8 @@ FLOORS = {
     "spaced_retrieval/levels": 2,
     "spaced_retrieval/language": 2,
     "spaced_retrieval/constants": 2,
+    "spaced_retrieval/player_settings": 2,
+    "spaced_retrieval/resume_point": 2,
     "spaced_retrieval/ui": 3,
     "spaced_retrieval/ui_font": 3,
     "spaced_retrieval/platform_utils": 3,
@@ -34,7 +36,8 @@ FLOORS = {
     # The browser entry lives beside the native one.
     "spaced_retrieval/main": 5,
 }
-NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants"}
+NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants",
+          "spaced_retrieval/player_settings", "spaced_retrieval/resume_point"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

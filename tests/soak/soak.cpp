@@ -270,11 +270,17 @@ class Soak {
     // A press on the centre of option `index`, by mouse or by finger.
     void press_option(size_t index, bool finger) {
         const Rect& r = game_->option_rects.at(index);
+        // Presses count at the release.
         if (finger) {
-            push_finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(s_.width),
-                        (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(s_.height));
+            const float fx = (static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(s_.width);
+            const float fy =
+                (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(s_.height);
+            push_finger(fx, fy);
+            push_finger(fx, fy, SDL_FINGERUP);
         } else {
-            push_button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, chance(0.5) ? 0 : 1);
+            const Uint32 which = chance(0.5) ? 0 : 1;
+            push_button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, which);
+            push_button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, which, SDL_MOUSEBUTTONUP);
         }
     }
 
@@ -667,6 +673,13 @@ class Soak {
         EngineOptions options;
         options.log_dir = s_.out / "session_logs";
         options.log_fallback_dir = s_.out / "fallback";
+        options.player_data_dir = s_.out / "player";
+        // Every choice of the settings screen, the toast that waits included.
+        PlayerSettings settings;
+        settings.feedback = static_cast<FeedbackPace>(range(0, 2));
+        settings.show_answer_after_miss = chance(0.5);
+        settings.ask_again_after_miss = chance(0.5);
+        options.settings = settings;
         options.record_web_blocks = chance(0.3);
         game_ = std::make_unique<Game>(options);
         ++games_;

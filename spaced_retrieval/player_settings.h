@@ -1,0 +1,53 @@
+// What a player or caregiver chooses: how long feedback stays, whether a miss
+// shows the right answer and whether the missed fact is asked again. One
+// record, kept as a small versioned JSON file; the defaults are the game as
+// it plays without settings.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hwirodam {
+
+enum class FeedbackPace {
+    Brief,         // "잠깐": the game's own short toast
+    Slow,          // "천천히": four seconds
+    UntilPressed,  // "누를 때까지": stays with a "다음" button
+};
+
+struct PlayerSettings {
+    FeedbackPace feedback = FeedbackPace::Brief;
+    bool show_answer_after_miss = false;
+    bool ask_again_after_miss = false;
+    friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
+};
+
+inline constexpr int PLAYER_SETTINGS_VERSION = 1;
+inline constexpr const char* PLAYER_SETTINGS_FILE = "settings.json";
+
+// The file's text: {"version": 1, "feedback": "brief", ...}.
+std::string player_settings_json(const PlayerSettings& settings);
+// Nothing for text that is not a settings record of a known version.
+std::optional<PlayerSettings> parse_player_settings(std::string_view text);
+
+struct LoadedSettings {
+    PlayerSettings settings;
+    // The file was there but could not be read as settings: it is kept as it
+    // is until the player saves.
+    bool damaged = false;
+};
+// A missing file gives the defaults; nothing is written.
+LoadedSettings load_player_settings(const std::filesystem::path& file);
+// Written beside the file and renamed over it, so a crash leaves the old
+// record or the new one, never half of one. False when it could not be written.
+bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& settings);
+
+// `text` into `file` by a temporary file in the same folder and a rename;
+// the folder is made when missing.
+bool write_file_atomically(const std::filesystem::path& file, std::string_view text);
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_small_file(const std::filesystem::path& file);
+
+}  // namespace hwirodam
