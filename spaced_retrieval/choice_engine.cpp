@@ -166,7 +166,8 @@ int feedback_frames(FeedbackPace pace) {
 
 void ChoiceGame::apply_settings(const PlayerSettings& next, bool save) {
     settings_ = next;
-    if (save && !data_dir_.empty() && save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
+    if (save && !data_dir_.empty() &&
+        save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
         settings_damaged_ = false;
     }
 }

@@ -151,11 +151,12 @@ constexpr int TOAST_GROW_H = 24;
 constexpr int TOAST_BUTTON_GAP = 24;
 constexpr int TOAST_BUTTON_PAD_W = 56;
 constexpr int TOAST_BUTTON_PAD_H = 12;
+constexpr int TOAST_STACK_GAP = 8;
+constexpr int TOAST_SCREEN_MARGIN = 20;
 }  // namespace
 
-ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label_h,
-                                  int medium_line, int screen_width, int screen_height,
-                                  const ToastRoom& room) {
+ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label_h, int medium_line,
+                                  int screen_width, int screen_height, const ToastRoom& room) {
     const Point own = feedback_center(medium_line, screen_width, screen_height);
     const auto place = [&](Point c) {
         ToastLayout t;
@@ -166,12 +167,22 @@ ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label
         }
         const int button_w = label_w + TOAST_BUTTON_PAD_W;
         const int button_h = label_h + TOAST_BUTTON_PAD_H;
-        const int content_w = text_w + TOAST_BUTTON_GAP + button_w;
-        const int content_h = std::max(text_h, button_h);
-        const Rect content = place_centered(content_w, content_h, c.x, c.y);
-        t.text = Rect{content.x, c.y - half(text_h), text_w, text_h};
-        t.next_button = Rect{content.x + text_w + TOAST_BUTTON_GAP, c.y - half(button_h),
-                             button_w, button_h};
+        const int beside_w = text_w + TOAST_BUTTON_GAP + button_w;
+        if (beside_w + TOAST_GROW_W <= screen_width - 2 * TOAST_SCREEN_MARGIN) {
+            // The button beside the text.
+            const Rect content = place_centered(beside_w, std::max(text_h, button_h), c.x, c.y);
+            t.text = Rect{content.x, c.y - half(text_h), text_w, text_h};
+            t.next_button = Rect{content.x + text_w + TOAST_BUTTON_GAP, c.y - half(button_h),
+                                 button_w, button_h};
+            t.toast = content.inflate(TOAST_GROW_W, TOAST_GROW_H);
+            return t;
+        }
+        // A narrow window: the button under the text.
+        const int content_h = text_h + TOAST_STACK_GAP + button_h;
+        const Rect content = place_centered(std::max(text_w, button_w), content_h, c.x, c.y);
+        t.text = Rect{c.x - half(text_w), content.y, text_w, text_h};
+        t.next_button =
+            Rect{c.x - half(button_w), content.y + text_h + TOAST_STACK_GAP, button_w, button_h};
         t.toast = content.inflate(TOAST_GROW_W, TOAST_GROW_H);
         return t;
     };
@@ -397,24 +408,37 @@ void UIRenderer::native_draw_top_bar(const Lines& left_lines,
     header_bottom = t.bar.bottom();
 }
 
-ToastLayout UIRenderer::feedback_layout(const std::string& text, const ToastRoom& room) const {
-    const int label_w = room.next_button ? font_medium.measure(lang.get_text("next")) : 0;
-    return feedback_toast_layout(font_medium.measure(text), font_medium.height(), label_w,
-                                 font_medium.height(), medium_line, SCREEN_WIDTH, SCREEN_HEIGHT,
-                                 room);
+std::vector<std::string> UIRenderer::feedback_lines(const std::string& text) const {
+    // One line where it fits; a narrow window wraps it rather than cut it off.
+    const int room = SCREEN_WIDTH - 2 * 20 - 40;
+    if (font_medium.measure(text) <= room) return {text};
+    return wrap_text(text, font_medium, room);
 }
 
-void UIRenderer::native_draw_feedback(const std::string& text, Color color,
-                                      const ToastRoom& room) {
-    only_background_ = false;
-    SurfacePtr image = font_medium.render(text, color);
-    if (!image) return;
+ToastLayout UIRenderer::feedback_layout(const std::string& text, const ToastRoom& room) const {
+    const std::vector<std::string> lines = feedback_lines(text);
+    int text_w = 0;
+    for (const std::string& line : lines) text_w = std::max(text_w, font_medium.measure(line));
+    const int text_h =
+        lines.size() == 1 ? font_medium.height()
+                          : static_cast<int>(lines.size() - 1) * medium_line + font_medium.height();
     const int label_w = room.next_button ? font_medium.measure(lang.get_text("next")) : 0;
-    const ToastLayout t = feedback_toast_layout(image->w, image->h, label_w, font_medium.height(),
-                                                medium_line, SCREEN_WIDTH, SCREEN_HEIGHT, room);
+    return feedback_toast_layout(text_w, text_h, label_w, font_medium.height(), medium_line,
+                                 SCREEN_WIDTH, SCREEN_HEIGHT, room);
+}
+
+void UIRenderer::native_draw_feedback(const std::string& text, Color color, const ToastRoom& room) {
+    only_background_ = false;
+    const std::vector<std::string> lines = feedback_lines(text);
+    const ToastLayout t = feedback_layout(text, room);
     fill_rounded_rect(screen, t.toast, COLORS.WHITE, 14);
     outline_rounded_rect(screen, t.toast, color, 14, 3);
-    blit(screen, image, t.text.x, t.text.y);
+    int y = t.text.y;
+    for (const std::string& line : lines) {
+        SurfacePtr image = font_medium.render(line, color);
+        if (image) blit(screen, image, t.text.centerx() - half(image->w), y);
+        y += medium_line;
+    }
     if (t.next_button) {
         draw_button(screen, *t.next_button, lang.get_text("next"), font_medium, COLORS.WHITE,
                     COLORS.PANEL_BORDER, COLORS.BLACK);

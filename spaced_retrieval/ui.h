@@ -88,9 +88,8 @@ bool rects_overlap(const Rect& a, const Rect& b);
 // The toast for a text image of text_w x text_h (and a "다음" label of
 // label_w x label_h): at the bottom centre, or centred on the free area when
 // the bottom would cover something that must stay free.
-ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label_h,
-                                  int medium_line, int screen_width, int screen_height,
-                                  const ToastRoom& room);
+ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label_h, int medium_line,
+                                  int screen_width, int screen_height, const ToastRoom& room);
 
 // The settings screen: a title, one large row per setting and a closing row,
 // stacked from below the title; each row as high as a large button.
@@ -141,6 +140,8 @@ class UIRenderer {
     void draw_feedback(const std::string& text, Color color, const ToastRoom& room = {});
     // The toast's place and its "다음" button as drawn for this text.
     ToastLayout feedback_layout(const std::string& text, const ToastRoom& room) const;
+    // The toast's text as its lines: one, unless the window is too narrow.
+    std::vector<std::string> feedback_lines(const std::string& text) const;
     // The settings rows as "label: value" lines; `focus` gets the ring.
     void draw_settings(const Lines& rows, int focus);
     // The menu's buttons over the menu, and the line that names their keys.

@@ -52,7 +52,9 @@ class EngineHarness {
     }
     void click(const Rect& r) { click(r.centerx(), r.centery()); }
     void button_down(int x, int y) { push(events::button(x, y)); }
-    void button_up(int x, int y) { push(events::button(x, y, SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP)); }
+    void button_up(int x, int y) {
+        push(events::button(x, y, SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP));
+    }
     // A tap: the finger touches and lifts at the same place.
     void finger(float fx, float fy) {
         push(events::finger(fx, fy));

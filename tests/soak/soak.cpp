@@ -272,7 +272,8 @@ class Soak {
         const Rect& r = game_->option_rects.at(index);
         // Presses count at the release.
         if (finger) {
-            const float fx = (static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(s_.width);
+            const float fx =
+                (static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(s_.width);
             const float fy =
                 (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(s_.height);
             push_finger(fx, fy);
