@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace hwirodam {
@@ -90,17 +91,26 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     const Uint32 flags = IS_WEB_PLATFORM ? 0 : SDL_WINDOW_RESIZABLE;
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
+    int window_w = SCREEN_WIDTH;
+    int window_h = SCREEN_HEIGHT;
     if (!IS_WEB_PLATFORM) {
-        if (const std::optional<Rect> usable = query_usable_area()) {
-            const Point at = window_position(*usable, SCREEN_WIDTH, SCREEN_HEIGHT);
+        const std::optional<Rect> usable = query_usable_area();
+        // Beyond 1920 x 1080 the frame is shown scaled, as large as there.
+        std::tie(window_w, window_h) =
+            window_size_for(SCREEN_WIDTH, SCREEN_HEIGHT, query_desktop_size(), usable);
+        if (usable) {
+            const Point at = window_position(*usable, window_w, window_h);
             x = at.x;
             y = at.y;
         }
     }
-    window.reset(
-        SDL_CreateWindow(params.CAPTION.c_str(), x, y, SCREEN_WIDTH, SCREEN_HEIGHT, flags));
+    window.reset(SDL_CreateWindow(params.CAPTION.c_str(), x, y, window_w, window_h, flags));
     if (!window) {
         throw std::runtime_error(SDL_GetError());
+    }
+    if (!IS_WEB_PLATFORM) {
+        const auto [min_w, min_h] = minimum_window_size(SCREEN_WIDTH, SCREEN_HEIGHT);
+        SDL_SetWindowMinimumSize(window.get(), min_w, min_h);
     }
     SDL_SetWindowTitle(window.get(), params.CAPTION.c_str());
     SDL_Surface* window_surface = SDL_GetWindowSurface(window.get());

@@ -159,6 +159,35 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query,
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
+std::pair<int, int> window_size_for(int frame_w, int frame_h,
+                                    std::optional<std::pair<int, int>> desktop,
+                                    std::optional<Rect> usable) {
+    if (!desktop || desktop->first <= 0 || desktop->second <= 0 || frame_w <= 0 || frame_h <= 0) {
+        return {frame_w, frame_h};
+    }
+    double scale = std::min(static_cast<double>(desktop->first) / FULL_HD_WIDTH,
+                            static_cast<double>(desktop->second) / FULL_HD_HEIGHT);
+    if (usable && usable->w > 0 && usable->h > 0) {
+        // The scaled window with its frame still fits where windows may go.
+        scale = std::min({scale, static_cast<double>(usable->w - WINDOW_FRAME_WIDTH) / frame_w,
+                          static_cast<double>(usable->h - WINDOW_FRAME_HEIGHT) / frame_h});
+    }
+    if (scale <= 1.0) {
+        return {frame_w, frame_h};
+    }
+    return {static_cast<int>(frame_w * scale), static_cast<int>(frame_h * scale)};
+}
+
+std::pair<int, int> minimum_window_size(int frame_w, int frame_h) {
+    if (frame_w <= 0 || frame_h <= 0) {
+        return {MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT};
+    }
+    const double scale = std::min(1.0, std::max(static_cast<double>(MIN_SCREEN_WIDTH) / frame_w,
+                                                static_cast<double>(MIN_SCREEN_HEIGHT) / frame_h));
+    return {static_cast<int>(std::ceil(frame_w * scale)),
+            static_cast<int>(std::ceil(frame_h * scale))};
+}
+
 Point window_position(const Rect& usable, int width, int height) {
     const int free_w = usable.w - width;
     const int free_h = usable.h - WINDOW_FRAME_HEIGHT - height;

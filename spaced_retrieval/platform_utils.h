@@ -57,6 +57,19 @@ inline constexpr int MIN_SCREEN_HEIGHT = 560;
 // desktop reported with no area) and in the browser build.
 std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query = query_desktop_size,
                                             const UsableAreaQuery& usable = query_usable_area);
+// The desktop the frame is drawn for at its own size; a larger one shows it
+// scaled, so it looks as large as there.
+inline constexpr int FULL_HD_WIDTH = 1920;
+inline constexpr int FULL_HD_HEIGHT = 1080;
+// The window for the frame: the frame's own size up to 1920 x 1080, scaled
+// with the desktop beyond it (the aspect kept, the window still inside the
+// usable area).
+std::pair<int, int> window_size_for(int frame_w, int frame_h,
+                                    std::optional<std::pair<int, int>> desktop,
+                                    std::optional<Rect> usable);
+// The smallest the window may be made: the frame scaled down as far as the
+// smallest window the game itself picks, where every option stays readable.
+std::pair<int, int> minimum_window_size(int frame_w, int frame_h);
 // Top-left corner for a window of that size: centred in the usable area with
 // its title bar inside it.
 Point window_position(const Rect& usable, int width, int height);

@@ -589,3 +589,53 @@ TEST_F(PointerMapping, ResultStaysOnTheSurfaceForHostileInput) {
 
 }  // namespace
 }  // namespace hwirodam
+
+namespace hwirodam::test {
+namespace {
+
+TEST(WindowSize, LargeDesktopsShowTheFrameAsLargeAsAFullHdOne) {
+    const struct {
+        int desktop_w, desktop_h;
+        std::optional<Rect> usable;
+        int frame_w, frame_h;
+        int expected_w, expected_h;
+    } cases[] = {
+        {1920, 1080, Rect{0, 0, 1920, 1040}, 1440, 900, 1440, 900},
+        {1366, 768, Rect{0, 0, 1366, 728}, 1306, 678, 1306, 678},
+        {2560, 1440, Rect{0, 0, 2560, 1400}, 1440, 900, 1920, 1200},
+        {3840, 2160, Rect{0, 0, 3840, 2120}, 1440, 900, 2880, 1800},
+        {3840, 2160, std::nullopt, 1440, 900, 2880, 1800},
+        // A panel that takes much of the height: the window stays inside.
+        {3840, 2160, Rect{0, 0, 3840, 1640}, 1440, 900, 2560, 1600},
+        // A very wide desktop scales by its height.
+        {5120, 1440, Rect{0, 0, 5120, 1400}, 1440, 900, 1920, 1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktop_w) + "x" + std::to_string(c.desktop_h));
+        const auto [w, h] =
+            window_size_for(c.frame_w, c.frame_h, std::pair{c.desktop_w, c.desktop_h}, c.usable);
+        EXPECT_EQ(w, c.expected_w);
+        EXPECT_EQ(h, c.expected_h);
+    }
+    EXPECT_EQ(window_size_for(1440, 900, std::nullopt, std::nullopt), (std::pair{1440, 900}));
+}
+
+TEST(WindowSize, TheSmallestWindowKeepsTheFramesAspectAndTheSmallestPickedSize) {
+    const struct {
+        int frame_w, frame_h, min_w, min_h;
+    } cases[] = {
+        {1440, 900, 896, 560},
+        {1100, 740, 833, 560},
+        {MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT, MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT},
+    };
+    for (const auto& c : cases) {
+        const auto [w, h] = minimum_window_size(c.frame_w, c.frame_h);
+        EXPECT_EQ(w, c.min_w);
+        EXPECT_EQ(h, c.min_h);
+        // Every option's text keeps at least this share of its size.
+        EXPECT_GE(static_cast<double>(h) / c.frame_h, 560.0 / 900.0 - 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace hwirodam::test
