@@ -21,10 +21,13 @@ SETTLE_S = 2.0
 class Xvfb:
     """An X server of its own on a free display, for as long as the block runs."""
 
+    def __init__(self, screen="1600x1000x24"):
+        self.screen = screen
+
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
              "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)

@@ -11,3 +11,8 @@ set_tests_properties(e2e_native_exits PROPERTIES TIMEOUT 300)
 # The browser build's error path, in a build of its own made for this test.
 add_test(NAME web_fault_browser COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/e2e/web_fault_browser")
 set_tests_properties(web_fault_browser PROPERTIES RESOURCE_LOCK hwirodam_web_tree TIMEOUT 1200)
+
+# A 4K desktop, a press that slides off an option, a stopped run that goes on.
+add_test(NAME e2e_native_player
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_player.py" "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e_native_player PROPERTIES TIMEOUT 600)
