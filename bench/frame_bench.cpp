@@ -24,7 +24,7 @@ void bare_frame(benchmark::State& state) {
 }
 
 void screen_frame(benchmark::State& state, Screen screen) {
-    SceneDriver driver(1440, 900);
+    SceneDriver driver(1440, 900, screen);
     driver.reach(screen);
     for (auto _ : state) {
         driver.game->draw();

@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
         const std::string prefix = "desktop" + std::to_string(d.w) + "x" + std::to_string(d.h) +
                                    "_window" + std::to_string(w) + "x" + std::to_string(h) + "_";
         for (const auto& [screen, name] : scenes::SCREENS) {
-            scenes::SceneDriver driver(w, h);
+            scenes::SceneDriver driver(w, h, screen);
             driver.reach(screen);
             driver.game->draw();
             save(driver.game->screen, out / (prefix + name + ".png"));

@@ -515,7 +515,11 @@ bool ChoiceGame::host_stop() {
 bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
 
 void ChoiceGame::_note_screen() {
-    const ScreenKey now{state, level_study_active(), study_phase, level_manager->current_level,
+    const ScreenKey now{state,
+                        level_study_active(),
+                        study_phase,
+                        state == GameState::MENU && settings_open,
+                        level_manager->current_level,
                         level_manager->current_trial_index};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
@@ -811,10 +815,22 @@ std::vector<std::string> ChoiceGame::settings_rows() const {
             lang.get_text("settings_save")};
 }
 
+std::vector<std::string> ChoiceGame::menu_button_labels() const {
+    const LanguageManager& lang = *language_manager;
+    std::vector<std::string> labels;
+    if (resume_) {
+        std::string label = lang.get_text("continue_from");
+        if (const size_t at = label.find("{level}"); at != std::string::npos) {
+            label.replace(at, 7, std::to_string(resume_->next_level + 1));
+        }
+        labels.push_back(label);
+    }
+    labels.push_back(lang.get_text("settings_button"));
+    return labels;
+}
+
 std::vector<Rect> ChoiceGame::menu_buttons() const {
-    const int count = resume_ ? 2 : 1;
-    return menu_button_rects(ui_renderer->large_line, ui_renderer->medium_line,
-                             ui_renderer->small_line, SCREEN_WIDTH, SCREEN_HEIGHT, count);
+    return ui_renderer->menu_buttons(menu_button_labels());
 }
 
 void ChoiceGame::update() {
@@ -831,27 +847,16 @@ void ChoiceGame::draw() {
     _reset_web_content_blocks();
     ui_renderer->clear();
     switch (state) {
-        case GameState::MENU: {
+        case GameState::MENU:
             if (settings_open) {
                 ui_renderer->draw_settings(settings_rows(), settings_focus);
                 break;
             }
-            ui_renderer->draw_menu();
-            Lines labels;
-            const LanguageManager& lang = *language_manager;
-            if (resume_) {
-                std::string label = lang.get_text("continue_from");
-                const std::string level = std::to_string(resume_->next_level + 1);
-                if (const size_t at = label.find("{level}"); at != std::string::npos) {
-                    label.replace(at, 7, level);
-                }
-                labels.push_back(label);
-            }
-            labels.push_back(lang.get_text("settings"));
-            ui_renderer->draw_menu_buttons(
-                labels, lang.get_text(resume_ ? "menu_keys" : "menu_keys_no_continue"));
+            // A run to go on from: the hint line names both ways to start.
+            ui_renderer->draw_menu(resume_ ? std::optional(language_manager->get_text("menu_keys"))
+                                           : std::nullopt);
+            ui_renderer->draw_menu_buttons(menu_button_labels());
             break;
-        }
         case GameState::PLAYING:
         case GameState::FEEDBACK:
             _draw_gameplay();

@@ -232,6 +232,7 @@ class ChoiceGame {
     void set_resume_point(std::optional<ResumePoint> point);
     // The menu's buttons in order, for drawing and for pointer hits.
     std::vector<Rect> menu_buttons() const;
+    std::vector<std::string> menu_button_labels() const;
     // The settings screen's rows as shown.
     std::vector<std::string> settings_rows() const;
     // Presses are ignored until the screen has been up PRESS_GUARD_FRAMES.
@@ -384,6 +385,7 @@ class ChoiceGame {
         GameState state = GameState::MENU;
         bool study = false;
         bool study_phase = false;
+        bool settings = false;
         int level = 0;
         int trial = 0;
         friend bool operator==(const ScreenKey&, const ScreenKey&) = default;

@@ -63,9 +63,9 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"setting_off", "꺼짐"},
     {"settings_save", "저장하고 돌아가기"},
     {"settings_hint", "위아래 화살표로 고르고 스페이스로 바꿉니다. ESC: 저장하지 않고 돌아가기"},
-    {"continue_from", "{level}단계부터 이어서 하기"},
-    {"menu_keys", "스페이스: 처음부터 · C: 이어서 하기 · S: 설정"},
-    {"menu_keys_no_continue", "S: 설정"},
+    {"continue_from", "{level}단계부터 이어서 하기 (C)"},
+    {"settings_button", "설정 (S)"},
+    {"menu_keys", "스페이스: 처음부터 · C: 이어서 하기"},
 };
 
 LanguageManager::LanguageManager(std::map<std::string, std::string> translations,

@@ -22,7 +22,7 @@ constexpr std::array<std::pair<FeedbackPace, const char*>, 3> PACE_NAMES{{
 }};
 
 // A file larger than this is no settings record of ours.
-constexpr std::uintmax_t MAX_FILE_BYTES = 64 * 1024;
+constexpr std::uintmax_t MAX_FILE_BYTES = std::uintmax_t{64} * 1024;
 
 }  // namespace
 

@@ -216,18 +216,42 @@ SettingsLayout settings_layout(int large_line, int medium_line, int small_line, 
 }
 
 std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
-                                    int screen_width, int screen_height, int count) {
+                                    int screen_width, int screen_height,
+                                    const std::vector<int>& label_widths) {
     const MenuLayout m = menu_layout(large_line, medium_line, small_line, screen_height);
-    const int gap = 18;
-    const int h = medium_line + 28;
-    const int w = std::min(720, screen_width - 80);
-    const int x = (screen_width - w) / 2;
-    // Below the subtitle, clear of the research-basis badge under them.
-    int y = m.subtitle_y + half(medium_line) + 2 * m.gap;
+    constexpr int pad = 48;
+    constexpr int gap = 24;
+    const int count = static_cast<int>(label_widths.size());
+    const int top = m.subtitle_y + half(medium_line) + m.gap;
+    // The badge's top edge, as the menu draws it, with a gap above it.
+    const int limit = m.paper_basis_y - half(small_line) - 13 - m.gap;
+    const auto button_h = [&](int room) {
+        return std::max(medium_line + 8, std::min(medium_line + 24, room));
+    };
+    int total = 0;
+    int widest = 0;
+    for (int w : label_widths) {
+        total += w + pad;
+        widest = std::max(widest, w + pad);
+    }
+    total += gap * std::max(0, count - 1);
     std::vector<Rect> rects;
+    if (total <= screen_width - 40 || count <= 1) {
+        // Side by side, each as wide as its label.
+        const int h = button_h(limit - top);
+        int x = half(screen_width) - half(total);
+        for (int w : label_widths) {
+            rects.push_back(Rect{x, top, w + pad, h});
+            x += w + pad + gap;
+        }
+        return rects;
+    }
+    // Too wide for one row: one under the other, as wide as the widest.
+    const int row_gap = 12;
+    const int h = button_h((limit - top - row_gap * (count - 1)) / count);
+    const int w = std::min(widest, screen_width - 40);
     for (int i = 0; i < count; ++i) {
-        rects.push_back(Rect{x, y, w, h});
-        y += h + gap;
+        rects.push_back(Rect{half(screen_width) - half(w), top + i * (h + row_gap), w, h});
     }
     return rects;
 }
@@ -302,11 +326,11 @@ Rect UIRenderer::_center_text(const Font& font, const std::string& text, int cen
     return placed;
 }
 
-void UIRenderer::draw_menu() {
+void UIRenderer::draw_menu(const std::optional<std::string>& controls_line) {
     if (replacements_.draw_menu) {
         replacements_.draw_menu();
     } else {
-        native_draw_menu();
+        native_draw_menu(controls_line);
     }
 }
 
@@ -352,13 +376,14 @@ void UIRenderer::draw_license(int scroll_offset) {
     }
 }
 
-void UIRenderer::native_draw_menu() {
+void UIRenderer::native_draw_menu(const std::optional<std::string>& controls_line) {
     only_background_ = false;
     const MenuLayout m = menu_layout(large_line, medium_line, small_line, SCREEN_HEIGHT);
     _center_text(font_large, lang.get_title(), m.title_y, COLORS.BLACK);
     _center_text(font_medium, lang.get_subtitle(), m.subtitle_y, COLORS.DARK_GRAY);
     _center_text(font_small, lang.get_text("press_i"), m.press_i_y, COLORS.DARK_GRAY);
-    _center_text(font_small, lang.get_text("controls"), m.controls_y, COLORS.DARK_GRAY);
+    _center_text(font_small, controls_line ? *controls_line : lang.get_text("controls"),
+                 m.controls_y, COLORS.DARK_GRAY);
     _center_text(font_medium, lang.get_text("press_space"), m.press_space_y, COLORS.BLACK);
 
     const std::string basis = lang.get_text("paper_basis");
@@ -461,22 +486,23 @@ void UIRenderer::draw_settings(const Lines& rows, int focus) {
     _center_text(font_small, lang.get_text("settings_hint"), l.hint_y, COLORS.DARK_GRAY);
 }
 
-void UIRenderer::draw_menu_buttons(const Lines& labels, const std::string& keys_line) {
+std::vector<Rect> UIRenderer::menu_buttons(const Lines& labels) const {
+    std::vector<int> widths;
+    for (const std::string& label : labels) widths.push_back(font_medium.measure(label));
+    return menu_button_rects(large_line, medium_line, small_line, SCREEN_WIDTH, SCREEN_HEIGHT,
+                             widths);
+}
+
+void UIRenderer::draw_menu_buttons(const Lines& labels) {
     if (replacements_.draw_menu) {
         // The page draws its own menu.
         return;
     }
     only_background_ = false;
-    const std::vector<Rect> rects =
-        menu_button_rects(large_line, medium_line, small_line, SCREEN_WIDTH, SCREEN_HEIGHT,
-                          static_cast<int>(labels.size()));
+    const std::vector<Rect> rects = menu_buttons(labels);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         draw_button(screen, rects[i], labels[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
                     COLORS.BLACK);
-    }
-    if (!keys_line.empty() && !rects.empty()) {
-        const int y = rects.back().bottom() + 18 + half(small_line);
-        _center_text(font_small, keys_line, y, COLORS.DARK_GRAY);
     }
 }
 

@@ -101,10 +101,11 @@ struct SettingsLayout {
 SettingsLayout settings_layout(int large_line, int medium_line, int small_line, int screen_width,
                                int screen_height, int row_count);
 
-// The menu's own buttons (continuing a run, the settings), one row each,
-// between the subtitle and the bottom block.
+// The menu's own buttons (continuing a run, the settings) side by side, each
+// as wide as its label, between the subtitle and the research-basis badge.
 std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
-                                    int screen_width, int screen_height, int count);
+                                    int screen_width, int screen_height,
+                                    const std::vector<int>& label_widths);
 
 struct OverlayLayout {
     int title_y = 0;
@@ -134,7 +135,8 @@ class UIRenderer {
   public:
     UIRenderer(SDL_Surface* screen, const LanguageManager& language_manager);
 
-    void draw_menu();
+    // `controls_line` in place of the "controls" text, natively.
+    void draw_menu(const std::optional<std::string>& controls_line = std::nullopt);
     void draw_top_bar(const Lines& left_lines, const std::optional<std::string>& center_line,
                       const std::optional<Lines>& right_lines);
     void draw_feedback(const std::string& text, Color color, const ToastRoom& room = {});
@@ -144,8 +146,9 @@ class UIRenderer {
     std::vector<std::string> feedback_lines(const std::string& text) const;
     // The settings rows as "label: value" lines; `focus` gets the ring.
     void draw_settings(const Lines& rows, int focus);
-    // The menu's buttons over the menu, and the line that names their keys.
-    void draw_menu_buttons(const Lines& labels, const std::string& keys_line);
+    // The menu's buttons over the menu; their rectangles for pointer hits.
+    void draw_menu_buttons(const Lines& labels);
+    std::vector<Rect> menu_buttons(const Lines& labels) const;
     void draw_level_complete(const Lines& summary_lines, bool is_last_level);
     void draw_game_complete(const Lines& summary_lines);
     void draw_license(int scroll_offset = 0);
@@ -176,7 +179,7 @@ class UIRenderer {
     std::optional<int> header_bottom;
 
   private:
-    void native_draw_menu();
+    void native_draw_menu(const std::optional<std::string>& controls_line);
     void native_draw_top_bar(const Lines& left_lines, const std::optional<std::string>& center_line,
                              const std::optional<Lines>& right_lines);
     void native_draw_feedback(const std::string& text, Color color, const ToastRoom& room);

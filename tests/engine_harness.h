@@ -16,18 +16,31 @@
 
 namespace hwirodam::test {
 
+// Files already in the player's folder when the game starts; the game then
+// reads its settings from there.
+struct PlayerFolder {
+    std::optional<std::string> settings_text;
+    std::optional<std::string> resume_text;
+};
+
 class EngineHarness {
   public:
+    explicit EngineHarness(const PlayerFolder& folder) {
+        init_display_constants(1440, 900);
+        std::filesystem::create_directories(player_dir());
+        if (folder.settings_text) {
+            write_file(player_dir() / PLAYER_SETTINGS_FILE, *folder.settings_text);
+        }
+        if (folder.resume_text) {
+            write_file(player_dir() / RESUME_POINT_FILE, *folder.resume_text);
+        }
+        game = std::make_unique<Game>(options(std::nullopt, false));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
     explicit EngineHarness(int width = 1440, int height = 900, bool record_blocks = false,
                            std::optional<PlayerSettings> settings = PlayerSettings{}) {
         init_display_constants(width, height);
-        EngineOptions options;
-        options.log_dir = logs_.path() / "session_logs";
-        options.log_fallback_dir = logs_.path() / "fallback";
-        options.record_web_blocks = record_blocks;
-        options.player_data_dir = logs_.path() / "player";
-        options.settings = settings;
-        game = std::make_unique<Game>(options);
+        game = std::make_unique<Game>(options(settings, record_blocks));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
@@ -139,9 +152,29 @@ class EngineHarness {
         return out;
     }
 
+    // Where the game keeps the player's settings and the resume point.
+    std::filesystem::path player_dir() const { return logs_.path() / "player"; }
+
+    // Another start of the game on the same folders, as on the next day.
+    void restart() {
+        game.reset();
+        game = std::make_unique<Game>(options(std::nullopt, false));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
     std::unique_ptr<Game> game;
 
   private:
+    EngineOptions options(std::optional<PlayerSettings> settings, bool record_blocks) const {
+        EngineOptions o;
+        o.log_dir = logs_.path() / "session_logs";
+        o.log_fallback_dir = logs_.path() / "fallback";
+        o.record_web_blocks = record_blocks;
+        o.player_data_dir = player_dir();
+        o.settings = settings;
+        return o;
+    }
+
     static void push(SDL_Event e) { ASSERT_GE(SDL_PushEvent(&e), 0) << SDL_GetError(); }
 
     TempDir logs_;

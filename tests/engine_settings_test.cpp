@@ -5,6 +5,7 @@
 #include "engine_harness.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include <string>
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 
 Uint32 pixel_at(SDL_Surface* s, int x, int y) {
     Uint32 p = 0;
-    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
-                s->format->BytesPerPixel);
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * s->pitch +
+                                  static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
+    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + offset, s->format->BytesPerPixel);
     return p;
 }
 
@@ -321,8 +323,12 @@ TEST(EngineRelease, APressCountsWhereItWentDownAndCameUp) {
         const Point up = c.up_option < 0 ? Point{rects[1].centerx(), rects[1].bottom() + 4}
                                          : Point{rects[static_cast<size_t>(c.up_option)].centerx(),
                                                  rects[static_cast<size_t>(c.up_option)].centery()};
-        const auto fx = [](int x) { return (static_cast<float>(x) + 0.5f) / SCREEN_WIDTH; };
-        const auto fy = [](int y) { return (static_cast<float>(y) + 0.5f) / SCREEN_HEIGHT; };
+        const auto fx = [](int x) {
+            return (static_cast<float>(x) + 0.5f) / static_cast<float>(SCREEN_WIDTH);
+        };
+        const auto fy = [](int y) {
+            return (static_cast<float>(y) + 0.5f) / static_cast<float>(SCREEN_HEIGHT);
+        };
         SDL_Event e =
             c.finger ? events::finger(fx(down.x), fy(down.y)) : events::button(down.x, down.y);
         SDL_PushEvent(&e);

@@ -847,9 +847,10 @@ TEST(EngineWindow, ATouchLandsOnTheOptionDrawnThereAtEveryWindowSize) {
     struct Size {
         int w, h;
     };
-    // Larger and smaller, wider and taller than the 1440 x 900 frame.
+    // Larger and smaller, wider and taller than the 1440 x 900 frame; the
+    // smallest is the least the window may be made.
     const Size sizes[] = {{1440, 900}, {1920, 1080}, {2000, 900}, {1440, 1400},
-                          {720, 450},  {1000, 900},  {1904, 1040}};
+                          {896, 560},  {1000, 900},  {1904, 1040}};
     for (const Size& size : sizes) {
         for (bool finger : {true, false}) {
             SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
@@ -984,12 +985,25 @@ void push_window_event(EngineHarness& h, Uint8 which) {
     ASSERT_GE(SDL_PushEvent(&e), 0);
 }
 
-enum class StillScene { Menu, Study, Answering, FocusMoved, Feedback, LevelComplete, License };
+enum class StillScene {
+    Menu,
+    Settings,
+    Study,
+    Answering,
+    FocusMoved,
+    Feedback,
+    LevelComplete,
+    License
+};
 
 void reach_still(EngineHarness& h, StillScene scene) {
     switch (scene) {
         case StillScene::Menu:
             reach(h, Scene::Menu);
+            break;
+        case StillScene::Settings:
+            h.key(SDLK_s);
+            h.frame();
             break;
         case StillScene::Study:
             reach(h, Scene::Study);
@@ -1043,6 +1057,11 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         {"menu: I", StillScene::Menu, key(SDLK_i)},
         {"menu: exposed", StillScene::Menu, window_event(SDL_WINDOWEVENT_EXPOSED)},
         {"menu: resized", StillScene::Menu, resize},
+        {"menu: S", StillScene::Menu, key(SDLK_s)},
+        {"settings: Down", StillScene::Settings, key(SDLK_DOWN)},
+        {"settings: Space", StillScene::Settings, key(SDLK_SPACE)},
+        {"settings: Right", StillScene::Settings, key(SDLK_RIGHT)},
+        {"settings: Escape", StillScene::Settings, key(SDLK_ESCAPE)},
         {"study: Space", StillScene::Study, key(SDLK_SPACE)},
         {"study: press", StillScene::Study, click_anywhere},
         {"study: Escape", StillScene::Study, key(SDLK_ESCAPE)},

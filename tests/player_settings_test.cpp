@@ -76,7 +76,7 @@ TEST(PlayerSettingsFile, AMissingFileGivesTheDefaultsAndWritesNothing) {
 }
 
 TEST(PlayerSettingsFile, ADamagedFileGivesTheDefaultsAndStaysUntilASave) {
-    const std::string big(70 * 1024, ' ');
+    const std::string big(std::size_t{70} * 1024, ' ');
     const std::vector<std::string> damaged = {
         "",
         "{",

@@ -26,6 +26,11 @@ enum class Screen {
     GameComplete,
     Guide,
     GuideScrolled,
+    // With the player's choices: the menu of a stopped run, the settings
+    // screen, and a miss under "누를 때까지" with the right answer shown.
+    MenuContinue,
+    Settings,
+    FeedbackWrongAnswerShown,
 };
 
 struct ScreenName {
@@ -33,7 +38,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 10> SCREENS{{
+inline constexpr std::array<ScreenName, 13> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -44,12 +49,16 @@ inline constexpr std::array<ScreenName, 10> SCREENS{{
     {Screen::GameComplete, "game_complete"},
     {Screen::Guide, "guide"},
     {Screen::GuideScrolled, "guide_scrolled"},
+    {Screen::MenuContinue, "menu_continue"},
+    {Screen::Settings, "settings"},
+    {Screen::FeedbackWrongAnswerShown, "feedback_wrong_answer_shown"},
 }};
 
 // A Game whose session log goes to a throwaway directory.
 class SceneDriver {
   public:
-    SceneDriver(int width, int height) {
+    // `screen` picks the player's folder and settings it is reached with.
+    SceneDriver(int width, int height, Screen screen = Screen::Menu) {
         init_display_constants(width, height);
         char pattern[] = "/tmp/hwirodam-scenes-XXXXXX";
         const char* dir = mkdtemp(pattern);
@@ -58,6 +67,13 @@ class SceneDriver {
         options.log_dir = log_dir_;
         options.log_fallback_dir = log_dir_;
         options.player_data_dir = std::filesystem::path(log_dir_) / "player";
+        if (screen == Screen::MenuContinue) {
+            save_resume_point(*options.player_data_dir / RESUME_POINT_FILE, ResumePoint{2});
+        }
+        options.settings = PlayerSettings{};
+        if (screen == Screen::FeedbackWrongAnswerShown) {
+            options.settings = PlayerSettings{FeedbackPace::UntilPressed, true, true};
+        }
         game = std::make_unique<Game>(options);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -145,6 +161,16 @@ class SceneDriver {
             case Screen::GuideScrolled:
                 key(SDLK_i);
                 wheel(-6);
+                break;
+            case Screen::MenuContinue:
+                break;
+            case Screen::Settings:
+                key(SDLK_s);
+                key(SDLK_DOWN);
+                break;
+            case Screen::FeedbackWrongAnswerShown:
+                reach(Screen::Trial);
+                click_option((correct() + 1) % 4);
                 break;
         }
     }

@@ -1,0 +1,274 @@
+// The menu's own buttons through real SDL events: the settings screen by key,
+// mouse and finger, saved for the next start; a damaged settings file; a run
+// that goes on from the level after its last finished one.
+#include "engine_harness.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace hwirodam::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+Uint32 pixel_at(SDL_Surface* s, int x, int y) {
+    Uint32 p = 0;
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * s->pitch +
+                                  static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
+    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + offset, s->format->BytesPerPixel);
+    return p;
+}
+
+void press(EngineHarness& h, const Rect& r, bool finger) {
+    if (finger) {
+        h.finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
+                 (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
+    } else {
+        h.click(r);
+    }
+    h.frame();
+}
+
+Rect settings_row(const EngineHarness& h, int index) {
+    const UIRenderer& ui = *h.game->ui_renderer;
+    return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
+                           SCREEN_HEIGHT, 4)
+        .rows.at(static_cast<size_t>(index));
+}
+
+TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
+    enum class Way { Key, Mouse, Finger };
+    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        EngineHarness h;
+        h.frame();
+        h.settle();
+        // The settings are the menu's last button.
+        const Rect button = h.game->menu_buttons().back();
+        EXPECT_EQ(pixel_at(h.game->screen, button.x + 1, button.centery()),
+                  SDL_MapRGB(h.game->screen->format, COLORS.PANEL_BORDER.r, COLORS.PANEL_BORDER.g,
+                             COLORS.PANEL_BORDER.b));
+        if (way == Way::Key) {
+            h.key(SDLK_s);
+            h.frame();
+        } else {
+            press(h, button, way == Way::Finger);
+        }
+        ASSERT_TRUE(h.game->settings_open);
+        EXPECT_EQ(h.game->state, GameState::MENU) << "no game was started";
+        EXPECT_EQ(h.game->settings_rows().at(0), "알림을 보여 주는 시간: 잠깐");
+        h.settle();
+
+        // Each row by the way it was opened: the keys, or a press on the row.
+        if (way == Way::Key) {
+            h.key(SDLK_RIGHT);  // 잠깐 -> 천천히
+            h.key(SDLK_RIGHT);  // -> 누를 때까지
+            h.key(SDLK_DOWN);
+            h.key(SDLK_SPACE);  // show the answer
+            h.key(SDLK_DOWN);
+            h.key(SDLK_RETURN);  // ask again
+            h.key(SDLK_DOWN);
+            h.frame();
+            EXPECT_EQ(h.game->settings_focus, 3);
+            h.key(SDLK_RETURN);  // save
+            h.frame();
+        } else {
+            const bool finger = way == Way::Finger;
+            press(h, settings_row(h, 0), finger);
+            press(h, settings_row(h, 0), finger);
+            press(h, settings_row(h, 1), finger);
+            press(h, settings_row(h, 2), finger);
+            EXPECT_EQ(h.game->settings_rows().at(2), "틀리면 다시 묻기: 켜짐");
+            press(h, settings_row(h, 3), finger);
+        }
+        EXPECT_FALSE(h.game->settings_open);
+        const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};
+        EXPECT_EQ(h.game->player_settings(), chosen);
+        EXPECT_EQ(load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE).settings, chosen);
+        h.restart();
+        EXPECT_EQ(h.game->player_settings(), chosen);
+    }
+}
+
+TEST(EngineMenu, EscapeLeavesTheSettingsUnsavedAndAPressBesideTheRowsChangesNothing) {
+    EngineHarness h;
+    h.key(SDLK_s);
+    h.frame();
+    h.settle();
+    h.key(SDLK_SPACE);
+    h.click(2, 2);
+    h.frame();
+    EXPECT_EQ(h.game->settings_rows().at(0), "알림을 보여 주는 시간: 천천히");
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    EXPECT_FALSE(h.game->settings_open);
+    EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
+    EXPECT_FALSE(fs::exists(h.player_dir() / PLAYER_SETTINGS_FILE));
+    // Space on the menu still starts a game.
+    h.settle();
+    h.key(SDLK_SPACE);
+    h.frame();
+    EXPECT_EQ(h.game->state, GameState::PLAYING);
+}
+
+TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves) {
+    const std::string damaged = "{\"version\": 1, \"feedback\": \"slow\",";
+    EngineHarness h(PlayerFolder{damaged, std::nullopt});
+    EXPECT_TRUE(h.game->settings_file_damaged());
+    EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
+    h.start_and_pass_study();
+    h.answer(false);
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    EXPECT_EQ(read_file(h.player_dir() / PLAYER_SETTINGS_FILE), damaged);
+    h.settle();
+    h.key(SDLK_s);
+    h.frame();
+    h.settle();
+    for (int i = 0; i < 3; ++i) {
+        h.key(SDLK_DOWN);
+    }
+    h.key(SDLK_RETURN);
+    h.frame();
+    EXPECT_FALSE(h.game->settings_file_damaged());
+    const LoadedSettings saved = load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE);
+    EXPECT_FALSE(saved.damaged);
+    EXPECT_EQ(saved.settings, PlayerSettings{});
+}
+
+// From a fresh menu: level 1 finished, stopped with Escape in level 2.
+void stop_in_level_2(EngineHarness& h) {
+    h.start_and_pass_study();
+    h.play_level();
+    ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+    h.key(SDLK_RETURN);
+    h.frame();
+    h.settle();
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    h.settle();
+    ASSERT_EQ(h.game->state, GameState::MENU);
+}
+
+TEST(EngineMenu, AStoppedRunGoesOnFromTheNextLevelByKeyMouseOrFingerInASessionOfItsOwn) {
+    enum class Way { Key, Mouse, Finger };
+    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        EngineHarness h;
+        EXPECT_EQ(h.game->resume_level(), std::nullopt);
+        EXPECT_EQ(h.game->menu_buttons().size(), 1u) << "settings only";
+        stop_in_level_2(h);
+        ASSERT_EQ(h.rows().size(), 1u);
+        h.restart();
+        h.frame();
+        h.settle();
+        ASSERT_EQ(h.game->resume_level(), 1);
+        ASSERT_EQ(h.game->menu_buttons().size(), 2u);
+        if (way == Way::Key) {
+            h.key(SDLK_c);
+            h.frame();
+        } else {
+            press(h, h.game->menu_buttons().front(), way == Way::Finger);
+        }
+        ASSERT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_TRUE(h.game->level_study_active());
+        EXPECT_EQ(h.game->level_manager->current_level, 1) << "level 2 built anew";
+        EXPECT_EQ(h.game->level_manager->get_level_info().score, 0);
+        EXPECT_EQ(h.game->total_trials, 0);
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.frame();
+        h.settle();
+        h.answer(true);
+        h.key(SDLK_ESCAPE);
+        h.frame();
+        const auto rows = h.rows();
+        ASSERT_EQ(rows.size(), 2u) << "a row of its own";
+        EXPECT_EQ(rows[1][COL_STATUS], "stopped");
+        EXPECT_EQ(rows[1][COL_CORRECT], "1");
+        EXPECT_EQ(h.game->resume_level(), 1) << "still level 2 to go on from";
+    }
+}
+
+TEST(EngineMenu, ReturnAndAPressBesideTheButtonsStayANewGameFromLevelOne) {
+    for (bool by_key : {true, false}) {
+        SCOPED_TRACE(by_key ? "Return" : "press");
+        EngineHarness h;
+        stop_in_level_2(h);
+        if (by_key) {
+            h.key(SDLK_RETURN);
+        } else {
+            h.click(5, SCREEN_HEIGHT - 5);
+        }
+        h.frame();
+        EXPECT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_EQ(h.game->level_manager->current_level, 0);
+        // The new run replaces the stopped one.
+        EXPECT_EQ(h.game->resume_level(), std::nullopt);
+        EXPECT_FALSE(fs::exists(h.player_dir() / RESUME_POINT_FILE));
+    }
+}
+
+TEST(EngineMenu, AFinishedRunLeavesNothingToGoOnFrom) {
+    EngineHarness h(PlayerFolder{std::nullopt, "{\"version\": 1, \"next_level\": 19}"});
+    ASSERT_EQ(h.game->resume_level(), 19);
+    h.frame();
+    h.settle();
+    h.key(SDLK_c);
+    h.frame();
+    h.settle();
+    h.key(SDLK_SPACE);
+    h.frame();
+    h.settle();
+    h.play_level();
+    EXPECT_EQ(h.game->state, GameState::GAME_COMPLETE);
+    EXPECT_EQ(h.game->resume_level(), std::nullopt);
+    EXPECT_FALSE(fs::exists(h.player_dir() / RESUME_POINT_FILE));
+    ASSERT_EQ(h.rows().size(), 1u);
+    EXPECT_EQ(h.rows()[0][COL_STATUS], "completed");
+}
+
+TEST(EngineMenu, TheButtonsFitBetweenTheSubtitleAndTheBadgeAtEveryWindowTheGamePicks) {
+    SdlSession sdl;
+    const LanguageManager lang;
+    // The widest labels: a two-digit level to go on from.
+    std::string resume = lang.get_text("continue_from");
+    resume.replace(resume.find("{level}"), 7, "20");
+    const Lines labels{resume, lang.get_text("settings_button")};
+    for (int width : {MIN_SCREEN_WIDTH, 1100, 1440}) {
+        // Every third height and the last: the fonts step with the height.
+        std::vector<int> heights;
+        for (int height = MIN_SCREEN_HEIGHT; height < 900; height += 3) {
+            heights.push_back(height);
+        }
+        heights.push_back(900);
+        for (int height : heights) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            init_display_constants(width, height);
+            SurfacePtr surface(
+                SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888));
+            const UIRenderer ui(surface.get(), lang);
+            const MenuLayout m =
+                menu_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_HEIGHT);
+            const int subtitle_bottom = m.subtitle_y + ui.font_medium.height() / 2;
+            const int badge_top = m.paper_basis_y - ui.font_small.height() / 2 - 13;
+            const std::vector<Rect> rects = ui.menu_buttons(labels);
+            ASSERT_EQ(rects.size(), 2u);
+            EXPECT_FALSE(rects_overlap(rects[0], rects[1]));
+            for (const Rect& r : rects) {
+                ASSERT_GE(r.left(), 0);
+                ASSERT_LE(r.right(), width);
+                ASSERT_GT(r.top(), subtitle_bottom);
+                ASSERT_LT(r.bottom(), badge_top);
+                // Room for the label's line.
+                ASSERT_GE(r.h, ui.font_medium.height());
+            }
+        }
+    }
+    init_display_constants(1440, 900);
+}
+
+}  // namespace
+}  // namespace hwirodam::test
