@@ -135,7 +135,7 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
 
     session_logger = std::make_unique<SessionLogger>(
         params.SESSION_NAME, options.log_dir ? *options.log_dir : session_log_dir(),
-        local_wall_clock_now, options.log_fallback_dir);
+        local_wall_clock_now, options.log_fallback_dir, PROGRAM_FOLDER);
     session_active = false;
     _web_content_blocks.clear();
 }
@@ -287,7 +287,7 @@ bool ChoiceGame::handle_events() {
     }
     // The terminal closed or the session is being ended: as if the window closed.
     if (exit_signal_received()) {
-        _finish_session("stopped");
+        _dispatch({Input::Exit});
         return false;
     }
     return true;
@@ -299,7 +299,7 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
     }
     switch (event.type) {
         case SDL_QUIT:
-            _finish_session("stopped");
+            _dispatch({Input::Exit});
             return false;
         case SDL_KEYDOWN: {
             // A held key repeats; only a new press counts.
@@ -405,12 +405,10 @@ bool ChoiceGame::page_action(const std::string& action) {
 bool ChoiceGame::host_stop() {
     const bool running = session_active;
     _dispatch({Input::HostStop});
-    if (session_active) {
-        // No screen outside a level holds a session, but none may outlive the page.
-        _finish_session("stopped");
-    }
     return running;
 }
+
+void ChoiceGame::end_session() { _dispatch({Input::Exit}); }
 
 bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
 
@@ -424,7 +422,7 @@ void ChoiceGame::_note_screen() {
 }
 
 void ChoiceGame::_leave_play() {
-    _finish_session("stopped");
+    _finish_session(SessionStatus::Stopped);
     feedback_timer = 0;
     feedback_text.clear();
     state = GameState::MENU;
@@ -442,7 +440,7 @@ void ChoiceGame::_page_reset_run() {
 void ChoiceGame::_page_go_menu() {
     if (state != GameState::MENU && state != GameState::GAME_COMPLETE) {
         try {
-            _finish_session("stopped");
+            _finish_session(SessionStatus::Stopped);
         } catch (...) {
             // The page's way out still leads to the menu.
         }
@@ -464,7 +462,7 @@ void ChoiceGame::_page_advance_level() {
     if (last) {
         state = GameState::GAME_COMPLETE;
         try {
-            _finish_session("completed");
+            _finish_session(SessionStatus::Completed);
         } catch (...) {
         }
         return;
@@ -490,6 +488,11 @@ void ChoiceGame::_toggle_fullscreen() {
 
 bool ChoiceGame::_dispatch(const InputEvent& in) {
     const Input input = in.input;
+    if (input == Input::Exit) {
+        // The program ends on whatever screen is up; only the session is closed.
+        _finish_session(SessionStatus::Stopped);
+        return false;
+    }
     // A press this soon after a new screen was meant for the one before.
     const bool press = (input == Input::Confirm || input == Input::Pointer) && !presses_guarded();
     const bool page_press =
@@ -586,6 +589,10 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 }
             }
             break;
+    }
+    if (input == Input::HostStop) {
+        // No screen outside a level holds a session, but none may outlive the page.
+        _finish_session(SessionStatus::Stopped);
     }
     _note_screen();
     return taken;
@@ -738,7 +745,7 @@ void ChoiceGame::_advance_after_feedback() {
                      std::to_string(info.total_questions)};
     if (level_manager->is_last_level()) {
         state = GameState::GAME_COMPLETE;
-        _finish_session("completed");
+        _finish_session(SessionStatus::Completed);
     } else {
         state = GameState::LEVEL_COMPLETE;
     }
@@ -751,7 +758,7 @@ void ChoiceGame::_ensure_session_started() {
     }
 }
 
-void ChoiceGame::_finish_session(const std::string& status) {
+void ChoiceGame::_finish_session(SessionStatus status) {
     if (session_active) {
         session_active = false;
         session_logger->finish(status);

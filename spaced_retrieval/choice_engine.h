@@ -179,6 +179,9 @@ class ChoiceGame {
     // The host ends the running session as "stopped" and leaves a level for
     // the menu; true when a session was running.
     bool host_stop();
+    // The program is ending (the window closed, a signal, the display gone,
+    // the final clean-up): the running session is finished as "stopped".
+    void end_session();
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
@@ -195,7 +198,6 @@ class ChoiceGame {
     void _advance_after_feedback();
     void _pointer_pressed(Point pointer_pos);
     void _ensure_session_started();
-    void _finish_session(const std::string& status);
 
     bool level_study_active() const;
     // Presses are ignored until the screen has been up PRESS_GUARD_FRAMES.
@@ -275,6 +277,7 @@ class ChoiceGame {
         PageNext,
         PageMenu,
         HostStop,  // the page is going away, or another window took over
+        Exit,      // the program ends
     };
     struct InputEvent {
         Input input;
@@ -285,6 +288,8 @@ class ChoiceGame {
     // The state table: what each input does in each state. Returns whether
     // the input was taken (a page action that was honoured).
     bool _dispatch(const InputEvent& in);
+    // Every session ends here, from the state table's rows.
+    void _finish_session(SessionStatus status);
     void _leave_play();
     void _page_reset_run();
     void _page_go_menu();

@@ -170,7 +170,7 @@ TEST(EngineStateTable, WindowCloseWritesOneRowOnlyDuringPlay) {
         h.key(SDLK_RETURN);  // behind the quit: dropped
         EXPECT_FALSE(h.frame());
         // The final clean-up asks again; no second row follows.
-        h.game->_finish_session("stopped");
+        h.game->end_session();
         const auto rows = h.rows();
         ASSERT_EQ(rows.size(), c.rows);
         if (c.rows == 1) {

@@ -29,7 +29,7 @@ class FakePage : public HostPage {
         sent.push_back(text);  // a failing page swallows it just the same
     }
     void focus_canvas() override { ++focus_calls; }
-    void session_row_written(const std::string&) override {}
+    void session_row_written(const std::string&, const std::string&, bool) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 
     bool present = true;
@@ -594,7 +594,7 @@ TEST(WebLoop, TheQuitPassStillDrawsAndSends) {
     // The capture changed nothing on screen, so nothing new need be sent; the
     // clean-up then finds the session finished.
     EXPECT_EQ(b.page.sent.size(), sent);
-    b.h.game->_finish_session("stopped");
+    b.h.game->end_session();
     EXPECT_EQ(b.h.rows().size(), 1u);
 }
 

@@ -778,7 +778,7 @@ int Soak::run() {
                 fail("window closed with the session still running");
             }
             // The program's final clean-up asks once more; it must write nothing.
-            game_->_finish_session("stopped");
+            game_->end_session();
             game_.reset();
             new_game();
         }
@@ -799,7 +799,7 @@ int Soak::run() {
         }
         account_events({Kind::Quit}, before, mid, keep);
         ++draws_[static_cast<size_t>(std::max(0, state_index(game_->state)))];
-        game_->_finish_session("stopped");
+        game_->end_session();
     }
     game_.reset();
     const double seconds =
