@@ -194,7 +194,7 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
             if (c.whole_level) {
                 trials = static_cast<int>(h.game->level_manager->trials.size());
                 h.play_level(true);
-                ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+                ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
             } else {
                 for (int i = 0; i < c.right; ++i) h.answer(true);
                 for (int i = 0; i < c.wrong; ++i) h.answer(false);
@@ -202,7 +202,7 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
         }
         const bool running = session || on_study;
         EXPECT_EQ(stop_session(*h.game), running);
-        EXPECT_EQ(h.game->state, GameState::MENU);
+        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
         EXPECT_FALSE(stop_session(*h.game)) << "the second call finds no session";
         h.frame();
         h.settle();  // the menu is a new screen: presses count after the guard
