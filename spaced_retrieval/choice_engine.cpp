@@ -128,25 +128,25 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     level_manager = std::make_unique<LevelManager>();
     ui_renderer = std::make_unique<UIRenderer>(screen, *language_manager);
 
-    state = GameState::MENU;
-    feedback_timer = 0;
-    feedback_text.clear();
-    feedback_color = COLORS.SUCCESS;
-    option_rects.clear();
-    keyboard_focus_index = 0;
-    summary_lines.clear();
-    license_scroll_offset = 0;
-    total_score = 0;
-    total_trials = 0;
-    pending_advance = false;
-    study_phase = false;
-    study_screens.clear();
-    study_index = 0;
+    run_.state = GameState::MENU;
+    run_.feedback_timer = 0;
+    run_.feedback_text.clear();
+    run_.feedback_color = COLORS.SUCCESS;
+    run_.option_rects.clear();
+    run_.keyboard_focus_index = 0;
+    run_.summary_lines.clear();
+    run_.license_scroll_offset = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
+    run_.pending_advance = false;
+    run_.study_phase = false;
+    run_.study_screens.clear();
+    run_.study_index = 0;
 
     session_logger = std::make_unique<SessionLogger>(
         params.SESSION_NAME, options.log_dir ? *options.log_dir : session_log_dir(),
-        local_wall_clock_now, options.log_fallback_dir);
-    session_active = false;
+        local_wall_clock_now, options.log_fallback_dir, PROGRAM_FOLDER);
+    run_.session_active = false;
     _web_content_blocks.clear();
 
     data_dir_ = options.player_data_dir ? *options.player_data_dir : player_data_dir();
@@ -267,57 +267,57 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     // a still screen copies a few bytes and allocates nothing.
     static const std::string none;
     static const std::vector<std::string> no_lines;
-    const bool play = state == GameState::PLAYING || state == GameState::FEEDBACK;
+    const bool play = run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK;
     const LevelInfo info = play ? level_manager->get_level_info() : LevelInfo{};
     const bool study_active = play && level_study_active();
     const StudyScreen* study =
-        study_active ? &study_screens[static_cast<size_t>(study_index)] : nullptr;
+        study_active ? &run_.study_screens[static_cast<size_t>(run_.study_index)] : nullptr;
     const Trial* trial = play && !study_active && level_manager->current_trial
                              ? &*level_manager->current_trial
                              : nullptr;
-    const bool toast = play && (feedback_timer > 0 || feedback_waits);
+    const bool toast = play && (run_.feedback_timer > 0 || run_.feedback_waits);
 
-    k.state = state;
+    k.state = run_.state;
     // Play screen.
     k.level = info.level;
     k.question = info.question;
     k.total_questions = info.total_questions;
     k.level_score = info.score;
     k.study_active = study_active;
-    k.study_index = study ? study_index : 0;
+    k.study_index = study ? run_.study_index : 0;
     k.study_title = study ? study->title : none;
     k.study_lines = study ? study->lines : no_lines;
     k.study_image = study ? study->image : none;
-    k.study_phase = play && study_phase;
+    k.study_phase = play && run_.study_phase;
     k.has_trial = trial != nullptr;
     k.prompt = trial ? trial->prompt : none;
     k.image = trial ? trial->image : none;
     k.study_text = trial ? trial->study_text : none;
     k.options = trial ? trial->options : no_lines;
     k.option_images = trial ? trial->option_images : no_lines;
-    k.board = play ? board_rect : Rect{};
-    k.prompt_rect = play ? prompt_rect : Rect{};
+    k.board = play ? run_.board_rect : Rect{};
+    k.prompt_rect = play ? run_.prompt_rect : Rect{};
     if (play) {
-        k.option_rects = option_rects;
+        k.option_rects = run_.option_rects;
     } else {
         k.option_rects.clear();
     }
-    k.focus = play ? keyboard_focus_index : 0;
-    k.marked_option = play ? marked_option : -1;
+    k.focus = play ? run_.keyboard_focus_index : 0;
+    k.marked_option = play ? run_.marked_option : -1;
+    k.toast_waits = toast && run_.feedback_waits;
     k.toast = toast;
-    k.toast_waits = toast && feedback_waits;
-    k.toast_text = toast ? feedback_text : none;
-    k.toast_color = toast ? feedback_color : Color{};
+    k.toast_text = toast ? run_.feedback_text : none;
+    k.toast_color = toast ? run_.feedback_color : Color{};
     // Overlays and the guide.
-    k.summary_lines = state == GameState::LEVEL_COMPLETE ? summary_lines : no_lines;
-    k.total_score = state == GameState::GAME_COMPLETE ? total_score : 0;
-    k.total_trials = state == GameState::GAME_COMPLETE ? total_trials : 0;
-    k.scroll = state == GameState::LICENSE ? license_scroll_offset : 0;
-    const bool menu = state == GameState::MENU;
+    k.summary_lines = run_.state == GameState::LEVEL_COMPLETE ? run_.summary_lines : no_lines;
+    k.total_score = run_.state == GameState::GAME_COMPLETE ? run_.total_score : 0;
+    k.total_trials = run_.state == GameState::GAME_COMPLETE ? run_.total_trials : 0;
+    k.scroll = run_.state == GameState::LICENSE ? run_.license_scroll_offset : 0;
+    const bool menu = run_.state == GameState::MENU;
     k.resume_level = menu ? resume_level().value_or(-1) : -1;
-    k.settings_open = menu && settings_open;
-    k.settings_focus = k.settings_open ? settings_focus : 0;
-    k.settings_draft = k.settings_open ? settings_draft : PlayerSettings{};
+    k.settings_open = menu && run_.settings_open;
+    k.settings_focus = k.settings_open ? run_.settings_focus : 0;
+    k.settings_draft = k.settings_open ? run_.settings_draft : PlayerSettings{};
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -353,7 +353,7 @@ bool ChoiceGame::handle_events() {
     }
     // The terminal closed or the session is being ended: as if the window closed.
     if (exit_signal_received()) {
-        _finish_session("stopped");
+        _dispatch({Input::Exit});
         return false;
     }
     return true;
@@ -365,7 +365,7 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
     }
     switch (event.type) {
         case SDL_QUIT:
-            _finish_session("stopped");
+            _dispatch({Input::Exit});
             return false;
         case SDL_KEYDOWN: {
             // A held key repeats; only a new press counts.
@@ -503,66 +503,67 @@ bool ChoiceGame::page_action(const std::string& action) {
 }
 
 bool ChoiceGame::host_stop() {
-    const bool running = session_active;
+    const bool running = run_.session_active;
     _dispatch({Input::HostStop});
-    if (session_active) {
-        // No screen outside a level holds a session, but none may outlive the page.
-        _finish_session("stopped");
-    }
     return running;
 }
 
-bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
+void ChoiceGame::end_session() { _dispatch({Input::Exit}); }
+
+bool ChoiceGame::presses_guarded() const {
+    return run_.frame_count - shown_since_ < PRESS_GUARD_FRAMES;
+}
 
 void ChoiceGame::_note_screen() {
-    const ScreenKey now{state,
+    const ScreenKey now{run_.state,
                         level_study_active(),
-                        study_phase,
-                        state == GameState::MENU && settings_open,
+                        run_.study_phase,
+                        run_.state == GameState::MENU && run_.settings_open,
                         level_manager->current_level,
                         level_manager->current_trial_index};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
-        shown_since_ = frame_count;
+        shown_since_ = run_.frame_count;
     }
 }
 
 void ChoiceGame::_leave_play() {
-    _finish_session("stopped");
-    feedback_timer = 0;
-    feedback_waits = false;
-    marked_option = -1;
-    feedback_text.clear();
-    state = GameState::MENU;
+    _finish_session(SessionStatus::Stopped);
+    run_.feedback_timer = 0;
+    run_.feedback_waits = false;
+    run_.marked_option = -1;
+    run_.feedback_text.clear();
+    run_.state = GameState::MENU;
 }
 
 void ChoiceGame::_page_reset_run() {
+    // A new run: the one before no longer goes on.
     if (resume_) {
         resume_.reset();
         _note_resume_point();
     }
-    total_score = 0;
-    total_trials = 0;
-    license_scroll_offset = 0;
-    summary_lines.clear();
-    feedback_text.clear();
-    feedback_timer = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
+    run_.license_scroll_offset = 0;
+    run_.summary_lines.clear();
+    run_.feedback_text.clear();
+    run_.feedback_timer = 0;
 }
 
 void ChoiceGame::_page_go_menu() {
-    if (state != GameState::MENU && state != GameState::GAME_COMPLETE) {
+    if (run_.state != GameState::MENU && run_.state != GameState::GAME_COMPLETE) {
         try {
-            _finish_session("stopped");
+            _finish_session(SessionStatus::Stopped);
         } catch (...) {
             // The page's way out still leads to the menu.
         }
     }
-    license_scroll_offset = 0;
-    feedback_text.clear();
-    feedback_timer = 0;
-    feedback_waits = false;
-    summary_lines.clear();
-    state = GameState::MENU;
+    run_.license_scroll_offset = 0;
+    run_.feedback_text.clear();
+    run_.feedback_timer = 0;
+    run_.feedback_waits = false;
+    run_.summary_lines.clear();
+    run_.state = GameState::MENU;
 }
 
 void ChoiceGame::_page_advance_level() {
@@ -573,9 +574,9 @@ void ChoiceGame::_page_advance_level() {
         last = false;
     }
     if (last) {
-        state = GameState::GAME_COMPLETE;
+        run_.state = GameState::GAME_COMPLETE;
         try {
-            _finish_session("completed");
+            _finish_session(SessionStatus::Completed);
         } catch (...) {
         }
         return;
@@ -587,8 +588,9 @@ void ChoiceGame::_page_advance_level() {
 int ChoiceGame::license_max_scroll() const { return ui_renderer->license_max_scroll(); }
 
 void ChoiceGame::_scroll_license(long long lines) {
-    const long long next = static_cast<long long>(license_scroll_offset) + lines;
-    license_scroll_offset = static_cast<int>(std::clamp<long long>(next, 0, license_max_scroll()));
+    const long long next = static_cast<long long>(run_.license_scroll_offset) + lines;
+    run_.license_scroll_offset =
+        static_cast<int>(std::clamp<long long>(next, 0, license_max_scroll()));
 }
 
 void ChoiceGame::_toggle_fullscreen() {
@@ -601,6 +603,11 @@ void ChoiceGame::_toggle_fullscreen() {
 
 bool ChoiceGame::_dispatch(const InputEvent& in) {
     const Input input = in.input;
+    if (input == Input::Exit) {
+        // The program ends on whatever screen is up; only the session is closed.
+        _finish_session(SessionStatus::Stopped);
+        return false;
+    }
     // A press this soon after a new screen was meant for the one before; a
     // pointer's press counts from when it went down.
     const bool press = (input == Input::Confirm && !presses_guarded()) ||
@@ -608,18 +615,16 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
     const bool page_press =
         (input == Input::PageStart || input == Input::PageNext) && !presses_guarded();
     bool taken = false;
-    switch (state) {
+    switch (run_.state) {
         case GameState::MENU:
-            if (settings_open) {
+            if (run_.settings_open) {
                 _settings_input(in, press);
                 break;
             }
             if (input == Input::Info) {
-                state = GameState::LICENSE;
+                run_.state = GameState::LICENSE;
             } else if (input == Input::Settings) {
-                settings_open = true;
-                settings_focus = 0;
-                settings_draft = settings_;
+                _open_settings();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
             } else if (press && input == Input::Pointer) {
@@ -631,15 +636,12 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                         hit = static_cast<int>(i);
                     }
                 }
-                const bool offers_resume = resume_.has_value();
                 if (hit < 0) {
                     _start_new_game();
-                } else if (offers_resume && hit == 0) {
+                } else if (resume_ && hit == 0) {
                     _continue_run();
                 } else {
-                    settings_open = true;
-                    settings_focus = 0;
-                    settings_draft = settings_;
+                    _open_settings();
                 }
             } else if (press) {
                 _start_new_game();
@@ -656,19 +658,20 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 if (press) {
                     _advance_study();
                 }
-            } else if (study_phase) {
+            } else if (run_.study_phase) {
                 if (press) {
-                    study_phase = false;
+                    run_.study_phase = false;
                 }
             } else if (input == Input::Arrow) {
-                keyboard_focus_index = move_rect_focus(option_rects, keyboard_focus_index, in.key);
+                run_.keyboard_focus_index =
+                    move_rect_focus(run_.option_rects, run_.keyboard_focus_index, in.key);
             } else if (press && input == Input::Confirm) {
-                _handle_choice(keyboard_focus_index);
+                _handle_choice(run_.keyboard_focus_index);
             } else if (press && input == Input::Pointer) {
                 // Down and up on the same option answer it; sliding off lets go.
                 const auto hit = [this](Point p) {
-                    for (size_t i = 0; i < option_rects.size(); ++i) {
-                        if (option_rects[i].contains(p)) {
+                    for (size_t i = 0; i < run_.option_rects.size(); ++i) {
+                        if (run_.option_rects[i].contains(p)) {
                             return static_cast<int>(i);
                         }
                     }
@@ -686,9 +689,9 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _leave_play();
             } else if (input == Input::TimerExpiry) {
                 _advance_after_feedback();
-            } else if (feedback_waits && (press || (page_press && input == Input::PageNext))) {
+            } else if (run_.feedback_waits && (press || (page_press && input == Input::PageNext))) {
                 // The toast that waits goes on with a press or the page's "다음".
-                feedback_waits = false;
+                run_.feedback_waits = false;
                 _advance_after_feedback();
                 taken = input == Input::PageNext;
             }
@@ -706,7 +709,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             break;
         case GameState::GAME_COMPLETE:
             if (press) {
-                state = GameState::MENU;
+                run_.state = GameState::MENU;
             } else if (input == Input::PageMenu) {
                 _page_go_menu();
                 taken = true;
@@ -714,7 +717,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             break;
         case GameState::LICENSE:
             if (input == Input::Escape || (input == Input::Pointer && press)) {
-                state = GameState::MENU;
+                run_.state = GameState::MENU;
             } else if (input == Input::PageMenu) {
                 _page_go_menu();
                 taken = true;
@@ -741,8 +744,18 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             }
             break;
     }
+    if (input == Input::HostStop) {
+        // No screen outside a level holds a session, but none may outlive the page.
+        _finish_session(SessionStatus::Stopped);
+    }
     _note_screen();
     return taken;
+}
+
+void ChoiceGame::_open_settings() {
+    run_.settings_open = true;
+    run_.settings_focus = 0;
+    run_.settings_draft = settings_;
 }
 
 void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
@@ -751,22 +764,23 @@ void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
     int activate = -1;
     int step = 1;
     if (in.input == Input::Escape) {
-        settings_open = false;
+        run_.settings_open = false;
         return;
     }
     if (in.input == Input::Arrow) {
         if (in.key == SDLK_UP || in.key == SDLK_DOWN) {
-            settings_focus = std::clamp(settings_focus + (in.key == SDLK_UP ? -1 : 1), 0, rows - 1);
+            run_.settings_focus =
+                std::clamp(run_.settings_focus + (in.key == SDLK_UP ? -1 : 1), 0, rows - 1);
             return;
         }
         // Left and Right change the focused value, as a press does.
-        if (settings_focus == save_row) {
+        if (run_.settings_focus == save_row) {
             return;
         }
-        activate = settings_focus;
+        activate = run_.settings_focus;
         step = in.key == SDLK_LEFT ? -1 : 1;
     } else if (press && in.input == Input::Confirm) {
-        activate = settings_focus;
+        activate = run_.settings_focus;
     } else if (press && in.input == Input::Pointer) {
         const SettingsLayout l =
             settings_layout(ui_renderer->large_line, ui_renderer->medium_line,
@@ -775,25 +789,26 @@ void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
             const Rect& r = l.rows[static_cast<size_t>(i)];
             if (r.contains(in.pos) && r.contains(in.down_pos)) {
                 activate = i;
-                settings_focus = i;
+                run_.settings_focus = i;
             }
         }
     }
+    PlayerSettings& draft = run_.settings_draft;
     switch (activate) {
         case 0: {
-            const int pace = (static_cast<int>(settings_draft.feedback) + 3 + step) % 3;
-            settings_draft.feedback = static_cast<FeedbackPace>(pace);
+            const int pace = (static_cast<int>(draft.feedback) + 3 + step) % 3;
+            draft.feedback = static_cast<FeedbackPace>(pace);
             break;
         }
         case 1:
-            settings_draft.show_answer_after_miss = !settings_draft.show_answer_after_miss;
+            draft.show_answer_after_miss = !draft.show_answer_after_miss;
             break;
         case 2:
-            settings_draft.ask_again_after_miss = !settings_draft.ask_again_after_miss;
+            draft.ask_again_after_miss = !draft.ask_again_after_miss;
             break;
         case 3:
-            apply_settings(settings_draft, true);
-            settings_open = false;
+            apply_settings(draft, true);
+            run_.settings_open = false;
             break;
         default:
             break;
@@ -802,16 +817,17 @@ void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
 
 std::vector<std::string> ChoiceGame::settings_rows() const {
     const LanguageManager& lang = *language_manager;
+    const PlayerSettings& draft = run_.settings_draft;
     const auto on_off = [&](bool on) { return lang.get_text(on ? "setting_on" : "setting_off"); };
     const char* pace = "pace_brief";
-    if (settings_draft.feedback == FeedbackPace::Slow) {
+    if (draft.feedback == FeedbackPace::Slow) {
         pace = "pace_slow";
-    } else if (settings_draft.feedback == FeedbackPace::UntilPressed) {
+    } else if (draft.feedback == FeedbackPace::UntilPressed) {
         pace = "pace_until_pressed";
     }
     return {lang.get_text("settings_feedback") + ": " + lang.get_text(pace),
-            lang.get_text("show_answer") + ": " + on_off(settings_draft.show_answer_after_miss),
-            lang.get_text("ask_again") + ": " + on_off(settings_draft.ask_again_after_miss),
+            lang.get_text("show_answer") + ": " + on_off(draft.show_answer_after_miss),
+            lang.get_text("ask_again") + ": " + on_off(draft.ask_again_after_miss),
             lang.get_text("settings_save")};
 }
 
@@ -834,22 +850,22 @@ std::vector<Rect> ChoiceGame::menu_buttons() const {
 }
 
 void ChoiceGame::update() {
-    if (feedback_timer > 0) {
-        --feedback_timer;
-        if (feedback_timer == 0) {
+    if (run_.feedback_timer > 0) {
+        --run_.feedback_timer;
+        if (run_.feedback_timer == 0) {
             _dispatch({Input::TimerExpiry});
         }
     }
-    ++frame_count;
+    ++run_.frame_count;
 }
 
 void ChoiceGame::draw() {
     _reset_web_content_blocks();
     ui_renderer->clear();
-    switch (state) {
+    switch (run_.state) {
         case GameState::MENU:
-            if (settings_open) {
-                ui_renderer->draw_settings(settings_rows(), settings_focus);
+            if (run_.settings_open) {
+                ui_renderer->draw_settings(settings_rows(), run_.settings_focus);
                 break;
             }
             // A run to go on from: the hint line names both ways to start.
@@ -860,19 +876,19 @@ void ChoiceGame::draw() {
         case GameState::PLAYING:
         case GameState::FEEDBACK:
             _draw_gameplay();
-            if (feedback_timer > 0 || feedback_waits) {
-                ui_renderer->draw_feedback(feedback_text, feedback_color, _toast_room());
+            if (run_.feedback_timer > 0 || run_.feedback_waits) {
+                ui_renderer->draw_feedback(run_.feedback_text, run_.feedback_color, _toast_room());
             }
             break;
         case GameState::LEVEL_COMPLETE:
-            ui_renderer->draw_level_complete(summary_lines, false);
+            ui_renderer->draw_level_complete(run_.summary_lines, false);
             break;
         case GameState::GAME_COMPLETE:
-            ui_renderer->draw_game_complete({"전체 점수 " + std::to_string(total_score) + " / " +
-                                             std::to_string(total_trials)});
+            ui_renderer->draw_game_complete({"전체 점수 " + std::to_string(run_.total_score) +
+                                             " / " + std::to_string(run_.total_trials)});
             break;
         case GameState::LICENSE:
-            ui_renderer->draw_license(license_scroll_offset);
+            ui_renderer->draw_license(run_.license_scroll_offset);
             break;
     }
 }
@@ -912,20 +928,21 @@ void ChoiceGame::_present() {
 // ---- Levels, trials and answers --------------------------------------------
 
 bool ChoiceGame::level_study_active() const {
-    return !study_screens.empty() && study_index < static_cast<int>(study_screens.size());
+    return !run_.study_screens.empty() &&
+           run_.study_index < static_cast<int>(run_.study_screens.size());
 }
 
 void ChoiceGame::start_level(int level_index) {
     _ensure_session_started();
     level_manager->start_level(level_index);
-    study_screens = level_manager->study_screens;
-    study_index = 0;
+    run_.study_screens = level_manager->study_screens;
+    run_.study_index = 0;
     _prepare_trial();
 }
 
 void ChoiceGame::_start_new_game() {
-    total_score = 0;
-    total_trials = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
     // A new run: the one before no longer goes on.
     if (resume_) {
         resume_.reset();
@@ -939,8 +956,8 @@ void ChoiceGame::_continue_run() {
         return;
     }
     // A session of its own, from a level built anew.
-    total_score = 0;
-    total_trials = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
     start_level(resume_->next_level);
 }
 
@@ -949,37 +966,37 @@ void ChoiceGame::_go_next_level() {
     start_level(level_manager->current_level);
 }
 
-void ChoiceGame::_advance_study() { ++study_index; }
+void ChoiceGame::_advance_study() { ++run_.study_index; }
 
 void ChoiceGame::_prepare_trial() {
     const std::optional<Trial> trial = level_manager->get_current_trial();
     _layout(trial ? static_cast<int>(trial->options.size()) : 0);
-    keyboard_focus_index = 0;
-    pending_advance = false;
-    marked_option = -1;
-    feedback_waits = false;
-    study_phase = trial && !trial->study_text.empty();
-    state = GameState::PLAYING;
+    run_.keyboard_focus_index = 0;
+    run_.pending_advance = false;
+    run_.marked_option = -1;
+    run_.feedback_waits = false;
+    run_.study_phase = trial && !trial->study_text.empty();
+    run_.state = GameState::PLAYING;
 }
 
 void ChoiceGame::_set_feedback(const std::string& message_key, Color color) {
-    feedback_text = language_manager->get_text(message_key);
-    feedback_color = color;
-    feedback_timer = feedback_frames(settings_.feedback);
-    feedback_waits = settings_.feedback == FeedbackPace::UntilPressed;
+    run_.feedback_text = language_manager->get_text(message_key);
+    run_.feedback_color = color;
+    run_.feedback_timer = feedback_frames(settings_.feedback);
+    run_.feedback_waits = settings_.feedback == FeedbackPace::UntilPressed;
 }
 
 void ChoiceGame::_handle_choice(int option_index) {
-    if (state != GameState::PLAYING || study_phase || level_study_active()) {
+    if (run_.state != GameState::PLAYING || run_.study_phase || level_study_active()) {
         return;
     }
-    if (option_index < 0 || option_index >= static_cast<int>(option_rects.size())) {
+    if (option_index < 0 || option_index >= static_cast<int>(run_.option_rects.size())) {
         return;
     }
     const bool correct = level_manager->check_answer(option_index);
-    ++total_trials;
+    ++run_.total_trials;
     if (correct) {
-        ++total_score;
+        ++run_.total_score;
         session_logger->increment("correct_actions");
         _set_feedback("correct", COLORS.SUCCESS);
     } else {
@@ -992,21 +1009,21 @@ void ChoiceGame::_handle_choice(int option_index) {
             if (const size_t at = text.find("{answer}"); at != std::string::npos) {
                 text.replace(at, 8, trial->answer);
             }
-            feedback_text = text;
-            marked_option = trial->correct_index;
+            run_.feedback_text = text;
+            run_.marked_option = trial->correct_index;
         }
         if (settings_.ask_again_after_miss) {
             level_manager->ask_again_after_miss();
         }
     }
-    session_logger->set_metric("score", total_score);
-    pending_advance = true;
-    state = GameState::FEEDBACK;
+    session_logger->set_metric("score", run_.total_score);
+    run_.pending_advance = true;
+    run_.state = GameState::FEEDBACK;
 }
 
 void ChoiceGame::_advance_after_feedback() {
-    if (!pending_advance) {
-        state = GameState::PLAYING;
+    if (!run_.pending_advance) {
+        run_.state = GameState::PLAYING;
         return;
     }
     if (level_manager->next_trial()) {
@@ -1014,29 +1031,29 @@ void ChoiceGame::_advance_after_feedback() {
         return;
     }
     const LevelInfo info = level_manager->get_level_info();
-    summary_lines = {"이번 단계 점수 " + std::to_string(info.score) + " / " +
-                     std::to_string(info.total_questions)};
+    run_.summary_lines = {"이번 단계 점수 " + std::to_string(info.score) + " / " +
+                          std::to_string(info.total_questions)};
     if (level_manager->is_last_level()) {
-        state = GameState::GAME_COMPLETE;
-        _finish_session("completed");
+        run_.state = GameState::GAME_COMPLETE;
+        _finish_session(SessionStatus::Completed);
         resume_.reset();
     } else {
-        state = GameState::LEVEL_COMPLETE;
+        run_.state = GameState::LEVEL_COMPLETE;
         resume_ = ResumePoint{level_manager->current_level + 1};
     }
     _note_resume_point();
 }
 
 void ChoiceGame::_ensure_session_started() {
-    if (!session_active) {
+    if (!run_.session_active) {
         session_logger->start(language_manager->get_current_language());
-        session_active = true;
+        run_.session_active = true;
     }
 }
 
-void ChoiceGame::_finish_session(const std::string& status) {
-    if (session_active) {
-        session_active = false;
+void ChoiceGame::_finish_session(SessionStatus status) {
+    if (run_.session_active) {
+        run_.session_active = false;
         session_logger->finish(status);
     }
 }

@@ -166,6 +166,38 @@ struct ViewKey {
     friend bool operator==(const ViewKey&, const ViewKey&) = default;
 };
 
+// The engine's run as the state table leaves it: written by the engine
+// alone, read by the host, the overlay and the tests through run_state().
+struct RunState {
+    GameState state = GameState::MENU;
+    int feedback_timer = 0;
+    std::string feedback_text;
+    Color feedback_color = COLORS.SUCCESS;
+    std::vector<Rect> option_rects;
+    int keyboard_focus_index = 0;
+    std::vector<std::string> summary_lines;
+    int license_scroll_offset = 0;
+    int total_score = 0;
+    int total_trials = 0;
+    bool pending_advance = false;
+    bool study_phase = false;
+    std::vector<StudyScreen> study_screens;
+    int study_index = 0;
+    bool session_active = false;
+    Rect board_rect;
+    Rect prompt_rect;
+    // Frames stepped so far; the press guard counts in them.
+    long long frame_count = 0;
+    // After a miss with the right answer shown: the option drawn as the right one.
+    int marked_option = -1;
+    // The feedback stays until the player presses (settings).
+    bool feedback_waits = false;
+    // The settings screen over the menu, and the choices made on it so far.
+    bool settings_open = false;
+    int settings_focus = 0;
+    PlayerSettings settings_draft;
+};
+
 // A press (Space, Return, a mouse button, a finger) this soon after a new
 // screen appears was meant for the screen before it.
 inline constexpr int PRESS_GUARD_FRAMES = FPS / 2;
@@ -196,37 +228,22 @@ class ChoiceGame {
     // The host ends the running session as "stopped" and leaves a level for
     // the menu; true when a session was running.
     bool host_stop();
+    // The program is ending (the window closed, a signal, the display gone,
+    // the final clean-up): the running session is finished as "stopped".
+    void end_session();
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
     void update();
     void draw();
 
-    void start_level(int level_index);
-    void _start_new_game();
-    void _go_next_level();
-    void _advance_study();
-    void _prepare_trial();
-    void _set_feedback(const std::string& message_key, Color color);
-    void _handle_choice(int option_index);
-    void _advance_after_feedback();
-    void _pointer_pressed(Point pointer_pos);
-    // A mouse button or finger goes down, and comes up: the press counts at
-    // the release, where it went down, and only when it went down unguarded.
-    void _pointer_down(Point pointer_pos);
-    void _pointer_up(Point pointer_pos);
-    void _ensure_session_started();
-    void _finish_session(const std::string& status);
-
     bool level_study_active() const;
-    // Continues a stopped run from the level after its last finished one.
-    void _continue_run();
     // The settings the game plays with; saved for the next start when asked.
     void apply_settings(const PlayerSettings& next, bool save);
     const PlayerSettings& player_settings() const { return settings_; }
     // The stored settings file could not be read; it stays until a save.
     bool settings_file_damaged() const { return settings_damaged_; }
-    // Where a stopped run goes on, when the menu offers it.
+    // Where a stopped run goes on (a level index), when the menu offers it.
     std::optional<int> resume_level() const;
     // The page keeps the resume point in the browser and hands it here.
     void set_resume_point(std::optional<ResumePoint> point);
@@ -235,6 +252,9 @@ class ChoiceGame {
     std::vector<std::string> menu_button_labels() const;
     // The settings screen's rows as shown.
     std::vector<std::string> settings_rows() const;
+    // Where the resume point goes when it changes; natively, without one,
+    // the file in the player's folder. The browser hands it to the page.
+    std::function<void(const std::optional<ResumePoint>&)> on_resume_point_changed;
     // Presses are ignored until the screen has been up PRESS_GUARD_FRAMES.
     bool presses_guarded() const;
     // Scales the drawn frame into the window and shows it.
@@ -275,41 +295,18 @@ class ChoiceGame {
     std::unique_ptr<LanguageManager> language_manager;
     std::unique_ptr<LevelManager> level_manager;
     std::unique_ptr<UIRenderer> ui_renderer;
-    GameState state = GameState::MENU;
-    int feedback_timer = 0;
-    std::string feedback_text;
-    Color feedback_color = COLORS.SUCCESS;
-    std::vector<Rect> option_rects;
-    int keyboard_focus_index = 0;
-    std::vector<std::string> summary_lines;
-    int license_scroll_offset = 0;
-    int total_score = 0;
-    int total_trials = 0;
-    bool pending_advance = false;
-    bool study_phase = false;
-    std::vector<StudyScreen> study_screens;
-    int study_index = 0;
     std::unique_ptr<SessionLogger> session_logger;
-    bool session_active = false;
-    std::vector<WebContentBlock> _web_content_blocks;
 
-    Rect board_rect;
-    Rect prompt_rect;
-    // After a miss with the right answer shown: the option drawn as the right one.
-    int marked_option = -1;
-    // The feedback stays until the player presses (settings).
-    bool feedback_waits = false;
-    // The settings screen over the menu.
-    bool settings_open = false;
-    int settings_focus = 0;
-    PlayerSettings settings_draft;
-    // Frames stepped so far; the press guard counts in them.
-    long long frame_count = 0;
-    // Where the resume point goes when it changes; natively, without one,
-    // the file in the player's folder. The browser hands it to the page.
-    std::function<void(const std::optional<ResumePoint>&)> on_resume_point_changed;
+    // What the state table and the frame step have made of the run so far.
+    const RunState& run_state() const { return run_; }
 
   private:
+    // The one seam through which tests set up a screen without playing to it.
+    friend struct EngineSeam;
+
+    RunState run_;
+    std::vector<WebContentBlock> _web_content_blocks;
+
     enum class Input {
         Escape,
         Info,
@@ -325,6 +322,7 @@ class ChoiceGame {
         PageNext,
         PageMenu,
         HostStop,  // the page is going away, or another window took over
+        Exit,      // the program ends
     };
     struct InputEvent {
         Input input;
@@ -339,6 +337,25 @@ class ChoiceGame {
     // The state table: what each input does in each state. Returns whether
     // the input was taken (a page action that was honoured).
     bool _dispatch(const InputEvent& in);
+    // The state table's moves.
+    void start_level(int level_index);
+    void _start_new_game();
+    void _go_next_level();
+    void _advance_study();
+    void _prepare_trial();
+    void _set_feedback(const std::string& message_key, Color color);
+    void _handle_choice(int option_index);
+    void _advance_after_feedback();
+    void _pointer_pressed(Point pointer_pos);
+    // A mouse button or finger goes down, and comes up: the press counts at
+    // the release, where it went down, and only when it went down unguarded.
+    void _pointer_down(Point pointer_pos);
+    void _pointer_up(Point pointer_pos);
+    // Continues a stopped run from the level after its last finished one.
+    void _continue_run();
+    void _ensure_session_started();
+    // Every session ends here, from the state table's rows.
+    void _finish_session(SessionStatus status);
     void _leave_play();
     void _page_reset_run();
     void _page_go_menu();
@@ -350,6 +367,7 @@ class ChoiceGame {
     const Font& _study_line_font(int size);
     // The settings screen's rows: activating one changes its value.
     void _settings_input(const InputEvent& in, bool press);
+    void _open_settings();
     void _note_resume_point();
     // What the toast must leave free on the play screen.
     ToastRoom _toast_room() const;

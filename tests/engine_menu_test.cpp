@@ -56,8 +56,8 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
         } else {
             press(h, button, way == Way::Finger);
         }
-        ASSERT_TRUE(h.game->settings_open);
-        EXPECT_EQ(h.game->state, GameState::MENU) << "no game was started";
+        ASSERT_TRUE(h.game->run_state().settings_open);
+        EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
         EXPECT_EQ(h.game->settings_rows().at(0), "알림을 보여 주는 시간: 잠깐");
         h.settle();
 
@@ -71,7 +71,7 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             h.key(SDLK_RETURN);  // ask again
             h.key(SDLK_DOWN);
             h.frame();
-            EXPECT_EQ(h.game->settings_focus, 3);
+            EXPECT_EQ(h.game->run_state().settings_focus, 3);
             h.key(SDLK_RETURN);  // save
             h.frame();
         } else {
@@ -83,7 +83,7 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             EXPECT_EQ(h.game->settings_rows().at(2), "틀리면 다시 묻기: 켜짐");
             press(h, settings_row(h, 3), finger);
         }
-        EXPECT_FALSE(h.game->settings_open);
+        EXPECT_FALSE(h.game->run_state().settings_open);
         const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};
         EXPECT_EQ(h.game->player_settings(), chosen);
         EXPECT_EQ(load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE).settings, chosen);
@@ -103,14 +103,14 @@ TEST(EngineMenu, EscapeLeavesTheSettingsUnsavedAndAPressBesideTheRowsChangesNoth
     EXPECT_EQ(h.game->settings_rows().at(0), "알림을 보여 주는 시간: 천천히");
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_FALSE(h.game->settings_open);
+    EXPECT_FALSE(h.game->run_state().settings_open);
     EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
     EXPECT_FALSE(fs::exists(h.player_dir() / PLAYER_SETTINGS_FILE));
     // Space on the menu still starts a game.
     h.settle();
     h.key(SDLK_SPACE);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::PLAYING);
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
 }
 
 TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves) {
@@ -142,14 +142,14 @@ TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves
 void stop_in_level_2(EngineHarness& h) {
     h.start_and_pass_study();
     h.play_level();
-    ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+    ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
     h.key(SDLK_RETURN);
     h.frame();
     h.settle();
     h.key(SDLK_ESCAPE);
     h.frame();
     h.settle();
-    ASSERT_EQ(h.game->state, GameState::MENU);
+    ASSERT_EQ(h.game->run_state().state, GameState::MENU);
 }
 
 TEST(EngineMenu, AStoppedRunGoesOnFromTheNextLevelByKeyMouseOrFingerInASessionOfItsOwn) {
@@ -172,11 +172,11 @@ TEST(EngineMenu, AStoppedRunGoesOnFromTheNextLevelByKeyMouseOrFingerInASessionOf
         } else {
             press(h, h.game->menu_buttons().front(), way == Way::Finger);
         }
-        ASSERT_EQ(h.game->state, GameState::PLAYING);
+        ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
         EXPECT_TRUE(h.game->level_study_active());
         EXPECT_EQ(h.game->level_manager->current_level, 1) << "level 2 built anew";
         EXPECT_EQ(h.game->level_manager->get_level_info().score, 0);
-        EXPECT_EQ(h.game->total_trials, 0);
+        EXPECT_EQ(h.game->run_state().total_trials, 0);
         h.settle();
         h.key(SDLK_SPACE);
         h.frame();
@@ -203,7 +203,7 @@ TEST(EngineMenu, ReturnAndAPressBesideTheButtonsStayANewGameFromLevelOne) {
             h.click(5, SCREEN_HEIGHT - 5);
         }
         h.frame();
-        EXPECT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
         EXPECT_EQ(h.game->level_manager->current_level, 0);
         // The new run replaces the stopped one.
         EXPECT_EQ(h.game->resume_level(), std::nullopt);
@@ -223,7 +223,7 @@ TEST(EngineMenu, AFinishedRunLeavesNothingToGoOnFrom) {
     h.frame();
     h.settle();
     h.play_level();
-    EXPECT_EQ(h.game->state, GameState::GAME_COMPLETE);
+    EXPECT_EQ(h.game->run_state().state, GameState::GAME_COMPLETE);
     EXPECT_EQ(h.game->resume_level(), std::nullopt);
     EXPECT_FALSE(fs::exists(h.player_dir() / RESUME_POINT_FILE));
     ASSERT_EQ(h.rows().size(), 1u);

@@ -66,29 +66,30 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
         h.start_and_pass_study();
         const Trial trial = *h.game->level_manager->get_current_trial();
         const int chosen = c.right ? h.correct_index() : h.wrong_index();
-        h.click(h.game->option_rects[static_cast<size_t>(chosen)]);
+        h.click(h.game->run_state().option_rects[static_cast<size_t>(chosen)]);
         h.frame();
-        ASSERT_EQ(h.game->state, GameState::FEEDBACK);
+        ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK);
 
         const LanguageManager lang;
         const std::string expected_text = c.answer_in_text
                                               ? "정답은 ‘" + trial.answer + "’입니다."
                                               : lang.get_text(c.right ? "correct" : "wrong");
-        EXPECT_EQ(h.game->feedback_text, expected_text);
-        EXPECT_EQ(h.game->marked_option, c.marked ? trial.correct_index : -1);
+        EXPECT_EQ(h.game->run_state().feedback_text, expected_text);
+        EXPECT_EQ(h.game->run_state().marked_option, c.marked ? trial.correct_index : -1);
 
         // The right option's outline is drawn in the success colour, the
         // toast covers no option and, when it waits, shows its button.
-        const Rect right_rect = h.game->option_rects[static_cast<size_t>(trial.correct_index)];
+        const Rect right_rect =
+            h.game->run_state().option_rects[static_cast<size_t>(trial.correct_index)];
         SDL_Surface* screen = h.game->screen;
         const Uint32 edge = pixel_at(screen, right_rect.x + 3, right_rect.centery());
         EXPECT_EQ(edge == mapped(screen, COLORS.SUCCESS), c.marked);
         ToastRoom room;
-        room.keep_clear = h.game->option_rects;
-        room.free_area = h.game->board_rect;
+        room.keep_clear = h.game->run_state().option_rects;
+        room.free_area = h.game->run_state().board_rect;
         room.next_button = c.frames < 0;
         const ToastLayout toast = h.game->ui_renderer->feedback_layout(expected_text, room);
-        for (const Rect& option : h.game->option_rects) {
+        for (const Rect& option : h.game->run_state().option_rects) {
             EXPECT_FALSE(rects_overlap(toast.toast, option));
         }
         EXPECT_EQ(toast.next_button.has_value(), c.frames < 0);
@@ -99,7 +100,7 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
 
         if (c.frames >= 0) {
             int stayed = 0;
-            while (h.game->state == GameState::FEEDBACK && stayed < 1000) {
+            while (h.game->run_state().state == GameState::FEEDBACK && stayed < 1000) {
                 h.frame();
                 ++stayed;
             }
@@ -107,12 +108,13 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
             EXPECT_EQ(stayed, c.frames);
         } else {
             h.quick_frames(10 * FPS);
-            EXPECT_EQ(h.game->state, GameState::FEEDBACK) << "the toast waits for a press";
+            EXPECT_EQ(h.game->run_state().state, GameState::FEEDBACK)
+                << "the toast waits for a press";
             h.key(SDLK_SPACE);
             h.frame();
-            EXPECT_NE(h.game->state, GameState::FEEDBACK);
+            EXPECT_NE(h.game->run_state().state, GameState::FEEDBACK);
         }
-        EXPECT_EQ(h.game->marked_option, -1) << "the mark goes with the feedback";
+        EXPECT_EQ(h.game->run_state().marked_option, -1) << "the mark goes with the feedback";
     }
 }
 
@@ -124,7 +126,7 @@ TEST(EngineSettings, TheToastThatWaitsTakesEachWayOnAndNoPressTooSoon) {
         h.start_and_pass_study();
         h.key(SDLK_RETURN);
         h.frame();
-        ASSERT_EQ(h.game->state, GameState::FEEDBACK);
+        ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK);
         const auto go_on = [&] {
             switch (way) {
                 case Way::Space:
@@ -147,13 +149,13 @@ TEST(EngineSettings, TheToastThatWaitsTakesEachWayOnAndNoPressTooSoon) {
         };
         // Meant for the answer, not for the toast: the guard holds it back.
         go_on();
-        EXPECT_EQ(h.game->state, GameState::FEEDBACK);
+        EXPECT_EQ(h.game->run_state().state, GameState::FEEDBACK);
         h.settle();
-        EXPECT_EQ(h.game->state, GameState::FEEDBACK);
+        EXPECT_EQ(h.game->run_state().state, GameState::FEEDBACK);
         go_on();
-        EXPECT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
         EXPECT_EQ(h.game->level_manager->current_trial_index, 1);
-        EXPECT_EQ(h.game->total_trials, 1);
+        EXPECT_EQ(h.game->run_state().total_trials, 1);
     }
 }
 
@@ -163,7 +165,7 @@ std::string play_level_as(EngineHarness& h, const std::vector<int>& wrong_at, bo
                           int* shown_total) {
     std::string asked;
     int position = 0;
-    while (h.game->state == GameState::PLAYING && position < 60) {
+    while (h.game->run_state().state == GameState::PLAYING && position < 60) {
         const Trial trial = *h.game->level_manager->get_current_trial();
         asked += trial.is_target ? 'T' : 'F';
         const bool wrong =
@@ -241,7 +243,7 @@ TEST(EngineSettings, AMissedFactIsAskedAgainAfterTheLastGapAnsweredRight) {
         SCOPED_TRACE(c.name);
         EngineHarness h(1440, 900, false, PlayerSettings{FeedbackPace::Brief, false, c.ask_again});
         if (c.level > 0) {
-            h.game->start_level(c.level);
+            EngineSeam::start_level(*h.game, c.level);
             h.settle();
             h.key(SDLK_SPACE);
             h.frame();
@@ -254,11 +256,12 @@ TEST(EngineSettings, AMissedFactIsAskedAgainAfterTheLastGapAnsweredRight) {
         EXPECT_EQ(asked, c.expected);
         // "문항 k / n" counts the added askings.
         EXPECT_EQ(shown_total, static_cast<int>(asked.size()));
-        EXPECT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
-        EXPECT_EQ(h.game->summary_lines.at(0).substr(h.game->summary_lines[0].rfind('/') + 2),
+        EXPECT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
+        EXPECT_EQ(h.game->run_state().summary_lines.at(0).substr(
+                      h.game->run_state().summary_lines[0].rfind('/') + 2),
                   std::to_string(asked.size()));
         // Every answer counts in the run and in the row.
-        EXPECT_EQ(h.game->total_trials, static_cast<int>(asked.size()));
+        EXPECT_EQ(h.game->run_state().total_trials, static_cast<int>(asked.size()));
     }
 }
 
@@ -317,7 +320,7 @@ TEST(EngineRelease, APressCountsWhereItWentDownAndCameUp) {
         SCOPED_TRACE(c.name);
         EngineHarness h;
         h.start_and_pass_study();
-        const auto& rects = h.game->option_rects;
+        const auto& rects = h.game->run_state().option_rects;
         const Point down{rects[static_cast<size_t>(c.down_option)].centerx(),
                          rects[static_cast<size_t>(c.down_option)].centery()};
         const Point up = c.up_option < 0 ? Point{rects[1].centerx(), rects[1].bottom() + 4}
@@ -333,13 +336,14 @@ TEST(EngineRelease, APressCountsWhereItWentDownAndCameUp) {
             c.finger ? events::finger(fx(down.x), fy(down.y)) : events::button(down.x, down.y);
         SDL_PushEvent(&e);
         h.frame();
-        EXPECT_EQ(h.game->state, GameState::PLAYING) << "nothing counts while it is held";
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING)
+            << "nothing counts while it is held";
         e = c.finger ? events::finger(fx(up.x), fy(up.y), SDL_FINGERUP)
                      : events::button(up.x, up.y, SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP);
         SDL_PushEvent(&e);
         h.frame();
-        EXPECT_EQ(h.game->total_trials, c.answered ? 1 : 0);
-        EXPECT_EQ(h.game->state, c.answered ? GameState::FEEDBACK : GameState::PLAYING);
+        EXPECT_EQ(h.game->run_state().total_trials, c.answered ? 1 : 0);
+        EXPECT_EQ(h.game->run_state().state, c.answered ? GameState::FEEDBACK : GameState::PLAYING);
     }
 }
 
@@ -348,10 +352,10 @@ TEST(EngineRelease, ScreensGoOnAtTheReleaseAndTheGuardCountsFromThePress) {
     // The menu starts at the release of a press anywhere.
     h.button_down(5, SCREEN_HEIGHT - 5);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::MENU);
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
     h.button_up(5, SCREEN_HEIGHT - 5);
     h.frame();
-    ASSERT_EQ(h.game->state, GameState::PLAYING);
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
     ASSERT_TRUE(h.game->level_study_active());
     // Pressed while the new study screen is guarded, released long after: void.
     h.button_down(5, SCREEN_HEIGHT - 5);
@@ -369,7 +373,7 @@ TEST(EngineRelease, ScreensGoOnAtTheReleaseAndTheGuardCountsFromThePress) {
     EXPECT_FALSE(h.game->level_study_active());
     // Pressed on the study screen, released on the trial: not an answer.
     h.settle();
-    EXPECT_EQ(h.game->total_trials, 0);
+    EXPECT_EQ(h.game->run_state().total_trials, 0);
 }
 
 TEST(EngineToast, CoversNoOptionAtEveryWindowHeightTheGamePicks) {

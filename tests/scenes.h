@@ -85,7 +85,7 @@ class SceneDriver {
 
     void key(SDL_Keycode sym) { push(events::key(sym)); }
     void click_option(int index) {
-        const Rect r = game->option_rects.at(static_cast<size_t>(index));
+        const Rect r = game->run_state().option_rects.at(static_cast<size_t>(index));
         SDL_Event down = events::button(r.centerx(), r.centery());
         SDL_PushEvent(&down);
         push(events::button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP));
