@@ -499,6 +499,9 @@ bool ChoiceGame::page_action(const std::string& action) {
     if (action == "menu") {
         return _dispatch({Input::PageMenu});
     }
+    if (action == "continue") {
+        return _dispatch({Input::Continue});
+    }
     return false;
 }
 
@@ -627,6 +630,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _open_settings();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
+                taken = true;
             } else if (press && input == Input::Pointer) {
                 // The menu's buttons take their own presses; elsewhere a press starts.
                 const std::vector<Rect> buttons = menu_buttons();

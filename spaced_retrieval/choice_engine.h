@@ -223,7 +223,8 @@ class ChoiceGame {
     // Frames drawn and presented so far.
     long long frames_presented() const { return frames_presented_; }
     void set_frame_host(FrameHost* host) { frame_host_ = host; }
-    // A page action by name ("start", "next", "menu"); true when honoured.
+    // A page action by name ("start", "next", "menu", and "continue" for a
+    // stopped run); true when honoured.
     bool page_action(const std::string& action);
     // The host ends the running session as "stopped" and leaves a level for
     // the menu; true when a session was running.

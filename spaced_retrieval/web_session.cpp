@@ -204,6 +204,25 @@ std::optional<std::string> stopped_row(std::string_view checkpoint) {
                        cp->metrics, {{"language", cp->language}});
 }
 
+bool apply_page_settings(ChoiceGame& game, std::string_view text) {
+    const std::optional<PlayerSettings> settings = parse_player_settings(text);
+    if (!settings) {
+        return false;
+    }
+    // The page's store is where they are kept: nothing is written here.
+    game.apply_settings(*settings, false);
+    return true;
+}
+
+void apply_page_resume_point(ChoiceGame& game, std::string_view text) {
+    game.set_resume_point(parse_resume_point(text));
+}
+
+std::string page_resume_point(const ChoiceGame& game) {
+    const std::optional<int> level = game.resume_level();
+    return level ? resume_point_json(ResumePoint{*level}) : std::string();
+}
+
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
 }  // namespace hwirodam

@@ -27,6 +27,15 @@ std::optional<std::string> stopped_row(std::string_view checkpoint);
 // Escape) and leaves the level for the menu. False when no session ran.
 bool stop_session(ChoiceGame& game);
 
+// The page keeps the player's settings and the resume point in its own
+// store and hands them over as the JSON the native files hold. Settings that
+// cannot be read leave the game's as they are (false).
+bool apply_page_settings(ChoiceGame& game, std::string_view text);
+// Text that is no resume point leaves the game with none to offer.
+void apply_page_resume_point(ChoiceGame& game, std::string_view text);
+// The game's resume point as the page stores it; "" for none.
+std::string page_resume_point(const ChoiceGame& game);
+
 // Gives the page its handle on `game`. In the browser build the page reaches
 // these operations as Module.hwirodamSession; natively there is no page.
 void register_web_session(ChoiceGame& game);

@@ -77,6 +77,57 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_stopped_row(char* checkpoint) 
     }
 }
 
+// The player's settings as the page keeps them; 1 when the game took them.
+// Takes text the page allocated with _malloc, and frees it.
+EMSCRIPTEN_KEEPALIVE int hwirodam_player_settings(char* text) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    try {
+        return registered_game != nullptr && text != nullptr &&
+                       apply_page_settings(*registered_game, text)
+                   ? 1
+                   : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void hwirodam_set_resume_point(char* text) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    try {
+        if (registered_game != nullptr) {
+            apply_page_resume_point(*registered_game, text != nullptr ? text : "");
+        }
+    } catch (...) {
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_resume_point() {
+    using namespace hwirodam;
+    try {
+        return hand_out(registered_game != nullptr ? page_resume_point(*registered_game)
+                                                   : std::string());
+    } catch (...) {
+        return hand_out({});
+    }
+}
+
+// What the page's toast and options show beyond the payload: whether the
+// toast waits for "다음", and which option is marked as the right one.
+EMSCRIPTEN_KEEPALIVE int hwirodam_toast_waits() {
+    return hwirodam::registered_game != nullptr &&
+                   hwirodam::registered_game->run_state().feedback_waits
+               ? 1
+               : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int hwirodam_marked_option() {
+    return hwirodam::registered_game != nullptr
+               ? hwirodam::registered_game->run_state().marked_option
+               : -1;
+}
+
 }  // extern "C"
 
 // The bodies are JavaScript: formatting as C++ splits "!==" and breaks them.
@@ -98,7 +149,26 @@ EM_JS(void, hwirodam_install_session_api, (), {
             if (!ptr) return "";
             stringToUTF8(text, ptr, size);
             return UTF8ToString(_hwirodam_session_stopped_row(ptr));
-        }
+        },
+        // The player's settings (their JSON record); true when the game took them.
+        settings: function(text) {
+            var size = lengthBytesUTF8(text) + 1;
+            var ptr = _malloc(size);
+            if (!ptr) return false;
+            stringToUTF8(text, ptr, size);
+            return _hwirodam_player_settings(ptr) !== 0;
+        },
+        // Where a stopped run goes on, as kept by the page ("" for none).
+        setResumePoint: function(text) {
+            var size = lengthBytesUTF8(text) + 1;
+            var ptr = _malloc(size);
+            if (!ptr) return;
+            stringToUTF8(text, ptr, size);
+            _hwirodam_set_resume_point(ptr);
+        },
+        resumePoint: function() { return UTF8ToString(_hwirodam_resume_point()); },
+        toastWaits: function() { return _hwirodam_toast_waits() !== 0; },
+        markedOption: function() { return _hwirodam_marked_option(); }
     };
 });
 // clang-format on
@@ -115,6 +185,11 @@ struct InstallSessionApi {
 
 }  // namespace
 
-void register_web_session(ChoiceGame& game) { registered_game = &game; }
+void register_web_session(ChoiceGame& game) {
+    registered_game = &game;
+    // The page keeps the resume point with the records; it reads it back
+    // through resumePoint() after each change it draws.
+    game.on_resume_point_changed = [](const std::optional<ResumePoint>&) {};
+}
 
 }  // namespace hwirodam

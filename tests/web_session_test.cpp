@@ -230,5 +230,33 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
     }
 }
 
+TEST(PageStore, SettingsAndTheResumePointCrossAsTheFilesHoldThem) {
+    EngineHarness h;
+    const PlayerSettings chosen{FeedbackPace::Slow, true, false};
+    EXPECT_TRUE(apply_page_settings(*h.game, player_settings_json(chosen)));
+    EXPECT_EQ(h.game->player_settings(), chosen);
+    // Nothing the page hands over that is no record changes them.
+    for (const char* text : {"", "{", "{\"version\": 7}", "[1]"}) {
+        EXPECT_FALSE(apply_page_settings(*h.game, text));
+        EXPECT_EQ(h.game->player_settings(), chosen);
+    }
+    EXPECT_FALSE(std::filesystem::exists(h.player_dir() / PLAYER_SETTINGS_FILE))
+        << "the page's store keeps them";
+
+    EXPECT_EQ(page_resume_point(*h.game), "");
+    apply_page_resume_point(*h.game, resume_point_json(ResumePoint{2}));
+    EXPECT_EQ(h.game->resume_level(), 2);
+    EXPECT_EQ(page_resume_point(*h.game), resume_point_json(ResumePoint{2}));
+    // The page's "continue" goes on there, in a session of its own.
+    h.frame();
+    h.settle();
+    EXPECT_TRUE(h.game->page_action("continue"));
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+    EXPECT_EQ(h.game->level_manager->current_level, 2);
+    EXPECT_FALSE(h.game->page_action("continue")) << "only the menu goes on";
+    apply_page_resume_point(*h.game, "not a point");
+    EXPECT_EQ(page_resume_point(*h.game), "");
+}
+
 }  // namespace
 }  // namespace hwirodam::test
