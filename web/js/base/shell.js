@@ -5,7 +5,8 @@ import { SCREEN, screenOf } from './payload.js';
 export const $ = (id) => document.getElementById(id);
 
 // view: the last payload as read; failed: the game could not start;
-// progressOpen: the progress view covers the menu; quitOpen: the page asks
+// progressOpen: the progress view covers the menu; settingsOpen: the
+// player's settings do; quitOpen: the page asks
 // whether to stop; wantCanvasFocus: the game asked for the keyboard and gets
 // it once play is on screen; column: the page lays the play screen out itself
 // (a phone held upright) instead of drawing over the canvas; elsewhere: the
@@ -14,6 +15,7 @@ export const page = {
   view: null,
   failed: false,
   progressOpen: false,
+  settingsOpen: false,
   quitOpen: false,
   wantCanvasFocus: false,
   column: false,
@@ -116,7 +118,12 @@ export function plainKey(event) {
 export function updateInert() {
   const screen = currentScreen();
   const covered =
-    screen === SCREEN.DIALOG || page.progressOpen || page.quitOpen || page.failed || page.elsewhere;
+    screen === SCREEN.DIALOG ||
+    page.progressOpen ||
+    page.settingsOpen ||
+    page.quitOpen ||
+    page.failed ||
+    page.elsewhere;
   setInert($('frame'), screen !== SCREEN.PLAY || covered || page.column);
   setInert($('column'), screen !== SCREEN.PLAY || covered || !page.column);
   setInert($('hud'), covered);
@@ -124,8 +131,9 @@ export function updateInert() {
   for (const child of $('menu').children) {
     if (child !== menuTitle) setInert(child, covered || screen !== SCREEN.MENU);
   }
-  setInert($('modal-veil'), page.progressOpen || page.quitOpen || page.failed || page.elsewhere);
+  setInert($('modal-veil'), page.progressOpen || page.settingsOpen || page.quitOpen || page.failed || page.elsewhere);
   setInert($('progress-veil'), page.failed || page.elsewhere);
+  setInert($('settings-veil'), page.failed || page.elsewhere);
 }
 
 export function settleFocus() {

@@ -93,7 +93,7 @@ function placeFocus(next) {
     } else if (screen === SCREEN.MENU) {
       page.wantCanvasFocus = false;
       armDialog($('menu'));
-      if (!page.progressOpen && !$('menu').contains(document.activeElement)) focusOn($('start'));
+      if (!page.progressOpen && !page.settingsOpen && !$('menu').contains(document.activeElement)) focusOn($('start'));
     } else if (screen === SCREEN.PLAY) {
       page.wantCanvasFocus = false;
       focusOn(playFocusTarget());
@@ -185,7 +185,7 @@ export function installDialogs() {
   // The start screen keeps the game's keys: I opens the guide, and with
   // nothing focused Enter and Space start, as on the canvas.
   document.addEventListener('keydown', (event) => {
-    if (currentScreen() !== SCREEN.MENU || page.progressOpen || !plainKey(event)) return;
+    if (currentScreen() !== SCREEN.MENU || page.progressOpen || page.settingsOpen || !plainKey(event)) return;
     const onPage = event.target === document.body || event.target === document.documentElement;
     if (!onPage && !menu.contains(event.target)) return;
     if (isGuideKey(event)) {

@@ -1,0 +1,210 @@
+// The player's own choices on the page: the settings dialog from the start
+// screen, "이어서 하기" for a stopped run, and during play the toast's "다음"
+// and the right option marked where the page draws the options itself. The
+// choices live in the page's store (log/player-store.js); the game gets them
+// through its handle, Module.hwirodamSession.
+import { ACTION, SCREEN } from '../base/payload.js';
+import {
+  $,
+  armDialog,
+  currentScreen,
+  dialogArmed,
+  focusOn,
+  page,
+  plainKey,
+  sessionBridge,
+  settleFocus,
+  trapTab,
+  updateInert,
+} from '../base/shell.js';
+import {
+  DEFAULT_SETTINGS,
+  RESUME_KEY,
+  SETTINGS_KEY,
+  loadResume,
+  loadSettings,
+  resumeLevel,
+  saveResume,
+  saveSettings,
+  settingsText,
+} from '../log/player-store.js';
+import { onDraw, queueAction } from './overlay.js';
+
+export const CONTINUE_ACTION = 'continue';
+
+const HINT_KEYS = '키보드로는 엔터 키로 시작하고, I 키로 안내를 엽니다.';
+const HINT_KEYS_CONTINUE = '키보드로는 엔터 키로 처음부터 시작하고, C 키로 이어서 하며, I 키로 안내를 엽니다.';
+
+function storage() {
+  try {
+    return window.localStorage;
+  } catch (e) {
+    return null;
+  }
+}
+
+const NO_STORAGE = { getItem: () => null, setItem: () => {}, removeItem: () => {} };
+const store = () => storage() || NO_STORAGE;
+
+// The game has our settings and resume point once it drew its first frame.
+let handedOver = false;
+let resumeText = '';
+let settings = { ...DEFAULT_SETTINGS };
+
+function handOver() {
+  const bridge = sessionBridge();
+  if (!bridge || typeof bridge.settings !== 'function') return false;
+  bridge.settings(settingsText(settings));
+  bridge.setResumePoint(resumeText);
+  return true;
+}
+
+function showResume() {
+  const level = resumeLevel(resumeText);
+  const button = $('continue');
+  button.hidden = level === null;
+  if (level !== null) button.textContent = `${level + 1}단계부터 이어서 하기`;
+  const hint = document.querySelector('#menu .hint-keys');
+  if (hint) hint.textContent = level === null ? HINT_KEYS : HINT_KEYS_CONTINUE;
+}
+
+// ------------------------------------------------------------ the dialog
+
+function fillDialog(chosen) {
+  for (const input of $('settings').querySelectorAll('input')) {
+    input.checked =
+      input.type === 'radio' ? chosen[input.name] === input.value : Boolean(chosen[input.name]);
+  }
+}
+
+function readDialog() {
+  const chosen = { ...DEFAULT_SETTINGS };
+  for (const input of $('settings').querySelectorAll('input')) {
+    if (input.type === 'radio' && input.checked) chosen[input.name] = input.value;
+    if (input.type === 'checkbox') chosen[input.name] = input.checked;
+  }
+  return chosen;
+}
+
+function openSettings() {
+  if (page.settingsOpen) return;
+  page.settingsOpen = true;
+  fillDialog(settings);
+  $('settings-veil').hidden = false;
+  updateInert();
+  armDialog($('settings'));
+  focusOn($('settings').querySelector('input:checked') || $('settings-save'));
+}
+
+function closeSettings(returnFocus) {
+  if (!page.settingsOpen) return;
+  page.settingsOpen = false;
+  $('settings-veil').hidden = true;
+  updateInert();
+  if (returnFocus && currentScreen() === SCREEN.MENU) focusOn($('settings-open'));
+  settleFocus();
+}
+
+function saveAndClose() {
+  settings = readDialog();
+  saveSettings(store(), settings);
+  const bridge = sessionBridge();
+  if (bridge && typeof bridge.settings === 'function') bridge.settings(settingsText(settings));
+  closeSettings(true);
+}
+
+// ---------------------------------------------------------- during play
+
+function showToastButton(next) {
+  const bridge = sessionBridge();
+  const waits = Boolean(next.hudVisible && next.toastText && bridge && bridge.toastWaits && bridge.toastWaits());
+  const button = $('toast-next');
+  button.hidden = !waits;
+  if (!waits) return;
+  const toast = $('toast').getBoundingClientRect();
+  button.style.left = `${toast.left + toast.width / 2}px`;
+  button.style.top = `${toast.bottom + 8}px`;
+}
+
+function markRightOption() {
+  const bridge = sessionBridge();
+  const marked = bridge && bridge.markedOption ? bridge.markedOption() : -1;
+  const buttons = document.querySelectorAll('#column-options button');
+  buttons.forEach((button, i) => button.classList.toggle('right-answer', i === marked));
+}
+
+export function installPlayer() {
+  const loaded = loadSettings(store());
+  settings = loaded.settings;
+  resumeText = loadResume(store());
+  showResume();
+
+  $('continue').addEventListener('click', () => {
+    if (dialogArmed($('menu'))) queueAction(CONTINUE_ACTION);
+  });
+  $('settings-open').addEventListener('click', () => {
+    if (dialogArmed($('menu'))) openSettings();
+  });
+  $('settings-save').addEventListener('click', () => {
+    if (dialogArmed($('settings'))) saveAndClose();
+  });
+  $('settings-close').addEventListener('click', () => {
+    if (dialogArmed($('settings'))) closeSettings(true);
+  });
+  $('settings-veil').addEventListener('keydown', (event) => {
+    if (event.key === 'Tab') {
+      trapTab(event, $('settings'));
+    } else if (event.key === 'Escape' && plainKey(event)) {
+      event.preventDefault();
+      closeSettings(true);
+    }
+  });
+  $('toast-next').addEventListener('click', () => queueAction(ACTION.NEXT));
+
+  // The start screen's keys: C goes on with a stopped run, S opens the settings.
+  document.addEventListener('keydown', (event) => {
+    if (currentScreen() !== SCREEN.MENU || page.progressOpen || page.settingsOpen || !plainKey(event)) return;
+    if (event.repeat || !dialogArmed($('menu'))) return;
+    const key = event.key.toLowerCase();
+    if (key === 'c' && !$('continue').hidden) {
+      event.preventDefault();
+      queueAction(CONTINUE_ACTION);
+    } else if (key === 's') {
+      event.preventDefault();
+      openSettings();
+    }
+  });
+
+  // Another tab finished a level or saved its settings: the same here.
+  window.addEventListener('storage', (event) => {
+    if (event.key === RESUME_KEY) {
+      resumeText = loadResume(store());
+      showResume();
+      if (handedOver && currentScreen() === SCREEN.MENU) sessionBridge()?.setResumePoint(resumeText);
+    } else if (event.key === SETTINGS_KEY) {
+      settings = loadSettings(store()).settings;
+      if (handedOver) sessionBridge()?.settings(settingsText(settings));
+    }
+  });
+
+  onDraw({
+    before: (previous, next) => {
+      if (!next.menuVisible && page.settingsOpen) closeSettings(false);
+    },
+    after: (previous, next) => {
+      if (!handedOver) {
+        handedOver = handOver();
+      } else {
+        // The game moved its resume point (a level finished, a new run): keep it.
+        const now = sessionBridge()?.resumePoint() ?? resumeText;
+        if (now !== resumeText) {
+          resumeText = now;
+          saveResume(store(), now);
+          showResume();
+        }
+      }
+      showToastButton(next);
+      markRightOption();
+    },
+  });
+}
