@@ -106,6 +106,11 @@ test('a run stopped in level 3 goes on there on the next visit, with a row of it
     assert.deepEqual(again.left, ['단계 3']);
     const trial = await leaveStudy(page, 'keyboard');
     await answer(page, 'keyboard', trial);
+    // Asked whether to stop, the player hears where the next visit begins.
+    assert.equal(
+      await page.locator('#quit-body').textContent(),
+      '지금까지 푸신 기록은 저장됩니다. 다음에는 3단계부터 이어서 할 수 있습니다.',
+    );
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'menu');
     const rows = logRows(await gameLogBytes(page));
