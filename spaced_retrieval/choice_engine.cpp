@@ -626,7 +626,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             }
             if (input == Input::Info) {
                 run_.state = GameState::LICENSE;
-            } else if (input == Input::Settings) {
+            } else if (input == Input::Settings && options.settings_screen) {
                 _open_settings();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
@@ -850,6 +850,9 @@ std::vector<std::string> ChoiceGame::menu_button_labels() const {
 }
 
 std::vector<Rect> ChoiceGame::menu_buttons() const {
+    if (!options.settings_screen) {
+        return {};
+    }
     return ui_renderer->menu_buttons(menu_button_labels());
 }
 

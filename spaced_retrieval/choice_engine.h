@@ -79,6 +79,9 @@ struct EngineOptions {
     std::optional<std::filesystem::path> player_data_dir;
     // Settings to play with instead of the stored ones (tests).
     std::optional<PlayerSettings> settings;
+    // The game's own settings screen and menu buttons; the browser's page
+    // has a dialog of its own and draws the menu itself.
+    bool settings_screen = !IS_WEB_PLATFORM;
 };
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.

@@ -33,6 +33,8 @@ namespace hwirodam::test {
 struct PlayerFolder {
     std::optional<std::string> settings_text;
     std::optional<std::string> resume_text;
+    // The game as the browser runs it: the page has the settings and the menu.
+    bool page_draws_menu = false;
 };
 
 class EngineHarness {
@@ -46,7 +48,9 @@ class EngineHarness {
         if (folder.resume_text) {
             write_file(player_dir() / RESUME_POINT_FILE, *folder.resume_text);
         }
-        game = std::make_unique<Game>(options(std::nullopt, false));
+        EngineOptions o = options(std::nullopt, false);
+        o.settings_screen = !folder.page_draws_menu;
+        game = std::make_unique<Game>(o);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     explicit EngineHarness(int width = 1440, int height = 900, bool record_blocks = false,
@@ -184,6 +188,7 @@ class EngineHarness {
         o.record_web_blocks = record_blocks;
         o.player_data_dir = player_dir();
         o.settings = settings;
+        o.settings_screen = true;
         return o;
     }
 

@@ -254,8 +254,24 @@ TEST(PageStore, SettingsAndTheResumePointCrossAsTheFilesHoldThem) {
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
     EXPECT_EQ(h.game->level_manager->current_level, 2);
     EXPECT_FALSE(h.game->page_action("continue")) << "only the menu goes on";
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    h.settle();
     apply_page_resume_point(*h.game, "not a point");
     EXPECT_EQ(page_resume_point(*h.game), "");
+}
+
+TEST(PageStore, WhereThePageDrawsTheMenuTheGameOpensNoSettingsScreenOfItsOwn) {
+    EngineHarness h(PlayerFolder{std::nullopt, resume_point_json(ResumePoint{1}), true});
+    h.frame();
+    h.settle();
+    EXPECT_TRUE(h.game->menu_buttons().empty());
+    h.key(SDLK_s);
+    h.frame();
+    EXPECT_FALSE(h.game->run_state().settings_open);
+    // The page's start still starts a new run.
+    EXPECT_TRUE(h.game->page_action("start"));
+    EXPECT_EQ(h.game->level_manager->current_level, 0);
 }
 
 }  // namespace

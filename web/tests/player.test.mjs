@@ -71,6 +71,20 @@ test('the settings dialog by mouse, then a miss shows the right answer and waits
       }, index);
     assert.deepEqual(await edge(right), [73, 171, 112]);
     assert.notDeepEqual(await edge(wrong), [73, 171, 112]);
+    // Neither the toast nor its button lies over an option.
+    const boxes = await page.evaluate(() =>
+      ['#toast', '#toast-next', ...Array.from({ length: 4 }, (_, i) => `#blocks .block:nth-child(${i + 2})`)].map(
+        (sel) => {
+          const r = document.querySelector(sel).getBoundingClientRect();
+          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+        },
+      ),
+    );
+    const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    for (const option of boxes.slice(2)) {
+      assert.ok(!overlap(boxes[0], option) && !overlap(boxes[1], option), JSON.stringify({ boxes }));
+    }
+    await screenshot(page, 'desktop_wrong_answer_shown');
     await page.click('#toast-next');
     const next = await waitForView(page, (v) => isTrial(v) && v.left[1] !== trial.left[1], 'the next trial');
     assert.equal(next.toast, '');
