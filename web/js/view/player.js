@@ -52,10 +52,12 @@ let handedOver = false;
 let resumeText = '';
 let settings = { ...DEFAULT_SETTINGS };
 
+// True once the game took them: until then its handle may be there before
+// the game is, and what it reports of the resume point is not the store's.
 function handOver() {
   const bridge = sessionBridge();
   if (!bridge || typeof bridge.settings !== 'function') return false;
-  bridge.settings(settingsText(settings));
+  if (!bridge.settings(settingsText(settings))) return false;
   bridge.setResumePoint(resumeText);
   return true;
 }
@@ -119,15 +121,46 @@ function saveAndClose() {
 
 // ---------------------------------------------------------- during play
 
+// The options' boxes on screen: the canvas's texts, or the page's own buttons.
+function optionBoxes() {
+  const nodes = page.column
+    ? Array.from(document.querySelectorAll('#column-options button'))
+    : Array.from(document.querySelectorAll('#blocks .block')).filter(
+        (n) => n.style.paddingLeft === '14px' && n.style.lineHeight === '1.15',
+      );
+  return nodes.map((n) => n.getBoundingClientRect());
+}
+
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// Under the toast, or inside its lower part when that would cover an
+// option, or above it: the first place that covers no option.
+function placeToastButton(button) {
+  const toast = $('toast').getBoundingClientRect();
+  const range = document.createRange();
+  range.selectNodeContents($('toast'));
+  const text = range.getBoundingClientRect();
+  const w = button.offsetWidth;
+  const h = button.offsetHeight;
+  const gap = 8;
+  const centre = toast.left + toast.width / 2;
+  const tops = [toast.bottom + gap, Math.max(text.bottom + gap, toast.bottom - h - gap), toast.top - h - gap];
+  const options = optionBoxes();
+  const fits = (top) => {
+    const box = { left: centre - w / 2, right: centre + w / 2, top, bottom: top + h };
+    return top >= 0 && box.bottom <= window.innerHeight && !options.some((o) => overlaps(box, o));
+  };
+  const top = tops.find(fits) ?? tops[0];
+  button.style.left = `${centre}px`;
+  button.style.top = `${top}px`;
+}
+
 function showToastButton(next) {
   const bridge = sessionBridge();
   const waits = Boolean(next.hudVisible && next.toastText && bridge && bridge.toastWaits && bridge.toastWaits());
   const button = $('toast-next');
   button.hidden = !waits;
-  if (!waits) return;
-  const toast = $('toast').getBoundingClientRect();
-  button.style.left = `${toast.left + toast.width / 2}px`;
-  button.style.top = `${toast.bottom + 8}px`;
+  if (waits) placeToastButton(button);
 }
 
 function markRightOption() {
