@@ -1,11 +1,14 @@
 #include "shared_session_logger.h"
 
+#include "pending_rows.h"
+#include "session_checkpoint.h"
 #include "session_log_files.h"
+#include "user_data_dir.h"
 #include "utf8.h"
 
-#include <SDL.h>
-
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -36,16 +39,10 @@ bool needs_quotes(const std::string& field) {
     return field.find_first_of(",\"\r\n") != std::string::npos;
 }
 
-std::optional<fs::path> user_data_dir() {
-    char* pref = SDL_GetPrefPath("hwirodam", "session_logs");
-    if (pref == nullptr) {
-        return std::nullopt;
-    }
-    // SDL gives UTF-8; a Windows path may hold Korean letters.
-    fs::path dir = utf8_path(pref);
-    SDL_free(pref);
-    return dir;
-}
+using session_log_files::Append;
+
+// The per-user folder's name; a game of the family keeps its records there.
+const char* const PROGRAM_DIR = "hwirodam";
 
 long long saturating_add(long long a, long long b) {
     long long sum = 0;
@@ -121,6 +118,7 @@ void SessionLogger::start(const std::string& language) {
     }
     metadata.clear();
     metadata["language"] = language;
+    save_checkpoint(false);
 }
 
 void SessionLogger::increment(const std::string& key, long long amount) {
@@ -129,11 +127,13 @@ void SessionLogger::increment(const std::string& key, long long amount) {
     }
     long long& value = metrics[key];
     value = saturating_add(value, amount);
+    save_checkpoint(false);
 }
 
 void SessionLogger::set_metric(const std::string& key, long long value) {
     if (active) {
         metrics[key] = value;
+        save_checkpoint(false);
     }
 }
 
@@ -143,51 +143,137 @@ void SessionLogger::set_metadata(const std::string& key, const std::string& valu
     }
 }
 
+std::string SessionLogger::make_row(const std::string& status, LocalTime started, LocalTime ended,
+                                    const std::map<std::string, long long>& counters,
+                                    const std::map<std::string, std::string>& meta) const {
+    // duration_cast truncates toward zero, also for a clock stepped back.
+    const long long duration = duration_cast<seconds>(ended - started).count();
+    auto language = meta.find("language");
+    std::vector<std::string> fields = {
+        game_key,
+        status,
+        format_timestamp(started),
+        format_timestamp(ended),
+        std::to_string(duration),
+        language == meta.end() ? DEFAULT_LANGUAGE : language->second,
+    };
+    for (const auto& key : SESSION_COUNTERS) {
+        auto it = counters.find(key);
+        fields.push_back(std::to_string(it == counters.end() ? 0 : it->second));
+    }
+    return csv_row(fields);
+}
+
 void SessionLogger::finish(const std::string& status) {
     if (!active || !started_at) {
         return;
     }
-    LocalTime ended_at = clock_();
-    // duration_cast truncates toward zero, also for a clock stepped back.
-    long long duration = duration_cast<seconds>(ended_at - *started_at).count();
-
-    auto counter = [this](const std::string& key) {
-        auto it = metrics.find(key);
-        return std::to_string(it == metrics.end() ? 0 : it->second);
-    };
-    auto language = metadata.find("language");
-    std::vector<std::string> fields = {
-        game_key,
-        status,
-        format_timestamp(*started_at),
-        format_timestamp(ended_at),
-        std::to_string(duration),
-        language == metadata.end() ? DEFAULT_LANGUAGE : language->second,
-    };
-    for (const auto& key : SESSION_COUNTERS) {
-        fields.push_back(counter(key));
-    }
-    std::string row = csv_row(fields);
-
-    const std::string header = csv_row(SESSION_COLUMNS);
-    std::optional<fs::path> written;
-    // An installed copy logs per user, even when run with every right.
-    if (!session_log_files::is_system_location(log_dir) &&
-        session_log_files::append_row(log_path(), header, row)) {
-        written = log_path();
-    } else {
-        // The pref path call creates directories, so it is asked only now.
-        std::optional<fs::path> fallback = fallback_dir_ ? fallback_dir_ : user_data_dir();
-        if (fallback) {
-            std::error_code ec;
-            fs::create_directories(*fallback, ec);
-            const fs::path target = *fallback / log_path().filename();
-            if (session_log_files::append_row(target, header, row)) {
-                written = target;
-            }
+    const std::string row = make_row(status, *started_at, clock_(), metrics, metadata);
+    // Should the process die while the row is being written, the next start
+    // looks for the row before it makes one of the checkpoint.
+    save_checkpoint(true);
+    store_row(row);
+    if (checkpoints_) {
+        if (auto dir = per_user_dir()) {
+            CheckpointStore(*dir, game_key).remove();
         }
     }
-    if (!written) {
+
+    active = false;
+    started_at.reset();
+    metrics.clear();
+    metadata.clear();
+}
+
+fs::path SessionLogger::log_path() const { return log_dir / (game_key + "_sessions.csv"); }
+
+std::optional<fs::path> SessionLogger::per_user_dir() const {
+    if (fallback_dir_) {
+        return fallback_dir_;
+    }
+    if (auto dir = user_data_dir(PROGRAM_DIR)) {
+        return *dir / "session_logs";
+    }
+    return std::nullopt;
+}
+
+bool SessionLogger::write_to_log(const std::string& row) {
+    const std::string header = csv_row(SESSION_COLUMNS);
+    // An installed copy logs per user, even when run with every right.
+    const bool own_folder = !log_dir.empty() && !session_log_files::is_system_location(log_dir);
+    if (own_folder) {
+        std::error_code ec;
+        fs::create_directories(log_dir, ec);
+        const Append result = session_log_files::append_row(log_path(), header, row);
+        if (result == Append::done) {
+            notice_.log_file = log_path();
+            notice_.elsewhere = false;
+            if (on_row_written) {
+                on_row_written(log_path());
+            }
+            return true;
+        }
+        if (result != Append::no_file) {
+            // The log is there: the row waits for it, so that the records
+            // are never split between two places.
+            notice_.log_file = log_path();
+            return false;
+        }
+    }
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir || (own_folder && *dir / log_path().filename() == log_path())) {
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    const fs::path target = *dir / log_path().filename();
+    notice_.log_file = target;
+    notice_.elsewhere = own_folder;
+    if (session_log_files::append_row(target, header, row) != Append::done) {
+        return false;
+    }
+    if (on_row_written) {
+        on_row_written(target);
+    }
+    return true;
+}
+
+void SessionLogger::set_notice(std::optional<size_t> waiting) {
+    if (waiting) {
+        notice_.waiting_rows = *waiting;
+    }
+    if (notice_.log_file.empty()) {
+        notice_.log_file = log_path();
+    }
+    ++notice_.serial;
+}
+
+void SessionLogger::store_row(const std::string& row) {
+    const std::optional<fs::path> dir = per_user_dir();
+    std::optional<size_t> waiting;
+    bool stored = false;
+    if (dir) {
+        std::error_code ec;
+        fs::create_directories(*dir, ec);
+        // Two copies ending at once take turns with the waiting rows.
+        session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
+        PendingRows pending(*dir / (game_key + "_pending.csv"));
+        if (pending.rows().empty()) {
+            stored = write_to_log(row);
+            if (!stored && pending.add(row)) {
+                stored = true;
+            }
+            waiting = stored ? pending.rows().size() : 0;
+        } else if (pending.add(row)) {
+            // Behind the older ones, in order.
+            stored = true;
+            waiting = pending.flush([this](const std::string& r) { return write_to_log(r); });
+        }
+    } else {
+        stored = write_to_log(row);
+    }
+    set_notice(waiting);
+    if (!stored) {
         // The game does not depend on the log, but the row is not lost
         // unseen: whoever reads the console can still copy it.
         std::string line;
@@ -201,16 +287,104 @@ void SessionLogger::finish(const std::string& status) {
             "folder): " +
             line);
     }
+}
 
-    active = false;
-    started_at.reset();
-    metrics.clear();
-    metadata.clear();
-    if (written && on_row_written) {
-        on_row_written(*written);
+void SessionLogger::save_checkpoint(bool finishing) {
+    if (!checkpoints_ || !active || !started_at) {
+        return;
+    }
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        return;
+    }
+    SessionCheckpoint checkpoint;
+    checkpoint.started_at = *started_at;
+    checkpoint.saved_at = clock_();
+    checkpoint.metrics = metrics;
+    checkpoint.metadata = metadata;
+    checkpoint.finishing = finishing;
+    CheckpointStore(*dir, game_key).save(std::move(checkpoint));
+}
+
+namespace {
+
+// Whether a row of this session (same game, same start) is already in `file`.
+bool has_session_row(const fs::path& file, const std::string& game, const std::string& started) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lead = csv_row({game});
+    lead.resize(lead.size() - 2);
+    lead += ',';
+    for (const std::string& row : split_csv_rows(text)) {
+        if (row.rfind(lead, 0) == 0 && row.find("," + started + ",") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void SessionLogger::recover_abandoned() {
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        return;
+    }
+    for (const CheckpointStore::Claimed& claimed :
+         CheckpointStore(*dir, game_key).claim_abandoned()) {
+        if (const auto& c = claimed.checkpoint) {
+            const std::string started = format_timestamp(c->started_at);
+            const bool written =
+                c->finishing &&
+                (has_session_row(log_path(), game_key, started) ||
+                 has_session_row(*dir / log_path().filename(), game_key, started) ||
+                 has_session_row(*dir / (game_key + "_pending.csv"), game_key, started));
+            if (!written) {
+                store_row(make_row("stopped", c->started_at, c->saved_at, c->metrics, c->metadata));
+            }
+        }
+        std::error_code ec;
+        fs::remove(claimed.file, ec);
     }
 }
 
-fs::path SessionLogger::log_path() const { return log_dir / (game_key + "_sessions.csv"); }
+void SessionLogger::note_log_folder() {
+    if (log_dir.empty() || session_log_files::is_system_location(log_dir)) {
+        return;
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(log_path(), ec))) {
+        return;
+    }
+    // Can the log come into being in its own folder? A portable copy in a
+    // folder that takes no file keeps its records per user, and says so.
+    fs::create_directories(log_dir, ec);
+    const fs::path probe = log_dir / ("." + game_key + "_probe.tmp");
+    bool writable = false;
+    {
+        std::ofstream out(probe, std::ios::binary);
+        writable = static_cast<bool>(out);
+    }
+    fs::remove(probe, ec);
+    if (!writable) {
+        if (auto dir = per_user_dir()) {
+            notice_.log_file = *dir / log_path().filename();
+            notice_.elsewhere = true;
+        }
+    }
+}
+
+void SessionLogger::recover_at_start() {
+    checkpoints_ = true;
+    note_log_folder();
+    recover_abandoned();
+    std::optional<size_t> waiting;
+    if (const std::optional<fs::path> dir = per_user_dir()) {
+        session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
+        PendingRows pending(*dir / (game_key + "_pending.csv"));
+        waiting = pending.flush([this](const std::string& r) { return write_to_log(r); });
+    }
+    set_notice(waiting);
+}
 
 }  // namespace hwirodam

@@ -30,12 +30,14 @@ extern const std::vector<std::string> SESSION_COLUMNS;
 
 class SessionLogger {
   public:
-    // Touches no file. `fallback_dir` receives rows that cannot be written to
-    // `log_dir`, and every row when `log_dir` lies in a system folder (an
-    // installed copy); when not given it is the per-user data directory,
-    // which is looked up (and so created) only when a row needs it. A row
-    // that fits in neither place is printed on standard error instead;
-    // finish() always returns the logger to idle.
+    // Touches no file. `fallback_dir` is the per-user folder (by default
+    // <per-user data folder>/session_logs, made only when a row needs it):
+    // it receives the rows when no file can be made in `log_dir`, and every
+    // row when `log_dir` lies in a system folder (an installed copy). A row
+    // that the log does not take now (the file held open, read-only, not a
+    // plain file, another header, the disk full) waits there, in order, for
+    // the next start or session end. Only a row that cannot even wait is
+    // printed on standard error; finish() always returns the logger to idle.
     explicit SessionLogger(std::string game_key,
                            std::optional<std::filesystem::path> log_dir = std::nullopt,
                            LocalClock clock = local_wall_clock_now,
@@ -49,6 +51,23 @@ class SessionLogger {
 
     std::filesystem::path log_path() const;
 
+    // From now on the running session is kept as a checkpoint after every
+    // change, and removed when it finishes. First the sessions that copies
+    // no longer running left behind become their "stopped" rows (ended at
+    // their last checkpoint), then the rows that wait are appended.
+    void recover_at_start();
+
+    // Where the records are and whether rows wait for the log; changes at
+    // start-up and when a session finishes, and `serial` counts the changes.
+    struct Notice {
+        size_t waiting_rows = 0;
+        std::filesystem::path log_file;
+        // The log's own folder takes no file: the records go per user.
+        bool elsewhere = false;
+        long long serial = 0;
+    };
+    const Notice& notice() const { return notice_; }
+
     std::string game_key;
     std::filesystem::path log_dir;
     bool active = false;
@@ -60,8 +79,25 @@ class SessionLogger {
     std::function<void(const std::filesystem::path&)> on_row_written;
 
   private:
+    // The per-user folder: the fallback for the log, and where waiting rows
+    // and checkpoints are kept.
+    std::optional<std::filesystem::path> per_user_dir() const;
+    std::string make_row(const std::string& status, LocalTime started, LocalTime ended,
+                         const std::map<std::string, long long>& counters,
+                         const std::map<std::string, std::string>& meta) const;
+    // The row into the log, or behind the rows that wait; never dropped
+    // unseen.
+    void store_row(const std::string& row);
+    bool write_to_log(const std::string& row);
+    void save_checkpoint(bool finishing);
+    void recover_abandoned();
+    void note_log_folder();
+    void set_notice(std::optional<size_t> waiting);
+
     LocalClock clock_;
     std::optional<std::filesystem::path> fallback_dir_;
+    bool checkpoints_ = false;
+    Notice notice_;
 };
 
 // Default log directory of the development tree: shared/session_logs.
