@@ -37,11 +37,14 @@ std::optional<long long> number(const std::string& text) {
     return value;
 }
 
-// Values never hold a line break: one is written as the two characters \n.
-std::string escaped(const std::string& value) {
+// Values never hold a line break: one is written as the two characters \n;
+// keys never hold '=' (written \q), so a line splits at its first '='.
+std::string escaped(const std::string& value, bool key = false) {
     std::string out;
     for (char c : value) {
-        if (c == '\\') {
+        if (key && c == '=') {
+            out += "\\q";
+        } else if (c == '\\') {
             out += "\\\\";
         } else if (c == '\n') {
             out += "\\n";
@@ -59,7 +62,7 @@ std::string unescaped(const std::string& value) {
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
             const char next = value[++i];
-            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 'q' ? '=' : next;
         } else {
             out += value[i];
         }
@@ -82,10 +85,10 @@ std::string format_checkpoint(const SessionCheckpoint& c) {
     text += "saved_at=" + std::to_string(ticks(c.saved_at)) + "\n";
     text += std::string("finishing=") + (c.finishing ? "1" : "0") + "\n";
     for (const auto& [key, value] : c.metrics) {
-        text += "metric." + escaped(key) + "=" + std::to_string(value) + "\n";
+        text += "metric." + escaped(key, true) + "=" + std::to_string(value) + "\n";
     }
     for (const auto& [key, value] : c.metadata) {
-        text += "meta." + escaped(key) + "=" + escaped(value) + "\n";
+        text += "meta." + escaped(key, true) + "=" + escaped(value) + "\n";
     }
     // The last line tells a whole file from one cut short.
     text += "end=1\n";
@@ -107,8 +110,7 @@ std::optional<SessionCheckpoint> parse_checkpoint(const std::string& text) {
         if (eq == std::string::npos) {
             return std::nullopt;
         }
-        // Keys are split before unescaping: an escaped key holds no '='.
-        const std::string name = line.substr(0, eq);
+            const std::string name = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
         if (name == "game") {
             c.game_key = unescaped(value);

@@ -34,6 +34,9 @@ int run_native() {
     std::unique_ptr<Game> game;
     try {
         game = std::make_unique<Game>();
+        // Sessions that a killed or crashed copy left become their rows
+        // before anything else, and this one is kept as it runs.
+        game->session_logger->recover_at_start();
         // The display may go away under the game (the X server ends, the
         // user logs out): the session is still finished.
         install_display_loss_handler([&game] {

@@ -8,7 +8,7 @@
 namespace hwirodam {
 
 // Catches the signals that end the game as a closed window does (the
-// terminal's hang-up, termination, interrupt); before SDL starts.
+// terminal's hang-up, termination, interrupt, quit); before SDL starts.
 void install_exit_signals();
 // One of those arrived; the frame step then ends the loop as a close would.
 bool exit_signal_received();

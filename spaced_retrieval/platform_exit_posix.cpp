@@ -54,7 +54,7 @@ void install_exit_signals() {
     struct sigaction action {};
     action.sa_handler = on_exit_signal;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
         sigaction(sig, &action, nullptr);
     }
     // A closed terminal must not end the game through a failed write.

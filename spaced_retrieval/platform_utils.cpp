@@ -1,5 +1,6 @@
 #include "platform_utils.h"
 
+#include "../shared/user_data_dir.h"
 #include "../shared/utf8.h"
 #include "constants.h"
 
@@ -234,13 +235,12 @@ fs::path session_log_dir() {
         if (auto dir = packaged_log_dir(*data)) {
             return *dir;
         }
-        if (char* pref = SDL_GetPrefPath("hwirodam", "session_logs")) {
-            fs::path dir = utf8_path(pref);
-            SDL_free(pref);
-            return dir;
+        // Never the program's own folder, which its README says may be
+        // deleted: with no per-user folder at all the rows are printed.
+        if (auto dir = user_data_dir("hwirodam")) {
+            return *dir / "session_logs";
         }
-        // No per-user folder: the logger refuses the system one and says so.
-        return *data / "session_logs";
+        return fs::path();
     }
     return utf8_path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";
 #endif
