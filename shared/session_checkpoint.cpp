@@ -110,7 +110,7 @@ std::optional<SessionCheckpoint> parse_checkpoint(const std::string& text) {
         if (eq == std::string::npos) {
             return std::nullopt;
         }
-            const std::string name = line.substr(0, eq);
+        const std::string name = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
         if (name == "game") {
             c.game_key = unescaped(value);

@@ -39,11 +39,13 @@ int run_native() {
         game->session_logger->recover_at_start();
         // The display may go away under the game (the X server ends, the
         // user logs out): the session is still finished.
-        install_display_loss_handler([&game] {
-            if (game) {
-                game->_finish_session("stopped");
-            }
-        });
+        install_display_loss_handler(
+            [&game] {
+                if (game) {
+                    game->_finish_session("stopped");
+                }
+            },
+            game->window.get());
         game->run();
     } catch (...) {
         // No message: the clean-up below ends the program quietly.
@@ -134,10 +136,12 @@ int main(int /*argc*/, char* /*argv*/[]) {
     if (!hwirodam::IS_WEB_PLATFORM) {
         // Without a display SDL would fall back to drawing off screen, and
         // the game would run where nobody sees it.
-        if (!hwirodam::display_available()) {
+        const std::string problem = hwirodam::display_problem();
+        if (!problem.empty()) {
             std::fprintf(stderr,
                          "휘로담: 화면(디스플레이)을 찾지 못해 시작하지 않습니다. "
-                         "(no display found: DISPLAY and WAYLAND_DISPLAY are not set)\n");
+                         "(no display found: %s)\n",
+                         problem.c_str());
             return 0;
         }
         hwirodam::install_exit_signals();

@@ -97,9 +97,9 @@ struct Fixture {
         c.pid = pid;
         c.started_at = at(14, 20, 3);
         c.saved_at = at(14, 26, 41);
-        c.metrics = {{"levels_cleared", 0}, {"correct_actions", correct},
-                     {"wrong_actions", wrong},  {"hints_used", 0},
-                     {"restarts", 0},           {"score", correct}};
+        c.metrics = {{"levels_cleared", 0},    {"correct_actions", correct},
+                     {"wrong_actions", wrong}, {"hints_used", 0},
+                     {"restarts", 0},          {"score", correct}};
         c.metadata = {{"language", "ko"}};
         c.finishing = finishing;
         fs::create_directories(per_user);
@@ -109,8 +109,8 @@ struct Fixture {
 };
 
 const std::vector<std::string> STOPPED_ROW = {
-    GAME, "stopped", "2024-05-17T14:20:03", "2024-05-17T14:26:41", "398", "ko", "0", "12", "2",
-    "0",  "0",       "12"};
+    GAME, "stopped", "2024-05-17T14:20:03", "2024-05-17T14:26:41", "398", "ko", "0", "12", "2", "0",
+    "0",  "12"};
 
 TEST(SessionCheckpoint, KeptAfterEveryAnswerAndRemovedWithTheRow) {
     Fixture f;
@@ -162,9 +162,9 @@ TEST(SessionCheckpoint, NextStartTurnsAnEndedCopysCheckpointIntoOneStoppedRow) {
         if (c.row_in_log) {
             fs::create_directories(f.logs);
             write_file(f.logs / LOG_NAME,
-                       csv_row(SESSION_COLUMNS) + csv_row({GAME, "completed", "2024-05-17T14:20:03",
-                                                           "2024-05-17T14:26:41", "398", "ko", "0",
-                                                           "12", "2", "0", "0", "12"}));
+                       csv_row(SESSION_COLUMNS) +
+                           csv_row({GAME, "completed", "2024-05-17T14:20:03", "2024-05-17T14:26:41",
+                                    "398", "ko", "0", "12", "2", "0", "0", "12"}));
         }
         SessionLogger logger = f.logger();
         logger.recover_at_start();
