@@ -114,7 +114,7 @@ bool x_display_reachable() {
         if (done == child) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        const struct timespec step { 0, 20 * 1000 * 1000 };
+        const struct timespec step { 0, 20L * 1000 * 1000 };
         nanosleep(&step, nullptr);
     }
     kill(child, SIGKILL);
