@@ -68,7 +68,7 @@ size_t PendingRows::flush(const std::function<bool(const std::string&)>& append)
     while (taken < waiting.size() && append(waiting[taken])) {
         ++taken;
     }
-    if (taken > 0) {
+    if (taken > 0 || waiting.empty()) {
         waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(taken));
         // Should the shorter list not be stored, the file keeps rows already
         // in the log; better twice than never, and it is not expected.

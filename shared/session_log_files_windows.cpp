@@ -148,6 +148,14 @@ bool is_plain_file(HANDLE h) {
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// Marked read-only on purpose; the mark holds even where the system would
+// let this user write (Wine run by root, say).
+bool is_read_only(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(h, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 // With FILE_APPEND_DATA (and no FILE_WRITE_DATA) every write goes to the end
 // of the file, as O_APPEND does; CR LF goes first when the last line has no
 // end. A partial row is cut off again, unless someone else appended since.
@@ -155,6 +163,9 @@ Append append_existing(Handle& file, const fs::path& path, const std::string& he
                        const std::string& row) {
     if (!is_plain_file(file.h)) {
         return Append::refused;
+    }
+    if (is_read_only(file.h)) {
+        return Append::failed;
     }
     std::optional<LONGLONG> before;
     std::optional<LONGLONG> after;

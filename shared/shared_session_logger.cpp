@@ -4,12 +4,13 @@
 #include "session_checkpoint.h"
 #include "session_log_files.h"
 #include "user_data_dir.h"
-#include "utf8.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -35,14 +36,11 @@ const std::vector<std::string> SESSION_COUNTERS = {
 
 const char* const DEFAULT_LANGUAGE = "ko";
 
+using session_log_files::Append;
+
 bool needs_quotes(const std::string& field) {
     return field.find_first_of(",\"\r\n") != std::string::npos;
 }
-
-using session_log_files::Append;
-
-// The per-user folder's name; a game of the family keeps its records there.
-const char* const PROGRAM_DIR = "hwirodam";
 
 long long saturating_add(long long a, long long b) {
     long long sum = 0;
@@ -54,6 +52,73 @@ long long saturating_add(long long a, long long b) {
 }
 
 }  // namespace
+
+std::optional<fs::path> user_session_log_dir(const std::string& program) {
+    if (program.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<fs::path> data = user_data_dir(program);
+    if (!data) {
+        return std::nullopt;
+    }
+    const fs::path dir = *data / "session_logs";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+std::string status_name(SessionStatus status) {
+    for (const auto& entry : SESSION_STATUSES) {
+        if (entry.status == status) {
+            return std::string(entry.name);
+        }
+    }
+    return "stopped";
+}
+
+std::string new_session_id() {
+    std::uint64_t bits[2] = {0, 0};
+    try {
+        std::random_device device;
+        for (auto& b : bits) {
+            b = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        }
+    } catch (...) {
+        // No entropy source: the clock and a counter still keep ids apart.
+        static std::uint64_t counter = 0;
+        bits[0] = static_cast<std::uint64_t>(system_clock::now().time_since_epoch().count());
+        bits[1] = ++counter;
+    }
+    char buf[33];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(bits[0]),
+                  static_cast<unsigned long long>(bits[1]));
+    return buf;
+}
+
+std::string session_row(const std::string& game_key, const std::string& status,
+                        LocalTime started_at, LocalTime ended_at,
+                        const std::map<std::string, long long>& metrics,
+                        const std::map<std::string, std::string>& metadata) {
+    // duration_cast truncates toward zero, also for a clock stepped back.
+    const long long duration = duration_cast<seconds>(ended_at - started_at).count();
+    auto counter = [&metrics](const std::string& key) {
+        auto it = metrics.find(key);
+        return std::to_string(it == metrics.end() ? 0 : it->second);
+    };
+    auto language = metadata.find("language");
+    std::vector<std::string> fields = {
+        game_key,
+        status,
+        format_timestamp(started_at),
+        format_timestamp(ended_at),
+        std::to_string(duration),
+        language == metadata.end() ? DEFAULT_LANGUAGE : language->second,
+    };
+    for (const auto& key : SESSION_COUNTERS) {
+        fields.push_back(counter(key));
+    }
+    return csv_row(fields);
+}
 
 std::string format_timestamp(LocalTime t) {
     // Civil date from the day count: no C library time zone state involved.
@@ -95,11 +160,13 @@ std::string csv_row(const std::vector<std::string>& fields) {
 fs::path default_session_log_dir() { return fs::path(HWIRODAM_SHARED_DIR) / "session_logs"; }
 
 SessionLogger::SessionLogger(std::string game_key, std::optional<fs::path> log_dir,
-                             LocalClock clock, std::optional<fs::path> fallback_dir)
+                             LocalClock clock, std::optional<fs::path> fallback_dir,
+                             std::string program)
     : game_key(std::move(game_key)),
       log_dir(log_dir ? std::move(*log_dir) : default_session_log_dir()),
       clock_(clock ? std::move(clock) : LocalClock(local_wall_clock_now)),
-      fallback_dir_(std::move(fallback_dir)) {}
+      fallback_dir_(std::move(fallback_dir)),
+      program_(std::move(program)) {}
 
 void SessionLogger::start(const std::string& language) {
     // A directory that cannot be made is not an error here: finish() then
@@ -118,6 +185,7 @@ void SessionLogger::start(const std::string& language) {
     }
     metadata.clear();
     metadata["language"] = language;
+    session_id = new_session_id();
     save_checkpoint(false);
 }
 
@@ -143,46 +211,40 @@ void SessionLogger::set_metadata(const std::string& key, const std::string& valu
     }
 }
 
-std::string SessionLogger::make_row(const std::string& status, LocalTime started, LocalTime ended,
-                                    const std::map<std::string, long long>& counters,
-                                    const std::map<std::string, std::string>& meta) const {
-    // duration_cast truncates toward zero, also for a clock stepped back.
-    const long long duration = duration_cast<seconds>(ended - started).count();
-    auto language = meta.find("language");
-    std::vector<std::string> fields = {
-        game_key,
-        status,
-        format_timestamp(started),
-        format_timestamp(ended),
-        std::to_string(duration),
-        language == meta.end() ? DEFAULT_LANGUAGE : language->second,
-    };
-    for (const auto& key : SESSION_COUNTERS) {
-        auto it = counters.find(key);
-        fields.push_back(std::to_string(it == counters.end() ? 0 : it->second));
+std::optional<std::string> SessionLogger::row_text(const std::string& status) const {
+    if (!active || !started_at) {
+        return std::nullopt;
     }
-    return csv_row(fields);
+    return session_row(game_key, status, *started_at, clock_(), metrics, metadata);
 }
 
+void SessionLogger::finish(SessionStatus status) { finish(status_name(status)); }
+
 void SessionLogger::finish(const std::string& status) {
-    if (!active || !started_at) {
+    const std::optional<std::string> formed = row_text(status);
+    if (!formed) {
         return;
     }
-    const std::string row = make_row(status, *started_at, clock_(), metrics, metadata);
+    const std::string& row = *formed;
     // Should the process die while the row is being written, the next start
     // looks for the row before it makes one of the checkpoint.
     save_checkpoint(true);
-    store_row(row);
+    const std::optional<fs::path> written = store_row(row);
     if (checkpoints_) {
         if (auto dir = per_user_dir()) {
             CheckpointStore(*dir, game_key).remove();
         }
     }
 
+    FinishedRow finished{std::move(session_id), row, written.value_or(fs::path())};
     active = false;
     started_at.reset();
     metrics.clear();
     metadata.clear();
+    session_id.clear();
+    if (written && on_row_written) {
+        on_row_written(finished);
+    }
 }
 
 fs::path SessionLogger::log_path() const { return log_dir / (game_key + "_sessions.csv"); }
@@ -191,13 +253,10 @@ std::optional<fs::path> SessionLogger::per_user_dir() const {
     if (fallback_dir_) {
         return fallback_dir_;
     }
-    if (auto dir = user_data_dir(PROGRAM_DIR)) {
-        return *dir / "session_logs";
-    }
-    return std::nullopt;
+    return user_session_log_dir(program_);
 }
 
-bool SessionLogger::write_to_log(const std::string& row) {
+std::optional<fs::path> SessionLogger::write_to_log(const std::string& row) {
     const std::string header = csv_row(SESSION_COLUMNS);
     // An installed copy logs per user, even when run with every right.
     const bool own_folder = !log_dir.empty() && !session_log_files::is_system_location(log_dir);
@@ -208,21 +267,18 @@ bool SessionLogger::write_to_log(const std::string& row) {
         if (result == Append::done) {
             notice_.log_file = log_path();
             notice_.elsewhere = false;
-            if (on_row_written) {
-                on_row_written(log_path());
-            }
-            return true;
+            return log_path();
         }
         if (result != Append::no_file) {
             // The log is there: the row waits for it, so that the records
             // are never split between two places.
             notice_.log_file = log_path();
-            return false;
+            return std::nullopt;
         }
     }
     const std::optional<fs::path> dir = per_user_dir();
     if (!dir || (own_folder && *dir / log_path().filename() == log_path())) {
-        return false;
+        return std::nullopt;
     }
     std::error_code ec;
     fs::create_directories(*dir, ec);
@@ -230,12 +286,9 @@ bool SessionLogger::write_to_log(const std::string& row) {
     notice_.log_file = target;
     notice_.elsewhere = own_folder;
     if (session_log_files::append_row(target, header, row) != Append::done) {
-        return false;
+        return std::nullopt;
     }
-    if (on_row_written) {
-        on_row_written(target);
-    }
-    return true;
+    return target;
 }
 
 void SessionLogger::set_notice(std::optional<size_t> waiting) {
@@ -248,29 +301,35 @@ void SessionLogger::set_notice(std::optional<size_t> waiting) {
     ++notice_.serial;
 }
 
-void SessionLogger::store_row(const std::string& row) {
+std::optional<fs::path> SessionLogger::store_row(const std::string& row) {
     const std::optional<fs::path> dir = per_user_dir();
     std::optional<size_t> waiting;
+    std::optional<fs::path> written;
     bool stored = false;
+    const auto append = [this](const std::string& r) { return write_to_log(r).has_value(); };
     if (dir) {
-        std::error_code ec;
-        fs::create_directories(*dir, ec);
-        // Two copies ending at once take turns with the waiting rows.
-        session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
         PendingRows pending(*dir / (game_key + "_pending.csv"));
-        if (pending.rows().empty()) {
-            stored = write_to_log(row);
-            if (!stored && pending.add(row)) {
-                stored = true;
-            }
-            waiting = stored ? pending.rows().size() : 0;
-        } else if (pending.add(row)) {
-            // Behind the older ones, in order.
+        std::error_code ec;
+        // Nothing waits: straight into the log, touching no per-user file.
+        if (!fs::exists(pending.file(), ec)) {
+            written = write_to_log(row);
+        }
+        if (written) {
             stored = true;
-            waiting = pending.flush([this](const std::string& r) { return write_to_log(r); });
+            waiting = 0;
+        } else {
+            fs::create_directories(*dir, ec);
+            // Two copies ending at once take turns with the waiting rows.
+            session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
+            // Behind the older ones, in order.
+            if (pending.add(row)) {
+                stored = true;
+                waiting = pending.flush(append);
+            }
         }
     } else {
-        stored = write_to_log(row);
+        written = write_to_log(row);
+        stored = written.has_value();
     }
     set_notice(waiting);
     if (!stored) {
@@ -282,11 +341,12 @@ void SessionLogger::store_row(const std::string& row) {
                     : c == '\n' ? std::string("\\n")
                                 : std::string(1, c);
         }
-        session_log_files::report_lost_row(
-            "hwirodam: session row not saved (no writable log "
-            "folder): " +
-            line);
+        session_log_files::report_lost_row((program_.empty() ? game_key : program_) +
+                                           ": session row not saved (no writable log "
+                                           "folder): " +
+                                           line);
     }
+    return written;
 }
 
 void SessionLogger::save_checkpoint(bool finishing) {
@@ -340,7 +400,8 @@ void SessionLogger::recover_abandoned() {
                  has_session_row(*dir / log_path().filename(), game_key, started) ||
                  has_session_row(*dir / (game_key + "_pending.csv"), game_key, started));
             if (!written) {
-                store_row(make_row("stopped", c->started_at, c->saved_at, c->metrics, c->metadata));
+                store_row(session_row(game_key, status_name(SessionStatus::Stopped), c->started_at,
+                                      c->saved_at, c->metrics, c->metadata));
             }
         }
         std::error_code ec;
@@ -380,9 +441,15 @@ void SessionLogger::recover_at_start() {
     recover_abandoned();
     std::optional<size_t> waiting;
     if (const std::optional<fs::path> dir = per_user_dir()) {
-        session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
         PendingRows pending(*dir / (game_key + "_pending.csv"));
-        waiting = pending.flush([this](const std::string& r) { return write_to_log(r); });
+        std::error_code ec;
+        if (fs::exists(pending.file(), ec)) {
+            session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
+            waiting =
+                pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+        } else {
+            waiting = 0;
+        }
     }
     set_notice(waiting);
 }

@@ -1,12 +1,14 @@
 // One CSV row per play session, appended to <log_dir>/<game_key>_sessions.csv.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hwirodam {
@@ -28,6 +30,39 @@ std::string csv_row(const std::vector<std::string>& fields);
 
 extern const std::vector<std::string> SESSION_COLUMNS;
 
+// How a session ended; its name is the word in the status column.
+enum class SessionStatus { Completed, Stopped };
+struct SessionStatusName {
+    SessionStatus status;
+    std::string_view name;
+};
+inline constexpr std::array<SessionStatusName, 2> SESSION_STATUSES{{
+    {SessionStatus::Completed, "completed"},
+    {SessionStatus::Stopped, "stopped"},
+}};
+std::string status_name(SessionStatus status);
+
+// A session's row as text, ended by CR LF: what finish() appends for a
+// session of that start, end, counters and metadata.
+std::string session_row(const std::string& game_key, const std::string& status,
+                        LocalTime started_at, LocalTime ended_at,
+                        const std::map<std::string, long long>& metrics,
+                        const std::map<std::string, std::string>& metadata);
+
+// A new session's id: random, so that rows of many windows and tabs never share one.
+std::string new_session_id();
+
+// <the per-user data directory>/<program>/session_logs, made when missing;
+// nothing when the system has no such directory.
+std::optional<std::filesystem::path> user_session_log_dir(const std::string& program);
+
+// A row once finish() stored it: the session's id, its text, the file it went to.
+struct FinishedRow {
+    std::string session_id;
+    std::string text;
+    std::filesystem::path file;
+};
+
 class SessionLogger {
   public:
     // Touches no file. `fallback_dir` is the per-user folder (by default
@@ -38,16 +73,24 @@ class SessionLogger {
     // plain file, another header, the disk full) waits there, in order, for
     // the next start or session end. Only a row that cannot even wait is
     // printed on standard error; finish() always returns the logger to idle.
+    // `program` names the program's own per-user folder
+    // (user_session_log_dir); without one and without `fallback_dir` there
+    // is no per-user folder.
     explicit SessionLogger(std::string game_key,
                            std::optional<std::filesystem::path> log_dir = std::nullopt,
                            LocalClock clock = local_wall_clock_now,
-                           std::optional<std::filesystem::path> fallback_dir = std::nullopt);
+                           std::optional<std::filesystem::path> fallback_dir = std::nullopt,
+                           std::string program = {});
 
     void start(const std::string& language = "ko");
     void increment(const std::string& key, long long amount = 1);
     void set_metric(const std::string& key, long long value);
     void set_metadata(const std::string& key, const std::string& value);
     void finish(const std::string& status);
+    void finish(SessionStatus status);
+    // The row finish(status) would append if called now, without writing it;
+    // nothing while no session runs.
+    std::optional<std::string> row_text(const std::string& status) const;
 
     std::filesystem::path log_path() const;
 
@@ -74,21 +117,20 @@ class SessionLogger {
     std::optional<LocalTime> started_at;
     std::map<std::string, long long> metrics;
     std::map<std::string, std::string> metadata;
-    // Called with the file a row was appended to, after the append; the
-    // browser build uses it to persist its in-memory file system.
-    std::function<void(const std::filesystem::path&)> on_row_written;
+    // Given by start() to each session; it never reaches the file.
+    std::string session_id;
+    // Called with the row after it was appended; the browser build hands it
+    // to the page.
+    std::function<void(const FinishedRow&)> on_row_written;
 
   private:
     // The per-user folder: the fallback for the log, and where waiting rows
     // and checkpoints are kept.
     std::optional<std::filesystem::path> per_user_dir() const;
-    std::string make_row(const std::string& status, LocalTime started, LocalTime ended,
-                         const std::map<std::string, long long>& counters,
-                         const std::map<std::string, std::string>& meta) const;
     // The row into the log, or behind the rows that wait; never dropped
-    // unseen.
-    void store_row(const std::string& row);
-    bool write_to_log(const std::string& row);
+    // unseen. The file it went into at once, if it did.
+    std::optional<std::filesystem::path> store_row(const std::string& row);
+    std::optional<std::filesystem::path> write_to_log(const std::string& row);
     void save_checkpoint(bool finishing);
     void recover_abandoned();
     void note_log_folder();
@@ -98,6 +140,7 @@ class SessionLogger {
     std::optional<std::filesystem::path> fallback_dir_;
     bool checkpoints_ = false;
     Notice notice_;
+    std::string program_;
 };
 
 // Default log directory of the development tree: shared/session_logs.

@@ -1,6 +1,6 @@
 #include "platform_utils.h"
 
-#include "../shared/user_data_dir.h"
+#include "../shared/shared_session_logger.h"
 #include "../shared/utf8.h"
 #include "constants.h"
 
@@ -237,12 +237,12 @@ fs::path session_log_dir() {
         }
         // Never the program's own folder, which its README says may be
         // deleted: with no per-user folder at all the rows are printed.
-        if (auto dir = user_data_dir("hwirodam")) {
-            return *dir / "session_logs";
+        if (auto dir = user_session_log_dir(PROGRAM_FOLDER)) {
+            return *dir;
         }
         return fs::path();
     }
-    return utf8_path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";
+    return default_session_log_dir();
 #endif
 }
 

@@ -3,7 +3,7 @@
 // in plain words and a bar of its right and wrong answers out of the whole run.
 // Also the log's download for spreadsheet programs.
 import { onDraw } from './overlay.js';
-import { readLog, refreshLog, storageLine } from './log-store.js';
+import { readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
   $,
   armDialog,
@@ -17,9 +17,10 @@ import {
   settleFocus,
   trapTab,
   updateInert,
-} from './shell.js';
-import { SCREEN } from './payload.js';
+} from '../base/shell.js';
+import { SCREEN } from '../base/payload.js';
 import {
+  STATUS,
   barShares,
   countsText,
   dateText,
@@ -28,8 +29,8 @@ import {
   reachText,
   statusText,
   summaryText,
-} from './sessions.js';
-import { SPREADSHEET_NAME, spreadsheetCsv } from './spreadsheet.js';
+} from '../log/sessions.js';
+import { SPREADSHEET_NAME, spreadsheetCsv } from '../log/spreadsheet.js';
 
 let sessions = [];
 
@@ -51,7 +52,7 @@ function sessionItem(s, number) {
   const item = part('li', 'session');
   const head = part('p', 'session-head');
   head.append(part('span', 'session-number', `${number}회`), part('span', 'session-date', dateText(s.startedAt)));
-  const status = part('span', s.status === 'completed' ? 'session-status done' : 'session-status', statusText(s));
+  const status = part('span', s.status === STATUS.COMPLETED ? 'session-status done' : 'session-status', statusText(s));
   head.append(status);
 
   const { right, wrong } = barShares(s);
