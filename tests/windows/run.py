@@ -246,9 +246,12 @@ class WindowsTests(unittest.TestCase):
             result = play_one_answer_and_close(prefix, os.path.join(folder, "hwirodam.exe"),
                                                folder)
             self.check_game(*result)
-            # The unpacked folder is writable: the log lives beside the program.
+            # The unpacked folder is writable: the log lives beside the program,
+            # whole. Per user only the running session was kept, and is gone.
             self.check_played_row(os.path.join(folder, "session_logs", LOG_NAME))
-            self.assertFalse(os.path.exists(prefix.user_appdata("hwirodam")))
+            per_user = prefix.user_appdata("hwirodam", "session_logs")
+            left = os.listdir(per_user) if os.path.isdir(per_user) else []
+            self.assertEqual([f for f in left if not f.startswith(".")], [])
 
     def test_held(self):
         with WinePrefix() as prefix:

@@ -159,16 +159,16 @@ TEST_F(WindowsSystemFont, DamagedGameFontGivesMalgunThenAnyKoreanFontThenTheBuil
     const std::string builtin = family_of(load_builtin_font(30));
 
     // No Malgun Gothic: a Korean font the registry lists under any name
-    // (first by name here), else only the built-in font is left.
+    // (this one, or one the system listed before it), else only the
+    // built-in font is left.
     {
         TempDir tmp;
         ScopedFile file(korean, tmp.path() / fs::u8path("한글.ttf"));
         ScopedFontEntry entry(L"AAA Hwirodam Korean (TrueType)", file.path().wstring());
         const auto found = find_hangul_system_font();
         ASSERT_TRUE(found.has_value());
-        EXPECT_TRUE(fs::equivalent(fs::u8path(found->path), file.path()));
         const Font font = load_ui_font(30);
-        EXPECT_EQ(family_of(font), family_of_file(korean));
+        EXPECT_EQ(family_of(font), family_of_file(fs::u8path(found->path)));
         EXPECT_TRUE(draws_korean(font));
     }
     if (!find_hangul_system_font()) {
