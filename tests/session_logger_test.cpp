@@ -837,3 +837,49 @@ TEST(SessionLoggerNotice, ToldWhereEachRowWentAndNothingForADroppedRow) {
 
 }  // namespace
 }  // namespace hwirodam::test
+
+namespace hwirodam::test {
+namespace {
+
+// What the first screen is told at start-up, before any session: where the
+// records go and whether rows wait.
+TEST(SessionLoggerNotice, AtStartUpSaysWhereTheRecordsGoAndWhatWaits) {
+    struct Case {
+        const char* name;
+        bool folder_takes_no_file;  // a portable copy on a read-only place
+        bool rows_wait_for_a_held_log;
+        bool elsewhere;
+        size_t waiting;
+    };
+    const Case cases[] = {
+        {"own folder writable, nothing waits", false, false, false, 0},
+        {"own folder takes no file", true, false, true, 0},
+        {"a row waits for the log, which is still not a log", false, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const fs::path per_user = tmp.path() / "per_user";
+        fs::path dir = tmp.path() / "logs";
+        if (c.folder_takes_no_file) {
+            write_file(tmp.path() / "blocker", "x");
+            dir = tmp.path() / "blocker" / "logs";
+        }
+        if (c.rows_wait_for_a_held_log) {
+            fs::create_directories(dir / "g_sessions.csv");  // a folder where the log goes
+            fs::create_directories(per_user);
+            write_file(per_user / "g_pending.csv", "g,stopped,a,b,0,ko,0,0,0,0,0,0\r\n");
+        }
+        SessionLogger logger("g", dir, local_wall_clock_now, per_user);
+        logger.recover_at_start();
+        EXPECT_EQ(logger.notice().elsewhere, c.elsewhere);
+        EXPECT_EQ(logger.notice().waiting_rows, c.waiting);
+        EXPECT_EQ(logger.notice().log_file,
+                  c.elsewhere ? per_user / "g_sessions.csv" : dir / "g_sessions.csv");
+        EXPECT_GT(logger.notice().serial, 0);
+        EXPECT_FALSE(fs::exists(dir / ".g_probe.tmp"));
+    }
+}
+
+}  // namespace
+}  // namespace hwirodam::test
