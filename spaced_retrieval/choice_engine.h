@@ -161,6 +161,8 @@ struct ViewKey {
     bool settings_open = false;
     int settings_focus = 0;
     PlayerSettings settings_draft;
+    // The menu's line about the records.
+    std::string menu_note;
     // The window: its size (the scale the frame is shown at) and the window
     // events after which the system wants the picture again.
     int window_w = 0;
@@ -388,9 +390,13 @@ class ChoiceGame {
         long long screen_since = 0;
     };
     std::optional<HeldPress> held_press_;
+    // The menu's line about the records, from the logger's notice when it
+    // changed (at start-up, when a session ends).
+    void _refresh_menu_note();
 
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
+    long long menu_note_serial_ = -1;
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;

@@ -1,6 +1,7 @@
 #include "platform_utils.h"
 
 #include "../shared/shared_session_logger.h"
+#include "../shared/user_data_dir.h"
 #include "../shared/utf8.h"
 #include "constants.h"
 
@@ -264,11 +265,12 @@ fs::path session_log_dir() {
         if (auto dir = packaged_log_dir(*data)) {
             return *dir;
         }
+        // Never the program's own folder, which its README says may be
+        // deleted: with no per-user folder at all the rows are printed.
         if (auto dir = user_session_log_dir(PROGRAM_FOLDER)) {
             return *dir;
         }
-        // No per-user folder: the logger refuses the system one and says so.
-        return *data / "session_logs";
+        return fs::path();
     }
     return default_session_log_dir();
 #endif
@@ -278,11 +280,9 @@ fs::path player_data_dir() {
 #if defined(__EMSCRIPTEN__)
     return fs::path("/player");
 #else
-    // The per-user data folder the session logs use when installed.
-    if (char* pref = SDL_GetPrefPath("hwirodam", "settings")) {
-        fs::path dir = utf8_path(pref);
-        SDL_free(pref);
-        return dir;
+    // The per-user folder the records use too.
+    if (const std::optional<fs::path> dir = user_data_dir("hwirodam")) {
+        return *dir / "settings";
     }
     // No folder of the player's own: nothing is kept between runs.
     return {};

@@ -223,6 +223,13 @@ std::string page_resume_point(const ChoiceGame& game) {
     return level ? resume_point_json(ResumePoint{*level}) : std::string();
 }
 
+std::string page_facts() {
+    std::ostringstream out;
+    out << "{\"pressGuardFrames\":" << PRESS_GUARD_FRAMES << ",\"framesPerSecond\":" << FPS
+        << ",\"boardTop\":" << play_layout_values::BOARD_TOP << "}";
+    return out.str();
+}
+
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
 }  // namespace hwirodam

@@ -87,6 +87,8 @@ const KeyCase KEY_CASES[] = {
     {"continue_from", "{level}단계부터 이어서 하기 (C)"},
     {"settings_button", "설정 (S)"},
     {"menu_keys", "스페이스: 처음부터 · C: 이어서 하기"},
+    {"records_waiting", "저장을 기다리는 기록이 있습니다. 기록 파일: {path}"},
+    {"records_elsewhere", "게임 폴더에 기록을 쓸 수 없어 이곳에 저장합니다: {path}"},
 };
 
 const char* const LICENSE_LINES[] = {

@@ -53,7 +53,7 @@ class NativePlayerTest(unittest.TestCase):
         return window
 
     def test_a_4k_desktop_shows_the_game_as_large_as_a_full_hd_one(self):
-        with Xvfb("3840x2160x24") as x:
+        with Xvfb(screen="3840x2160x24") as x:
             with GameProcess([self.exe], env=game_env(self.home, x.display)) as game:
                 window = self.window(x.display)
                 g = geometry(x.display, window)
