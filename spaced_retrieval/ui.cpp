@@ -252,39 +252,27 @@ std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_l
                                     const std::vector<int>& label_widths) {
     const MenuLayout m = menu_layout(large_line, medium_line, small_line, screen_height);
     constexpr int pad = 48;
-    constexpr int gap = 24;
-    const int count = static_cast<int>(label_widths.size());
-    const int top = m.subtitle_y + half(medium_line) + m.gap;
-    // The badge's top edge, as the menu draws it, with a gap above it.
-    const int limit = m.paper_basis_y - half(small_line) - 13 - m.gap;
-    const auto button_h = [&](int room) {
-        return std::max(medium_line + 8, std::min(medium_line + 24, room));
-    };
-    int total = 0;
-    int widest = 0;
-    for (int w : label_widths) {
-        total += w + pad;
-        widest = std::max(widest, w + pad);
-    }
-    total += gap * std::max(0, count - 1);
+    constexpr int corner = 24;
     std::vector<Rect> rects;
-    if (total <= screen_width - 40 || count <= 1) {
-        // Side by side, each as wide as its label.
-        const int h = button_h(limit - top);
-        int x = half(screen_width) - half(total);
-        for (int w : label_widths) {
-            rects.push_back(Rect{x, top, w + pad, h});
-            x += w + pad + gap;
-        }
+    if (label_widths.empty()) {
         return rects;
     }
-    // Too wide for one row: one under the other, as wide as the widest.
+    // All but the last, centred one under another below the subtitle, clear
+    // of the research-basis badge: the ways to go on.
+    const int count = static_cast<int>(label_widths.size()) - 1;
+    const int top = m.subtitle_y + half(medium_line) + m.gap;
+    const int limit = m.paper_basis_y - half(small_line) - 13 - m.gap;
     const int row_gap = 12;
-    const int h = button_h((limit - top - row_gap * (count - 1)) / count);
-    const int w = std::min(widest, screen_width - 40);
+    const int room = count > 0 ? (limit - top - row_gap * (count - 1)) / count : 0;
+    const int h = std::max(medium_line + 8, std::min(medium_line + 24, room));
     for (int i = 0; i < count; ++i) {
+        const int w = std::min(label_widths[static_cast<size_t>(i)] + pad, screen_width - 40);
         rects.push_back(Rect{half(screen_width) - half(w), top + i * (h + row_gap), w, h});
     }
+    // The last (the settings) in the top right corner, away from the middle
+    // where a press starts the game.
+    const int w = label_widths.back() + pad;
+    rects.push_back(Rect{screen_width - corner - w, corner, w, medium_line + 24});
     return rects;
 }
 

@@ -105,8 +105,9 @@ struct SettingsLayout {
 SettingsLayout settings_layout(int large_line, int medium_line, int small_line, int screen_width,
                                int screen_height, int row_count);
 
-// The menu's own buttons (continuing a run, the settings) side by side, each
-// as wide as its label, between the subtitle and the research-basis badge.
+// The menu's own buttons, each as wide as its label: those before the last
+// (continuing a run) centred between the subtitle and the research-basis
+// badge, the last (the settings) in the top right corner.
 std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
                                     int screen_width, int screen_height,
                                     const std::vector<int>& label_widths);

@@ -230,7 +230,7 @@ TEST(EngineMenu, AFinishedRunLeavesNothingToGoOnFrom) {
     EXPECT_EQ(h.rows()[0][COL_STATUS], "completed");
 }
 
-TEST(EngineMenu, TheButtonsFitBetweenTheSubtitleAndTheBadgeAtEveryWindowTheGamePicks) {
+TEST(EngineMenu, TheButtonsFitTheMenuAtEveryWindowTheGamePicks) {
     SdlSession sdl;
     const LanguageManager lang;
     // The widest labels: a two-digit level to go on from.
@@ -257,11 +257,18 @@ TEST(EngineMenu, TheButtonsFitBetweenTheSubtitleAndTheBadgeAtEveryWindowTheGameP
             const std::vector<Rect> rects = ui.menu_buttons(labels);
             ASSERT_EQ(rects.size(), 2u);
             EXPECT_FALSE(rects_overlap(rects[0], rects[1]));
+            // Going on: between the subtitle and the badge.
+            ASSERT_GT(rects[0].top(), subtitle_bottom);
+            ASSERT_LT(rects[0].bottom(), badge_top);
+            // The settings: in the corner, clear of the title.
+            const int title_w = ui.font_large.measure(lang.get_title());
+            const Rect title =
+                place_centered(title_w, ui.font_large.height(), width / 2, m.title_y);
+            ASSERT_FALSE(rects_overlap(rects[1], title));
             for (const Rect& r : rects) {
                 ASSERT_GE(r.left(), 0);
                 ASSERT_LE(r.right(), width);
-                ASSERT_GT(r.top(), subtitle_bottom);
-                ASSERT_LT(r.bottom(), badge_top);
+                ASSERT_GE(r.top(), 0);
                 // Room for the label's line.
                 ASSERT_GE(r.h, ui.font_medium.height());
             }

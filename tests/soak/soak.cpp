@@ -169,7 +169,8 @@ constexpr size_t KIND_COUNT = static_cast<size_t>(Kind::COUNT);
 using Weights = std::array<double, KIND_COUNT>;
 
 // Inputs that the state (and mode) leaves wholly without effect.
-bool does_nothing(GameState state, bool study, Kind k) {
+// `waits`: the feedback stays until a press (the player's settings).
+bool does_nothing(GameState state, bool study, Kind k, bool waits) {
     if (k == Kind::Inert) {
         return true;
     }
@@ -181,6 +182,11 @@ bool does_nothing(GameState state, bool study, Kind k) {
         case GameState::PLAYING:
             return k == Kind::Info || k == Kind::Wheel || (study && k == Kind::Arrow);
         case GameState::FEEDBACK:
+            if (waits &&
+                (k == Kind::Confirm || k == Kind::ClickCorrect || k == Kind::FingerCorrect ||
+                 k == Kind::ClickOption || k == Kind::ClickAnywhere || k == Kind::FingerAnywhere)) {
+                return false;
+            }
             return k != Kind::Escape && k != Kind::Quit;
         case GameState::LEVEL_COMPLETE:
         case GameState::GAME_COMPLETE:
@@ -190,8 +196,8 @@ bool does_nothing(GameState state, bool study, Kind k) {
 }
 
 // Inputs after which the state stays the same (the guide scrolls, the focus moves).
-bool keeps_state(GameState state, bool study, Kind k) {
-    return does_nothing(state, study, k) ||
+bool keeps_state(GameState state, bool study, Kind k, bool waits) {
+    return does_nothing(state, study, k, waits) ||
            (state == GameState::LICENSE && (k == Kind::Wheel || k == Kind::Arrow)) ||
            (state == GameState::PLAYING && !study && k == Kind::Arrow);
 }
@@ -336,12 +342,12 @@ class Soak {
                             SDL_TOUCH_MOUSEID);
                 break;
             case 5:
-                push_button(any_coordinate(s_.width), any_coordinate(s_.height), SDL_BUTTON_LEFT, 0,
-                            SDL_MOUSEBUTTONUP);
+                // A left button's or a finger's release ends a press: not inert.
+                push_button(any_coordinate(s_.width), any_coordinate(s_.height), SDL_BUTTON_RIGHT,
+                            0, SDL_MOUSEBUTTONUP);
                 break;
             case 6:
-                push_finger(any_fraction(), any_fraction(),
-                            chance(0.5) ? SDL_FINGERUP : SDL_FINGERMOTION);
+                push_finger(any_fraction(), any_fraction(), SDL_FINGERMOTION);
                 break;
             case 7: {
                 SDL_Event e{};
@@ -422,7 +428,8 @@ class Soak {
         if (linger_ > 0) {
             const bool study = game_->level_study_active() || game_->run_state().study_phase;
             for (size_t k = 0; k < KIND_COUNT; ++k) {
-                if (!keeps_state(now.state, study, static_cast<Kind>(k))) {
+                if (!keeps_state(now.state, study, static_cast<Kind>(k),
+                                 game_->run_state().feedback_waits)) {
                     w[k] = 0;
                 }
             }
@@ -503,13 +510,23 @@ class Soak {
                         push_button(any_coordinate(s_.width), any_coordinate(s_.height));
                     }
                     break;
-                case Kind::ClickAnywhere:
+                case Kind::ClickAnywhere: {
+                    // Down and up, here or after a slide.
+                    const Uint32 which = chance(0.8) ? 0 : 7;
                     push_button(any_coordinate(s_.width), any_coordinate(s_.height),
-                                SDL_BUTTON_LEFT, chance(0.8) ? 0 : 7);
+                                SDL_BUTTON_LEFT, which);
+                    push_button(any_coordinate(s_.width), any_coordinate(s_.height),
+                                SDL_BUTTON_LEFT, which, SDL_MOUSEBUTTONUP);
                     break;
-                case Kind::FingerAnywhere:
-                    push_finger(any_fraction(), any_fraction());
+                }
+                case Kind::FingerAnywhere: {
+                    const float fx = any_fraction();
+                    const float fy = any_fraction();
+                    push_finger(fx, fy);
+                    push_finger(chance(0.7) ? fx : any_fraction(),
+                                chance(0.7) ? fy : any_fraction(), SDL_FINGERUP);
                     break;
+                }
                 case Kind::Wheel:
                     push_wheel();
                     break;
@@ -563,14 +580,22 @@ class Soak {
         if (now.score < 0 || now.trials < 0 || now.score > now.trials) {
             fail("run totals %d / %d", now.score, now.trials);
         }
-        if (now.trials > 240) {
-            fail("%d answers in one run of 240 trials", now.trials);
+        // A missed fact asked again adds at most two askings and their fillers a level.
+        const PlayerSettings& chosen = game_->player_settings();
+        const int most =
+            chosen.ask_again_after_miss ? 240 + TOTAL_LEVELS * MAX_EXTRA_ASKINGS * 6 : 240;
+        if (now.trials > most) {
+            fail("%d answers in one run of at most %d trials", now.trials, most);
         }
         if (now.state != GameState::FEEDBACK && now.feedback_timer != 0) {
             fail("feedback timer %d outside feedback", now.feedback_timer);
         }
+        // The feedback runs for its pace's frames, or waits with no timer.
+        const bool waits = game_->run_state().feedback_waits;
         if (now.state == GameState::FEEDBACK &&
-            (now.feedback_timer < 1 || now.feedback_timer > FEEDBACK_DURATION)) {
+            (waits ? now.feedback_timer != 0
+                   : now.feedback_timer < 1 ||
+                         now.feedback_timer > feedback_frames(chosen.feedback))) {
             fail("feedback timer %d in feedback", now.feedback_timer);
         }
         const bool in_run = now.state == GameState::PLAYING || now.state == GameState::FEEDBACK ||
@@ -587,7 +612,7 @@ class Soak {
         if (now.scroll < 0) {
             fail("guide scrolled to %d", now.scroll);
         }
-        if (now.state == GameState::GAME_COMPLETE && now.trials != 240) {
+        if (now.state == GameState::GAME_COMPLETE && !whole_run(now.trials)) {
             fail("run complete after %d answers", now.trials);
         }
     }
@@ -615,8 +640,16 @@ class Soak {
     }
 
     // Session bookkeeping across the event step of one frame.
+    // Answers a whole run has: 240, more when a missed fact is asked again.
+    bool whole_run(int answers) const {
+        if (!game_->player_settings().ask_again_after_miss) {
+            return answers == 240;
+        }
+        return answers >= 240 && answers <= 240 + TOTAL_LEVELS * MAX_EXTRA_ASKINGS * 6;
+    }
+
     void account_events(const std::vector<Kind>& kinds, const Snapshot& before,
-                        const Snapshot& after, bool keep) {
+                        const Snapshot& after, bool keep, bool waited = false) {
         const bool escape_first = !kinds.empty() && kinds.front() == Kind::Escape;
         const bool escape_ends =
             escape_first && before.active &&
@@ -642,6 +675,15 @@ class Soak {
             correct_ += std::max(0, gained);
         } else if (!before.active && after.active) {
             open_session(after);
+        } else if (before.active && !after.active && waited &&
+                   after.state == GameState::GAME_COMPLETE) {
+            // The last toast, waiting for a press, was pressed on: the run is complete.
+            answers_ += after.trials - before.trials;
+            correct_ += after.score - before.score;
+            if (!whole_run(answers_)) {
+                fail("run completed after %d answers", answers_);
+            }
+            close_session("completed");
         } else if (before.active && !after.active) {
             if (keep) {
                 fail("session ended in the event step without Escape or window close");
@@ -665,7 +707,7 @@ class Soak {
             if (after.state != GameState::GAME_COMPLETE) {
                 fail("session ended by itself outside the end of the run");
             }
-            if (answers_ != 240) {
+            if (!whole_run(answers_)) {
                 fail("run completed after %d answers", answers_);
             }
             close_session("completed");
@@ -742,11 +784,13 @@ int Soak::run() {
         const Snapshot before = Snapshot::of(*game_);
         const std::vector<Kind> kinds = push_batch(before);
         const bool study = game_->level_study_active() || game_->run_state().study_phase;
+        const bool waits = game_->run_state().feedback_waits;
         const bool quiet = std::all_of(kinds.begin(), kinds.end(), [&](Kind k) {
-            return does_nothing(before.state, study, k);
+            return does_nothing(before.state, study, k, waits);
         });
-        const bool kept = std::all_of(kinds.begin(), kinds.end(),
-                                      [&](Kind k) { return keeps_state(before.state, study, k); });
+        const bool kept = std::all_of(kinds.begin(), kinds.end(), [&](Kind k) {
+            return keeps_state(before.state, study, k, waits);
+        });
 
         // One frame step as the game runs it; the soak looks between its parts.
         Snapshot mid;
@@ -763,7 +807,7 @@ int Soak::run() {
                  state_label(mid.state));
         }
         const int sessions_before = sessions_;
-        account_events(kinds, before, mid, keep);
+        account_events(kinds, before, mid, keep, waits);
         if (first_session && sessions_ > sessions_before) {
             marathon_ = true;
             first_session = false;
