@@ -113,10 +113,10 @@ void run_web() {
         set_canvas_metrics_source([] { return browser_host_page().canvas_metrics(); });
         loop.game = std::make_unique<Game>();
         loop.overlay = apply_web_dom_overlay(*loop.game, "velnor_33");
-        loop.game->session_logger->on_row_written = [](const FinishedRow& row) {
+        loop.game->on_session_row([](const FinishedRow& row) {
             browser_host_page().session_row_written(
-                row.session_id, row.text, row.file == loop.game->session_logger->log_path());
-        };
+                row.session_id, row.text, row.file == loop.game->session_log().log_path());
+        });
         register_web_session(*loop.game);
     } catch (...) {
         fail_web_loop(loop);
