@@ -36,7 +36,7 @@ int run_native() {
         game = std::make_unique<Game>();
         // Sessions that a killed or crashed copy left become their rows
         // before anything else, and this one is kept as it runs.
-        game->session_logger->recover_at_start();
+        game->recover_sessions();
         // The display may go away under the game (the X server ends, the
         // user logs out): the session is still finished.
         install_display_loss_handler(
