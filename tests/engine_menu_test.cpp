@@ -32,7 +32,7 @@ void press(EngineHarness& h, const Rect& r, bool finger) {
 }
 
 Rect settings_row(const EngineHarness& h, int index) {
-    const UIRenderer& ui = *h.game->ui_renderer;
+    const UIRenderer& ui = h.game->renderer();
     return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
                            SCREEN_HEIGHT, 4)
         .rows.at(static_cast<size_t>(index));
@@ -174,8 +174,8 @@ TEST(EngineMenu, AStoppedRunGoesOnFromTheNextLevelByKeyMouseOrFingerInASessionOf
         }
         ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
         EXPECT_TRUE(h.game->level_study_active());
-        EXPECT_EQ(h.game->level_manager->current_level, 1) << "level 2 built anew";
-        EXPECT_EQ(h.game->level_manager->get_level_info().score, 0);
+        EXPECT_EQ(h.game->levels()->current_level, 1) << "level 2 built anew";
+        EXPECT_EQ(h.game->levels()->get_level_info().score, 0);
         EXPECT_EQ(h.game->run_state().total_trials, 0);
         h.settle();
         h.key(SDLK_SPACE);
@@ -204,7 +204,7 @@ TEST(EngineMenu, ReturnAndAPressBesideTheButtonsStayANewGameFromLevelOne) {
         }
         h.frame();
         EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
-        EXPECT_EQ(h.game->level_manager->current_level, 0);
+        EXPECT_EQ(h.game->levels()->current_level, 0);
         // The new run replaces the stopped one.
         EXPECT_EQ(h.game->resume_level(), std::nullopt);
         EXPECT_FALSE(fs::exists(h.player_dir() / RESUME_POINT_FILE));

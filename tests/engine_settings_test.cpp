@@ -64,7 +64,7 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
         SCOPED_TRACE(c.name);
         EngineHarness h(c.width, c.height, false, c.settings);
         h.start_and_pass_study();
-        const Trial trial = *h.game->level_manager->get_current_trial();
+        const Trial trial = *h.game->levels()->get_current_trial();
         const int chosen = c.right ? h.correct_index() : h.wrong_index();
         h.click(h.game->run_state().option_rects[static_cast<size_t>(chosen)]);
         h.frame();
@@ -88,7 +88,7 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
         room.keep_clear = h.game->run_state().option_rects;
         room.free_area = h.game->run_state().board_rect;
         room.next_button = c.frames < 0;
-        const ToastLayout toast = h.game->ui_renderer->feedback_layout(expected_text, room);
+        const ToastLayout toast = h.game->renderer().feedback_layout(expected_text, room);
         for (const Rect& option : h.game->run_state().option_rects) {
             EXPECT_FALSE(rects_overlap(toast.toast, option));
         }
@@ -154,7 +154,7 @@ TEST(EngineSettings, TheToastThatWaitsTakesEachWayOnAndNoPressTooSoon) {
         EXPECT_EQ(h.game->run_state().state, GameState::FEEDBACK);
         go_on();
         EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
-        EXPECT_EQ(h.game->level_manager->current_trial_index, 1);
+        EXPECT_EQ(h.game->levels()->current_trial_index, 1);
         EXPECT_EQ(h.game->run_state().total_trials, 1);
     }
 }
@@ -166,12 +166,12 @@ std::string play_level_as(EngineHarness& h, const std::vector<int>& wrong_at, bo
     std::string asked;
     int position = 0;
     while (h.game->run_state().state == GameState::PLAYING && position < 60) {
-        const Trial trial = *h.game->level_manager->get_current_trial();
+        const Trial trial = *h.game->levels()->get_current_trial();
         asked += trial.is_target ? 'T' : 'F';
         const bool wrong =
             std::find(wrong_at.begin(), wrong_at.end(), position) != wrong_at.end() ||
             (wrong_fact && trial.is_target);
-        *shown_total = h.game->level_manager->get_level_info().total_questions;
+        *shown_total = h.game->levels()->get_level_info().total_questions;
         h.answer(!wrong);
         ++position;
     }
