@@ -269,10 +269,11 @@ std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_l
         const int w = std::min(label_widths[static_cast<size_t>(i)] + pad, screen_width - 40);
         rects.push_back(Rect{half(screen_width) - half(w), top + i * (h + row_gap), w, h});
     }
-    // The last (the settings) in the top right corner, away from the middle
-    // where a press starts the game.
+    // The last (the settings) at the right end of the title's row: away from
+    // the middle, where a press starts the game, and below the records' note.
     const int w = label_widths.back() + pad;
-    rects.push_back(Rect{screen_width - corner - w, corner, w, medium_line + 24});
+    const int settings_h = medium_line + 24;
+    rects.push_back(Rect{screen_width - corner - w, m.title_y - half(settings_h), w, settings_h});
     return rects;
 }
 

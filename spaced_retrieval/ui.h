@@ -107,7 +107,7 @@ SettingsLayout settings_layout(int large_line, int medium_line, int small_line, 
 
 // The menu's own buttons, each as wide as its label: those before the last
 // (continuing a run) centred between the subtitle and the research-basis
-// badge, the last (the settings) in the top right corner.
+// badge, the last (the settings) at the right end of the title's row.
 std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
                                     int screen_width, int screen_height,
                                     const std::vector<int>& label_widths);

@@ -260,11 +260,13 @@ TEST(EngineMenu, TheButtonsFitTheMenuAtEveryWindowTheGamePicks) {
             // Going on: between the subtitle and the badge.
             ASSERT_GT(rects[0].top(), subtitle_bottom);
             ASSERT_LT(rects[0].bottom(), badge_top);
-            // The settings: in the corner, clear of the title.
+            // The settings: beside the title, clear of it and of the records' note above.
             const int title_w = ui.font_large.measure(lang.get_title());
             const Rect title =
                 place_centered(title_w, ui.font_large.height(), width / 2, m.title_y);
             ASSERT_FALSE(rects_overlap(rects[1], title));
+            ASSERT_GT(rects[1].top(), menu_note_y(ui.small_line) + ui.font_small.height() / 2);
+            ASSERT_LE(rects[1].bottom(), m.subtitle_y - ui.font_medium.height() / 2);
             for (const Rect& r : rects) {
                 ASSERT_GE(r.left(), 0);
                 ASSERT_LE(r.right(), width);
