@@ -18,6 +18,7 @@ FLOORS = {
     "spaced_retrieval/levels": 2,
     "spaced_retrieval/language": 2,
     "spaced_retrieval/constants": 2,
+    "spaced_retrieval/family_facts": 2,
     "spaced_retrieval/ui": 3,
     "spaced_retrieval/ui_font": 3,
     "spaced_retrieval/platform_utils": 3,
@@ -34,7 +35,8 @@ FLOORS = {
     # The browser entry lives beside the native one.
     "spaced_retrieval/main": 5,
 }
-NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants"}
+NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants",
+          "spaced_retrieval/family_facts"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
