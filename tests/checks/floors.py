@@ -19,6 +19,8 @@ FLOORS = {
     "spaced_retrieval/language": 2,
     "spaced_retrieval/constants": 2,
     "spaced_retrieval/family_facts": 2,
+    "spaced_retrieval/caregiver_pin": 2,
+    "spaced_retrieval/family_store*": 2,
     "spaced_retrieval/ui": 3,
     "spaced_retrieval/ui_font": 3,
     "spaced_retrieval/platform_utils": 3,
@@ -36,7 +38,9 @@ FLOORS = {
     "spaced_retrieval/main": 5,
 }
 NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants",
-          "spaced_retrieval/family_facts"}
+          "spaced_retrieval/family_facts", "spaced_retrieval/caregiver_pin",
+          "spaced_retrieval/family_store", "spaced_retrieval/family_store_files_posix",
+          "spaced_retrieval/family_store_files_windows"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
