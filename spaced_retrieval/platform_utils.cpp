@@ -148,7 +148,8 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query,
     }
     // 64-bit so that no reported size can overflow the subtraction.
     long long w = std::clamp(static_cast<long long>(desktop_w) - 60, 1100LL, 1440LL);
-    long long h = std::clamp(static_cast<long long>(desktop_h) - 90, 740LL, 900LL);
+    long long h = std::clamp(static_cast<long long>(desktop_h) - 90, 740LL,
+                             static_cast<long long>(MAX_SCREEN_HEIGHT));
     if (area && area->w > 0 && area->h > 0) {
         // The title bar and the close button stay on the desktop.
         w = std::min(w, static_cast<long long>(area->w) - WINDOW_FRAME_WIDTH);
@@ -243,6 +244,20 @@ fs::path session_log_dir() {
         return *data / "session_logs";
     }
     return utf8_path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";
+#endif
+}
+
+std::optional<fs::path> family_facts_file() {
+#if defined(__EMSCRIPTEN__)
+    return std::nullopt;
+#else
+    char* pref = SDL_GetPrefPath("hwirodam", "family");
+    if (pref == nullptr) {
+        return std::nullopt;
+    }
+    fs::path dir = utf8_path(pref);
+    SDL_free(pref);
+    return dir / "family_facts.json";
 #endif
 }
 

@@ -23,6 +23,7 @@ FLOORS = {
     "spaced_retrieval/family_store*": 2,
     "spaced_retrieval/ui": 3,
     "spaced_retrieval/ui_font": 3,
+    "spaced_retrieval/fact_fit": 3,
     "spaced_retrieval/platform_utils": 3,
     "spaced_retrieval/platform_paths_*": 3,
     "spaced_retrieval/system_font_*": 3,
