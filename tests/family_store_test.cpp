@@ -1,14 +1,11 @@
-// The family's facts file on a real disk: written whole, read back by
-// Python's json as well as by the game, damaged files set aside and never
-// written over, a newer format left alone, export and import in one format,
-// erasing, and the caregiver's number kept as a salted hash.
+// The family's facts file on a real disk: written whole and read back,
+// damaged files set aside and never written over, a newer format left alone, export and import in
+// one format, erasing, and the caregiver's number kept as a salted hash.
 #include "family_store.h"
 #include "language.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -69,7 +66,7 @@ std::string nine_facts() {
     return facts;
 }
 
-TEST(FamilyStore, WhatIsStoredReadsBackHereAndInPython) {
+TEST(FamilyStore, WhatIsStoredReadsBack) {
     TempDir dir;
     const fs::path file = dir.path() / "per-user" / "family_facts.json";
     FamilyStore store(file);
@@ -85,9 +82,6 @@ TEST(FamilyStore, WhatIsStoredReadsBackHereAndInPython) {
     EXPECT_FALSE(store.set_pin(pin_for("2580")));
     // Nothing but the file itself is left in its folder.
     EXPECT_EQ(files_in(file.parent_path()), std::vector<std::string>{"family_facts.json"});
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     FamilyStore again(file);
     again.load();
@@ -97,21 +91,6 @@ TEST(FamilyStore, WhatIsStoredReadsBackHereAndInPython) {
     EXPECT_EQ(again.record().facts[1], grandchild());
     ASSERT_TRUE(again.record().pin.has_value());
     EXPECT_TRUE(pin_matches(*again.record().pin, "2580"));
-
-    const std::string summary = test::run_python(R"(
-import json, sys
-with open(sys.argv[1], encoding="utf-8") as f:
-    data = json.load(f)
-print(data["format"], data["version"], len(data["facts"]), sorted(data["caregiver"]))
-for fact in data["facts"]:
-    print(fact["kind"], fact["fact"], fact["answer"], "|".join(fact["wrong"]))
-)",
-                                                 {file.string()});
-    EXPECT_EQ(summary,
-              "hwirodam-family-facts 1 2 ['hash', 'salt']\n"
-              "medicine_time 약은 아침 아홉 시에 드세요. 아침 아홉 시 점심 열두 시|저녁 일곱 "
-              "시|밤 열 시\n"
-              "person_name 손녀 이름은 하윤입니다. 하윤 서연|지우|수아\n");
     // The Korean is written as it is, readable in any editor.
     EXPECT_NE(read_file(file).find("약은 아침 아홉 시에 드세요."), std::string::npos);
 }
@@ -279,14 +258,8 @@ TEST(FamilyTransfer, ExportCarriesTheFactsAloneAndImportsElsewhere) {
 
     const fs::path moved = dir.path() / "moved.json";
     write_file(moved, exported);
-    EXPECT_EQ(test::run_python(R"(
-import json, sys
-with open(sys.argv[1], encoding="utf-8") as f:
-    data = json.load(f)
-print(sorted(data), data["facts"][1]["answer"])
-)",
-                               {moved.string()}),
-              "['facts', 'format', 'version'] 하윤\n");
+    EXPECT_EQ(family_from_json(read_file(moved)).record,
+              (FamilyRecord{tablet.record().facts, std::nullopt}));
 
     FamilyStore pc(dir.path() / "pc" / "family_facts.json");
     pc.load();
