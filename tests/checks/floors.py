@@ -26,6 +26,7 @@ FLOORS = {
     "spaced_retrieval/ui": 3,
     "spaced_retrieval/ui_font": 3,
     "spaced_retrieval/fact_fit": 3,
+    "spaced_retrieval/text_field": 3,
     "spaced_retrieval/platform_utils": 3,
     "spaced_retrieval/platform_paths_*": 3,
     "spaced_retrieval/system_font_*": 3,
