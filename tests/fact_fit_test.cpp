@@ -17,7 +17,8 @@
 namespace hwirodam {
 
 void PrintTo(const FactProblem& p, std::ostream* os) {
-    *os << "{field " << static_cast<int>(p.field) << ", " << p.index << ", " << p.message_key << "}";
+    *os << "{field " << static_cast<int>(p.field) << ", " << p.index << ", " << p.message_key
+        << "}";
 }
 
 namespace {
@@ -126,7 +127,8 @@ TEST_F(FactFitTest, EachTextTooLongOrNotDrawableIsNamedWithItsMessage) {
         {"a picture character the font lacks",
          with([](FamilyFact& f) { f.fact = "약은 아침 아홉 시에 드세요. \U0001F48A"; }),
          {{FactField::FACT, 0, "family_missing_glyph"}}},
-        {"a Thai letter the font lacks", with([](FamilyFact& f) { f.wrong[2] = "밤 \u0e01"; }),
+        {"a Thai letter the font lacks",
+         with([](FamilyFact& f) { f.wrong[2] = "밤 \u0e01"; }),
          {{FactField::WRONG, 2, "family_missing_glyph"}}},
         {"two fields at once",
          with([](FamilyFact& f) {
