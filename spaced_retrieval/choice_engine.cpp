@@ -412,6 +412,26 @@ bool ChoiceGame::host_stop() {
     return running;
 }
 
+bool ChoiceGame::start_family_game(std::vector<FactEntry> facts) {
+    if (state != GameState::MENU || facts.empty()) {
+        return false;
+    }
+    level_manager = std::make_unique<LevelManager>(std::move(facts), FILLERS, random_engine());
+    family_game_ = true;
+    total_score = 0;
+    total_trials = 0;
+    start_level(0);
+    _note_screen();
+    return true;
+}
+
+void ChoiceGame::_use_built_in_facts() {
+    if (family_game_) {
+        level_manager = std::make_unique<LevelManager>();
+        family_game_ = false;
+    }
+}
+
 bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
 
 void ChoiceGame::_note_screen() {
@@ -431,6 +451,7 @@ void ChoiceGame::_leave_play() {
 }
 
 void ChoiceGame::_page_reset_run() {
+    _use_built_in_facts();
     total_score = 0;
     total_trials = 0;
     license_scroll_offset = 0;
@@ -675,6 +696,7 @@ void ChoiceGame::start_level(int level_index) {
 }
 
 void ChoiceGame::_start_new_game() {
+    _use_built_in_facts();
     total_score = 0;
     total_trials = 0;
     start_level(0);

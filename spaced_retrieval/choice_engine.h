@@ -179,6 +179,10 @@ class ChoiceGame {
     // The host ends the running session as "stopped" and leaves a level for
     // the menu; true when a session was running.
     bool host_stop();
+    // From the menu, a new game whose levels are drawn from the family's own
+    // facts with the built-in fillers, gaps and screens; true when started.
+    // The menu's own new game goes back to the built-in facts.
+    bool start_family_game(std::vector<FactEntry> facts);
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
@@ -291,12 +295,16 @@ class ChoiceGame {
     void _page_advance_level();
     void _scroll_license(long long lines);
     void _toggle_fullscreen();
+    // The built-in facts again after a family game.
+    void _use_built_in_facts();
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
 
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
+    // The levels come from the family's facts, not the built-in ones.
+    bool family_game_ = false;
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;
