@@ -53,9 +53,10 @@ TEST(FactFitBoxes, AreTheRoomThePlayScreenGivesOnTheNarrowestWindows) {
         EXPECT_EQ(int_of(blocks[1].find("fontSize")), boxes.sentence_font_size);
         EXPECT_EQ(blocks[2].y - blocks[1].y, boxes.sentence_rows * boxes.sentence_row_height);
         EXPECT_EQ(boxes.medium_font_size, FONT_SIZE_MEDIUM);
-        EXPECT_EQ(h.game->prompt_rect.w, boxes.prompt_width);
-        ASSERT_FALSE(h.game->option_rects.empty());
-        for (const Rect& option : h.game->option_rects) EXPECT_EQ(option.w, boxes.option_width);
+        EXPECT_EQ(h.game->run_state().prompt_rect.w, boxes.prompt_width);
+        ASSERT_FALSE(h.game->run_state().option_rects.empty());
+        for (const Rect& option : h.game->run_state().option_rects)
+            EXPECT_EQ(option.w, boxes.option_width);
     }
     // The taller window draws larger, so it is the tighter one for widths.
     EXPECT_GT(windows[1].medium_font_size, windows[0].medium_font_size);

@@ -39,7 +39,7 @@ TEST(FamilyGame, TheTemplatesFactIsStudiedAndAskedWithTheCaregiversOptions) {
     h.frame();
     ASSERT_TRUE(h.game->start_family_game(to_fact_table({medicine()})));
     h.frame();
-    ASSERT_EQ(h.game->state, GameState::PLAYING);
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
     ASSERT_TRUE(h.game->level_study_active());
     const auto blocks = h.game->_build_web_content_blocks();
     ASSERT_EQ(blocks.size(), 4u);
@@ -68,8 +68,8 @@ TEST(FamilyGame, TheTemplatesFactIsStudiedAndAskedWithTheCaregiversOptions) {
     }
     h.settle();
     h.play_level(true);
-    EXPECT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
-    EXPECT_EQ(h.game->summary_lines, std::vector<std::string>{"이번 단계 점수 6 / 6"});
+    EXPECT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
+    EXPECT_EQ(h.game->run_state().summary_lines, std::vector<std::string>{"이번 단계 점수 6 / 6"});
 
     // The next level draws from the family's facts again, with longer gaps later.
     h.next_level();
@@ -90,7 +90,7 @@ TEST(FamilyGame, TheSessionRowIsTheGamesOwnAndHoldsNothingOfTheFacts) {
     h.answer(false);
     h.key(SDLK_ESCAPE);
     h.frame();
-    ASSERT_EQ(h.game->state, GameState::MENU);
+    ASSERT_EQ(h.game->run_state().state, GameState::MENU);
     const auto rows = h.rows();
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 12u);
@@ -116,7 +116,7 @@ TEST(FamilyGame, TheMenusOwnNewGameIsTheBuiltInOne) {
     for (int round = 0; round < 20; ++round) {
         h.key(SDLK_RETURN);
         h.frame();
-        ASSERT_EQ(h.game->state, GameState::PLAYING);
+        ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
         const FactEntry& fact = *h.game->level_manager->fact;
         EXPECT_TRUE(std::any_of(FACTS.begin(), FACTS.end(), [&](const FactEntry& f) {
             return f.fact == fact.fact;
@@ -139,14 +139,14 @@ TEST(FamilyGame, StartsOnlyFromTheMenuAndWithAFact) {
     EngineHarness h;
     h.frame();
     EXPECT_FALSE(h.game->start_family_game({}));
-    EXPECT_EQ(h.game->state, GameState::MENU);
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
     h.key(SDLK_RETURN);
     h.frame();
-    ASSERT_EQ(h.game->state, GameState::PLAYING);
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
     const std::string before = h.game->level_manager->fact->fact;
     EXPECT_FALSE(h.game->start_family_game(to_fact_table({medicine()})));
     EXPECT_EQ(h.game->level_manager->fact->fact, before);
-    EXPECT_EQ(h.game->state, GameState::PLAYING);
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
 }
 
 }  // namespace
