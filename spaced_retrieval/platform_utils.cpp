@@ -250,7 +250,7 @@ std::optional<fs::path> family_facts_file() {
 #if defined(__EMSCRIPTEN__)
     return std::nullopt;
 #else
-    char* pref = SDL_GetPrefPath("hwirodam", "family");
+    char* pref = SDL_GetPrefPath(PROGRAM_FOLDER, "family");
     if (pref == nullptr) {
         return std::nullopt;
     }
