@@ -93,6 +93,15 @@ const KeyCase KEY_CASES[] = {
      "새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요."},
     {"family_import_invalid", "파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다."},
     {"family_save_failed", "저장하지 못했습니다. 다시 해 보세요."},
+    {"caregiver_settings", "보호자 설정"},
+    {"caregiver_choose_pin", "보호자 번호로 쓸 숫자 네 자리를 정해 주세요."},
+    {"caregiver_confirm_pin", "같은 번호를 한 번 더 눌러 주세요."},
+    {"caregiver_ask_pin", "보호자 번호 네 자리를 눌러 주세요."},
+    {"caregiver_forgot_pin",
+     "번호를 잊으셨으면 넣어 둔 가족 이야기를 모두 지우고 번호를 새로 정합니다. 지울까요?"},
+    {"caregiver_pin_four_digits", "숫자 네 자리를 눌러 주세요."},
+    {"caregiver_pin_mismatch", "처음 정한 번호와 다릅니다. 다시 정해 주세요."},
+    {"caregiver_pin_wrong", "번호가 맞지 않습니다. 다시 눌러 주세요."},
 };
 
 const char* const LICENSE_LINES[] = {

@@ -47,12 +47,13 @@ FLOOR_ROWS = [
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
-     "`family_facts_test`, `family_store_test`, `family_file_test`", [
+     "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
         ("spaced_retrieval/family_facts", "the family's facts: record, templates, checks"),
         ("spaced_retrieval/caregiver_pin", "the caregiver's number as a salted hash"),
+        ("spaced_retrieval/caregiver_gate", "the number chosen, asked, forgotten"),
         ("spaced_retrieval/family_store*", "the facts file; `family_store_files_*` per system"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
@@ -65,6 +66,7 @@ FLOOR_ROWS = [
 FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}
 NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants",
           "spaced_retrieval/family_facts", "spaced_retrieval/caregiver_pin",
+          "spaced_retrieval/caregiver_gate",
           "spaced_retrieval/family_store", "spaced_retrieval/family_store_files_posix",
           "spaced_retrieval/family_store_files_windows"}
 BROWSER = 5
