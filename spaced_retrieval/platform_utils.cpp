@@ -1,5 +1,7 @@
 #include "platform_utils.h"
 
+#include "../shared/user_data_dir.h"
+
 #include "../shared/shared_session_logger.h"
 #include "../shared/utf8.h"
 #include "constants.h"
@@ -236,11 +238,12 @@ fs::path session_log_dir() {
         if (auto dir = packaged_log_dir(*data)) {
             return *dir;
         }
+        // Never the program's own folder, which its README says may be
+        // deleted: with no per-user folder at all the rows are printed.
         if (auto dir = user_session_log_dir(PROGRAM_FOLDER)) {
             return *dir;
         }
-        // No per-user folder: the logger refuses the system one and says so.
-        return *data / "session_logs";
+        return fs::path();
     }
     return default_session_log_dir();
 #endif
@@ -250,13 +253,11 @@ std::optional<fs::path> family_facts_file() {
 #if defined(__EMSCRIPTEN__)
     return std::nullopt;
 #else
-    char* pref = SDL_GetPrefPath(PROGRAM_FOLDER, "family");
-    if (pref == nullptr) {
+    const std::optional<fs::path> data = user_data_dir(PROGRAM_FOLDER);
+    if (!data) {
         return std::nullopt;
     }
-    fs::path dir = utf8_path(pref);
-    SDL_free(pref);
-    return dir / "family_facts.json";
+    return *data / "family" / "family_facts.json";
 #endif
 }
 

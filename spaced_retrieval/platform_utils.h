@@ -89,8 +89,9 @@ inline constexpr const char* PROGRAM_FOLDER = "hwirodam";
 std::filesystem::path session_log_dir();
 // The family's facts file, in the per-user data folder in every native run
 // (a development tree included: the facts are private, never in the
-// sources). Nothing when the system gives no such folder, and in the
-// browser, where the page keeps them.
+// sources); the folder is made when the first fact is stored. Nothing when
+// the system names no such folder, and in the browser, where the page
+// keeps them.
 std::optional<std::filesystem::path> family_facts_file();
 
 extern const std::string FONT_RELATIVE_PATH;  // assets/fonts/malgun.ttf
@@ -109,13 +110,19 @@ struct SystemFontFile {
 };
 // Regular-style face of the installed family whose simplified name matches.
 std::optional<SystemFontFile> find_system_font(const std::string& simplified_family);
-// Font file, then system family, then the built-in font. Never fails except
-// when SDL_ttf itself cannot start (throws std::runtime_error).
+// The most regular installed face of any family that has the Hangul
+// syllables, for a system without the named family.
+std::optional<SystemFontFile> find_hangul_system_font();
+// Font file, then system family, then any installed Korean font, then the
+// built-in font (saying so once on standard error). Never fails except when
+// SDL_ttf itself cannot start (throws std::runtime_error).
 Font load_ui_font(int size);
 // The same chain with another system family in place of get_font_name().
 Font load_ui_font(int size, const std::string& system_family);
 // The font compiled into the program, always available.
 Font load_builtin_font(int size);
+// Whether `font` draws the game's Korean texts (the built-in font does not).
+bool draws_korean(const Font& font);
 
 // ---- Pointer mapping -----------------------------------------------------
 

@@ -272,7 +272,6 @@ TEST_F(ResourcePaths, FamilyFactsLiveInThePerUserDataFolder) {
     const std::optional<fs::path> file = family_facts_file();
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(*file, home.path() / "hwirodam" / "family" / "family_facts.json");
-    EXPECT_TRUE(fs::is_directory(file->parent_path()));
 }
 
 TEST_F(ResourcePaths, JoinsWithTheBaseWhetherOrNotTheFileExists) {
