@@ -50,7 +50,7 @@ TEST(FamilyGame, TheTemplatesFactIsStudiedAndAskedWithTheCaregiversOptions) {
     h.settle();
     h.key(SDLK_SPACE);
     h.frame();
-    const std::optional<Trial> first = h.game->level_manager->get_current_trial();
+    const std::optional<Trial> first = h.game->levels()->get_current_trial();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->prompt, "약은 몇 시에 드시기로 했나요?");
     EXPECT_EQ(std::set<std::string>(first->options.begin(), first->options.end()),
@@ -61,8 +61,8 @@ TEST(FamilyGame, TheTemplatesFactIsStudiedAndAskedWithTheCaregiversOptions) {
     EXPECT_EQ(shown.front(), "약은 몇 시에 드시기로 했나요?");
     EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), first->options);
 
-    EXPECT_EQ(pattern_of(h.game->level_manager->trials), "TFTFFT");
-    for (const Trial& trial : h.game->level_manager->trials) {
+    EXPECT_EQ(pattern_of(h.game->levels()->trials), "TFTFFT");
+    for (const Trial& trial : h.game->levels()->trials) {
         EXPECT_TRUE(trial.is_target ? trial.prompt == first->prompt : is_filler(trial.prompt))
             << trial.prompt;
     }
@@ -73,8 +73,8 @@ TEST(FamilyGame, TheTemplatesFactIsStudiedAndAskedWithTheCaregiversOptions) {
 
     // The next level draws from the family's facts again, with longer gaps later.
     h.next_level();
-    EXPECT_EQ(h.game->level_manager->fact->fact, "약은 아침 아홉 시에 드세요.");
-    EXPECT_EQ(h.game->level_manager->current_level, 1);
+    EXPECT_EQ(h.game->levels()->fact->fact, "약은 아침 아홉 시에 드세요.");
+    EXPECT_EQ(h.game->levels()->current_level, 1);
 }
 
 TEST(FamilyGame, TheSessionRowIsTheGamesOwnAndHoldsNothingOfTheFacts) {
@@ -117,7 +117,7 @@ TEST(FamilyGame, TheMenusOwnNewGameIsTheBuiltInOne) {
         h.key(SDLK_RETURN);
         h.frame();
         ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
-        const FactEntry& fact = *h.game->level_manager->fact;
+        const FactEntry& fact = *h.game->levels()->fact;
         EXPECT_TRUE(std::any_of(FACTS.begin(), FACTS.end(), [&](const FactEntry& f) {
             return f.fact == fact.fact;
         })) << fact.fact;
@@ -132,7 +132,7 @@ TEST(FamilyGame, TheMenusOwnNewGameIsTheBuiltInOne) {
     h.frame();
     h.settle();
     ASSERT_TRUE(h.game->page_action("start"));
-    EXPECT_NE(h.game->level_manager->fact->fact, "약은 아침 아홉 시에 드세요.");
+    EXPECT_NE(h.game->levels()->fact->fact, "약은 아침 아홉 시에 드세요.");
 }
 
 TEST(FamilyGame, StartsOnlyFromTheMenuAndWithAFact) {
@@ -143,9 +143,9 @@ TEST(FamilyGame, StartsOnlyFromTheMenuAndWithAFact) {
     h.key(SDLK_RETURN);
     h.frame();
     ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
-    const std::string before = h.game->level_manager->fact->fact;
+    const std::string before = h.game->levels()->fact->fact;
     EXPECT_FALSE(h.game->start_family_game(to_fact_table({medicine()})));
-    EXPECT_EQ(h.game->level_manager->fact->fact, before);
+    EXPECT_EQ(h.game->levels()->fact->fact, before);
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
 }
 
