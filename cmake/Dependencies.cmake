@@ -47,19 +47,26 @@ else()
   endif()
 endif()
 
+# Replacing the family's facts file whole differs by system too.
+if(WIN32)
+  set(HWIRODAM_STORE_SOURCES family_store_files_windows.cpp)
+else()
+  set(HWIRODAM_STORE_SOURCES family_store_files_posix.cpp)
+endif()
+
 # nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds
-# search only their own roots, so the header is looked up outside them and
-# reached through a folder that holds it alone: the host's other headers
-# never come onto a cross build's include path.
-find_path(HWIRODAM_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include
-          NO_CMAKE_FIND_ROOT_PATH)
-if(NOT HWIRODAM_NLOHMANN_INCLUDE)
+# (mingw-w64, Emscripten) use the same headers through a folder of their own
+# in the build tree, so the host's other headers stay off their path.
+find_path(HWIRODAM_JSON_INCLUDE_DIR nlohmann/json.hpp
+  HINTS /usr/include NO_CMAKE_FIND_ROOT_PATH)
+if(NOT HWIRODAM_JSON_INCLUDE_DIR)
   message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev")
 endif()
-set(_nlohmann_only "${CMAKE_BINARY_DIR}/nlohmann-include")
-file(MAKE_DIRECTORY "${_nlohmann_only}")
-if(NOT EXISTS "${_nlohmann_only}/nlohmann")
-  file(CREATE_LINK "${HWIRODAM_NLOHMANN_INCLUDE}/nlohmann" "${_nlohmann_only}/nlohmann" SYMBOLIC)
-endif()
 add_library(hwirodam_json INTERFACE)
-target_include_directories(hwirodam_json SYSTEM INTERFACE "${_nlohmann_only}")
+if(CMAKE_CROSSCOMPILING)
+  set(_json_copy "${CMAKE_BINARY_DIR}/json-include")
+  file(COPY "${HWIRODAM_JSON_INCLUDE_DIR}/nlohmann" DESTINATION "${_json_copy}")
+  target_include_directories(hwirodam_json SYSTEM INTERFACE "${_json_copy}")
+else()
+  target_include_directories(hwirodam_json SYSTEM INTERFACE "${HWIRODAM_JSON_INCLUDE_DIR}")
+endif()

@@ -2,21 +2,23 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace hwirodam {
 
 namespace {
 
-std::size_t random_index(std::size_t count) {
+std::size_t random_index(std::size_t count, std::mt19937_64& engine) {
     std::uniform_int_distribution<std::size_t> pick(0, count - 1);
-    return pick(random_engine());
+    return pick(engine);
 }
 
 // `count` distinct elements (all of them if there are fewer), in random order:
 // a partial Fisher-Yates shuffle over the indexes.
 template <typename T>
-std::vector<T> random_sample(const std::vector<T>& items, std::size_t count) {
+std::vector<T> random_sample(const std::vector<T>& items, std::size_t count,
+                             std::mt19937_64& engine) {
     count = std::min(count, items.size());
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -24,15 +26,15 @@ std::vector<T> random_sample(const std::vector<T>& items, std::size_t count) {
     drawn.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uniform_int_distribution<std::size_t> pick(i, order.size() - 1);
-        std::swap(order[i], order[pick(random_engine())]);
+        std::swap(order[i], order[pick(engine)]);
         drawn.push_back(items[order[i]]);
     }
     return drawn;
 }
 
 template <typename T>
-void random_shuffle(std::vector<T>& items) {
-    std::shuffle(items.begin(), items.end(), random_engine());
+void random_shuffle(std::vector<T>& items, std::mt19937_64& engine) {
+    std::shuffle(items.begin(), items.end(), engine);
 }
 
 const std::string STUDY_TITLE = "이것을 외워 두세요";
@@ -60,10 +62,16 @@ LevelConfig get_level_config(int level_index) {
 
 std::vector<std::string> _build_options(const std::string& answer,
                                         const std::vector<std::string>& wrong) {
+    return _build_options(answer, wrong, random_engine());
+}
+
+std::vector<std::string> _build_options(const std::string& answer,
+                                        const std::vector<std::string>& wrong,
+                                        std::mt19937_64& engine) {
     std::vector<std::string> options =
-        random_sample(wrong, static_cast<std::size_t>(OPTION_COUNT - 1));
+        random_sample(wrong, static_cast<std::size_t>(OPTION_COUNT - 1), engine);
     options.push_back(answer);
-    random_shuffle(options);
+    random_shuffle(options, engine);
     return options;
 }
 
@@ -78,13 +86,21 @@ std::mt19937_64& random_engine() {
     return engine;
 }
 
+LevelManager::LevelManager() : LevelManager(FACTS, FILLERS, random_engine()) {}
+
+LevelManager::LevelManager(std::vector<FactEntry> facts, std::vector<FillerEntry> fillers,
+                           std::mt19937_64& engine)
+    : facts_(std::move(facts)), fillers_(std::move(fillers)), engine_(&engine) {
+    if (facts_.empty()) throw std::invalid_argument("LevelManager needs at least one fact");
+}
+
 void LevelManager::start_level(int level_index) {
     current_level = level_index;
     current_trial_index = 0;
     score = 0;
 
     const LevelConfig config = get_level_config(level_index);
-    const FactEntry& chosen = FACTS[random_index(FACTS.size())];
+    const FactEntry& chosen = facts_[random_index(facts_.size(), *engine_)];
     fact = chosen;
 
     study_screens.clear();
@@ -92,7 +108,7 @@ void LevelManager::start_level(int level_index) {
 
     const int filler_slots = std::accumulate(config.gaps.begin(), config.gaps.end(), 0);
     const std::vector<FillerEntry> drawn =
-        random_sample(FILLERS, static_cast<std::size_t>(filler_slots));
+        random_sample(fillers_, static_cast<std::size_t>(filler_slots), *engine_);
 
     trials.clear();
     trial_gaps_.clear();
@@ -105,12 +121,12 @@ void LevelManager::start_level(int level_index) {
             if (cursor >= drawn.size()) continue;
             const FillerEntry& filler = drawn[cursor++];
             trials.emplace_back(filler.question, filler.answer,
-                                _build_options(filler.answer, filler.wrong), false);
+                                _build_options(filler.answer, filler.wrong, *engine_), false);
             trial_gaps_.push_back(-1);
             asked_fillers_.push_back(filler.question);
         }
         trials.emplace_back(chosen.question, chosen.answer,
-                            _build_options(chosen.answer, chosen.wrong), true);
+                            _build_options(chosen.answer, chosen.wrong, *engine_), true);
         trial_gaps_.push_back(gap);
     }
     current_trial = trials.front();
@@ -118,21 +134,22 @@ void LevelManager::start_level(int level_index) {
 
 std::vector<Trial> LevelManager::fresh_fillers(int count) {
     std::vector<FillerEntry> unused;
-    for (const FillerEntry& filler : FILLERS) {
+    for (const FillerEntry& filler : fillers_) {
         if (std::find(asked_fillers_.begin(), asked_fillers_.end(), filler.question) ==
             asked_fillers_.end()) {
             unused.push_back(filler);
         }
     }
-    std::vector<FillerEntry> drawn = random_sample(unused, static_cast<std::size_t>(count));
+    std::vector<FillerEntry> drawn =
+        random_sample(unused, static_cast<std::size_t>(count), *engine_);
     // Only a level that has used the whole table asks one again.
-    while (static_cast<int>(drawn.size()) < count && !FILLERS.empty()) {
-        drawn.push_back(FILLERS[random_index(FILLERS.size())]);
+    while (static_cast<int>(drawn.size()) < count && !fillers_.empty()) {
+        drawn.push_back(fillers_[random_index(fillers_.size(), *engine_)]);
     }
     std::vector<Trial> out;
     for (const FillerEntry& filler : drawn) {
         out.emplace_back(filler.question, filler.answer,
-                         _build_options(filler.answer, filler.wrong), false);
+                         _build_options(filler.answer, filler.wrong, *engine_), false);
         asked_fillers_.push_back(filler.question);
     }
     return out;
@@ -163,7 +180,7 @@ bool LevelManager::ask_again_after_miss() {
             inserted_gaps.push_back(-1);
         }
         inserted.emplace_back(fact->question, fact->answer,
-                              _build_options(fact->answer, fact->wrong), true);
+                              _build_options(fact->answer, fact->wrong, *engine_), true);
         inserted_gaps.push_back(gap);
     }
     extra_askings_ += static_cast<int>(again.size());

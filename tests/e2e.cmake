@@ -16,3 +16,11 @@ set_tests_properties(web_fault_browser PROPERTIES RESOURCE_LOCK hwirodam_web_tre
 add_test(NAME e2e_native_player
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_player.py" "${CMAKE_BINARY_DIR}")
 set_tests_properties(e2e_native_player PROPERTIES TIMEOUT 600)
+
+# Hangul typed into a caregiver's text field by xdotool, ending in a stored fact.
+add_executable(hwirodam_type_fact "${CMAKE_CURRENT_SOURCE_DIR}/e2e/type_fact.cpp")
+target_link_libraries(hwirodam_type_fact PRIVATE hwirodam_presentation)
+add_test(NAME e2e_native_typing
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_typing.py"
+          $<TARGET_FILE:hwirodam_type_fact>)
+set_tests_properties(e2e_native_typing PROPERTIES TIMEOUT 300)
