@@ -36,7 +36,7 @@ file(GLOB HWIRODAM_SHOWN_TEXT_FILES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/spaced_retrieval/*.cpp" "${CMAKE_SOURCE_DIR}/spaced_retrieval/*.h"
   "${CMAKE_SOURCE_DIR}/shared/*.cpp" "${CMAKE_SOURCE_DIR}/shared/*.h"
   "${CMAKE_SOURCE_DIR}/web/*.js" "${CMAKE_SOURCE_DIR}/web/*.html" "${CMAKE_SOURCE_DIR}/web/*.css"
-  "${CMAKE_SOURCE_DIR}/web/js/*.js")
+  "${CMAKE_SOURCE_DIR}/web/js/*/*.js")
 
 # Writes the part of the font INPUT that the browser build needs into OUTPUT:
 #   hwirodam_font_subset(INPUT OUTPUT [KS_X_1001] [ASCII] [TEXT_FROM file...])

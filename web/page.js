@@ -1,17 +1,17 @@
 // The host page of 휘로담's browser build: wires the page's parts together and
 // loads the game. The game draws on the canvas and describes, once per change,
-// what the page draws over it (js/overlay.js); page buttons go back as actions.
-import { installColumn } from './js/column.js';
-import { installDialogs } from './js/dialogs.js';
-import { startGame } from './js/loader.js';
-import { buildLogFile, installLogStore, loadLog } from './js/log-store.js';
-import { installOffline } from './js/offline.js';
-import { installOverlay, layout, onDraw } from './js/overlay.js';
-import { claimPlay, installPlayLock, playLockReady } from './js/play-lock.js';
-import { installProgress } from './js/progress.js';
-import { installQuit } from './js/quit.js';
-import { installSessionKeeper, rowWritten } from './js/session-keeper.js';
-import { installSpeech, readAloudFor, stopSpeaking } from './js/speech.js';
+// what the page draws over it (js/view/overlay.js); page buttons go back as actions.
+import { installColumn } from './js/view/column.js';
+import { installDialogs } from './js/view/dialogs.js';
+import { startGame } from './js/app/loader.js';
+import { buildLogFile, installLogStore, loadLog } from './js/log/log-store.js';
+import { installOffline } from './js/app/offline.js';
+import { installOverlay, layout, onDraw } from './js/view/overlay.js';
+import { claimPlay, installPlayLock, playLockReady } from './js/app/play-lock.js';
+import { installProgress } from './js/view/progress.js';
+import { installQuit } from './js/view/quit.js';
+import { installSessionKeeper, rowWritten } from './js/log/session-keeper.js';
+import { installSpeech, readAloudFor, stopSpeaking } from './js/view/speech.js';
 
 // The order matters where parts share a payload: the progress view and the
 // question to stop close before the dialog is drawn, the column is built
@@ -23,8 +23,8 @@ installColumn();
 installDialogs();
 installSpeech();
 onDraw({ after: (previous, next) => readAloudFor(previous, next) });
-installLogStore();
-installSessionKeeper();
+installLogStore({ onDraw });
+installSessionKeeper({ onDraw });
 installPlayLock();
 installOffline();
 

@@ -69,6 +69,43 @@ class Floors(unittest.TestCase):
                     self.assertIn(expected, proc.stdout)
 
 
+class PageFloors(unittest.TestCase):
+    # (file, text, the problem expected, or None for a clean tree)
+    CASES = [
+        ("web/js/view/overlay.js", "import { page } from '../base/shell.js';\n", None),
+        ("web/js/log/log-store.js", "import { onDraw } from '../view/overlay.js';\n",
+         "page floor 2 imports page floor 3"),
+        ("web/js/log/log-store.js", "import {\n  a,\n  b,\n} from '../app/loader.js';\n",
+         "page floor 2 imports page floor 4"),
+        ("web/js/base/shell.js", "export { x } from '../log/sessions.js';\n",
+         "page floor 1 imports page floor 2"),
+        ("web/js/base/shell.js", "const m = await import('../view/overlay.js');\n",
+         "page floor 1 imports page floor 3"),
+        ("web/js/view/overlay.js", "import { x } from '../../page.js';\n",
+         "page floor 3 imports page floor 5"),
+        ("web/js/view/overlay.js", "import { x } from '../extra/thing.js';\n", "has no floor"),
+        ("web/js/stray.js", "", "no floor"),
+        ("web/page.js", "import { startGame } from './js/app/loader.js';\n", None),
+    ]
+
+    def test_cases(self):
+        for rel, text, expected in self.CASES:
+            with self.subTest(file=rel, text=text), tempfile.TemporaryDirectory() as tmp:
+                for d in ("shared", "spaced_retrieval"):
+                    os.makedirs(os.path.join(tmp, d))
+                for f in ["web/js/base/shell.js", "web/js/log/sessions.js", "web/js/view/overlay.js",
+                          "web/js/app/loader.js", "web/page.js"]:
+                    write(tmp, f, "export const x = 1;\n")
+                write(tmp, rel, text)
+                proc = run("floors.py", tmp)
+                if expected is None:
+                    self.assertEqual(proc.returncode, 0, proc.stdout)
+                else:
+                    self.assertEqual(proc.returncode, 1, proc.stdout)
+                    self.assertIn(f"{rel}:1: " if text else f"{rel}: ", proc.stdout)
+                    self.assertIn(expected, proc.stdout)
+
+
 class Format(unittest.TestCase):
     def test_names_the_misformatted_file_outside_git(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -2,8 +2,10 @@
 """The floors of the house, checked on the #include lines of the game's own
 sources: a file may include what stands on its own floor or below, never
 above; `levels`, `language` and `constants` include no SDL at all; only the
-browser floor talks to Emscripten. Every source file needs a floor here, so
-a new module is placed on purpose.
+browser floor talks to Emscripten. The page's modules stand on floors of
+their own, one folder of `web/js/` each, checked the same way on their
+`import` lines. Every source file needs a floor here, so a new module is
+placed on purpose.
 
     floors.py SOURCE
 """
@@ -39,6 +41,23 @@ BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
+# The page's floors, one folder of web/js each: what every part shares, the
+# session log, what is drawn and said, the application around them. page.js
+# wires them all together.
+PAGE_FLOORS = {
+    "web/js/base": 1,
+    "web/js/log": 2,
+    "web/js/view": 3,
+    "web/js/app": 4,
+    "web/page.js": 5,
+}
+PAGE_DIR = "web/js"
+# Static imports and re-exports (their specifier after `from`, possibly over
+# several lines), bare imports, and dynamic ones.
+IMPORT = re.compile(
+    r"""(?:^[ \t]*(?:import|export)\b[^;'"]*?\bfrom\s*|^[ \t]*import\s*|\bimport\s*\(\s*)(['"])([^'"]+)\1""",
+    re.M)
+
 
 def floor_of(module):
     for pattern, floor in FLOORS.items():
@@ -49,8 +68,46 @@ def floor_of(module):
     return None
 
 
-def problems(source):
+def page_floor_of(rel):
+    if rel in PAGE_FLOORS:
+        return PAGE_FLOORS[rel]
+    return PAGE_FLOORS.get(os.path.dirname(rel))
+
+
+def page_problems(source):
+    if not os.path.isdir(os.path.join(source, PAGE_DIR)):
+        return []
+    modules = ["web/page.js"] if os.path.isfile(os.path.join(source, "web/page.js")) else []
+    for folder, dirs, names in os.walk(os.path.join(source, PAGE_DIR)):
+        dirs.sort()
+        for name in sorted(names):
+            if name.endswith(".js"):
+                modules.append(os.path.relpath(os.path.join(folder, name), source).replace(os.sep, "/"))
     found = []
+    for path in modules:
+        floor = page_floor_of(path)
+        if floor is None:
+            found.append(f"{path}: no floor; put it in a folder that has one in tests/checks/floors.py")
+            continue
+        with open(os.path.join(source, path), encoding="utf-8") as f:
+            text = f.read()
+        for m in IMPORT.finditer(text):
+            spec = m.group(2)
+            if not spec.startswith("."):
+                continue
+            line = text.count("\n", 0, m.start()) + 1
+            target = os.path.normpath(os.path.join(os.path.dirname(path), spec)).replace(os.sep, "/")
+            target_floor = page_floor_of(target)
+            where = f"{path}:{line}: import '{spec}'"
+            if target_floor is None:
+                found.append(f"{where}: {target} has no floor")
+            elif target_floor > floor:
+                found.append(f"{where}: page floor {floor} imports page floor {target_floor}")
+    return found
+
+
+def problems(source):
+    found = page_problems(source)
     for d in DIRS:
         for name in sorted(os.listdir(os.path.join(source, d))):
             if not name.endswith((".h", ".cpp")):

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
-import { TEXTS } from '../js/log-store.js';
+import { TEXTS } from '../js/log/log-store.js';
 import {
   LOG_PATH,
   answer,

@@ -5,7 +5,7 @@
 // (the whole file in one record) over on its first start, losing nothing.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { TEXTS } from '../js/log-store.js';
+import { TEXTS } from '../js/log/log-store.js';
 import { LOG_PATH, gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
 import {
   answerAll,

@@ -13,7 +13,7 @@ import {
   listCheckpoints,
   readCheckpoint,
   recoveryPlan,
-} from '../../js/checkpoints.js';
+} from '../../js/log/checkpoints.js';
 
 const state = (startedUs) =>
   `hwirodam-session 1\ngame velnor_33_spaced_retrieval\nlanguage ko\nstarted_us ${startedUs}\nat_us ${startedUs + 5}\nstarted 2025-12-18T10:00:00\nmetric correct_actions 2\n`;

@@ -2,9 +2,9 @@
 // game's text blocks: reading order, the options, and the way on while memorising.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { columnPlan, readingOrder } from '../../js/column.js';
-import { READABLE_SCALE, wantsColumn } from '../../js/overlay.js';
-import { OPTION_BLOCK_STYLE } from '../../js/payload.js';
+import { columnPlan, readingOrder } from '../../js/view/column.js';
+import { READABLE_SCALE, wantsColumn } from '../../js/view/overlay.js';
+import { OPTION_BLOCK_STYLE } from '../../js/base/payload.js';
 
 const text = (t, y, x = 160) => ({ text: t, x, y, w: 1120, h: 80, paddingX: 16, lineHeight: 1.25 });
 const option = (t, y) => ({ ...text(t, y), ...OPTION_BLOCK_STYLE });

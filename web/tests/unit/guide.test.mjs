@@ -2,7 +2,7 @@
 // items, paragraphs; and which dialog lines are a text to read.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { documentOf, isDocument, mentionsResearch } from '../../js/guide.js';
+import { documentOf, isDocument, mentionsResearch } from '../../js/view/guide.js';
 
 test('sections split at blank lines; a section with items is headed by its first line', () => {
   const lines = [

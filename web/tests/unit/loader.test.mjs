@@ -1,7 +1,7 @@
 // The loading bar: a share only once every download's size is known.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { downloadPercent } from '../../js/loader.js';
+import { downloadPercent } from '../../js/app/loader.js';
 
 test('the download share over both files', () => {
   const cases = [

@@ -4,7 +4,7 @@
 // lost or doubled.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { logFile, mergeRows, migratedRows, newRows, splitRecords, startedAt } from '../../js/log-rows.js';
+import { logFile, mergeRows, migratedRows, newRows, splitRecords, startedAt } from '../../js/log/log-rows.js';
 
 const enc = (s) => new TextEncoder().encode(s);
 const dec = (b) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(b);

@@ -12,7 +12,7 @@ import {
   readPayload,
   screenKey,
   screenOf,
-} from '../../js/payload.js';
+} from '../../js/base/payload.js';
 
 const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 

@@ -17,7 +17,7 @@ import {
   statusText,
   statusWord,
   summaryText,
-} from '../../js/sessions.js';
+} from '../../js/log/sessions.js';
 
 const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 

@@ -2,8 +2,8 @@
 // one utterance per change, the toast first, then a dialog, then the play texts.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { OPTION_BLOCK_STYLE, readPayload } from '../../js/payload.js';
-import { blocksSpeech, playerCaused, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/speech.js';
+import { OPTION_BLOCK_STYLE, readPayload } from '../../js/base/payload.js';
+import { blocksSpeech, playerCaused, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/view/speech.js';
 
 const hint = (text) => ({ text, paddingX: 16, lineHeight: 1.25 });
 const option = (text) => ({ text, ...OPTION_BLOCK_STYLE });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
-import { SPREADSHEET_HEADINGS, csvField, spreadsheetCsv, spreadsheetTime } from '../../js/spreadsheet.js';
+import { SPREADSHEET_HEADINGS, csvField, spreadsheetCsv, spreadsheetTime } from '../../js/log/spreadsheet.js';
 
 function pythonRead(text) {
   const out = execFileSync(

@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { KEY_WORDS, TOUCH_WORDING, touchText, touchView } from '../../js/wording.js';
-import { OPTION_BLOCK_STYLE, readPayload } from '../../js/payload.js';
+import { KEY_WORDS, TOUCH_WORDING, touchText, touchView } from '../../js/view/wording.js';
+import { OPTION_BLOCK_STYLE, readPayload } from '../../js/base/payload.js';
 
 const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 

@@ -3,9 +3,9 @@
 // takes it from the start screen, and a tab that finds itself under a new
 // build reloads when it is back on the start screen, never during a level.
 // <html data-offline="ready" data-build="…"> says that this build is kept.
-import { SCREEN } from './payload.js';
-import { onDraw } from './overlay.js';
-import { $, currentScreen, page } from './shell.js';
+import { SCREEN } from '../base/payload.js';
+import { onDraw } from '../view/overlay.js';
+import { $, currentScreen, page } from '../base/shell.js';
 
 const state = { registration: null, reloadPending: false, started: false };
 

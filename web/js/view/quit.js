@@ -2,7 +2,7 @@
 // first, with "계속하기" as the default, and then leaves as Escape leaves
 // (the page presses Escape where the game listens), so the game ends the
 // session exactly as it does for the key.
-import { SCREEN } from './payload.js';
+import { SCREEN } from '../base/payload.js';
 import { onDraw } from './overlay.js';
 import {
   $,
@@ -17,7 +17,7 @@ import {
   sendKeyToGame,
   trapTab,
   updateInert,
-} from './shell.js';
+} from '../base/shell.js';
 
 function openQuit() {
   if (page.quitOpen || currentScreen() !== SCREEN.PLAY) return;

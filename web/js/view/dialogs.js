@@ -3,7 +3,7 @@
 //
 // The game hears keys only while the canvas has the focus (SDL is told to
 // listen there). Page controls handle their own keys, so one press never acts twice.
-import { ACTION, SCREEN, screenKey } from './payload.js';
+import { ACTION, SCREEN, screenKey } from '../base/payload.js';
 import { documentOf, isDocument, mentionsResearch } from './guide.js';
 import { fillList, onDraw, queueAction } from './overlay.js';
 import {
@@ -20,7 +20,7 @@ import {
   sendKeyToGame,
   settleFocus,
   trapTab,
-} from './shell.js';
+} from '../base/shell.js';
 
 // The guide's text as headings, paragraphs and lists in a scrolling region.
 function fillDocument(region, lines) {

@@ -3,11 +3,11 @@
 // the other tab then finishes its session as "stopped", stores the row and
 // lets go. A browser without Web Locks lets every tab play: each still keeps
 // its rows apart from the others'.
-import { holdStart, refreshLog } from './log-store.js';
-import { QUIET_MS, recoverCheckpoints, stopSession } from './session-keeper.js';
-import { $, currentScreen, focusOn, page, trapTab, updateInert } from './shell.js';
-import { SCREEN } from './payload.js';
-import { onTabMessage, tellOtherTabs } from './tabs.js';
+import { holdStart, refreshLog } from '../log/log-store.js';
+import { QUIET_MS, recoverCheckpoints, stopSession } from '../log/session-keeper.js';
+import { $, currentScreen, focusOn, page, trapTab, updateInert } from '../base/shell.js';
+import { SCREEN } from '../base/payload.js';
+import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
 const LOCK_NAME = 'hwirodam-play';
 // How long a tab asking to play waits for the other to store its row and let

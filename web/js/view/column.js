@@ -3,9 +3,9 @@
 // blocks. A press on one reaches the game as a press at the middle of that
 // block on the canvas, so the game's own rules for presses still decide
 // (one answer, the guard after a new screen, a touch counted once).
-import { SCREEN, isOptionBlock } from './payload.js';
+import { SCREEN, isOptionBlock } from '../base/payload.js';
 import { onDraw, onLayout, pressBlock } from './overlay.js';
-import { $, currentScreen, focusOn, moveFocus, page, plainKey, setPlayFocusTarget } from './shell.js';
+import { $, currentScreen, focusOn, moveFocus, page, plainKey, setPlayFocusTarget } from '../base/shell.js';
 
 // The same texts in reading order, top to bottom.
 export function readingOrder(blocks) {

@@ -7,7 +7,6 @@
 import { checkpointField, checkpointKey, checkpointValue, listCheckpoints, recoveryPlan } from './checkpoints.js';
 import { startedAt } from './log-rows.js';
 import { LOG_PATH, keepRow, storedSessions, takeNewRows } from './log-store.js';
-import { onDraw } from './overlay.js';
 
 // A running session says it is alive this often, even while nothing moves
 // on screen; one quiet for QUIET_MS counts as left behind (a background tab's
@@ -162,7 +161,8 @@ export function recoverCheckpoints({ onlyQuiet = false } = {}) {
   }
 }
 
-export function installSessionKeeper() {
+// onDraw: the view's hook on each new payload (the log stands below the view).
+export function installSessionKeeper({ onDraw }) {
   onDraw({ after: () => noteSession() });
   setInterval(() => {
     if (live && live.state) save(live.session, { state: live.state });

@@ -1,7 +1,7 @@
 // Loading the game: the .wasm and .data downloads with their progress bar,
 // the Emscripten Module object, the game's font for the page, and the failure cover.
-import { scheduleLayout } from './overlay.js';
-import { $, focusOn, gameFs, page, updateInert } from './shell.js';
+import { scheduleLayout } from '../view/overlay.js';
+import { $, focusOn, gameFs, page, updateInert } from '../base/shell.js';
 
 const FONT_PATH = '/assets/fonts/malgun.ttf';
 

@@ -1,6 +1,6 @@
 // Read-aloud: what a screen says (pure, testable without a browser) and the
 // speaking itself, in a Korean voice when the browser has one, switched in the menu.
-import { isOptionBlock, screenOf } from './payload.js';
+import { isOptionBlock, screenOf } from '../base/payload.js';
 
 export const READ_ALOUD_KEY = 'hwirodam.readAloud';
 export const SPEECH_RATE = 0.9;

@@ -3,7 +3,7 @@
 // in plain words and a bar of its right and wrong answers out of the whole run.
 // Also the log's download for spreadsheet programs.
 import { onDraw } from './overlay.js';
-import { readLog, refreshLog, storageLine } from './log-store.js';
+import { readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
   $,
   armDialog,
@@ -17,8 +17,8 @@ import {
   settleFocus,
   trapTab,
   updateInert,
-} from './shell.js';
-import { SCREEN } from './payload.js';
+} from '../base/shell.js';
+import { SCREEN } from '../base/payload.js';
 import {
   barShares,
   countsText,
@@ -28,8 +28,8 @@ import {
   reachText,
   statusText,
   summaryText,
-} from './sessions.js';
-import { SPREADSHEET_NAME, spreadsheetCsv } from './spreadsheet.js';
+} from '../log/sessions.js';
+import { SPREADSHEET_NAME, spreadsheetCsv } from '../log/spreadsheet.js';
 
 let sessions = [];
 

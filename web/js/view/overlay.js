@@ -1,7 +1,7 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
-import { isOptionBlock, readPayload } from './payload.js';
-import { $, currentScreen, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from './shell.js';
+import { isOptionBlock, readPayload } from '../base/payload.js';
+import { $, currentScreen, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
 import { touchView } from './wording.js';
 
 const CANVAS_W = 1440;

@@ -4,9 +4,8 @@
 // progress view read that file. Says so when the stored log goes away.
 import { openLogDb, readOldLog } from './log-db.js';
 import { logFile, mergeRows, newRows } from './log-rows.js';
-import { onDraw } from './overlay.js';
-import { gameFs, offerDownload, page, say } from './shell.js';
-import { onTabMessage, tellOtherTabs } from './tabs.js';
+import { gameFs, offerDownload, page, say } from '../base/shell.js';
+import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
 export const LOG_DIR = '/session_logs';
 export const LOG_NAME = 'velnor_33_spaced_retrieval_sessions.csv';
@@ -372,7 +371,8 @@ async function downloadLog() {
 }
 
 // <html data-log-saved> counts rows stored, data-log-saving marks a store under way.
-export function installLogStore() {
+// onDraw: the view's hook on each new payload (the log stands below the view).
+export function installLogStore({ onDraw }) {
   document.documentElement.dataset.logSaved = '0';
   startLoading();
   onTabMessage('rows', () => refreshLog());
