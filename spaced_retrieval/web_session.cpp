@@ -235,4 +235,15 @@ std::optional<std::string> stopped_row(std::string_view checkpoint, const fs::pa
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
+int keyboard_focus(const ChoiceGame& game) {
+    const bool on_trial = (game.state == GameState::PLAYING || game.state == GameState::FEEDBACK) &&
+                          !game.study_phase && !game.level_study_active() &&
+                          !game.option_rects.empty();
+    if (!on_trial || game.keyboard_focus_index < 0 ||
+        game.keyboard_focus_index >= static_cast<int>(game.option_rects.size())) {
+        return -1;
+    }
+    return game.keyboard_focus_index;
+}
+
 }  // namespace hwirodam
