@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -36,17 +38,6 @@ bool needs_quotes(const std::string& field) {
     return field.find_first_of(",\"\r\n") != std::string::npos;
 }
 
-std::optional<fs::path> user_data_dir() {
-    char* pref = SDL_GetPrefPath("hwirodam", "session_logs");
-    if (pref == nullptr) {
-        return std::nullopt;
-    }
-    // SDL gives UTF-8; a Windows path may hold Korean letters.
-    fs::path dir = utf8_path(pref);
-    SDL_free(pref);
-    return dir;
-}
-
 long long saturating_add(long long a, long long b) {
     long long sum = 0;
     if (__builtin_add_overflow(a, b, &sum)) {
@@ -57,6 +48,73 @@ long long saturating_add(long long a, long long b) {
 }
 
 }  // namespace
+
+std::optional<fs::path> user_session_log_dir(const std::string& program) {
+    if (program.empty()) {
+        return std::nullopt;
+    }
+    char* pref = SDL_GetPrefPath(program.c_str(), "session_logs");
+    if (pref == nullptr) {
+        return std::nullopt;
+    }
+    // SDL gives UTF-8; a Windows path may hold Korean letters.
+    fs::path dir = utf8_path(pref);
+    SDL_free(pref);
+    return dir;
+}
+
+std::string status_name(SessionStatus status) {
+    for (const auto& entry : SESSION_STATUSES) {
+        if (entry.status == status) {
+            return std::string(entry.name);
+        }
+    }
+    return "stopped";
+}
+
+std::string new_session_id() {
+    std::uint64_t bits[2] = {0, 0};
+    try {
+        std::random_device device;
+        for (auto& b : bits) {
+            b = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        }
+    } catch (...) {
+        // No entropy source: the clock and a counter still keep ids apart.
+        static std::uint64_t counter = 0;
+        bits[0] = static_cast<std::uint64_t>(system_clock::now().time_since_epoch().count());
+        bits[1] = ++counter;
+    }
+    char buf[33];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(bits[0]),
+                  static_cast<unsigned long long>(bits[1]));
+    return buf;
+}
+
+std::string session_row(const std::string& game_key, const std::string& status,
+                        LocalTime started_at, LocalTime ended_at,
+                        const std::map<std::string, long long>& metrics,
+                        const std::map<std::string, std::string>& metadata) {
+    // duration_cast truncates toward zero, also for a clock stepped back.
+    const long long duration = duration_cast<seconds>(ended_at - started_at).count();
+    auto counter = [&metrics](const std::string& key) {
+        auto it = metrics.find(key);
+        return std::to_string(it == metrics.end() ? 0 : it->second);
+    };
+    auto language = metadata.find("language");
+    std::vector<std::string> fields = {
+        game_key,
+        status,
+        format_timestamp(started_at),
+        format_timestamp(ended_at),
+        std::to_string(duration),
+        language == metadata.end() ? DEFAULT_LANGUAGE : language->second,
+    };
+    for (const auto& key : SESSION_COUNTERS) {
+        fields.push_back(counter(key));
+    }
+    return csv_row(fields);
+}
 
 std::string format_timestamp(LocalTime t) {
     // Civil date from the day count: no C library time zone state involved.
@@ -98,11 +156,13 @@ std::string csv_row(const std::vector<std::string>& fields) {
 fs::path default_session_log_dir() { return fs::path(HWIRODAM_SHARED_DIR) / "session_logs"; }
 
 SessionLogger::SessionLogger(std::string game_key, std::optional<fs::path> log_dir,
-                             LocalClock clock, std::optional<fs::path> fallback_dir)
+                             LocalClock clock, std::optional<fs::path> fallback_dir,
+                             std::string program)
     : game_key(std::move(game_key)),
       log_dir(log_dir ? std::move(*log_dir) : default_session_log_dir()),
       clock_(clock ? std::move(clock) : LocalClock(local_wall_clock_now)),
-      fallback_dir_(std::move(fallback_dir)) {}
+      fallback_dir_(std::move(fallback_dir)),
+      program_(std::move(program)) {}
 
 void SessionLogger::start(const std::string& language) {
     // A directory that cannot be made is not an error here: finish() then
@@ -121,6 +181,7 @@ void SessionLogger::start(const std::string& language) {
     }
     metadata.clear();
     metadata["language"] = language;
+    session_id = new_session_id();
 }
 
 void SessionLogger::increment(const std::string& key, long long amount) {
@@ -143,31 +204,21 @@ void SessionLogger::set_metadata(const std::string& key, const std::string& valu
     }
 }
 
-void SessionLogger::finish(const std::string& status) {
+std::optional<std::string> SessionLogger::row_text(const std::string& status) const {
     if (!active || !started_at) {
+        return std::nullopt;
+    }
+    return session_row(game_key, status, *started_at, clock_(), metrics, metadata);
+}
+
+void SessionLogger::finish(SessionStatus status) { finish(status_name(status)); }
+
+void SessionLogger::finish(const std::string& status) {
+    const std::optional<std::string> formed = row_text(status);
+    if (!formed) {
         return;
     }
-    LocalTime ended_at = clock_();
-    // duration_cast truncates toward zero, also for a clock stepped back.
-    long long duration = duration_cast<seconds>(ended_at - *started_at).count();
-
-    auto counter = [this](const std::string& key) {
-        auto it = metrics.find(key);
-        return std::to_string(it == metrics.end() ? 0 : it->second);
-    };
-    auto language = metadata.find("language");
-    std::vector<std::string> fields = {
-        game_key,
-        status,
-        format_timestamp(*started_at),
-        format_timestamp(ended_at),
-        std::to_string(duration),
-        language == metadata.end() ? DEFAULT_LANGUAGE : language->second,
-    };
-    for (const auto& key : SESSION_COUNTERS) {
-        fields.push_back(counter(key));
-    }
-    std::string row = csv_row(fields);
+    const std::string& row = *formed;
 
     const std::string header = csv_row(SESSION_COLUMNS);
     std::optional<fs::path> written;
@@ -177,7 +228,8 @@ void SessionLogger::finish(const std::string& status) {
         written = log_path();
     } else {
         // The pref path call creates directories, so it is asked only now.
-        std::optional<fs::path> fallback = fallback_dir_ ? fallback_dir_ : user_data_dir();
+        std::optional<fs::path> fallback =
+            fallback_dir_ ? fallback_dir_ : user_session_log_dir(program_);
         if (fallback) {
             std::error_code ec;
             fs::create_directories(*fallback, ec);
@@ -196,18 +248,20 @@ void SessionLogger::finish(const std::string& status) {
                     : c == '\n' ? std::string("\\n")
                                 : std::string(1, c);
         }
-        session_log_files::report_lost_row(
-            "hwirodam: session row not saved (no writable log "
-            "folder): " +
-            line);
+        session_log_files::report_lost_row((program_.empty() ? game_key : program_) +
+                                           ": session row not saved (no writable log "
+                                           "folder): " +
+                                           line);
     }
 
+    FinishedRow finished{std::move(session_id), row, written.value_or(fs::path())};
     active = false;
     started_at.reset();
     metrics.clear();
     metadata.clear();
+    session_id.clear();
     if (written && on_row_written) {
-        on_row_written(*written);
+        on_row_written(finished);
     }
 }
 

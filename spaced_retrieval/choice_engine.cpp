@@ -118,25 +118,25 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     level_manager = std::make_unique<LevelManager>();
     ui_renderer = std::make_unique<UIRenderer>(screen, *language_manager);
 
-    state = GameState::MENU;
-    feedback_timer = 0;
-    feedback_text.clear();
-    feedback_color = COLORS.SUCCESS;
-    option_rects.clear();
-    keyboard_focus_index = 0;
-    summary_lines.clear();
-    license_scroll_offset = 0;
-    total_score = 0;
-    total_trials = 0;
-    pending_advance = false;
-    study_phase = false;
-    study_screens.clear();
-    study_index = 0;
+    run_.state = GameState::MENU;
+    run_.feedback_timer = 0;
+    run_.feedback_text.clear();
+    run_.feedback_color = COLORS.SUCCESS;
+    run_.option_rects.clear();
+    run_.keyboard_focus_index = 0;
+    run_.summary_lines.clear();
+    run_.license_scroll_offset = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
+    run_.pending_advance = false;
+    run_.study_phase = false;
+    run_.study_screens.clear();
+    run_.study_index = 0;
 
     session_logger = std::make_unique<SessionLogger>(
         params.SESSION_NAME, options.log_dir ? *options.log_dir : session_log_dir(),
-        local_wall_clock_now, options.log_fallback_dir);
-    session_active = false;
+        local_wall_clock_now, options.log_fallback_dir, PROGRAM_FOLDER);
+    run_.session_active = false;
     _web_content_blocks.clear();
 }
 
@@ -208,50 +208,50 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     // a still screen copies a few bytes and allocates nothing.
     static const std::string none;
     static const std::vector<std::string> no_lines;
-    const bool play = state == GameState::PLAYING || state == GameState::FEEDBACK;
+    const bool play = run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK;
     const LevelInfo info = play ? level_manager->get_level_info() : LevelInfo{};
     const bool study_active = play && level_study_active();
     const StudyScreen* study =
-        study_active ? &study_screens[static_cast<size_t>(study_index)] : nullptr;
+        study_active ? &run_.study_screens[static_cast<size_t>(run_.study_index)] : nullptr;
     const Trial* trial = play && !study_active && level_manager->current_trial
                              ? &*level_manager->current_trial
                              : nullptr;
-    const bool toast = play && feedback_timer > 0;
+    const bool toast = play && run_.feedback_timer > 0;
 
-    k.state = state;
+    k.state = run_.state;
     // Play screen.
     k.level = info.level;
     k.question = info.question;
     k.total_questions = info.total_questions;
     k.level_score = info.score;
     k.study_active = study_active;
-    k.study_index = study ? study_index : 0;
+    k.study_index = study ? run_.study_index : 0;
     k.study_title = study ? study->title : none;
     k.study_lines = study ? study->lines : no_lines;
     k.study_image = study ? study->image : none;
-    k.study_phase = play && study_phase;
+    k.study_phase = play && run_.study_phase;
     k.has_trial = trial != nullptr;
     k.prompt = trial ? trial->prompt : none;
     k.image = trial ? trial->image : none;
     k.study_text = trial ? trial->study_text : none;
     k.options = trial ? trial->options : no_lines;
     k.option_images = trial ? trial->option_images : no_lines;
-    k.board = play ? board_rect : Rect{};
-    k.prompt_rect = play ? prompt_rect : Rect{};
+    k.board = play ? run_.board_rect : Rect{};
+    k.prompt_rect = play ? run_.prompt_rect : Rect{};
     if (play) {
-        k.option_rects = option_rects;
+        k.option_rects = run_.option_rects;
     } else {
         k.option_rects.clear();
     }
-    k.focus = play ? keyboard_focus_index : 0;
+    k.focus = play ? run_.keyboard_focus_index : 0;
     k.toast = toast;
-    k.toast_text = toast ? feedback_text : none;
-    k.toast_color = toast ? feedback_color : Color{};
+    k.toast_text = toast ? run_.feedback_text : none;
+    k.toast_color = toast ? run_.feedback_color : Color{};
     // Overlays and the guide.
-    k.summary_lines = state == GameState::LEVEL_COMPLETE ? summary_lines : no_lines;
-    k.total_score = state == GameState::GAME_COMPLETE ? total_score : 0;
-    k.total_trials = state == GameState::GAME_COMPLETE ? total_trials : 0;
-    k.scroll = state == GameState::LICENSE ? license_scroll_offset : 0;
+    k.summary_lines = run_.state == GameState::LEVEL_COMPLETE ? run_.summary_lines : no_lines;
+    k.total_score = run_.state == GameState::GAME_COMPLETE ? run_.total_score : 0;
+    k.total_trials = run_.state == GameState::GAME_COMPLETE ? run_.total_trials : 0;
+    k.scroll = run_.state == GameState::LICENSE ? run_.license_scroll_offset : 0;
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -287,7 +287,7 @@ bool ChoiceGame::handle_events() {
     }
     // The terminal closed or the session is being ended: as if the window closed.
     if (exit_signal_received()) {
-        _finish_session("stopped");
+        _dispatch({Input::Exit});
         return false;
     }
     return true;
@@ -299,7 +299,7 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
     }
     switch (event.type) {
         case SDL_QUIT:
-            _finish_session("stopped");
+            _dispatch({Input::Exit});
             return false;
         case SDL_KEYDOWN: {
             // A held key repeats; only a new press counts.
@@ -403,55 +403,55 @@ bool ChoiceGame::page_action(const std::string& action) {
 }
 
 bool ChoiceGame::host_stop() {
-    const bool running = session_active;
+    const bool running = run_.session_active;
     _dispatch({Input::HostStop});
-    if (session_active) {
-        // No screen outside a level holds a session, but none may outlive the page.
-        _finish_session("stopped");
-    }
     return running;
 }
 
-bool ChoiceGame::presses_guarded() const { return frame_count - shown_since_ < PRESS_GUARD_FRAMES; }
+void ChoiceGame::end_session() { _dispatch({Input::Exit}); }
+
+bool ChoiceGame::presses_guarded() const {
+    return run_.frame_count - shown_since_ < PRESS_GUARD_FRAMES;
+}
 
 void ChoiceGame::_note_screen() {
-    const ScreenKey now{state, level_study_active(), study_phase, level_manager->current_level,
-                        level_manager->current_trial_index};
+    const ScreenKey now{run_.state, level_study_active(), run_.study_phase,
+                        level_manager->current_level, level_manager->current_trial_index};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
-        shown_since_ = frame_count;
+        shown_since_ = run_.frame_count;
     }
 }
 
 void ChoiceGame::_leave_play() {
-    _finish_session("stopped");
-    feedback_timer = 0;
-    feedback_text.clear();
-    state = GameState::MENU;
+    _finish_session(SessionStatus::Stopped);
+    run_.feedback_timer = 0;
+    run_.feedback_text.clear();
+    run_.state = GameState::MENU;
 }
 
 void ChoiceGame::_page_reset_run() {
-    total_score = 0;
-    total_trials = 0;
-    license_scroll_offset = 0;
-    summary_lines.clear();
-    feedback_text.clear();
-    feedback_timer = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
+    run_.license_scroll_offset = 0;
+    run_.summary_lines.clear();
+    run_.feedback_text.clear();
+    run_.feedback_timer = 0;
 }
 
 void ChoiceGame::_page_go_menu() {
-    if (state != GameState::MENU && state != GameState::GAME_COMPLETE) {
+    if (run_.state != GameState::MENU && run_.state != GameState::GAME_COMPLETE) {
         try {
-            _finish_session("stopped");
+            _finish_session(SessionStatus::Stopped);
         } catch (...) {
             // The page's way out still leads to the menu.
         }
     }
-    license_scroll_offset = 0;
-    feedback_text.clear();
-    feedback_timer = 0;
-    summary_lines.clear();
-    state = GameState::MENU;
+    run_.license_scroll_offset = 0;
+    run_.feedback_text.clear();
+    run_.feedback_timer = 0;
+    run_.summary_lines.clear();
+    run_.state = GameState::MENU;
 }
 
 void ChoiceGame::_page_advance_level() {
@@ -462,9 +462,9 @@ void ChoiceGame::_page_advance_level() {
         last = false;
     }
     if (last) {
-        state = GameState::GAME_COMPLETE;
+        run_.state = GameState::GAME_COMPLETE;
         try {
-            _finish_session("completed");
+            _finish_session(SessionStatus::Completed);
         } catch (...) {
         }
         return;
@@ -476,8 +476,9 @@ void ChoiceGame::_page_advance_level() {
 int ChoiceGame::license_max_scroll() const { return ui_renderer->license_max_scroll(); }
 
 void ChoiceGame::_scroll_license(long long lines) {
-    const long long next = static_cast<long long>(license_scroll_offset) + lines;
-    license_scroll_offset = static_cast<int>(std::clamp<long long>(next, 0, license_max_scroll()));
+    const long long next = static_cast<long long>(run_.license_scroll_offset) + lines;
+    run_.license_scroll_offset =
+        static_cast<int>(std::clamp<long long>(next, 0, license_max_scroll()));
 }
 
 void ChoiceGame::_toggle_fullscreen() {
@@ -490,15 +491,20 @@ void ChoiceGame::_toggle_fullscreen() {
 
 bool ChoiceGame::_dispatch(const InputEvent& in) {
     const Input input = in.input;
+    if (input == Input::Exit) {
+        // The program ends on whatever screen is up; only the session is closed.
+        _finish_session(SessionStatus::Stopped);
+        return false;
+    }
     // A press this soon after a new screen was meant for the one before.
     const bool press = (input == Input::Confirm || input == Input::Pointer) && !presses_guarded();
     const bool page_press =
         (input == Input::PageStart || input == Input::PageNext) && !presses_guarded();
     bool taken = false;
-    switch (state) {
+    switch (run_.state) {
         case GameState::MENU:
             if (input == Input::Info) {
-                state = GameState::LICENSE;
+                run_.state = GameState::LICENSE;
             } else if (press) {
                 _start_new_game();
             } else if (page_press && input == Input::PageStart) {
@@ -514,17 +520,18 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 if (press) {
                     _advance_study();
                 }
-            } else if (study_phase) {
+            } else if (run_.study_phase) {
                 if (press) {
-                    study_phase = false;
+                    run_.study_phase = false;
                 }
             } else if (input == Input::Arrow) {
-                keyboard_focus_index = move_rect_focus(option_rects, keyboard_focus_index, in.key);
+                run_.keyboard_focus_index =
+                    move_rect_focus(run_.option_rects, run_.keyboard_focus_index, in.key);
             } else if (press && input == Input::Confirm) {
-                _handle_choice(keyboard_focus_index);
+                _handle_choice(run_.keyboard_focus_index);
             } else if (press && input == Input::Pointer) {
-                for (size_t i = 0; i < option_rects.size(); ++i) {
-                    if (option_rects[i].contains(in.pos)) {
+                for (size_t i = 0; i < run_.option_rects.size(); ++i) {
+                    if (run_.option_rects[i].contains(in.pos)) {
                         _handle_choice(static_cast<int>(i));
                         break;
                     }
@@ -552,7 +559,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             break;
         case GameState::GAME_COMPLETE:
             if (press) {
-                state = GameState::MENU;
+                run_.state = GameState::MENU;
             } else if (input == Input::PageMenu) {
                 _page_go_menu();
                 taken = true;
@@ -560,7 +567,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             break;
         case GameState::LICENSE:
             if (input == Input::Escape || (input == Input::Pointer && press)) {
-                state = GameState::MENU;
+                run_.state = GameState::MENU;
             } else if (input == Input::PageMenu) {
                 _page_go_menu();
                 taken = true;
@@ -587,43 +594,47 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             }
             break;
     }
+    if (input == Input::HostStop) {
+        // No screen outside a level holds a session, but none may outlive the page.
+        _finish_session(SessionStatus::Stopped);
+    }
     _note_screen();
     return taken;
 }
 
 void ChoiceGame::update() {
-    if (feedback_timer > 0) {
-        --feedback_timer;
-        if (feedback_timer == 0) {
+    if (run_.feedback_timer > 0) {
+        --run_.feedback_timer;
+        if (run_.feedback_timer == 0) {
             _dispatch({Input::TimerExpiry});
         }
     }
-    ++frame_count;
+    ++run_.frame_count;
 }
 
 void ChoiceGame::draw() {
     _reset_web_content_blocks();
     ui_renderer->clear();
-    switch (state) {
+    switch (run_.state) {
         case GameState::MENU:
             ui_renderer->draw_menu();
             break;
         case GameState::PLAYING:
         case GameState::FEEDBACK:
             _draw_gameplay();
-            if (feedback_timer > 0) {
-                ui_renderer->draw_feedback(feedback_text, feedback_color);
+            if (run_.feedback_timer > 0) {
+                ui_renderer->draw_feedback(run_.feedback_text, run_.feedback_color);
             }
             break;
         case GameState::LEVEL_COMPLETE:
-            ui_renderer->draw_level_complete(summary_lines, false);
+            ui_renderer->draw_level_complete(run_.summary_lines, false);
             break;
         case GameState::GAME_COMPLETE:
-            ui_renderer->draw_game_complete({"전체 점수 " + std::to_string(total_score) + " / " +
-                                             std::to_string(total_trials)});
+            ui_renderer->draw_game_complete({"전체 점수 " + std::to_string(run_.total_score) +
+                                             " / " + std::to_string(run_.total_trials)});
             break;
         case GameState::LICENSE:
-            ui_renderer->draw_license(license_scroll_offset);
+            ui_renderer->draw_license(run_.license_scroll_offset);
             break;
     }
 }
@@ -663,20 +674,21 @@ void ChoiceGame::_present() {
 // ---- Levels, trials and answers --------------------------------------------
 
 bool ChoiceGame::level_study_active() const {
-    return !study_screens.empty() && study_index < static_cast<int>(study_screens.size());
+    return !run_.study_screens.empty() &&
+           run_.study_index < static_cast<int>(run_.study_screens.size());
 }
 
 void ChoiceGame::start_level(int level_index) {
     _ensure_session_started();
     level_manager->start_level(level_index);
-    study_screens = level_manager->study_screens;
-    study_index = 0;
+    run_.study_screens = level_manager->study_screens;
+    run_.study_index = 0;
     _prepare_trial();
 }
 
 void ChoiceGame::_start_new_game() {
-    total_score = 0;
-    total_trials = 0;
+    run_.total_score = 0;
+    run_.total_trials = 0;
     start_level(0);
 }
 
@@ -685,48 +697,48 @@ void ChoiceGame::_go_next_level() {
     start_level(level_manager->current_level);
 }
 
-void ChoiceGame::_advance_study() { ++study_index; }
+void ChoiceGame::_advance_study() { ++run_.study_index; }
 
 void ChoiceGame::_prepare_trial() {
     const std::optional<Trial> trial = level_manager->get_current_trial();
     _layout(trial ? static_cast<int>(trial->options.size()) : 0);
-    keyboard_focus_index = 0;
-    pending_advance = false;
-    study_phase = trial && !trial->study_text.empty();
-    state = GameState::PLAYING;
+    run_.keyboard_focus_index = 0;
+    run_.pending_advance = false;
+    run_.study_phase = trial && !trial->study_text.empty();
+    run_.state = GameState::PLAYING;
 }
 
 void ChoiceGame::_set_feedback(const std::string& message_key, Color color) {
-    feedback_text = language_manager->get_text(message_key);
-    feedback_color = color;
-    feedback_timer = IS_WEB_PLATFORM ? std::min(FEEDBACK_DURATION, FPS) : FEEDBACK_DURATION;
+    run_.feedback_text = language_manager->get_text(message_key);
+    run_.feedback_color = color;
+    run_.feedback_timer = IS_WEB_PLATFORM ? std::min(FEEDBACK_DURATION, FPS) : FEEDBACK_DURATION;
 }
 
 void ChoiceGame::_handle_choice(int option_index) {
-    if (state != GameState::PLAYING || study_phase || level_study_active()) {
+    if (run_.state != GameState::PLAYING || run_.study_phase || level_study_active()) {
         return;
     }
-    if (option_index < 0 || option_index >= static_cast<int>(option_rects.size())) {
+    if (option_index < 0 || option_index >= static_cast<int>(run_.option_rects.size())) {
         return;
     }
     const bool correct = level_manager->check_answer(option_index);
-    ++total_trials;
+    ++run_.total_trials;
     if (correct) {
-        ++total_score;
+        ++run_.total_score;
         session_logger->increment("correct_actions");
         _set_feedback("correct", COLORS.SUCCESS);
     } else {
         session_logger->increment("wrong_actions");
         _set_feedback("wrong", COLORS.ERROR);
     }
-    session_logger->set_metric("score", total_score);
-    pending_advance = true;
-    state = GameState::FEEDBACK;
+    session_logger->set_metric("score", run_.total_score);
+    run_.pending_advance = true;
+    run_.state = GameState::FEEDBACK;
 }
 
 void ChoiceGame::_advance_after_feedback() {
-    if (!pending_advance) {
-        state = GameState::PLAYING;
+    if (!run_.pending_advance) {
+        run_.state = GameState::PLAYING;
         return;
     }
     if (level_manager->next_trial()) {
@@ -734,26 +746,26 @@ void ChoiceGame::_advance_after_feedback() {
         return;
     }
     const LevelInfo info = level_manager->get_level_info();
-    summary_lines = {"이번 단계 점수 " + std::to_string(info.score) + " / " +
-                     std::to_string(info.total_questions)};
+    run_.summary_lines = {"이번 단계 점수 " + std::to_string(info.score) + " / " +
+                          std::to_string(info.total_questions)};
     if (level_manager->is_last_level()) {
-        state = GameState::GAME_COMPLETE;
-        _finish_session("completed");
+        run_.state = GameState::GAME_COMPLETE;
+        _finish_session(SessionStatus::Completed);
     } else {
-        state = GameState::LEVEL_COMPLETE;
+        run_.state = GameState::LEVEL_COMPLETE;
     }
 }
 
 void ChoiceGame::_ensure_session_started() {
-    if (!session_active) {
+    if (!run_.session_active) {
         session_logger->start(language_manager->get_current_language());
-        session_active = true;
+        run_.session_active = true;
     }
 }
 
-void ChoiceGame::_finish_session(const std::string& status) {
-    if (session_active) {
-        session_active = false;
+void ChoiceGame::_finish_session(SessionStatus status) {
+    if (run_.session_active) {
+        run_.session_active = false;
         session_logger->finish(status);
     }
 }

@@ -149,6 +149,30 @@ struct ViewKey {
     friend bool operator==(const ViewKey&, const ViewKey&) = default;
 };
 
+// The engine's run as the state table leaves it: written by the engine
+// alone, read by the host, the overlay and the tests through run_state().
+struct RunState {
+    GameState state = GameState::MENU;
+    int feedback_timer = 0;
+    std::string feedback_text;
+    Color feedback_color = COLORS.SUCCESS;
+    std::vector<Rect> option_rects;
+    int keyboard_focus_index = 0;
+    std::vector<std::string> summary_lines;
+    int license_scroll_offset = 0;
+    int total_score = 0;
+    int total_trials = 0;
+    bool pending_advance = false;
+    bool study_phase = false;
+    std::vector<StudyScreen> study_screens;
+    int study_index = 0;
+    bool session_active = false;
+    Rect board_rect;
+    Rect prompt_rect;
+    // Frames stepped so far; the press guard counts in them.
+    long long frame_count = 0;
+};
+
 // A press (Space, Return, a mouse button, a finger) this soon after a new
 // screen appears was meant for the screen before it.
 inline constexpr int PRESS_GUARD_FRAMES = FPS / 2;
@@ -179,23 +203,14 @@ class ChoiceGame {
     // The host ends the running session as "stopped" and leaves a level for
     // the menu; true when a session was running.
     bool host_stop();
+    // The program is ending (the window closed, a signal, the display gone,
+    // the final clean-up): the running session is finished as "stopped".
+    void end_session();
     bool handle_events();
     // Handles one event as the state table says; false on quit.
     bool handle_event(const SDL_Event& event);
     void update();
     void draw();
-
-    void start_level(int level_index);
-    void _start_new_game();
-    void _go_next_level();
-    void _advance_study();
-    void _prepare_trial();
-    void _set_feedback(const std::string& message_key, Color color);
-    void _handle_choice(int option_index);
-    void _advance_after_feedback();
-    void _pointer_pressed(Point pointer_pos);
-    void _ensure_session_started();
-    void _finish_session(const std::string& status);
 
     bool level_study_active() const;
     // Presses are ignored until the screen has been up PRESS_GUARD_FRAMES.
@@ -238,30 +253,18 @@ class ChoiceGame {
     std::unique_ptr<LanguageManager> language_manager;
     std::unique_ptr<LevelManager> level_manager;
     std::unique_ptr<UIRenderer> ui_renderer;
-    GameState state = GameState::MENU;
-    int feedback_timer = 0;
-    std::string feedback_text;
-    Color feedback_color = COLORS.SUCCESS;
-    std::vector<Rect> option_rects;
-    int keyboard_focus_index = 0;
-    std::vector<std::string> summary_lines;
-    int license_scroll_offset = 0;
-    int total_score = 0;
-    int total_trials = 0;
-    bool pending_advance = false;
-    bool study_phase = false;
-    std::vector<StudyScreen> study_screens;
-    int study_index = 0;
     std::unique_ptr<SessionLogger> session_logger;
-    bool session_active = false;
-    std::vector<WebContentBlock> _web_content_blocks;
 
-    Rect board_rect;
-    Rect prompt_rect;
-    // Frames stepped so far; the press guard counts in them.
-    long long frame_count = 0;
+    // What the state table and the frame step have made of the run so far.
+    const RunState& run_state() const { return run_; }
 
   private:
+    // The one seam through which tests set up a screen without playing to it.
+    friend struct EngineSeam;
+
+    RunState run_;
+    std::vector<WebContentBlock> _web_content_blocks;
+
     enum class Input {
         Escape,
         Info,
@@ -275,6 +278,7 @@ class ChoiceGame {
         PageNext,
         PageMenu,
         HostStop,  // the page is going away, or another window took over
+        Exit,      // the program ends
     };
     struct InputEvent {
         Input input;
@@ -285,6 +289,19 @@ class ChoiceGame {
     // The state table: what each input does in each state. Returns whether
     // the input was taken (a page action that was honoured).
     bool _dispatch(const InputEvent& in);
+    // The state table's moves.
+    void start_level(int level_index);
+    void _start_new_game();
+    void _go_next_level();
+    void _advance_study();
+    void _prepare_trial();
+    void _set_feedback(const std::string& message_key, Color color);
+    void _handle_choice(int option_index);
+    void _advance_after_feedback();
+    void _pointer_pressed(Point pointer_pos);
+    void _ensure_session_started();
+    // Every session ends here, from the state table's rows.
+    void _finish_session(SessionStatus status);
     void _leave_play();
     void _page_reset_run();
     void _page_go_menu();

@@ -80,11 +80,11 @@ EM_JS(double, hwirodam_page_metric, (int index), {
         return NaN;
     }
 });
-// The page takes each appended row into the log it keeps for every tab.
-EM_JS(void, hwirodam_page_row_written, (const char* path), {
+// The page takes each finished row into the log it keeps for every tab.
+EM_JS(void, hwirodam_page_row_written, (const char* session, const char* row, int in_file), {
     try {
-        if (typeof Module.onSessionRowWritten === 'function') {
-            var result = Module.onSessionRowWritten(UTF8ToString(path));
+        if (typeof Module.onSessionRow === 'function') {
+            var result = Module.onSessionRow(UTF8ToString(session), UTF8ToString(row), in_file !== 0);
             if (result && typeof result.then === 'function') result.then(null, function() {});
         }
     } catch (e) {
@@ -122,8 +122,9 @@ class BrowserHostPage final : public HostPage {
     }
     void set_state(const std::string& text) override { hwirodam_page_set_state(text.c_str()); }
     void focus_canvas() override { hwirodam_page_focus_canvas(); }
-    void session_row_written(const std::string& path) override {
-        hwirodam_page_row_written(path.c_str());
+    void session_row_written(const std::string& session, const std::string& row,
+                             bool in_file) override {
+        hwirodam_page_row_written(session.c_str(), row.c_str(), in_file ? 1 : 0);
     }
     std::optional<CanvasMetrics> canvas_metrics() override {
         if (hwirodam_page_has_metrics() == 0) {
@@ -148,7 +149,7 @@ class AbsentHostPage final : public HostPage {
     std::optional<std::string> consume_action() override { return std::nullopt; }
     void set_state(const std::string&) override {}
     void focus_canvas() override {}
-    void session_row_written(const std::string&) override {}
+    void session_row_written(const std::string&, const std::string&, bool) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 };
 #endif

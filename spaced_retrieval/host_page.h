@@ -1,5 +1,7 @@
 // The host page's window objects, __pavoxGameUi and __pavoxCanvasMetrics.
-// The only code that talks to JavaScript lives behind this interface.
+// The game's calls into the page's window objects live behind this
+// interface; the page's handle on the session (Module.hwirodamSession) is
+// installed by web_session_browser.cpp.
 #pragma once
 
 #include "platform_utils.h"
@@ -27,8 +29,11 @@ class HostPage {
     virtual void set_state(const std::string& text) = 0;
     // focusCanvas(); a failing call is ignored.
     virtual void focus_canvas() = 0;
-    // A session row was appended to `path`: the page takes it into its store.
-    virtual void session_row_written(const std::string& path) = 0;
+    // A session's row was stored: the page takes its text into its store
+    // under the game's session id; `in_file` when it went to the log file
+    // the page keeps (not to a fallback folder).
+    virtual void session_row_written(const std::string& session, const std::string& row,
+                                     bool in_file) = 0;
     // __pavoxCanvasMetrics; members that are not finite numbers are absent.
     virtual std::optional<CanvasMetrics> canvas_metrics() = 0;
 };

@@ -38,7 +38,7 @@ int run_native() {
         // user logs out): the session is still finished.
         install_display_loss_handler([&game] {
             if (game) {
-                game->_finish_session("stopped");
+                game->end_session();
             }
         });
         game->run();
@@ -47,7 +47,7 @@ int run_native() {
     }
     try {
         if (game) {
-            game->_finish_session("stopped");
+            game->end_session();
         }
     } catch (...) {
     }
@@ -69,7 +69,7 @@ void end_web_loop(WebLoop& loop) {
     emscripten_cancel_main_loop();
     try {
         if (loop.game) {
-            loop.game->_finish_session("stopped");
+            loop.game->end_session();
         }
     } catch (...) {
     }
@@ -113,8 +113,9 @@ void run_web() {
         set_canvas_metrics_source([] { return browser_host_page().canvas_metrics(); });
         loop.game = std::make_unique<Game>();
         loop.overlay = apply_web_dom_overlay(*loop.game, "velnor_33");
-        loop.game->session_logger->on_row_written = [](const std::filesystem::path& path) {
-            browser_host_page().session_row_written(path.string());
+        loop.game->session_logger->on_row_written = [](const FinishedRow& row) {
+            browser_host_page().session_row_written(
+                row.session_id, row.text, row.file == loop.game->session_logger->log_path());
         };
         register_web_session(*loop.game);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "platform_utils.h"
 
+#include "../shared/shared_session_logger.h"
 #include "../shared/utf8.h"
 #include "constants.h"
 
@@ -234,15 +235,13 @@ fs::path session_log_dir() {
         if (auto dir = packaged_log_dir(*data)) {
             return *dir;
         }
-        if (char* pref = SDL_GetPrefPath("hwirodam", "session_logs")) {
-            fs::path dir = utf8_path(pref);
-            SDL_free(pref);
-            return dir;
+        if (auto dir = user_session_log_dir(PROGRAM_FOLDER)) {
+            return *dir;
         }
         // No per-user folder: the logger refuses the system one and says so.
         return *data / "session_logs";
     }
-    return utf8_path(HWIRODAM_SHARED_SOURCE_DIR) / "session_logs";
+    return default_session_log_dir();
 #endif
 }
 

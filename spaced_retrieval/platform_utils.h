@@ -78,6 +78,9 @@ std::optional<std::filesystem::path> packaged_log_dir(const std::filesystem::pat
 void set_resource_base_override(std::optional<std::filesystem::path> base);
 
 std::string get_resource_path(const std::string& relative_path);
+// The program's own folder under the per-user data directory.
+inline constexpr const char* PROGRAM_FOLDER = "hwirodam";
+
 // Where session logs go: shared/session_logs in a development tree; when
 // packaged, the per-user data directory (Linux, macOS) or the program's
 // folder (Windows); /session_logs in the browser.

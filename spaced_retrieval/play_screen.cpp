@@ -165,9 +165,9 @@ void ChoiceGame::_layout(int option_count) {
     PlayLayout layout =
         play_layout(SCREEN_WIDTH, SCREEN_HEIGHT, option_count, params.OPTION_COLUMNS,
                     FONT_SIZE_MEDIUM, ui_renderer->medium_line);
-    board_rect = layout.board;
-    prompt_rect = layout.prompt;
-    option_rects = std::move(layout.options);
+    run_.board_rect = layout.board;
+    run_.prompt_rect = layout.prompt;
+    run_.option_rects = std::move(layout.options);
 }
 
 // ---- Content blocks ----------------------------------------------------------
@@ -227,29 +227,32 @@ void ChoiceGame::_draw_gameplay() {
     ui.draw_top_bar({lang.get_text("level") + " " + std::to_string(info.level),
                      lang.get_text("question") + " " + std::to_string(info.question) + " / " +
                          std::to_string(info.total_questions)},
-                    lang.get_text(study_phase ? "study_now" : "pick_answer"),
+                    lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
                     Lines{lang.get_text("score") + " " + std::to_string(info.score)});
 
-    draw_panel(screen, board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
+    draw_panel(screen, run_.board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
 
     if (!trial->image.empty()) {
-        SDL_Surface* icon = load_icon(
-            trial->image, std::min(L::PROMPT_PICTURE_MAX, board_rect.h - L::PROMPT_PICTURE_ROOM));
+        SDL_Surface* icon =
+            load_icon(trial->image,
+                      std::min(L::PROMPT_PICTURE_MAX, run_.board_rect.h - L::PROMPT_PICTURE_ROOM));
         if (icon != nullptr) {
-            blit_centered(screen, icon, board_rect.centerx(), board_rect.centery());
+            blit_centered(screen, icon, run_.board_rect.centerx(), run_.board_rect.centery());
         } else if (!options.record_web_blocks) {
-            draw_wrapped_text(screen, trial->prompt, ui.font_medium, COLORS.BLACK, prompt_rect);
+            draw_wrapped_text(screen, trial->prompt, ui.font_medium, COLORS.BLACK,
+                              run_.prompt_rect);
         }
     } else {
-        _draw_center_text(prompt_rect, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
+        _draw_center_text(run_.prompt_rect, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
     }
 
-    if (study_phase) {
-        const Rect panel{board_rect.x, board_rect.bottom() + L::STUDY_PANEL_GAP, board_rect.w,
+    if (run_.study_phase) {
+        const Rect panel{run_.board_rect.x, run_.board_rect.bottom() + L::STUDY_PANEL_GAP,
+                         run_.board_rect.w,
                          static_cast<int>(FONT_SIZE_MEDIUM * L::STUDY_PANEL_FONT_FACTOR)};
         draw_panel(screen, panel, COLORS.SOFT_BLUE, COLORS.PANEL_BORDER, L::STUDY_PANEL_RADIUS);
         _draw_center_text(panel, trial->study_text, ui.font_medium, FONT_SIZE_MEDIUM);
-        const Rect hint{board_rect.x, panel.bottom() + L::STUDY_HINT_GAP, board_rect.w,
+        const Rect hint{run_.board_rect.x, panel.bottom() + L::STUDY_HINT_GAP, run_.board_rect.w,
                         static_cast<int>(FONT_SIZE_SMALL * L::HINT_FONT_FACTOR)};
         _draw_center_text(hint, lang.get_text("study_continue"), ui.font_small, FONT_SIZE_SMALL,
                           700);
@@ -257,8 +260,8 @@ void ChoiceGame::_draw_gameplay() {
     }
 
     const bool picture_options = !trial->option_images.empty();
-    for (size_t i = 0; i < option_rects.size(); ++i) {
-        const Rect& rect = option_rects[i];
+    for (size_t i = 0; i < run_.option_rects.size(); ++i) {
+        const Rect& rect = run_.option_rects[i];
         if (picture_options) {
             draw_panel(screen, rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::OPTION_RADIUS,
                        L::PICTURE_OPTION_OUTLINE);
@@ -277,10 +280,10 @@ void ChoiceGame::_draw_gameplay() {
         _add_web_content_block(rect, label, block_style(FONT_SIZE_MEDIUM, 800, 14, 8, 1.15));
     }
 
-    if (!option_rects.empty()) {
-        const int focus =
-            std::clamp(keyboard_focus_index, 0, static_cast<int>(option_rects.size()) - 1);
-        draw_rect_focus(screen, option_rects[static_cast<size_t>(focus)], COLORS.ACCENT);
+    if (!run_.option_rects.empty()) {
+        const int focus = std::clamp(run_.keyboard_focus_index, 0,
+                                     static_cast<int>(run_.option_rects.size()) - 1);
+        draw_rect_focus(screen, run_.option_rects[static_cast<size_t>(focus)], COLORS.ACCENT);
     }
 }
 
@@ -295,16 +298,17 @@ void ChoiceGame::_draw_study_screen() {
     const int H = SCREEN_HEIGHT;
     const int TL = static_cast<int>(FONT_SIZE_MEDIUM * L::STUDY_ROW_FONT_FACTOR);
     const int HL = static_cast<int>(FONT_SIZE_SMALL * L::HINT_FONT_FACTOR);
-    const StudyScreen& study = study_screens[static_cast<size_t>(study_index)];
+    const StudyScreen& study = run_.study_screens[static_cast<size_t>(run_.study_index)];
     const LevelInfo info = level_manager->get_level_info();
     const LanguageManager& lang = *language_manager;
     UIRenderer& ui = *ui_renderer;
 
-    ui.draw_top_bar(
-        {lang.get_text("level") + " " + std::to_string(info.level)}, lang.get_text("study_now"),
-        Lines{std::to_string(study_index + 1) + " / " + std::to_string(study_screens.size())});
+    ui.draw_top_bar({lang.get_text("level") + " " + std::to_string(info.level)},
+                    lang.get_text("study_now"),
+                    Lines{std::to_string(run_.study_index + 1) + " / " +
+                          std::to_string(run_.study_screens.size())});
 
-    const Rect board{board_rect.x, L::BOARD_TOP, board_rect.w,
+    const Rect board{run_.board_rect.x, L::BOARD_TOP, run_.board_rect.w,
                      H - L::BOARD_TOP - L::STUDY_BOARD_BOTTOM_ROOM};
     draw_panel(screen, board, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
 

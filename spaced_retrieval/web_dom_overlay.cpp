@@ -104,7 +104,7 @@ bool is_active(GameState state) {
 OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capture) {
     const OverlayCapture empty;
     const OverlayCapture& cap = capture != nullptr ? *capture : empty;
-    const GameState state = game.state;
+    const GameState state = game.run_state().state;
     const bool active = is_active(state);
 
     std::optional<OverlayModal> modal = cap.modal;

@@ -4,8 +4,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -96,7 +94,7 @@ struct Checkpoint {
     std::map<std::string, long long> metrics;
 };
 
-// The game key names the file in the scratch directory: it must stay there.
+// The game key names the game's log file: one that could not is no game's.
 bool plain_file_stem(const std::string& key) {
     return !key.empty() && key != "." && key != ".." &&
            key.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
@@ -173,14 +171,6 @@ std::optional<Checkpoint> parse_checkpoint(std::string_view text) {
     return cp;
 }
 
-std::optional<std::string> read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 std::string session_checkpoint(const SessionLogger& logger, LocalTime now) {
@@ -195,7 +185,9 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now) {
         << '\n';
     out << "started_us " << micros(*logger.started_at) << '\n';
     out << "at_us " << micros(now) << '\n';
-    // As the row will show it: the page matches the finished row by it.
+    // The page keeps the checkpoint and the session's row under this id.
+    out << "session " << escape(logger.session_id) << '\n';
+    // As the row will show it.
     out << "started " << escape(format_timestamp(*logger.started_at)) << '\n';
     for (const auto& [key, value] : logger.metrics) {
         out << "metric " << escape(key) << ' ' << value << '\n';
@@ -203,34 +195,13 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now) {
     return out.str();
 }
 
-std::optional<std::string> stopped_row(std::string_view checkpoint, const fs::path& scratch_dir) {
+std::optional<std::string> stopped_row(std::string_view checkpoint) {
     const std::optional<Checkpoint> cp = parse_checkpoint(checkpoint);
     if (!cp) {
         return std::nullopt;
     }
-    // The logger reads its clock twice: at start, then at finish.
-    const LocalTime readings[2] = {cp->started, cp->at};
-    int reading = 0;
-    SessionLogger logger(
-        cp->game, scratch_dir, [&] { return readings[reading < 1 ? reading++ : 1]; }, scratch_dir);
-    const fs::path file = logger.log_path();
-    std::error_code ec;
-    fs::remove(file, ec);
-
-    logger.start(cp->language);
-    for (const auto& [key, value] : cp->metrics) {
-        logger.set_metric(key, value);
-    }
-    logger.finish("stopped");
-
-    const std::optional<std::string> written = read_whole(file);
-    fs::remove(file, ec);
-    const std::string header = csv_row(SESSION_COLUMNS);
-    if (!written || written->size() <= header.size() ||
-        written->compare(0, header.size(), header) != 0) {
-        return std::nullopt;
-    }
-    return written->substr(header.size());
+    return session_row(cp->game, status_name(SessionStatus::Stopped), cp->started, cp->at,
+                       cp->metrics, {{"language", cp->language}});
 }
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }

@@ -12,17 +12,16 @@
 
 namespace hwirodam {
 
-// What the page keeps of the logger's running session: game key, language,
-// start time, counters and the time of this reading, as text the page stores
-// unread and hands back. Empty while no session runs.
+// What the page keeps of the logger's running session: game key, session id,
+// language, start time, counters and the time of this reading, as text the
+// page stores and hands back (it reads the id and the start). Empty while no
+// session runs.
 std::string session_checkpoint(const SessionLogger& logger, LocalTime now);
 
 // The "stopped" row the logger writes for the checkpointed session, ended at
-// the checkpoint's time: the logger's own bytes, as it finishes a session of
-// that start, end and counters in `scratch_dir`. Nothing for text that is not
-// a checkpoint, or when the scratch file cannot be written.
-std::optional<std::string> stopped_row(std::string_view checkpoint,
-                                       const std::filesystem::path& scratch_dir);
+// the checkpoint's time: formed as the logger forms its rows, written
+// nowhere. Nothing for text that is not a checkpoint.
+std::optional<std::string> stopped_row(std::string_view checkpoint);
 
 // Finishes the running session as "stopped" (its row is the logger's, as on
 // Escape) and leaves the level for the menu. False when no session ran.

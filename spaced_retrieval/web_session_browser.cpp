@@ -22,9 +22,6 @@ const char* hand_out(std::string text) {
     return handed_out.c_str();
 }
 
-// Where stopped_row lets its logger write: scratch space, never the log.
-const char* const SCRATCH_DIR = "/tmp/hwirodam-recovered";
-
 }  // namespace
 
 }  // namespace hwirodam
@@ -33,6 +30,15 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_header() {
     return hwirodam::hand_out(hwirodam::csv_row(hwirodam::SESSION_COLUMNS));
+}
+
+// The status column's words, comma-separated, in the game's order.
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_statuses() {
+    std::string names;
+    for (const auto& entry : hwirodam::SESSION_STATUSES) {
+        names += (names.empty() ? "" : ",") + std::string(entry.name);
+    }
+    return hwirodam::hand_out(names);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
@@ -70,7 +76,7 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_stopped_row(char* checkpoint) 
         if (checkpoint == nullptr) {
             return hand_out({});
         }
-        return hand_out(stopped_row(checkpoint, SCRATCH_DIR).value_or(std::string()));
+        return hand_out(stopped_row(checkpoint).value_or(std::string()));
     } catch (...) {
         return hand_out({});
     }
@@ -84,6 +90,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
     Module.hwirodamSession = {
         // The header row the game's file starts with.
         header: function() { return UTF8ToString(_hwirodam_session_header()); },
+        // The words of the status column, as the game writes them.
+        statuses: function() { return UTF8ToString(_hwirodam_session_statuses()).split(","); },
         // The running session as checkpoint text, "" while none runs.
         checkpoint: function() { return UTF8ToString(_hwirodam_session_checkpoint()); },
         // Finishes the running session as "stopped"; true when one ran.

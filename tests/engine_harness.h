@@ -13,6 +13,18 @@
 #include <string>
 #include <vector>
 
+namespace hwirodam {
+
+// The tests' one way to set the engine's run without playing to it: a screen
+// reached directly, totals given. The game itself writes its run only
+// through the state table.
+struct EngineSeam {
+    static RunState& run(ChoiceGame& game) { return game.run_; }
+    static void start_level(ChoiceGame& game, int level) { game.start_level(level); }
+};
+
+}  // namespace hwirodam
+
 namespace hwirodam::test {
 
 class EngineHarness {
@@ -66,7 +78,7 @@ class EngineHarness {
     // out and the next screen settle.
     void answer(bool correct) {
         const int index = correct ? correct_index() : wrong_index();
-        click(game->option_rects.at(static_cast<size_t>(index)));
+        click(game->run_state().option_rects.at(static_cast<size_t>(index)));
         frame();
         quick_frames(FEEDBACK_DURATION - 1);
         settle();

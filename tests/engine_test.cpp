@@ -141,16 +141,17 @@ TEST(EngineStateTable, EachInputInEachState) {
                      std::to_string(static_cast<int>(c.input)));
         EngineHarness h;
         reach(h, c.setup);
-        const int trials_before = h.game->total_trials;
+        const int trials_before = h.game->run_state().total_trials;
         push(h, c.input);
         EXPECT_TRUE(h.frame());
-        EXPECT_EQ(h.game->state, c.expected);
+        EXPECT_EQ(h.game->run_state().state, c.expected);
         if (c.expected == GameState::PLAYING) {
             EXPECT_EQ(h.game->level_study_active(), c.study_after);
         }
         EXPECT_EQ(h.rows().size(), c.rows_after);
         if (c.setup == Scene::Answering && c.expected == GameState::PLAYING) {
-            EXPECT_EQ(h.game->total_trials, trials_before) << "no answer may be counted";
+            EXPECT_EQ(h.game->run_state().total_trials, trials_before)
+                << "no answer may be counted";
         }
     }
 }
@@ -170,7 +171,7 @@ TEST(EngineStateTable, WindowCloseWritesOneRowOnlyDuringPlay) {
         h.key(SDLK_RETURN);  // behind the quit: dropped
         EXPECT_FALSE(h.frame());
         // The final clean-up asks again; no second row follows.
-        h.game->_finish_session("stopped");
+        h.game->end_session();
         const auto rows = h.rows();
         ASSERT_EQ(rows.size(), c.rows);
         if (c.rows == 1) {
@@ -184,39 +185,40 @@ TEST(EngineFeedback, InputWaitsAndTheNextTrialFollowsAfter71Frames) {
     h.start_and_pass_study();
     h.key(SDLK_RETURN);
     h.frame();
-    ASSERT_EQ(h.game->state, GameState::FEEDBACK);
-    EXPECT_EQ(h.game->feedback_timer, FEEDBACK_DURATION - 1);
+    ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK);
+    EXPECT_EQ(h.game->run_state().feedback_timer, FEEDBACK_DURATION - 1);
     for (int i = 1; i < FEEDBACK_DURATION - 1; ++i) {
         h.key(SDLK_RETURN);
         h.key(SDLK_DOWN);
-        h.click(h.game->option_rects[1]);
+        h.click(h.game->run_state().option_rects[1]);
         h.frame();
-        ASSERT_EQ(h.game->state, GameState::FEEDBACK) << "frame " << i;
+        ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK) << "frame " << i;
     }
     EXPECT_EQ(h.game->level_manager->current_trial_index, 0);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::PLAYING);
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
     EXPECT_EQ(h.game->level_manager->current_trial_index, 1);
-    EXPECT_EQ(h.game->total_trials, 1);
-    EXPECT_EQ(h.game->feedback_timer, 0);
-    EXPECT_EQ(h.game->keyboard_focus_index, 0) << "a new trial starts on its first option";
+    EXPECT_EQ(h.game->run_state().total_trials, 1);
+    EXPECT_EQ(h.game->run_state().feedback_timer, 0);
+    EXPECT_EQ(h.game->run_state().keyboard_focus_index, 0)
+        << "a new trial starts on its first option";
 }
 
 TEST(EngineFeedback, TextsAndColoursFollowTheAnswer) {
     EngineHarness h;
     h.start_and_pass_study();
-    h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
+    h.click(h.game->run_state().option_rects[static_cast<size_t>(h.correct_index())]);
     h.frame();
-    EXPECT_EQ(h.game->feedback_text, "맞았습니다.");
-    EXPECT_EQ(h.game->feedback_color, COLORS.SUCCESS);
+    EXPECT_EQ(h.game->run_state().feedback_text, "맞았습니다.");
+    EXPECT_EQ(h.game->run_state().feedback_color, COLORS.SUCCESS);
     h.quick_frames(FEEDBACK_DURATION - 1);
     h.settle();
-    h.click(h.game->option_rects[static_cast<size_t>(h.wrong_index())]);
+    h.click(h.game->run_state().option_rects[static_cast<size_t>(h.wrong_index())]);
     h.frame();
-    EXPECT_EQ(h.game->feedback_text, "괜찮습니다. 천천히 다시 떠올려 보세요.");
-    EXPECT_EQ(h.game->feedback_color, COLORS.ERROR);
-    EXPECT_EQ(h.game->total_score, 1);
-    EXPECT_EQ(h.game->total_trials, 2);
+    EXPECT_EQ(h.game->run_state().feedback_text, "괜찮습니다. 천천히 다시 떠올려 보세요.");
+    EXPECT_EQ(h.game->run_state().feedback_color, COLORS.ERROR);
+    EXPECT_EQ(h.game->run_state().total_score, 1);
+    EXPECT_EQ(h.game->run_state().total_trials, 2);
 }
 
 TEST(EngineFeedback, EscapeLeavesAtOnceAndANewGameStartsFresh) {
@@ -227,34 +229,34 @@ TEST(EngineFeedback, EscapeLeavesAtOnceAndANewGameStartsFresh) {
     h.frame();
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::MENU);
-    EXPECT_EQ(h.game->feedback_timer, 0);
-    EXPECT_TRUE(h.game->feedback_text.empty());
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
+    EXPECT_EQ(h.game->run_state().feedback_timer, 0);
+    EXPECT_TRUE(h.game->run_state().feedback_text.empty());
     auto rows = h.rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][COL_STATUS], "stopped");
     EXPECT_EQ(std::stoi(rows[0][COL_CORRECT]) + std::stoi(rows[0][COL_WRONG]), 2);
     // No advance follows the abandoned feedback.
     h.quick_frames(FEEDBACK_DURATION * 2);
-    EXPECT_EQ(h.game->state, GameState::MENU);
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
     // Totals survive the return to the menu until the next game starts.
-    EXPECT_EQ(h.game->total_trials, 2);
+    EXPECT_EQ(h.game->run_state().total_trials, 2);
     h.key(SDLK_SPACE);
     h.frame();
     EXPECT_EQ(h.game->level_manager->current_level, 0);
-    EXPECT_EQ(h.game->total_score, 0);
-    EXPECT_EQ(h.game->total_trials, 0);
-    EXPECT_TRUE(h.game->session_active);
+    EXPECT_EQ(h.game->run_state().total_score, 0);
+    EXPECT_EQ(h.game->run_state().total_trials, 0);
+    EXPECT_TRUE(h.game->run_state().session_active);
 }
 
 TEST(EngineInput, FirstOptionHasTheFocusAndArrowsMoveIt) {
     EngineHarness h;
     h.start_and_pass_study();
-    EXPECT_EQ(h.game->keyboard_focus_index, 0);
+    EXPECT_EQ(h.game->run_state().keyboard_focus_index, 0);
     const bool first_is_correct = h.correct_index() == 0;
     h.key(SDLK_RETURN);
     h.frame();
-    EXPECT_EQ(h.game->total_score, first_is_correct ? 1 : 0);
+    EXPECT_EQ(h.game->run_state().total_score, first_is_correct ? 1 : 0);
     h.quick_frames(FEEDBACK_DURATION - 1);
     h.settle();
 
@@ -264,33 +266,33 @@ TEST(EngineInput, FirstOptionHasTheFocusAndArrowsMoveIt) {
     }
     h.key(SDLK_LEFT);  // a single column: sideways keeps the focus
     h.frame();
-    EXPECT_EQ(h.game->keyboard_focus_index, target);
+    EXPECT_EQ(h.game->run_state().keyboard_focus_index, target);
     h.key(SDLK_RETURN);
     h.frame();
-    EXPECT_EQ(h.game->total_score, (first_is_correct ? 1 : 0) + 1);
+    EXPECT_EQ(h.game->run_state().total_score, (first_is_correct ? 1 : 0) + 1);
 }
 
 TEST(EngineInput, PressesBetweenButtonsOrOnTheBoardCountNothing) {
     EngineHarness h;
     h.start_and_pass_study();
-    const Rect first = h.game->option_rects[0];
-    const Rect second = h.game->option_rects[1];
+    const Rect first = h.game->run_state().option_rects[0];
+    const Rect second = h.game->run_state().option_rects[1];
     const Point gaps[] = {
         {first.centerx(), first.bottom()},  // bottom edge is outside
         {first.centerx(), (first.bottom() + second.top()) / 2},
-        {h.game->board_rect.centerx(), h.game->board_rect.centery()},
+        {h.game->run_state().board_rect.centerx(), h.game->run_state().board_rect.centery()},
         {first.left() - 1, first.centery()},
     };
     for (const Point& p : gaps) {
         h.click(p.x, p.y);
         h.frame();
-        EXPECT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
     }
-    EXPECT_EQ(h.game->total_trials, 0);
+    EXPECT_EQ(h.game->run_state().total_trials, 0);
     h.click(second.left(), second.top());  // top-left corner pixel is inside
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::FEEDBACK);
-    EXPECT_EQ(h.game->total_trials, 1);
+    EXPECT_EQ(h.game->run_state().state, GameState::FEEDBACK);
+    EXPECT_EQ(h.game->run_state().total_trials, 1);
 }
 
 TEST(EngineInput, SingleSpaceOnTheStudyScreenDoesNotAnswer) {
@@ -302,8 +304,8 @@ TEST(EngineInput, SingleSpaceOnTheStudyScreenDoesNotAnswer) {
     h.key(SDLK_SPACE);
     h.frame();
     EXPECT_FALSE(h.game->level_study_active());
-    EXPECT_EQ(h.game->state, GameState::PLAYING);
-    EXPECT_EQ(h.game->total_trials, 0);
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+    EXPECT_EQ(h.game->run_state().total_trials, 0);
 }
 
 TEST(EngineInput, HeldKeyAnswersOnce) {
@@ -319,8 +321,8 @@ TEST(EngineInput, HeldKeyAnswersOnce) {
         h.key(SDLK_RETURN, true);
         h.frame();
     }
-    EXPECT_EQ(h.game->total_trials, 1);
-    EXPECT_EQ(h.game->state, GameState::PLAYING);
+    EXPECT_EQ(h.game->run_state().total_trials, 1);
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
     EXPECT_EQ(h.game->level_manager->current_trial_index, 1);
 }
 
@@ -330,20 +332,20 @@ TEST(EngineInput, TouchWithItsSyntheticMousePressCountsOnce) {
     h.finger(0.5f, 0.5f);
     h.click(SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::PLAYING);
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
     EXPECT_TRUE(h.game->level_study_active()) << "the study screen must not be skipped";
 
     h.settle();
     h.key(SDLK_SPACE);
     h.frame();
     h.settle();
-    const Rect target = h.game->option_rects[static_cast<size_t>(h.correct_index())];
+    const Rect target = h.game->run_state().option_rects[static_cast<size_t>(h.correct_index())];
     h.finger(static_cast<float>(target.centerx()) / static_cast<float>(SCREEN_WIDTH),
              static_cast<float>(target.centery()) / static_cast<float>(SCREEN_HEIGHT));
     h.click(target.centerx(), target.centery(), SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
     h.frame();
-    EXPECT_EQ(h.game->total_trials, 1);
-    EXPECT_EQ(h.game->total_score, 1);
+    EXPECT_EQ(h.game->run_state().total_trials, 1);
+    EXPECT_EQ(h.game->run_state().total_score, 1);
 }
 
 TEST(EngineInput, GuideScrollStaysWithinTheTextAndIsKeptAcrossVisits) {
@@ -351,31 +353,31 @@ TEST(EngineInput, GuideScrollStaysWithinTheTextAndIsKeptAcrossVisits) {
     EngineHarness h(784, 560);
     h.key(SDLK_i);
     h.frame();
-    ASSERT_EQ(h.game->state, GameState::LICENSE);
+    ASSERT_EQ(h.game->run_state().state, GameState::LICENSE);
     const int end = h.game->license_max_scroll();
     ASSERT_GT(end, 5) << "the guide is longer than one screen";
     h.wheel(-3);  // toward the user
     h.frame();
-    EXPECT_EQ(h.game->license_scroll_offset, 3);
+    EXPECT_EQ(h.game->run_state().license_scroll_offset, 3);
     h.wheel(5);
     h.frame();
-    EXPECT_EQ(h.game->license_scroll_offset, 0);
+    EXPECT_EQ(h.game->run_state().license_scroll_offset, 0);
     h.wheel(-4);
     h.frame();
     h.key(SDLK_ESCAPE);
     h.frame();
     h.key(SDLK_i);
     h.frame();
-    EXPECT_EQ(h.game->license_scroll_offset, 4);
+    EXPECT_EQ(h.game->run_state().license_scroll_offset, 4);
     // Extreme wheel amounts stop at the end of the text.
     h.wheel(INT_MIN + 1);
     h.frame();
     h.wheel(INT_MIN + 1);
     h.frame();
-    EXPECT_EQ(h.game->license_scroll_offset, end);
+    EXPECT_EQ(h.game->run_state().license_scroll_offset, end);
     h.wheel(INT_MAX);
     h.frame();
-    EXPECT_EQ(h.game->license_scroll_offset, 0);
+    EXPECT_EQ(h.game->run_state().license_scroll_offset, 0);
 }
 
 TEST(EngineInput, GuideKeysScrollAsTheWheelDoes) {
@@ -409,19 +411,19 @@ TEST(EngineInput, GuideKeysScrollAsTheWheelDoes) {
         EngineHarness h(784, 560);
         h.key(SDLK_i);
         h.frame();
-        h.game->license_scroll_offset = c.start;
+        EngineSeam::run(*h.game).license_scroll_offset = c.start;
         h.key(c.key);
         h.frame();
-        EXPECT_EQ(h.game->state, GameState::LICENSE);
-        EXPECT_EQ(h.game->license_scroll_offset, c.expected);
+        EXPECT_EQ(h.game->run_state().state, GameState::LICENSE);
+        EXPECT_EQ(h.game->run_state().license_scroll_offset, c.expected);
     }
     // Outside the guide these keys do nothing.
     EngineHarness menu;
     menu.key(SDLK_END);
     menu.key(SDLK_PAGEDOWN);
     menu.frame();
-    EXPECT_EQ(menu.game->state, GameState::MENU);
-    EXPECT_EQ(menu.game->license_scroll_offset, 0);
+    EXPECT_EQ(menu.game->run_state().state, GameState::MENU);
+    EXPECT_EQ(menu.game->run_state().license_scroll_offset, 0);
 }
 
 TEST(EngineInput, GuideAtItsEndShowsItsLastLineLowInTheBand) {
@@ -434,7 +436,7 @@ TEST(EngineInput, GuideAtItsEndShowsItsLastLineLowInTheBand) {
         h.frame();
         h.key(SDLK_END);
         h.frame();
-        ASSERT_GT(h.game->license_scroll_offset, 0);
+        ASSERT_GT(h.game->run_state().license_scroll_offset, 0);
         SDL_Surface* s = h.game->screen;
         const Uint32 background =
             SDL_MapRGB(s->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g, COLORS.BACKGROUND.b);
@@ -465,13 +467,13 @@ TEST(EngineInput, TheLastOptionIsOnScreenAndTakesAPress) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hh));
         EngineHarness h(w, hh);
         h.start_and_pass_study();
-        ASSERT_EQ(h.game->option_rects.size(), 4u);
-        EXPECT_LE(h.game->option_rects[3].bottom() + 12, SCREEN_HEIGHT);
-        h.click(h.game->option_rects[3]);
+        ASSERT_EQ(h.game->run_state().option_rects.size(), 4u);
+        EXPECT_LE(h.game->run_state().option_rects[3].bottom() + 12, SCREEN_HEIGHT);
+        h.click(h.game->run_state().option_rects[3]);
         h.frame();
-        EXPECT_EQ(h.game->state, GameState::FEEDBACK);
-        EXPECT_EQ(h.game->total_trials, 1);
-        EXPECT_EQ(h.game->total_score, h.correct_index() == 3 ? 1 : 0);
+        EXPECT_EQ(h.game->run_state().state, GameState::FEEDBACK);
+        EXPECT_EQ(h.game->run_state().total_trials, 1);
+        EXPECT_EQ(h.game->run_state().total_score, h.correct_index() == 3 ? 1 : 0);
         // Down, Down, Down and Return reach it too.
         h.quick_frames(FEEDBACK_DURATION);
         h.settle();
@@ -479,10 +481,10 @@ TEST(EngineInput, TheLastOptionIsOnScreenAndTakesAPress) {
             h.key(SDLK_DOWN);  // the last option keeps the focus
         }
         h.frame();
-        EXPECT_EQ(h.game->keyboard_focus_index, 3);
+        EXPECT_EQ(h.game->run_state().keyboard_focus_index, 3);
         h.key(SDLK_RETURN);
         h.frame();
-        EXPECT_EQ(h.game->total_trials, 2);
+        EXPECT_EQ(h.game->run_state().total_trials, 2);
     }
 }
 
@@ -534,7 +536,7 @@ void reach_new_screen(EngineHarness& h, NewScreen screen) {
             break;
         case NewScreen::NextTrial:
             h.start_and_pass_study();
-            h.click(h.game->option_rects[0]);
+            h.click(h.game->run_state().option_rects[0]);
             h.frame();
             h.quick_frames(FEEDBACK_DURATION - 1);  // the advance comes in the last of these
             break;
@@ -542,7 +544,7 @@ void reach_new_screen(EngineHarness& h, NewScreen screen) {
         case NewScreen::GameComplete: {
             h.start_and_pass_study();
             if (screen == NewScreen::GameComplete) {
-                h.game->start_level(TOTAL_LEVELS - 1);
+                EngineSeam::start_level(*h.game, TOTAL_LEVELS - 1);
                 h.settle();
                 h.key(SDLK_SPACE);
                 h.frame();
@@ -552,7 +554,7 @@ void reach_new_screen(EngineHarness& h, NewScreen screen) {
             for (int i = 0; i + 1 < trials; ++i) {
                 h.answer(true);
             }
-            h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
+            h.click(h.game->run_state().option_rects[static_cast<size_t>(h.correct_index())]);
             h.frame();
             h.quick_frames(FEEDBACK_DURATION - 1);
             break;
@@ -573,9 +575,10 @@ enum class PressKind { Return, Space, Click, Finger };
 
 void press(EngineHarness& h, PressKind kind) {
     // On a trial the pointer lands on the first option; elsewhere anywhere counts.
-    const Rect target = h.game->state == GameState::PLAYING && !h.game->level_study_active()
-                            ? h.game->option_rects.at(0)
-                            : Rect{SCREEN_WIDTH / 2 - 1, SCREEN_HEIGHT - 4, 2, 2};
+    const Rect target =
+        h.game->run_state().state == GameState::PLAYING && !h.game->level_study_active()
+            ? h.game->run_state().option_rects.at(0)
+            : Rect{SCREEN_WIDTH / 2 - 1, SCREEN_HEIGHT - 4, 2, 2};
     switch (kind) {
         case PressKind::Return:
             h.key(SDLK_RETURN);
@@ -602,8 +605,8 @@ struct Seen {
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 Seen seen(const EngineHarness& h) {
-    return {h.game->state, h.game->level_study_active(), h.game->total_trials,
-            h.game->level_manager->current_level};
+    return {h.game->run_state().state, h.game->level_study_active(),
+            h.game->run_state().total_trials, h.game->level_manager->current_level};
 }
 
 TEST(EnginePressGuard, APressMeantForTheLastScreenDoesNotActOnTheNext) {
@@ -657,7 +660,7 @@ TEST(EnginePressGuard, DoubleClickOnTheMenuShowsTheFact) {
         }
         h.click(100, 100);
         h.frame();
-        EXPECT_EQ(h.game->state, GameState::PLAYING);
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
         EXPECT_TRUE(h.game->level_study_active()) << "the fact stays on screen";
     }
 }
@@ -667,13 +670,13 @@ TEST(EnginePressGuard, EscapeAndArrowsAreNotHeldBack) {
     reach_new_screen(h, NewScreen::FirstTrial);
     h.key(SDLK_DOWN);
     h.frame();
-    EXPECT_EQ(h.game->keyboard_focus_index, 1);
+    EXPECT_EQ(h.game->run_state().keyboard_focus_index, 1);
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::MENU);
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
     h.key(SDLK_i);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::LICENSE);
+    EXPECT_EQ(h.game->run_state().state, GameState::LICENSE);
 }
 
 TEST(EngineLevels, LevelCompleteShowsTheLevelsOwnScore) {
@@ -684,14 +687,14 @@ TEST(EngineLevels, LevelCompleteShowsTheLevelsOwnScore) {
     for (bool right : pattern) {
         h.answer(right);
     }
-    ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
-    EXPECT_EQ(h.game->summary_lines, (Lines{"이번 단계 점수 4 / 6"}));
+    ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
+    EXPECT_EQ(h.game->run_state().summary_lines, (Lines{"이번 단계 점수 4 / 6"}));
     h.next_level();
     h.play_level(true);
-    ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
-    EXPECT_EQ(h.game->summary_lines, (Lines{"이번 단계 점수 6 / 6"}));
-    EXPECT_EQ(h.game->total_score, 10);
-    EXPECT_EQ(h.game->total_trials, 12);
+    ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
+    EXPECT_EQ(h.game->run_state().summary_lines, (Lines{"이번 단계 점수 6 / 6"}));
+    EXPECT_EQ(h.game->run_state().total_score, 10);
+    EXPECT_EQ(h.game->run_state().total_trials, 12);
     EXPECT_TRUE(h.rows().empty()) << "the session carries on across levels";
 }
 
@@ -706,11 +709,12 @@ TEST(EngineRun, AWholeCorrectRunEndsOn240Of240WithOneCompletedRow) {
     for (int level = 0; level < TOTAL_LEVELS; ++level) {
         h.play_level(true);
         if (level + 1 < TOTAL_LEVELS) {
-            ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE) << "level " << level + 1;
+            ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE)
+                << "level " << level + 1;
             h.next_level();
         }
     }
-    ASSERT_EQ(h.game->state, GameState::GAME_COMPLETE);
+    ASSERT_EQ(h.game->run_state().state, GameState::GAME_COMPLETE);
     h.frame();
     EXPECT_EQ(shown, (Lines{"전체 점수 240 / 240"}));
     auto rows = h.rows();
@@ -723,10 +727,10 @@ TEST(EngineRun, AWholeCorrectRunEndsOn240Of240WithOneCompletedRow) {
     // Escape on the overlay does nothing; a press returns to the menu, writing nothing.
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::GAME_COMPLETE);
+    EXPECT_EQ(h.game->run_state().state, GameState::GAME_COMPLETE);
     h.key(SDLK_SPACE);
     h.frame();
-    EXPECT_EQ(h.game->state, GameState::MENU);
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
     h.quit();
     h.frame();
     EXPECT_EQ(h.rows().size(), 1u);
@@ -749,7 +753,7 @@ TEST(EngineRun, ARunWithWrongAnswersCountsEveryAnswer) {
             h.next_level();
         }
     }
-    ASSERT_EQ(h.game->state, GameState::GAME_COMPLETE);
+    ASSERT_EQ(h.game->run_state().state, GameState::GAME_COMPLETE);
     auto rows = h.rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(given, 240);
@@ -866,7 +870,7 @@ TEST(EngineWindow, ATouchLandsOnTheOptionDrawnThereAtEveryWindowSize) {
             for (int option = 0; option < 4; ++option) {
                 SCOPED_TRACE("option " + std::to_string(option));
                 const FrameViewport v = h.game->viewport();
-                const Rect r = h.game->option_rects[static_cast<size_t>(option)];
+                const Rect r = h.game->run_state().option_rects[static_cast<size_t>(option)];
                 const double x = v.frame.x + (r.centerx() + 0.5) * v.frame.w / SCREEN_WIDTH;
                 const double y = v.frame.y + (r.centery() + 0.5) * v.frame.h / SCREEN_HEIGHT;
                 if (finger) {
@@ -875,15 +879,15 @@ TEST(EngineWindow, ATouchLandsOnTheOptionDrawnThereAtEveryWindowSize) {
                     h.click(static_cast<int>(x), static_cast<int>(y));
                 }
                 const bool right = option == h.correct_index();
-                const int score_before = h.game->total_score;
+                const int score_before = h.game->run_state().total_score;
                 h.frame();
-                ASSERT_EQ(h.game->state, GameState::FEEDBACK);
-                EXPECT_EQ(h.game->total_score - score_before, right ? 1 : 0)
+                ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK);
+                EXPECT_EQ(h.game->run_state().total_score - score_before, right ? 1 : 0)
                     << "the answer taken is the option touched";
                 h.quick_frames(FEEDBACK_DURATION);
                 h.settle();
             }
-            EXPECT_EQ(h.game->total_trials, 4);
+            EXPECT_EQ(h.game->run_state().total_trials, 4);
         }
     }
 }
@@ -915,7 +919,7 @@ TEST(EngineWindow, TheFrameFillsTheWindowWithBandsInTheBackgroundColour) {
     EXPECT_EQ(pixel(10, 10), COLORS.BACKGROUND) << "band above";
     EXPECT_EQ(pixel(1440, 1890), COLORS.BACKGROUND) << "band below";
     // Inside a scaled option button: its white fill, twice as far from the corner.
-    const Rect r = h.game->option_rects[1];
+    const Rect r = h.game->run_state().option_rects[1];
     EXPECT_EQ(pixel(2 * (r.x + 40), 50 + 2 * (r.y + 10)), COLORS.WHITE);
     // Outside the button's left edge: the background, scaled the same way.
     EXPECT_EQ(pixel(2 * (r.x - 20), 50 + 2 * r.centery()), COLORS.BACKGROUND);
@@ -927,15 +931,15 @@ TEST(EngineWindow, F11ShowsTheWholeGameFullScreenAndBack) {
     h.key(SDLK_F11);
     h.frame();
     EXPECT_TRUE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-    EXPECT_EQ(h.game->state, GameState::PLAYING) << "the game itself is untouched";
+    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING) << "the game itself is untouched";
     // A press on the last option as drawn full screen still chooses it.
     const FrameViewport v = h.game->viewport();
-    const Rect r = h.game->option_rects[3];
+    const Rect r = h.game->run_state().option_rects[3];
     h.click(v.frame.x + r.centerx() * v.frame.w / SCREEN_WIDTH,
             v.frame.y + r.centery() * v.frame.h / SCREEN_HEIGHT);
     h.frame();
-    EXPECT_EQ(h.game->total_score, h.correct_index() == 3 ? 1 : 0);
-    EXPECT_EQ(h.game->total_trials, 1);
+    EXPECT_EQ(h.game->run_state().total_score, h.correct_index() == 3 ? 1 : 0);
+    EXPECT_EQ(h.game->run_state().total_trials, 1);
     h.key(SDLK_F11);
     h.frame();
     EXPECT_FALSE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -1033,7 +1037,9 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
     };
     const auto click_anywhere = [](EngineHarness& h) { h.click(5, SCREEN_HEIGHT - 5); };
     const auto click_option = [](int i) {
-        return [i](EngineHarness& h) { h.click(h.game->option_rects.at(static_cast<size_t>(i))); };
+        return [i](EngineHarness& h) {
+            h.click(h.game->run_state().option_rects.at(static_cast<size_t>(i)));
+        };
     };
     // From the answer's frame, the feedback runs out 71 frames later.
     const int expiry = FEEDBACK_DURATION - 1;
@@ -1090,7 +1096,7 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         EXPECT_EQ(h.game->frames_presented(), before) << "a still screen presents nothing";
         expect_presented_is_current(h);
 
-        const GameState state_before = h.game->state;
+        const GameState state_before = h.game->run_state().state;
         c.change(h);
         const int frames = c.frames == 1 ? 1 : c.frames - 1 - still;
         for (int i = 1; i < frames; ++i) {
@@ -1102,7 +1108,7 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         EXPECT_EQ(h.game->frames_presented(), before + 1) << "the change shows in the next frame";
         expect_presented_is_current(h);
         if (c.frames != 1) {
-            EXPECT_NE(h.game->state, state_before) << "the timer ran out in that frame";
+            EXPECT_NE(h.game->run_state().state, state_before) << "the timer ran out in that frame";
         }
     }
 }
@@ -1121,7 +1127,7 @@ TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
          [](EngineHarness& h) { h.key(SDLK_RIGHT); }},
         {"trial: press between the buttons", StillScene::Answering,
          [](EngineHarness& h) {
-             const Rect a = h.game->option_rects[0];
+             const Rect a = h.game->run_state().option_rects[0];
              h.click(a.centerx(), a.bottom() + 4);
          }},
         {"trial: mouse moved", StillScene::Answering,
@@ -1184,9 +1190,9 @@ TEST(EngineStillScreen, AKeyWrittenOverAnotherScreensKeyIsTheFreshKey) {
         {"game complete, set directly",
          [](EngineHarness& h) {
              reach_still(h, StillScene::LevelComplete);
-             h.game->state = GameState::GAME_COMPLETE;
-             h.game->total_score = 7;
-             h.game->total_trials = 9;
+             EngineSeam::run(*h.game).state = GameState::GAME_COMPLETE;
+             EngineSeam::run(*h.game).total_score = 7;
+             EngineSeam::run(*h.game).total_trials = 9;
          }},
     };
     std::vector<ViewKey> keys;
@@ -1241,12 +1247,12 @@ TEST(EngineStillScreen, EveryPresentedFrameOfALevelIsTheFullRedraw) {
         step();
         h.key(SDLK_UP);
         step();
-        h.click(h.game->option_rects.at(
+        h.click(h.game->run_state().option_rects.at(
             static_cast<size_t>(i % 2 == 0 ? h.correct_index() : h.wrong_index())));
         step();
         wait(FEEDBACK_DURATION + PRESS_GUARD_FRAMES);
     }
-    EXPECT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+    EXPECT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
     // The study screen (the first step already takes the Return), the first
     // trial, then per trial: two focus moves, the toast, the next screen.
     EXPECT_EQ(presented, 2 + 4 * trials);

@@ -68,9 +68,9 @@ TEST(PlayScreenLayout, WorkedExamples) {
         options.log_dir = logs.path();
         ChoiceGame engine(GameParams{"t", "t", c.columns}, options);
         engine._layout(c.options);
-        EXPECT_EQ(engine.board_rect, c.board);
-        EXPECT_EQ(engine.prompt_rect, c.prompt);
-        EXPECT_EQ(engine.option_rects, c.expected);
+        EXPECT_EQ(engine.run_state().board_rect, c.board);
+        EXPECT_EQ(engine.run_state().prompt_rect, c.prompt);
+        EXPECT_EQ(engine.run_state().option_rects, c.expected);
     }
 }
 
@@ -103,14 +103,14 @@ TEST(PlayScreenLayout, AllFourOptionsFitEveryWindowTheGamePicks) {
             options.log_dir = logs.path();
             ChoiceGame engine(GameParams{"t", "t", columns}, options);
             engine._layout(4);
-            const auto& r = engine.option_rects;
+            const auto& r = engine.run_state().option_rects;
             ASSERT_EQ(r.size(), 4u);
             const int min_h = static_cast<int>(std::ceil(1.6 * FONT_SIZE_MEDIUM));
             for (size_t i = 0; i < r.size(); ++i) {
                 SCOPED_TRACE("columns " + std::to_string(columns) + " option " + std::to_string(i));
                 EXPECT_GE(r[i].left(), 12);
                 EXPECT_LE(r[i].right() + 12, w);
-                EXPECT_GE(r[i].top(), engine.board_rect.bottom() + 12);
+                EXPECT_GE(r[i].top(), engine.run_state().board_rect.bottom() + 12);
                 EXPECT_LE(r[i].bottom() + 12, h) << "wholly inside with room to spare";
                 EXPECT_GE(r[i].h, min_h);
                 if (i + columns < r.size()) {
@@ -118,9 +118,10 @@ TEST(PlayScreenLayout, AllFourOptionsFitEveryWindowTheGamePicks) {
                 }
             }
             // The prompt keeps room for two lines of the medium font.
-            EXPECT_GE(engine.prompt_rect.h, 2 * engine.ui_renderer->medium_line);
-            EXPECT_GE(engine.prompt_rect.y, engine.board_rect.y);
-            EXPECT_LE(engine.prompt_rect.bottom(), engine.board_rect.bottom());
+            EXPECT_GE(engine.run_state().prompt_rect.h, 2 * engine.ui_renderer->medium_line);
+            EXPECT_GE(engine.run_state().prompt_rect.y, engine.run_state().board_rect.y);
+            EXPECT_LE(engine.run_state().prompt_rect.bottom(),
+                      engine.run_state().board_rect.bottom());
         }
     }
 }
@@ -152,13 +153,14 @@ TEST(PlayScreenBlocks, TrialFrameRecordsPromptThenFourOptionsTheSizeOfTheirButto
     const Trial trial = *h.game->level_manager->get_current_trial();
     ASSERT_EQ(blocks.size(), 5u);
     EXPECT_EQ(blocks[0].text, trial.prompt);
-    EXPECT_EQ((Rect{blocks[0].x, blocks[0].y, blocks[0].w, blocks[0].h}), h.game->prompt_rect);
+    EXPECT_EQ((Rect{blocks[0].x, blocks[0].y, blocks[0].w, blocks[0].h}),
+              h.game->run_state().prompt_rect);
     expect_style(blocks[0], FONT_SIZE_MEDIUM, 800, 16, 10, 1.25);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const WebContentBlock& b = blocks[i + 1];
         EXPECT_EQ(b.text, trial.options[i]);
-        EXPECT_EQ((Rect{b.x, b.y, b.w, b.h}), h.game->option_rects[i]);
+        EXPECT_EQ((Rect{b.x, b.y, b.w, b.h}), h.game->run_state().option_rects[i]);
         expect_style(b, FONT_SIZE_MEDIUM, 800, 14, 8, 1.15);
     }
     // The list holds exactly this frame's blocks.
@@ -173,7 +175,7 @@ TEST(PlayScreenBlocks, StudyFrameRecordsTitleFactClosingAndHint) {
     ASSERT_TRUE(h.game->level_study_active());
     const auto blocks = h.game->_build_web_content_blocks();
     ASSERT_EQ(blocks.size(), 4u);
-    const StudyScreen& study = h.game->study_screens[0];
+    const StudyScreen& study = h.game->run_state().study_screens[0];
     EXPECT_EQ(blocks[0].text, "이것을 외워 두세요");
     EXPECT_EQ(blocks[1].text, study.lines[0]);
     EXPECT_EQ(blocks[2].text, "잠시 뒤에 다시 여쭤 보겠습니다.");
@@ -220,7 +222,7 @@ TEST(PlayScreenBlocks, StudyFittingShrinksLongContent) {
         for (int i = 0; i < c.lines; ++i) {
             screen.lines.push_back("줄 " + std::to_string(i + 1));
         }
-        h.game->study_screens = {screen};
+        EngineSeam::run(*h.game).study_screens = {screen};
         h.frame();
         const auto blocks = h.game->_build_web_content_blocks();
         ASSERT_EQ(blocks.size(), static_cast<size_t>(c.lines + 2));

@@ -68,7 +68,7 @@ class SceneDriver {
 
     void key(SDL_Keycode sym) { push(events::key(sym)); }
     void click_option(int index) {
-        const Rect r = game->option_rects.at(static_cast<size_t>(index));
+        const Rect r = game->run_state().option_rects.at(static_cast<size_t>(index));
         push(events::button(r.centerx(), r.centery()));
     }
     void wheel(int y) { push(events::wheel(y)); }

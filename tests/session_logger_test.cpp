@@ -103,7 +103,7 @@ class SessionLoggerTest : public ::testing::Test {
                               std::optional<fs::path> fallback = std::nullopt) {
         return SessionLogger(
             key, dir ? *dir : log_dir(), [this] { return now; },
-            fallback ? *fallback : fallback_dir());
+            fallback ? *fallback : fallback_dir(), "hwirodam");
     }
     fs::path log_dir() const { return tmp.path() / "logs"; }
     fs::path fallback_dir() const { return tmp.path() / "fallback" / "nested"; }
@@ -584,7 +584,8 @@ class ScopedEnv {
 TEST_F(SessionLoggerTest, NoPerUserDirectoryPrintsTheRowWithItsFields) {
     const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path());
     ScopedEnv no_home({{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}});
-    SessionLogger logger(GAME, full, [this] { return now; });
+    SessionLogger logger(
+        GAME, full, [this] { return now; }, std::nullopt, "hwirodam");
     logger.start();
     logger.increment("correct_actions", 3);
     logger.set_metric("score", 3);
@@ -707,6 +708,61 @@ TEST_F(SessionLoggerTest, SimultaneousFirstWritesKeepTheHeaderFirst) {
     EXPECT_FALSE(fs::exists(fallback_file()));
 }
 
+// The row as a value: for each status, the text formed before finishing is
+// the bytes the file receives, and the one handed on with the session's id.
+TEST_F(SessionLoggerTest, RowTextForEachStatusIsWhatTheFileReceives) {
+    for (const auto& [status, name] : SESSION_STATUSES) {
+        SCOPED_TRACE(std::string(name));
+        TempDir dir;
+        SessionLogger logger = make_logger(GAME, dir.path());
+        std::vector<FinishedRow> told;
+        logger.on_row_written = [&](const FinishedRow& row) { told.push_back(row); };
+        EXPECT_EQ(logger.row_text(std::string(name)), std::nullopt) << "no session, no row";
+        now = at("2024-05-17 14:20:03");
+        logger.start();
+        const std::string id = logger.session_id;
+        EXPECT_EQ(id.size(), 32u);
+        answer(logger, 12, 2);
+        now = at("2024-05-17 14:26:41");
+        const std::optional<std::string> formed = logger.row_text(std::string(name));
+        ASSERT_TRUE(formed);
+        EXPECT_FALSE(fs::exists(dir.path() / LOG_NAME)) << "forming a row writes nothing";
+        logger.finish(status);
+        const std::string header = csv_row(SESSION_COLUMNS);
+        EXPECT_EQ(read_file(dir.path() / LOG_NAME), header + *formed);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, *formed);
+        EXPECT_EQ(told[0].session_id, id);
+        EXPECT_EQ(told[0].file, dir.path() / LOG_NAME);
+        const Rows rows = python_rows(dir.path() / LOG_NAME);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][1], name);
+        EXPECT_EQ(rows[1][4], "398");
+        expect_idle(logger);
+        EXPECT_TRUE(logger.session_id.empty());
+    }
+}
+
+TEST(SessionStatuses, NamesAreTheWordsOfTheStatusColumn) {
+    EXPECT_EQ(status_name(SessionStatus::Completed), "completed");
+    EXPECT_EQ(status_name(SessionStatus::Stopped), "stopped");
+    std::set<std::string_view> names;
+    for (const auto& entry : SESSION_STATUSES) {
+        names.insert(entry.name);
+    }
+    EXPECT_EQ(names.size(), SESSION_STATUSES.size()) << "one word per status";
+}
+
+TEST(SessionIds, EverySessionGetsItsOwn) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = new_session_id();
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 200u);
+}
+
 TEST(SessionLoggerDefaults, LogDirIsSessionLogsBesideTheSharedComponent) {
     const fs::path expected = fs::path(HWIRODAM_SOURCE_ROOT) / "shared" / "session_logs";
     EXPECT_EQ(default_session_log_dir().lexically_normal(), expected.lexically_normal());
@@ -728,7 +784,7 @@ TEST(SessionLoggerNotice, ToldWhereEachRowWentAndNothingForADroppedRow) {
     const fs::path fallback = tmp.path() / "fallback";
     std::vector<fs::path> told;
     const auto session = [&](SessionLogger& logger) {
-        logger.on_row_written = [&](const fs::path& p) { told.push_back(p); };
+        logger.on_row_written = [&](const FinishedRow& row) { told.push_back(row.file); };
         logger.start();
         logger.finish("stopped");
     };

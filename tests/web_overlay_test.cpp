@@ -29,7 +29,7 @@ class FakePage : public HostPage {
         sent.push_back(text);  // a failing page swallows it just the same
     }
     void focus_canvas() override { ++focus_calls; }
-    void session_row_written(const std::string&) override {}
+    void session_row_written(const std::string&, const std::string&, bool) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 
     bool present = true;
@@ -83,7 +83,7 @@ struct Browser {
         settle();
         const int trials = static_cast<int>(h.game->level_manager->trials.size());
         for (int i = 0; i < trials; ++i) {
-            h.click(h.game->option_rects[static_cast<size_t>(h.correct_index())]);
+            h.click(h.game->run_state().option_rects[static_cast<size_t>(h.correct_index())]);
             passes(FEEDBACK_DURATION);
             settle();
         }
@@ -132,11 +132,12 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
     EXPECT_EQ(p.toastText, "");
     texts.push_back(to_json(p));
 
-    b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.correct_index())]);
+    b.h.click(b.h.game->run_state().option_rects[static_cast<size_t>(b.h.correct_index())]);
     b.pass();
     p = b.payload();
-    EXPECT_EQ(b.h.game->state, GameState::FEEDBACK);
-    EXPECT_EQ(b.h.game->feedback_timer, FEEDBACK_DURATION - 1) << "natively built: 72 frames";
+    EXPECT_EQ(b.h.game->run_state().state, GameState::FEEDBACK);
+    EXPECT_EQ(b.h.game->run_state().feedback_timer, FEEDBACK_DURATION - 1)
+        << "natively built: 72 frames";
     EXPECT_EQ(p.toastText, "맞았습니다.");
     EXPECT_TRUE(p.hudVisible);
     EXPECT_EQ(p.contentBlocks.size(), 5u);
@@ -172,7 +173,7 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
 TEST(WebPayload, LevelAndGameCompleteDialogs) {
     Browser b;
     b.to_level_complete();
-    ASSERT_EQ(b.h.game->state, GameState::LEVEL_COMPLETE);
+    ASSERT_EQ(b.h.game->run_state().state, GameState::LEVEL_COMPLETE);
     OverlayPayload p = b.payload();
     EXPECT_EQ(p.modalKicker, "ROUND CLEAR");
     EXPECT_EQ(p.modalTitle, "단계를 마쳤습니다");
@@ -202,13 +203,13 @@ TEST(WebPayload, LevelAndGameCompleteDialogs) {
 
 TEST(WebPayload, DefaultsWhenNothingWasCaptured) {
     Browser b;
-    b.h.game->state = GameState::LEVEL_COMPLETE;
+    EngineSeam::run(*b.h.game).state = GameState::LEVEL_COMPLETE;
     OverlayPayload p = _build_payload(*b.h.game, nullptr);
     EXPECT_EQ(p.modalTitle, "단계를 마쳤습니다") << "the not-last variant";
     EXPECT_TRUE(p.modalLines.empty());
-    b.h.game->state = GameState::GAME_COMPLETE;
+    EngineSeam::run(*b.h.game).state = GameState::GAME_COMPLETE;
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "COMPLETE");
-    b.h.game->state = GameState::LICENSE;
+    EngineSeam::run(*b.h.game).state = GameState::LICENSE;
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "GUIDE");
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalLines,
               _license_lines(b.h.game->language_manager->get_license_text()))
@@ -218,7 +219,7 @@ TEST(WebPayload, DefaultsWhenNothingWasCaptured) {
     OverlayCapture cap;
     cap.toast = "맞았습니다.";
     b.h.game->_add_web_content_block({0, 0, 5, 5}, "가", {});
-    b.h.game->state = GameState::LEVEL_COMPLETE;
+    EngineSeam::run(*b.h.game).state = GameState::LEVEL_COMPLETE;
     p = _build_payload(*b.h.game, &cap);
     EXPECT_EQ(p.toastText, "");
     EXPECT_TRUE(p.contentBlocks.empty());
@@ -455,7 +456,7 @@ TEST(WebActions, EachActionInEachState) {
         const int focus_before = b.page.focus_calls;
         b.page.actions.push_back(c.action);
         b.pass();
-        EXPECT_EQ(b.h.game->state, c.expected);
+        EXPECT_EQ(b.h.game->run_state().state, c.expected);
         EXPECT_EQ(b.page.focus_calls - focus_before, c.honoured ? 1 : 0);
         EXPECT_EQ(b.h.rows().size(), c.rows);
     }
@@ -485,38 +486,38 @@ TEST(WebActions, StartAndNextWaitOutTheNewScreensPressGuard) {
         b.settle();
         const int trials = static_cast<int>(b.h.game->level_manager->trials.size());
         for (int i = 0; i < trials; ++i) {
-            b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.correct_index())]);
+            b.h.click(b.h.game->run_state().option_rects[static_cast<size_t>(b.h.correct_index())]);
             b.passes(i + 1 < trials ? FEEDBACK_DURATION + PRESS_GUARD_FRAMES : FEEDBACK_DURATION);
         }
-        ASSERT_EQ(b.h.game->state, GameState::LEVEL_COMPLETE);
+        ASSERT_EQ(b.h.game->run_state().state, GameState::LEVEL_COMPLETE);
         if (c.via_menu) {
             b.passes(PRESS_GUARD_FRAMES);
             b.page.actions.push_back("menu");
             b.pass();
-            ASSERT_EQ(b.h.game->state, GameState::MENU);
+            ASSERT_EQ(b.h.game->run_state().state, GameState::MENU);
         }
         b.passes(c.frames - 1);
         const int focus_before = b.page.focus_calls;
         b.page.actions.push_back(c.via_menu ? "start" : "next");
         b.pass();
-        EXPECT_EQ(b.h.game->state, c.expected);
+        EXPECT_EQ(b.h.game->run_state().state, c.expected);
         EXPECT_EQ(b.page.focus_calls - focus_before, c.expected == GameState::PLAYING ? 1 : 0);
     }
 }
 
 TEST(WebActions, StartResetsTheRunAndOpensASession) {
     Browser b;
-    b.h.game->total_score = 7;
-    b.h.game->total_trials = 9;
-    b.h.game->license_scroll_offset = 4;
-    b.h.game->summary_lines = {"x"};
+    EngineSeam::run(*b.h.game).total_score = 7;
+    EngineSeam::run(*b.h.game).total_trials = 9;
+    EngineSeam::run(*b.h.game).license_scroll_offset = 4;
+    EngineSeam::run(*b.h.game).summary_lines = {"x"};
     b.page.actions.push_back("start");
     b.pass();
-    EXPECT_EQ(b.h.game->total_score, 0);
-    EXPECT_EQ(b.h.game->total_trials, 0);
-    EXPECT_EQ(b.h.game->license_scroll_offset, 0);
-    EXPECT_TRUE(b.h.game->summary_lines.empty());
-    EXPECT_TRUE(b.h.game->session_active);
+    EXPECT_EQ(b.h.game->run_state().total_score, 0);
+    EXPECT_EQ(b.h.game->run_state().total_trials, 0);
+    EXPECT_EQ(b.h.game->run_state().license_scroll_offset, 0);
+    EXPECT_TRUE(b.h.game->run_state().summary_lines.empty());
+    EXPECT_TRUE(b.h.game->run_state().session_active);
     EXPECT_EQ(b.h.game->level_manager->current_level, 0);
 }
 
@@ -526,10 +527,11 @@ TEST(WebActions, NextThenMenuQueuedOnLevelComplete) {
     b.page.actions.push_back("next");
     b.page.actions.push_back("menu");
     b.pass();
-    EXPECT_EQ(b.h.game->state, GameState::PLAYING);
+    EXPECT_EQ(b.h.game->run_state().state, GameState::PLAYING);
     EXPECT_EQ(b.h.game->level_manager->current_level, 1);
     b.pass();
-    EXPECT_EQ(b.h.game->state, GameState::PLAYING) << "menu is not honoured while playing";
+    EXPECT_EQ(b.h.game->run_state().state, GameState::PLAYING)
+        << "menu is not honoured while playing";
     EXPECT_TRUE(b.h.rows().empty());
 }
 
@@ -547,16 +549,16 @@ TEST(WebActions, MenuAfterLevelCompleteThenStartOpensANewSession) {
     b.settle();
     b.page.actions.push_back("start");
     b.pass();
-    EXPECT_EQ(b.h.game->total_trials, 0);
+    EXPECT_EQ(b.h.game->run_state().total_trials, 0);
     EXPECT_EQ(b.h.game->level_manager->current_level, 0);
     b.settle();
     b.h.key(SDLK_SPACE);
     b.pass();
     b.settle();
-    b.h.click(b.h.game->option_rects[static_cast<size_t>(b.h.wrong_index())]);
+    b.h.click(b.h.game->run_state().option_rects[static_cast<size_t>(b.h.wrong_index())]);
     b.pass();
-    EXPECT_EQ(b.h.game->total_trials, 1);
-    EXPECT_EQ(b.h.game->total_score, 0);
+    EXPECT_EQ(b.h.game->run_state().total_trials, 1);
+    EXPECT_EQ(b.h.game->run_state().total_score, 0);
     b.h.key(SDLK_ESCAPE);
     b.pass();
     rows = b.h.rows();
@@ -571,12 +573,12 @@ TEST(WebActions, NextOnTheLastLevelCompletesTheRunOnce) {
     b.h.game->level_manager->current_level = TOTAL_LEVELS - 1;
     b.page.actions.push_back("next");
     b.pass();
-    EXPECT_EQ(b.h.game->state, GameState::GAME_COMPLETE);
+    EXPECT_EQ(b.h.game->run_state().state, GameState::GAME_COMPLETE);
     ASSERT_EQ(b.h.rows().size(), 1u);
     EXPECT_EQ(b.h.rows()[0][COL_STATUS], "completed");
     b.page.actions.push_back("menu");
     b.pass();
-    EXPECT_EQ(b.h.game->state, GameState::MENU);
+    EXPECT_EQ(b.h.game->run_state().state, GameState::MENU);
     EXPECT_EQ(b.h.rows().size(), 1u) << "no second row for a finished session";
 }
 
@@ -589,12 +591,12 @@ TEST(WebLoop, TheQuitPassStillDrawsAndSends) {
     b.page.actions.push_back(std::nullopt);
     b.h.game->_add_web_content_block({0, 0, 1, 1}, "x", {});
     EXPECT_FALSE(b.pass());
-    EXPECT_EQ(b.h.game->state, GameState::PLAYING);
+    EXPECT_EQ(b.h.game->run_state().state, GameState::PLAYING);
     EXPECT_EQ(b.h.rows().size(), 1u);
     // The capture changed nothing on screen, so nothing new need be sent; the
     // clean-up then finds the session finished.
     EXPECT_EQ(b.page.sent.size(), sent);
-    b.h.game->_finish_session("stopped");
+    b.h.game->end_session();
     EXPECT_EQ(b.h.rows().size(), 1u);
 }
 

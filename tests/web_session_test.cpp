@@ -105,10 +105,9 @@ TEST(StoppedRow, IsTheLoggersOwnRowForTheCheckpointedSession) {
         const std::string checkpoint = session_checkpoint(*live, c.end);
         ASSERT_FALSE(checkpoint.empty());
 
-        TempDir scratch;
-        EXPECT_EQ(stopped_row(checkpoint, scratch.path()), expected);
-        EXPECT_FALSE(fs::exists(scratch.path() / (c.game + "_sessions.csv")))
-            << "the scratch file is gone again";
+        EXPECT_EQ(stopped_row(checkpoint), expected);
+        EXPECT_NE(checkpoint.find("\nsession " + live->session_id + "\n"), std::string::npos)
+            << "the page keeps the session under the game's id";
         EXPECT_FALSE(fs::exists(live->log_path())) << "reading a checkpoint writes no log";
     }
 }
@@ -137,7 +136,7 @@ TEST(StoppedRow, NothingForTextThatIsNoCheckpoint) {
     logger->start();
     logger->set_metric("correct_actions", 2);
     const std::string good = session_checkpoint(*logger, at(10, 1, 0));
-    ASSERT_TRUE(stopped_row(good, dir.path() / "scratch"));
+    ASSERT_TRUE(stopped_row(good));
 
     auto replace = [&](const std::string& from, const std::string& to) {
         std::string text = good;
@@ -155,13 +154,13 @@ TEST(StoppedRow, NothingForTextThatIsNoCheckpoint) {
         {"counter not a number", replace("correct_actions 2", "correct_actions two")},
         {"counter without a value", replace("correct_actions 2", "correct_actions")},
         {"bad escape", replace("language ko", "language k%4")},
-        {"game key leaving the scratch folder", replace("game " + GAME, "game ../" + GAME)},
+        {"game key naming a file elsewhere", replace("game " + GAME, "game ../" + GAME)},
         {"game key that is a folder", replace("game " + GAME, "game ..")},
         {"cut off in a line", good.substr(0, good.find("at_us") + 3)},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(stopped_row(text, dir.path() / "scratch"), std::nullopt);
+        EXPECT_EQ(stopped_row(text), std::nullopt);
     }
     EXPECT_FALSE(fs::exists(dir.path() / (GAME + "_sessions.csv")));
 }
@@ -195,7 +194,7 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
             if (c.whole_level) {
                 trials = static_cast<int>(h.game->level_manager->trials.size());
                 h.play_level(true);
-                ASSERT_EQ(h.game->state, GameState::LEVEL_COMPLETE);
+                ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
             } else {
                 for (int i = 0; i < c.right; ++i) h.answer(true);
                 for (int i = 0; i < c.wrong; ++i) h.answer(false);
@@ -203,7 +202,7 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
         }
         const bool running = session || on_study;
         EXPECT_EQ(stop_session(*h.game), running);
-        EXPECT_EQ(h.game->state, GameState::MENU);
+        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
         EXPECT_FALSE(stop_session(*h.game)) << "the second call finds no session";
         h.frame();
         h.settle();  // the menu is a new screen: presses count after the guard

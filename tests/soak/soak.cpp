@@ -128,16 +128,16 @@ struct Snapshot {
 
     static Snapshot of(const ChoiceGame& g) {
         Snapshot s;
-        s.state = g.state;
-        s.active = g.session_active;
-        s.trials = g.total_trials;
-        s.score = g.total_score;
-        s.focus = g.keyboard_focus_index;
-        s.scroll = g.license_scroll_offset;
-        s.study_index = g.study_index;
+        s.state = g.run_state().state;
+        s.active = g.run_state().session_active;
+        s.trials = g.run_state().total_trials;
+        s.score = g.run_state().total_score;
+        s.focus = g.run_state().keyboard_focus_index;
+        s.scroll = g.run_state().license_scroll_offset;
+        s.study_index = g.run_state().study_index;
         s.level = g.level_manager->current_level;
-        s.feedback_timer = g.feedback_timer;
-        s.option_count = g.option_rects.size();
+        s.feedback_timer = g.run_state().feedback_timer;
+        s.option_count = g.run_state().option_rects.size();
         return s;
     }
 
@@ -269,7 +269,7 @@ class Soak {
 
     // A press on the centre of option `index`, by mouse or by finger.
     void press_option(size_t index, bool finger) {
-        const Rect& r = game_->option_rects.at(index);
+        const Rect& r = game_->run_state().option_rects.at(index);
         if (finger) {
             push_finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(s_.width),
                         (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(s_.height));
@@ -279,8 +279,8 @@ class Soak {
     }
 
     bool answering() const {
-        return game_->state == GameState::PLAYING && !game_->level_study_active() &&
-               !game_->study_phase && !game_->option_rects.empty();
+        return game_->run_state().state == GameState::PLAYING && !game_->level_study_active() &&
+               !game_->run_state().study_phase && !game_->run_state().option_rects.empty();
     }
 
     void push_wheel() {
@@ -395,7 +395,7 @@ class Soak {
                 w = {10, 6, 6, 5, 0, 0, 3, 0, 2, 40, 12, 0.4};
                 break;
             case GameState::PLAYING:
-                if (game_->level_study_active() || game_->study_phase) {
+                if (game_->level_study_active() || game_->run_state().study_phase) {
                     w = {30, 0.8, 4, 4, 0, 0, 10, 0, 5, 3, 12, 0.2};
                 } else {
                     w = {14, 0.4, 3, 14, 22, 10, 5, 6, 3, 3, 14, 0.1};
@@ -413,7 +413,7 @@ class Soak {
         }
         // Lingering in a state: only inputs that keep it.
         if (linger_ > 0) {
-            const bool study = game_->level_study_active() || game_->study_phase;
+            const bool study = game_->level_study_active() || game_->run_state().study_phase;
             for (size_t k = 0; k < KIND_COUNT; ++k) {
                 if (!keeps_state(now.state, study, static_cast<Kind>(k))) {
                     w[k] = 0;
@@ -478,7 +478,8 @@ class Soak {
                     if (answering()) {
                         const auto trial = game_->level_manager->get_current_trial();
                         const int c = trial ? trial->correct_index : -1;
-                        if (c >= 0 && static_cast<size_t>(c) < game_->option_rects.size()) {
+                        if (c >= 0 &&
+                            static_cast<size_t>(c) < game_->run_state().option_rects.size()) {
                             press_option(static_cast<size_t>(c), k == Kind::FingerCorrect);
                             break;
                         }
@@ -486,10 +487,11 @@ class Soak {
                     push_button(any_coordinate(s_.width), any_coordinate(s_.height));
                     break;
                 case Kind::ClickOption:
-                    if (!game_->option_rects.empty()) {
-                        press_option(static_cast<size_t>(range(
-                                         0, static_cast<int>(game_->option_rects.size()) - 1)),
-                                     chance(0.3));
+                    if (!game_->run_state().option_rects.empty()) {
+                        press_option(
+                            static_cast<size_t>(range(
+                                0, static_cast<int>(game_->run_state().option_rects.size()) - 1)),
+                            chance(0.3));
                     } else {
                         push_button(any_coordinate(s_.width), any_coordinate(s_.height));
                     }
@@ -530,7 +532,8 @@ class Soak {
     // ---- Checks ----------------------------------------------------------
     __attribute__((format(printf, 2, 3))) void fail(const char* fmt, ...) {
         std::fprintf(stderr, "soak: frame %lld (seed %llu, game %d, state %s): ", frame_,
-                     static_cast<unsigned long long>(s_.seed), games_, state_label(game_->state));
+                     static_cast<unsigned long long>(s_.seed), games_,
+                     state_label(game_->run_state().state));
         va_list args;
         va_start(args, fmt);
         std::vfprintf(stderr, fmt, args);
@@ -724,7 +727,7 @@ int Soak::run() {
     for (frame_ = 0; frame_ < s_.frames && !failed_; ++frame_) {
         const Snapshot before = Snapshot::of(*game_);
         const std::vector<Kind> kinds = push_batch(before);
-        const bool study = game_->level_study_active() || game_->study_phase;
+        const bool study = game_->level_study_active() || game_->run_state().study_phase;
         const bool quiet = std::all_of(kinds.begin(), kinds.end(), [&](Kind k) {
             return does_nothing(before.state, study, k);
         });
@@ -778,7 +781,7 @@ int Soak::run() {
                 fail("window closed with the session still running");
             }
             // The program's final clean-up asks once more; it must write nothing.
-            game_->_finish_session("stopped");
+            game_->end_session();
             game_.reset();
             new_game();
         }
@@ -798,8 +801,8 @@ int Soak::run() {
             fail("window close did not end the loop");
         }
         account_events({Kind::Quit}, before, mid, keep);
-        ++draws_[static_cast<size_t>(std::max(0, state_index(game_->state)))];
-        game_->_finish_session("stopped");
+        ++draws_[static_cast<size_t>(std::max(0, state_index(game_->run_state().state)))];
+        game_->end_session();
     }
     game_.reset();
     const double seconds =

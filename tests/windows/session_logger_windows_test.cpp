@@ -134,9 +134,10 @@ TEST(WindowsSessionLog, DefaultFallbackIsTheRoamingAppDataFolder) {
     std::error_code ec;
     fs::remove(per_user / LOG_NAME, ec);
     LocalTime now = at(2024, 1, 2, 10, 0, 0);
-    SessionLogger logger(GAME, tmp.path() / "blocker" / "logs", [&] { return now; });
+    SessionLogger logger(
+        GAME, tmp.path() / "blocker" / "logs", [&] { return now; }, std::nullopt, "hwirodam");
     std::vector<fs::path> told;
-    logger.on_row_written = [&](const fs::path& p) { told.push_back(p); };
+    logger.on_row_written = [&](const FinishedRow& row) { told.push_back(row.file); };
     logger.start();
     logger.finish("stopped");
     ASSERT_EQ(told.size(), 1u);

@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
 import { TEXTS } from '../js/log/log-store.js';
+import { STATUS } from '../js/log/sessions.js';
 import {
   LOG_PATH,
   answer,
@@ -128,6 +129,17 @@ test('finished sessions survive a reload, download byte for byte and show in the
     assert.equal(await page.locator('#progress-summary').textContent(), '모두 2번 하셨고, 끝까지 마치신 것은 0번입니다.');
     await page.keyboard.press('Escape');
     assert.deepEqual(await gameLogBytes(page), written, 'the progress view wrote nothing');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test("the page reads the status column in the game's own words", async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    const names = await page.evaluate(() => window.Module.hwirodamSession.statuses());
+    assert.deepEqual(names, Object.values(STATUS));
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();

@@ -64,6 +64,15 @@ export async function settled(page) {
   await page.waitForFunction(() => !document.documentElement.dataset.logSaving);
 }
 
+// The id the game gave the session it is playing, '' while none runs.
+export function gameSessionId(page) {
+  return page.evaluate(() => {
+    const state = window.Module.hwirodamSession.checkpoint();
+    const line = state.split('\n').find((l) => l.startsWith('session '));
+    return line ? line.slice('session '.length) : '';
+  });
+}
+
 // The checkpoints the page keeps.
 export function checkpoints(page) {
   return page.evaluate(() =>

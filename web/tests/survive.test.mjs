@@ -18,6 +18,7 @@ import {
   settled,
   startSession,
   answerAll,
+  gameSessionId,
   storedRows,
   escapeToMenu,
 } from './logrig.mjs';
@@ -82,6 +83,8 @@ for (const c of CASES) {
         wrong = c.answers.length - right;
       }
       const lastChange = Date.now();
+      const id = await gameSessionId(page);
+      assert.match(id, /^[0-9a-f]{32}$/, "the game's id for the session");
       assert.deepEqual(await fileRows(page), [], 'no row while the session runs');
       await page.waitForTimeout(PAUSE_MS);
       if (c.end !== crash) assert.deepEqual(problems, []);
@@ -101,8 +104,12 @@ for (const c of CASES) {
         assert.ok(Number(row[COL.DURATION]) * 1000 <= lastChange - startedBefore, `the checkpoint's end: ${row}`);
       }
 
-      // Kept once: in the store, the download, and still one after a reload.
-      assert.equal((await storedRows(next)).length, 1);
+      // Kept once, under the game's id: in the store, the download, and still one after a reload.
+      assert.deepEqual(
+        (await storedRows(next)).map((r) => r.session),
+        [id],
+        "stored under the game's id",
+      );
       assert.deepEqual(await checkpoints(next), [], 'the checkpoint went with the stored row');
       const downloaded = await downloadBytes(next);
       assert.deepEqual(dataRows(downloaded), rows);

@@ -18,6 +18,7 @@ import {
   openTab,
   settled,
   startSession,
+  gameSessionId,
   storedRows,
 } from './logrig.mjs';
 
@@ -77,6 +78,7 @@ test('two tabs play three sessions in turn: every row in both tabs, the take-ove
     // Session 1 in tab 1: two answers, then tab 2 opens.
     let view = await startSession(one.page);
     await answerAll(one.page, view, [true, true]);
+    const firstId = await gameSessionId(one.page);
     const two = await openTab(context, gameUrl());
     await waitCovered(two.page, true);
     assert.equal(await two.page.locator('#elsewhere-title').textContent(), '다른 창에서 열려 있습니다');
@@ -94,6 +96,11 @@ test('two tabs play three sessions in turn: every row in both tabs, the take-ove
     await playHere(two.page, one.page);
     await settled(one.page);
     assert.deepEqual(counts(await fileRows(two.page)), [['stopped', 2, 0, 2]], "tab 1's row reached tab 2");
+    assert.deepEqual(
+      (await storedRows(two.page)).map((r) => r.session),
+      [firstId],
+      "the take-over's row is stored under the game's id",
+    );
 
     // Session 2 in tab 2: one wrong answer, Escape.
     view = await startSession(two.page);

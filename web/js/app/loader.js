@@ -147,7 +147,8 @@ function gameStarted() {
 // Sets up the Module object hwirodam.js picks up, then fetches the game.
 // beforeMain runs ahead of the game's runtime (and may hold it with run
 // dependencies); runtimeReady once the runtime is up, just before the game's
-// main; rowWritten after each session row the game appends; failed when the
+// main; rowWritten with each finished session's id, row text and whether
+// the game's log file has it; failed when the
 // game cannot start or stops.
 export function startGame({ beforeMain = [], runtimeReady = [], rowWritten = () => {}, failed = () => {} } = {}) {
   onFailure = failed;
@@ -183,8 +184,8 @@ export function startGame({ beforeMain = [], runtimeReady = [], rowWritten = () 
     onAbort() {
       fail(FAILURE.CRASH);
     },
-    onSessionRowWritten(path) {
-      rowWritten(path);
+    onSessionRow(session, row, inFile) {
+      rowWritten(session, row, inFile);
     },
   };
   window.Module = game;

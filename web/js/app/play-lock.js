@@ -5,7 +5,7 @@
 // its rows apart from the others'.
 import { holdStart, refreshLog } from '../log/log-store.js';
 import { QUIET_MS, recoverCheckpoints, stopSession } from '../log/session-keeper.js';
-import { $, currentScreen, focusOn, page, trapTab, updateInert } from '../base/shell.js';
+import { $, currentScreen, focusOn, page, trapTab, updateInert, withPatience } from '../base/shell.js';
 import { SCREEN } from '../base/payload.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
@@ -29,10 +29,6 @@ const play = {
 };
 
 let firstClaim = Promise.resolve(true);
-
-function withPatience(promise, ms, fallback) {
-  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(fallback), ms))]);
-}
 
 export function holdsPlay() {
   return !play.supported || play.holding;

@@ -180,6 +180,18 @@ export function onTouchOnlyChange(listener) {
   }
 }
 
+// `promise`, or `fallback` once `ms` have passed without it settling.
+export function withPatience(promise, ms, fallback) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(fallback), ms))]);
+}
+
+// The game's handle on its session (Module.hwirodamSession), installed as
+// the game's code loads: null before then.
+export function sessionBridge() {
+  const api = window.Module && window.Module.hwirodamSession;
+  return api && typeof api.header === 'function' && typeof api.checkpoint === 'function' ? api : null;
+}
+
 // Hands a file to the browser's downloads.
 export function offerDownload(blob, name) {
   const url = URL.createObjectURL(blob);

@@ -1,7 +1,6 @@
 // The session log as rows: the game's CSV file cut into its records byte for
 // byte, and the rules that join the rows several tabs keep without losing or
 // doubling one. Pure, no DOM.
-import { parseCsv } from './sessions.js';
 
 const QUOTE = 0x22;
 const CR = 0x0d;
@@ -18,12 +17,6 @@ export function concatBytes(parts) {
     at += p.length;
   }
   return out;
-}
-
-export function sameBytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
 }
 
 // The records of a CSV file, each with its own line ending, as the bytes they
@@ -49,18 +42,6 @@ export function splitRecords(bytes) {
 
 function blank(record) {
   return record.every((b) => b === CR || b === LF);
-}
-
-// The rows the game appended in `tail` (bytes past what the page had seen):
-// a header that came with a new file and blank lines are no rows.
-export function newRows(tail, header) {
-  return splitRecords(tail).filter((r) => !blank(r) && !(header && sameBytes(r, header)));
-}
-
-// The start time of a row as written, to tell whose row it is.
-export function startedAt(row) {
-  const fields = parseCsv(new TextDecoder('utf-8').decode(row))[0] || [];
-  return fields[2] || '';
 }
 
 // The rows of a log kept the old way, the whole file in one record: its

@@ -3,8 +3,8 @@
 // the game starts and grown with the rows other tabs write. Downloads and the
 // progress view read that file. Says so when the stored log goes away.
 import { openLogDb, readOldLog } from './log-db.js';
-import { logFile, mergeRows, newRows } from './log-rows.js';
-import { gameFs, offerDownload, page, say } from '../base/shell.js';
+import { logFile, mergeRows } from './log-rows.js';
+import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
 export const LOG_DIR = '/session_logs';
@@ -29,12 +29,10 @@ export const TEXTS = Object.freeze({
 });
 
 // rows: this tab's rows in its file's order ({session, row, seq, unsaved}).
-// known: bytes of each game file the page has accounted for.
 // status: 'opening', 'open', or 'none' (no store this visit).
 const log = {
   rows: [],
   header: null,
-  known: new Map(),
   db: null,
   status: 'opening',
   gone: false,
@@ -44,10 +42,6 @@ const log = {
 };
 
 let storeReady = Promise.resolve(null);
-
-function withPatience(promise, ms, fallback) {
-  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(fallback), ms))]);
-}
 
 // ------------------------------------------------------------------ store
 
@@ -154,11 +148,6 @@ export function loadLog() {
   holdStart('hwirodam-session-log', startLoading(), LOG_LOAD_PATIENCE_MS);
 }
 
-function sessionApi() {
-  const api = window.Module && window.Module.hwirodamSession;
-  return api && typeof api.header === 'function' ? api : null;
-}
-
 // -------------------------------------------------------------- the file
 
 function readFile(path) {
@@ -181,7 +170,6 @@ function writeLogFile(bytes) {
   }
   try {
     fs.writeFile(LOG_PATH, bytes);
-    log.known.set(LOG_PATH, bytes.length);
   } catch (e) {
     // the game's own appends still work
   }
@@ -205,7 +193,7 @@ function appendToLogFile(rows) {
 
 // With the game's runtime up and before its main: the file from the stored rows.
 export function buildLogFile() {
-  const api = sessionApi();
+  const api = sessionBridge();
   if (!api) return;
   log.header = new TextEncoder().encode(api.header());
   if (log.rows.length) {
@@ -217,16 +205,6 @@ export function buildLogFile() {
       // already there
     }
   }
-}
-
-// The rows the game appended to `path` since the page last looked.
-export function takeNewRows(path) {
-  if (!log.header && sessionApi()) log.header = new TextEncoder().encode(sessionApi().header());
-  const bytes = readFile(path) || new Uint8Array(0);
-  let from = log.known.get(path) || 0;
-  if (bytes.length < from) from = 0;
-  log.known.set(path, bytes.length);
-  return newRows(bytes.subarray(from), log.header);
 }
 
 export function readLog() {

@@ -5,8 +5,8 @@
 // checkpoints. Each session is one row: a checkpoint goes only once the log
 // store has its row, and the store takes no session twice.
 import { checkpointField, checkpointKey, checkpointValue, listCheckpoints, recoveryPlan } from './checkpoints.js';
-import { startedAt } from './log-rows.js';
-import { LOG_PATH, keepRow, storedSessions, takeNewRows } from './log-store.js';
+import { keepRow, storedSessions } from './log-store.js';
+import { sessionBridge } from '../base/shell.js';
 
 // A running session says it is alive this often, even while nothing moves
 // on screen; one quiet for QUIET_MS counts as left behind (a background tab's
@@ -14,17 +14,11 @@ import { LOG_PATH, keepRow, storedSessions, takeNewRows } from './log-store.js';
 const ALIVE_EVERY_MS = 20_000;
 export const QUIET_MS = 180_000;
 
-// The session the game is playing: {session, startedUs, stamp, state}.
+// The session the game is playing: {session, state}, under the game's id.
 let live = null;
 let lastKeep = Promise.resolve(false);
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-
-function sessionApi() {
-  const api = window.Module && window.Module.hwirodamSession;
-  return api && typeof api.checkpoint === 'function' ? api : null;
-}
 
 function storage() {
   try {
@@ -50,16 +44,6 @@ function forget(key) {
   }
 }
 
-function newSessionId() {
-  try {
-    if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-    const bytes = crypto.getRandomValues(new Uint8Array(16));
-    return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-  } catch (e) {
-    return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
-  }
-}
-
 function keep(session, row, options) {
   const kept = keepRow(session, row, options);
   lastKeep = kept;
@@ -82,7 +66,7 @@ function endedWithoutRow(api) {
 
 // Reads the running session from the game and keeps it as its checkpoint.
 export function noteSession() {
-  const api = sessionApi();
+  const api = sessionBridge();
   if (!api) return;
   let state = '';
   try {
@@ -94,30 +78,27 @@ export function noteSession() {
     if (live) endedWithoutRow(api);
     return;
   }
-  const startedUs = checkpointField(state, 'started_us');
-  if (!live || live.startedUs !== startedUs) {
-    live = { session: newSessionId(), startedUs, stamp: checkpointField(state, 'started') };
-  }
+  const session = checkpointField(state, 'session');
+  if (!session) return;
+  if (!live || live.session !== session) live = { session };
   live.state = state;
   save(live.session, { state });
 }
 
-// The game appended a row to `path` (Module.onSessionRowWritten). The row
-// waits beside its checkpoint until the log store has it.
-export function rowWritten(path) {
-  for (const row of takeNewRows(path)) {
-    const mine = live && live.stamp === startedAt(row) ? live : null;
-    const session = mine ? mine.session : newSessionId();
-    if (mine) live = null;
-    save(session, { state: mine ? mine.state : '', row: decoder.decode(row) });
-    keep(session, row, { inFile: path === LOG_PATH });
-  }
+// The game finished session `session` with the row `text`
+// (Module.onSessionRow); `inFile` when its log file has the row already.
+// The row waits beside its checkpoint until the log store has it.
+export function rowWritten(session, text, inFile) {
+  const mine = live && live.session === session ? live : null;
+  if (mine) live = null;
+  save(session, { state: mine ? mine.state : '', row: text });
+  keep(session, encoder.encode(text), { inFile });
 }
 
 // Finishes the running session as "stopped" through the game; resolves once
 // its row is stored (false when no session ran or the row stays unstored).
 export function stopSession() {
-  const api = sessionApi();
+  const api = sessionBridge();
   if (!api) return Promise.resolve(false);
   noteSession();
   let stopped = false;
@@ -135,7 +116,7 @@ export function stopSession() {
 export function recoverCheckpoints({ onlyQuiet = false } = {}) {
   const store = storage();
   if (!store) return;
-  const api = sessionApi();
+  const api = sessionBridge();
   const plan = recoveryPlan(listCheckpoints(store), {
     known: storedSessions(),
     live: live && live.session,

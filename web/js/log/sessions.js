@@ -110,16 +110,23 @@ export function durationText(seconds) {
   return `${sec}초`;
 }
 
+// The game's session statuses as its status column writes them
+// (Module.hwirodamSession.statuses() names the same).
+export const STATUS = Object.freeze({ COMPLETED: 'completed', STOPPED: 'stopped' });
+
+const STATUS_WORDS = new Map([
+  [STATUS.COMPLETED, '끝까지 마침'],
+  [STATUS.STOPPED, '중간에 그만둠'],
+]);
+
 // The log's status words in plain Korean; another version's word stays as written.
 export function statusWord(status) {
-  if (status === 'completed') return '끝까지 마침';
-  if (status === 'stopped') return '중간에 그만둠';
-  return status;
+  return STATUS_WORDS.get(status) ?? status;
 }
 
 // A session's outcome as the progress view says it.
 export function statusText(session) {
-  if (session.status === 'stopped' && session.answered === 0) return '문제를 풀기 전에 그만둠';
+  if (session.status === STATUS.STOPPED && session.answered === 0) return '문제를 풀기 전에 그만둠';
   return statusWord(session.status);
 }
 
@@ -140,6 +147,6 @@ export function barShares(session) {
 
 export function summaryText(sessions) {
   if (!sessions.length) return '';
-  const completed = sessions.filter((s) => s.status === 'completed').length;
+  const completed = sessions.filter((s) => s.status === STATUS.COMPLETED).length;
   return `모두 ${sessions.length}번 하셨고, 끝까지 마치신 것은 ${completed}번입니다.`;
 }

@@ -20,6 +20,7 @@ import {
 } from '../base/shell.js';
 import { SCREEN } from '../base/payload.js';
 import {
+  STATUS,
   barShares,
   countsText,
   dateText,
@@ -51,7 +52,7 @@ function sessionItem(s, number) {
   const item = part('li', 'session');
   const head = part('p', 'session-head');
   head.append(part('span', 'session-number', `${number}회`), part('span', 'session-date', dateText(s.startedAt)));
-  const status = part('span', s.status === 'completed' ? 'session-status done' : 'session-status', statusText(s));
+  const status = part('span', s.status === STATUS.COMPLETED ? 'session-status done' : 'session-status', statusText(s));
   head.append(status);
 
   const { right, wrong } = barShares(s);

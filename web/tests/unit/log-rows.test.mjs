@@ -4,7 +4,7 @@
 // lost or doubled.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { logFile, mergeRows, migratedRows, newRows, splitRecords, startedAt } from '../../js/log/log-rows.js';
+import { logFile, mergeRows, migratedRows, splitRecords } from '../../js/log/log-rows.js';
 
 const enc = (s) => new TextEncoder().encode(s);
 const dec = (b) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(b);
@@ -38,23 +38,6 @@ test('records are cut at line ends outside quotes, and join back to the same byt
     }
     assert.deepEqual(joined, bytes, `${name}: byte for byte`);
   }
-});
-
-test("the game's new rows: the header of a new file and blank lines are none", () => {
-  const header = enc(HEADER);
-  const cases = [
-    ['a new file', HEADER + R1, [R1]],
-    ['a row appended', R2, [R2]],
-    ['nothing new', '', []],
-    ['a blank line', '\r\n' + R3, [R3]],
-  ];
-  for (const [name, tail, expected] of cases) assert.deepEqual(newRows(enc(tail), header).map(dec), expected, name);
-});
-
-test('the start time of a row, as written', () => {
-  assert.equal(startedAt(enc(R2)), '2025-12-18T11:00:00');
-  assert.equal(startedAt(enc('"a,b","c",2025-01-02T03:04:05,x\r\n')), '2025-01-02T03:04:05');
-  assert.equal(startedAt(enc('broken\r\n')), '');
 });
 
 test('the old whole-file log: its rows, named by their place, a cut-off last row mended', () => {
