@@ -207,14 +207,15 @@ std::optional<std::string> stopped_row(std::string_view checkpoint) {
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
 int keyboard_focus(const ChoiceGame& game) {
-    const bool on_trial = (game.state == GameState::PLAYING || game.state == GameState::FEEDBACK) &&
-                          !game.study_phase && !game.level_study_active() &&
-                          !game.option_rects.empty();
-    if (!on_trial || game.keyboard_focus_index < 0 ||
-        game.keyboard_focus_index >= static_cast<int>(game.option_rects.size())) {
+    const RunState& run = game.run_state();
+    const bool on_trial = (run.state == GameState::PLAYING || run.state == GameState::FEEDBACK) &&
+                          !run.study_phase && !game.level_study_active() &&
+                          !run.option_rects.empty();
+    if (!on_trial || run.keyboard_focus_index < 0 ||
+        run.keyboard_focus_index >= static_cast<int>(run.option_rects.size())) {
         return -1;
     }
-    return game.keyboard_focus_index;
+    return run.keyboard_focus_index;
 }
 
 }  // namespace hwirodam
