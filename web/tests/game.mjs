@@ -70,8 +70,8 @@ export function sharedRig() {
 }
 
 // A fresh context (own storage) with one page on the game.
-export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, initScript, waitFor = 'menu', reducedMotion } = {}) {
-  const context = await rig.browser.newContext({ viewport, hasTouch, acceptDownloads: true, reducedMotion });
+export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, initScript, waitFor = 'menu', reducedMotion, deviceScaleFactor } = {}) {
+  const context = await rig.browser.newContext({ viewport, hasTouch, acceptDownloads: true, reducedMotion, deviceScaleFactor });
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const recorded = recordProblems(page);

@@ -1,0 +1,220 @@
+// Every layout a player's screen may have, each play screen in it: phones
+// both ways up, a tablet both ways, a laptop, the laptop zoomed to 200 % and
+// the narrowest phone. In each: the smallest text and target in CSS pixels
+// (text >= 22, heads-up bar >= 18, targets >= 56 high and >= 12 apart),
+// nothing over anything else, no sideways scrolling, axe clean, and in the
+// accessibility tree the question with its four options, named by their
+// texts, one of them selected. Screenshots of each, to look at.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { animationFrames, axeViolations } from './support.mjs';
+import { isStudy, isTrial, leaveStudy, openGame, readScreen, rightIndex, screenshot, seeView, sharedRig, waitForView } from './game.mjs';
+
+const rig = sharedRig();
+
+// A 1366x768 laptop at 200 % lays the page out in 683x384 CSS pixels, each
+// two device pixels wide.
+const LAYOUTS = [
+  { name: 'phone upright', width: 390, height: 844 },
+  { name: 'phone sideways', width: 844, height: 390 },
+  { name: 'tablet upright', width: 820, height: 1180 },
+  { name: 'tablet sideways', width: 1180, height: 820 },
+  { name: 'laptop', width: 1366, height: 768 },
+  { name: 'laptop at 200 %', width: 683, height: 384, zoom: 2 },
+  { name: 'narrowest phone', width: 320, height: 568 },
+];
+
+// Sizes and places as laid out now, in CSS pixels.
+function measure(page) {
+  return page.evaluate(() => {
+    const column = document.documentElement.dataset.layout === 'column';
+    const canvas = document.getElementById('canvas').getBoundingClientRect();
+    const s = canvas.width / 1440;
+    const shown = (el) => el && el.checkVisibility({ visibilityProperty: true }) && el.getClientRects().length > 0;
+    const box = (el) => {
+      const r = el.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    // The rendered size of a text: the canvas's texts are scaled with it.
+    const px = (el) => parseFloat(getComputedStyle(el).fontSize) * (el.closest('#blocks') ? s : 1);
+    const textsOf = (root) => {
+      const out = [];
+      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const el = n.parentElement;
+        if (!n.textContent.trim() || !shown(el) || el.closest('[aria-hidden="true"], .sr-only')) continue;
+        out.push({ text: n.textContent.trim(), px: px(el), ...box(el) });
+      }
+      return out;
+    };
+    const play = textsOf(document.getElementById(column ? 'column' : 'blocks'));
+    const hud = textsOf(document.getElementById('hud')).filter((t) => !t.text.includes('그만하기') && !t.text.includes('다시 듣기'));
+    const options = Array.from(document.querySelectorAll(column ? '#column-options button' : '#choices [role="option"]')).map((o) => ({
+      text: o.textContent.trim(),
+      ...box(o),
+    }));
+    const targets = [...document.querySelectorAll('#hud button, #column-proceed')].filter(shown).map((b) => ({ text: b.textContent.trim(), ...box(b) }));
+    targets.push(...options);
+    const toast = document.getElementById('toast');
+    const scrollers = [document.documentElement, document.getElementById('column')].filter(shown);
+    return {
+      column,
+      viewport: { width: window.innerWidth, height: window.innerHeight },
+      play,
+      hud,
+      options,
+      targets,
+      hudBox: box(document.getElementById('hud')),
+      playBoxes: play.concat(options),
+      toast: toast.textContent ? box(toast) : null,
+      sideways: Math.max(...scrollers.map((el) => el.scrollWidth - el.clientWidth)),
+    };
+  });
+}
+
+const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+const apart = (a, b) => Math.max(b.top - a.bottom, a.top - b.bottom, b.left - a.right, a.left - b.right);
+
+function check(m, where, screen) {
+  const smallestText = Math.min(...m.play.map((t) => t.px));
+  const smallestHud = Math.min(...m.hud.map((t) => t.px));
+  const smallestTarget = Math.min(...m.targets.map((t) => t.height));
+  for (const t of m.play) assert.ok(t.px >= 22, `${where}: "${t.text}" at ${t.px.toFixed(1)} px`);
+  for (const t of m.hud) assert.ok(t.px >= 18, `${where}: heads-up "${t.text}" at ${t.px.toFixed(1)} px`);
+  for (const t of m.targets) assert.ok(t.height >= 56, `${where}: "${t.text}" ${t.height.toFixed(1)} px high`);
+  for (let i = 0; i < m.options.length; i++) {
+    for (let j = i + 1; j < m.options.length; j++) {
+      const gap = apart(m.options[i], m.options[j]);
+      assert.ok(gap >= 12, `${where}: options ${i + 1} and ${j + 1} ${gap.toFixed(1)} px apart`);
+    }
+  }
+  // The heads-up bar over nothing of the play screen, the toast over no option.
+  for (const b of m.playBoxes) assert.ok(!overlap(m.hudBox, b), `${where}: the heads-up bar over "${b.text}"`);
+  if (m.toast) for (const o of m.options) assert.ok(!overlap(m.toast, o), `${where}: the toast over "${o.text}"`);
+  // Inside the window, no sideways scrolling.
+  assert.ok(m.sideways <= 0, `${where}: ${m.sideways} px of sideways scrolling`);
+  for (const b of [...m.playBoxes, m.hudBox]) {
+    assert.ok(b.left >= -0.5 && b.right <= m.viewport.width + 0.5, `${where}: "${b.text || 'heads-up bar'}" beside the window`);
+  }
+  return `${screen}: ${m.column ? 'page' : 'canvas'} layout, smallest text ${smallestText.toFixed(1)} px, heads-up ${smallestHud.toFixed(1)} px, smallest target ${smallestTarget.toFixed(1)} px`;
+}
+
+// The accessibility tree of the trial: a list named by the question, its four
+// options named by their texts, exactly one selected.
+async function checkTree(page, view, where) {
+  const question = view.blocks.find((b) => !b.option).text;
+  const texts = view.blocks.filter((b) => b.option).map((b) => b.text);
+  const tree = await page.locator('main').ariaSnapshot();
+  const lines = tree.split('\n').map((l) => l.trim());
+  const list = lines.findIndex((l) => l.startsWith('- listbox '));
+  assert.ok(list >= 0, `${where}: a list of options in\n${tree}`);
+  assert.equal(lines[list], `- listbox "${question}":`, `${where}: the list named by the question`);
+  const options = lines.slice(list + 1, list + 5);
+  assert.deepEqual(
+    options.map((l) => /^- option "([^"]*)"/.exec(l)?.[1]),
+    texts,
+    `${where}: four options named by their texts in\n${tree}`,
+  );
+  assert.equal(options.filter((l) => l.endsWith('[selected]')).length, 1, `${where}: one selected in\n${tree}`);
+  assert.ok(lines.some((l) => l.includes(question) && !l.startsWith('- listbox')), `${where}: the question itself`);
+}
+
+async function at(page, layout) {
+  await page.setViewportSize({ width: layout.width, height: layout.height });
+  await animationFrames(page, 3);
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+}
+
+const pause = (page) => page.evaluate(() => Module.pauseMainLoop());
+const resume = (page) => page.evaluate(() => Module.resumeMainLoop());
+
+async function eachLayout(t, page, layouts, screen, extra) {
+  for (const layout of layouts) {
+    await at(page, layout);
+    const where = `${screen} on the ${layout.name} (${layout.width}x${layout.height})`;
+    await screenshot(page, `layout-${screen}-${layout.width}x${layout.height}${layout.zoom ? '-zoomed' : ''}`);
+    t.diagnostic(`${layout.name}, ${check(await measure(page), where, screen)}`);
+    assert.deepEqual(await axeViolations(page), [], `axe on ${where}`);
+    if (extra) await extra(where);
+  }
+}
+
+for (const zoom of [1, 2]) {
+  const layouts = LAYOUTS.filter((l) => (l.zoom || 1) === zoom);
+  test(`the play screens in every layout at ${zoom * 100} %: readable, apart, nothing over anything, no sideways scrolling, axe clean, the options in the tree`, async (t) => {
+    const first = layouts[0];
+    const { page, context, problems } = await openGame(rig, { viewport: { width: first.width, height: first.height }, deviceScaleFactor: zoom });
+    try {
+      await page.keyboard.press('Enter');
+      await waitForView(page, isStudy, 'the study screen');
+      await eachLayout(t, page, layouts, 'study');
+
+      const view = await leaveStudy(page, 'keyboard');
+      assert.ok(isTrial(view));
+      await eachLayout(t, page, layouts, 'trial', (where) => checkTree(page, view, where));
+
+      // The answer's feedback, held still while it is looked at.
+      await page.keyboard.press('Enter');
+      await seeView(page, (v) => v.toast !== '', 'the feedback toast');
+      await pause(page);
+      await eachLayout(t, page, layouts, 'feedback');
+      await resume(page);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('the arrow keys move the selected option over the canvas as they move the game\'s ring; Tab reaches "그만하기" and comes back', async () => {
+  const { page, context, problems } = await openGame(rig, { viewport: { width: 1366, height: 768 } });
+  try {
+    await page.keyboard.press('Enter');
+    await waitForView(page, isStudy, 'the study screen');
+    const view = await leaveStudy(page, 'keyboard');
+    const selected = () =>
+      page.evaluate(() => {
+        const options = Array.from(document.querySelectorAll('#choices [role="option"]'));
+        const canvas = document.getElementById('canvas');
+        return {
+          at: options.findIndex((o) => o.getAttribute('aria-selected') === 'true'),
+          count: options.filter((o) => o.getAttribute('aria-selected') === 'true').length,
+          descendant: canvas.getAttribute('aria-activedescendant'),
+          ids: options.map((o) => o.id),
+          focus: document.activeElement.id,
+        };
+      });
+    const steps = [
+      ['ArrowDown', 1],
+      ['ArrowDown', 2],
+      ['ArrowUp', 1],
+    ];
+    let now = await selected();
+    assert.equal(now.at, 0, 'the ring starts on the first option');
+    for (const [key, want] of steps) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((w) => document.querySelectorAll('#choices [role="option"]')[w]?.getAttribute('aria-selected') === 'true', want);
+      now = await selected();
+      assert.equal(now.count, 1);
+      assert.equal(now.at, want);
+      assert.equal(now.descendant, now.ids[want], 'the canvas points at it');
+      assert.equal(now.focus, 'canvas', 'the keyboard stays with the game');
+    }
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'quit-open');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+    // Back on the canvas the keys are the game's again: Enter answers the selected option.
+    await page.keyboard.press('Enter');
+    const feedback = await seeView(page, (v) => v.toast !== '', 'the feedback toast');
+    assert.equal(feedback.toast === '맞았습니다.', rightIndex(view) === 1, `"${feedback.toast}" for the second option`);
+    // A press on the option's button (a screen reader's) answers as a press on the canvas does.
+    const next = await waitForView(page, (v) => isTrial(v) && v.left[1] !== view.left[1], 'the next trial');
+    await page.evaluate(() => document.querySelectorAll('#choices [role="option"]')[0].click());
+    await seeView(page, (v) => v.toast !== '', 'the feedback toast after the button');
+    assert.equal((await readScreen(page)).left[1], next.left[1]);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
