@@ -213,6 +213,28 @@ test('the arrow keys move the selected option over the canvas as they move the g
     await page.evaluate(() => document.querySelectorAll('#choices [role="option"]')[0].click());
     await seeView(page, (v) => v.toast !== '', 'the feedback toast after the button');
     assert.equal((await readScreen(page)).left[1], next.left[1]);
+
+    // Sideways on a phone, the page's own list: one Tab stop, the selected
+    // option; Tab from it reaches "그만하기", Shift+Tab comes back to it.
+    await waitForView(page, (v) => isTrial(v) && v.left[1] !== next.left[1], 'the trial after');
+    await page.setViewportSize({ width: 844, height: 390 });
+    await animationFrames(page, 3);
+    const focused = () =>
+      page.evaluate(() => {
+        const el = document.activeElement;
+        return { id: el.id, selected: el.getAttribute('aria-selected'), option: Boolean(el.closest('#column-options')) };
+      });
+    assert.deepEqual(await focused(), { id: '', selected: 'true', option: true }, 'the first option has the keyboard');
+    await page.keyboard.press('ArrowDown');
+    assert.deepEqual(await focused(), { id: '', selected: 'true', option: true }, 'the second, now selected');
+    await page.keyboard.press('Tab');
+    assert.equal((await focused()).id, 'quit-open');
+    await page.keyboard.press('Shift+Tab');
+    assert.deepEqual(await focused(), { id: '', selected: 'true', option: true }, 'back on the selected option');
+    assert.equal(
+      await page.evaluate(() => Array.from(document.querySelectorAll('#column-options button')).indexOf(document.activeElement)),
+      1,
+    );
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

@@ -87,6 +87,12 @@ function firefoxTab(page, problems) {
     run: (fn, arg) => page.evaluate(fn, arg),
     async press(key) {
       await page.bringToFront();
+      if (key === 'ShiftTab') {
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
+        return;
+      }
       await page.keyboard.press(key === 'Space' ? ' ' : key);
     },
     async click(x, y) {
@@ -140,6 +146,7 @@ const KEYS = {
   Enter: '\uE007',
   Escape: '\uE00C',
   Tab: '\uE004',
+  Shift: '\uE008',
   Space: ' ',
   ArrowDown: '\uE015',
   ArrowUp: '\uE013',
@@ -240,6 +247,15 @@ async function launchWebKit() {
         return out ? out.value : undefined;
       },
       async press(key) {
+        if (key === 'ShiftTab') {
+          await keys([
+            { type: 'keyDown', value: KEYS.Shift },
+            { type: 'keyDown', value: KEYS.Tab },
+            { type: 'keyUp', value: KEYS.Tab },
+            { type: 'keyUp', value: KEYS.Shift },
+          ]);
+          return;
+        }
         const value = KEYS[key] || key;
         await keys([
           { type: 'keyDown', value },

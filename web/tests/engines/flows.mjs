@@ -221,6 +221,29 @@ export function engineFlows(engine) {
       );
       assert.equal(trial.blocks.filter((b) => b.option).length, 4);
       await shot(engine, tab, 'trial');
+      // The options are a list whose selected one follows the game's ring,
+      // and Tab goes to "그만하기" and back, in this engine too.
+      const selected = () =>
+        tab.run(() => {
+          const options = Array.from(document.querySelectorAll('#choices [role="option"]'));
+          return {
+            names: options.map((o) => o.textContent),
+            at: options.findIndex((o) => o.getAttribute('aria-selected') === 'true'),
+            descendant: document.getElementById('canvas').getAttribute('aria-activedescendant'),
+          };
+        });
+      let now = await selected();
+      assert.deepEqual(now.names, trial.blocks.filter((b) => b.option).map((b) => b.text));
+      assert.equal(now.at, 0);
+      await tab.press('ArrowDown');
+      now = await until(tab, () => document.querySelectorAll('#choices [role="option"]')[1]?.getAttribute('aria-selected') === 'true', undefined, 'the second option selected').then(selected);
+      assert.equal(now.descendant, 'choice-1');
+      await tab.press('ArrowUp');
+      await until(tab, () => document.querySelectorAll('#choices [role="option"]')[0]?.getAttribute('aria-selected') === 'true', undefined, 'the first option selected again');
+      await tab.press('Tab');
+      assert.equal(await tab.run(() => document.activeElement.id), 'quit-open');
+      await tab.press('ShiftTab');
+      assert.equal(await tab.run(() => document.activeElement.id), 'canvas');
       let view = await answerRight(tab, trial, 'key');
       assert.ok(isTrial(view), 'a second trial');
       view = await answerRight(tab, view, 'click');
