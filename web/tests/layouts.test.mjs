@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { animationFrames, axeViolations } from './support.mjs';
 import { isStudy, isTrial, leaveStudy, openGame, readScreen, rightIndex, screenshot, seeView, sharedRig, waitForView } from './game.mjs';
+import { checkLayout, layoutNow } from './layout-measure.mjs';
 
 const rig = sharedRig();
 
@@ -23,81 +24,6 @@ const LAYOUTS = [
   { name: 'laptop at 200 %', width: 683, height: 384, zoom: 2 },
   { name: 'narrowest phone', width: 320, height: 568 },
 ];
-
-// Sizes and places as laid out now, in CSS pixels.
-function measure(page) {
-  return page.evaluate(() => {
-    const column = document.documentElement.dataset.layout === 'column';
-    const canvas = document.getElementById('canvas').getBoundingClientRect();
-    const s = canvas.width / 1440;
-    const shown = (el) => el && el.checkVisibility({ visibilityProperty: true }) && el.getClientRects().length > 0;
-    const box = (el) => {
-      const r = el.getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
-    };
-    // The rendered size of a text: the canvas's texts are scaled with it.
-    const px = (el) => parseFloat(getComputedStyle(el).fontSize) * (el.closest('#blocks') ? s : 1);
-    const textsOf = (root) => {
-      const out = [];
-      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-        const el = n.parentElement;
-        if (!n.textContent.trim() || !shown(el) || el.closest('[aria-hidden="true"], .sr-only')) continue;
-        out.push({ text: n.textContent.trim(), px: px(el), ...box(el) });
-      }
-      return out;
-    };
-    const play = textsOf(document.getElementById(column ? 'column' : 'blocks'));
-    const hud = textsOf(document.getElementById('hud')).filter((t) => !t.text.includes('그만하기') && !t.text.includes('다시 듣기'));
-    const options = Array.from(document.querySelectorAll(column ? '#column-options button' : '#choices [role="option"]')).map((o) => ({
-      text: o.textContent.trim(),
-      ...box(o),
-    }));
-    const targets = [...document.querySelectorAll('#hud button, #column-proceed')].filter(shown).map((b) => ({ text: b.textContent.trim(), ...box(b) }));
-    targets.push(...options);
-    const toast = document.getElementById('toast');
-    const scrollers = [document.documentElement, document.getElementById('column')].filter(shown);
-    return {
-      column,
-      viewport: { width: window.innerWidth, height: window.innerHeight },
-      play,
-      hud,
-      options,
-      targets,
-      hudBox: box(document.getElementById('hud')),
-      playBoxes: play.concat(options),
-      toast: toast.textContent ? box(toast) : null,
-      sideways: Math.max(...scrollers.map((el) => el.scrollWidth - el.clientWidth)),
-    };
-  });
-}
-
-const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
-const apart = (a, b) => Math.max(b.top - a.bottom, a.top - b.bottom, b.left - a.right, a.left - b.right);
-
-function check(m, where, screen) {
-  const smallestText = Math.min(...m.play.map((t) => t.px));
-  const smallestHud = Math.min(...m.hud.map((t) => t.px));
-  const smallestTarget = Math.min(...m.targets.map((t) => t.height));
-  for (const t of m.play) assert.ok(t.px >= 22, `${where}: "${t.text}" at ${t.px.toFixed(1)} px`);
-  for (const t of m.hud) assert.ok(t.px >= 18, `${where}: heads-up "${t.text}" at ${t.px.toFixed(1)} px`);
-  for (const t of m.targets) assert.ok(t.height >= 56, `${where}: "${t.text}" ${t.height.toFixed(1)} px high`);
-  for (let i = 0; i < m.options.length; i++) {
-    for (let j = i + 1; j < m.options.length; j++) {
-      const gap = apart(m.options[i], m.options[j]);
-      assert.ok(gap >= 12, `${where}: options ${i + 1} and ${j + 1} ${gap.toFixed(1)} px apart`);
-    }
-  }
-  // The heads-up bar over nothing of the play screen, the toast over no option.
-  for (const b of m.playBoxes) assert.ok(!overlap(m.hudBox, b), `${where}: the heads-up bar over "${b.text}"`);
-  if (m.toast) for (const o of m.options) assert.ok(!overlap(m.toast, o), `${where}: the toast over "${o.text}"`);
-  // Inside the window, no sideways scrolling.
-  assert.ok(m.sideways <= 0, `${where}: ${m.sideways} px of sideways scrolling`);
-  for (const b of [...m.playBoxes, m.hudBox]) {
-    assert.ok(b.left >= -0.5 && b.right <= m.viewport.width + 0.5, `${where}: "${b.text || 'heads-up bar'}" beside the window`);
-  }
-  return `${screen}: ${m.column ? 'page' : 'canvas'} layout, smallest text ${smallestText.toFixed(1)} px, heads-up ${smallestHud.toFixed(1)} px, smallest target ${smallestTarget.toFixed(1)} px`;
-}
 
 // The accessibility tree of the trial: a list named by the question, its four
 // options named by their texts, exactly one selected.
@@ -133,7 +59,7 @@ async function eachLayout(t, page, layouts, screen, extra) {
     await at(page, layout);
     const where = `${screen} on the ${layout.name} (${layout.width}x${layout.height})`;
     await screenshot(page, `layout-${screen}-${layout.width}x${layout.height}${layout.zoom ? '-zoomed' : ''}`);
-    t.diagnostic(`${layout.name}, ${check(await measure(page), where, screen)}`);
+    t.diagnostic(`${layout.name}, ${checkLayout(await page.evaluate(layoutNow), where, screen)}`);
     assert.deepEqual(await axeViolations(page), [], `axe on ${where}`);
     if (extra) await extra(where);
   }

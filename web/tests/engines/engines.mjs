@@ -105,6 +105,7 @@ function firefoxTab(page, problems) {
     },
     reload: () => page.reload({ waitUntil: 'load' }),
     front: () => page.bringToFront(),
+    resize: (width, height) => page.setViewport({ width, height }),
     async screenshot(file) {
       await page.screenshot({ path: file });
     },
@@ -196,14 +197,11 @@ async function launchWebKit() {
   const s = (where) => `/session/${id}${where}`;
   let current = await call('GET', s('/window'));
   let first = current;
-  // The window's size, its toolbar included, that leaves the page the viewport.
-  const fit = async () => {
-    await call('POST', s('/window/rect'), { width: VIEWPORT.width, height: VIEWPORT.height });
+  // The window's size, its toolbar included, that leaves the page this viewport.
+  const fit = async ({ width, height } = VIEWPORT) => {
+    await call('POST', s('/window/rect'), { width, height });
     const inner = await call('POST', s('/execute/sync'), { script: 'return [innerWidth, innerHeight]', args: [] });
-    await call('POST', s('/window/rect'), {
-      width: VIEWPORT.width * 2 - inner[0],
-      height: VIEWPORT.height * 2 - inner[1],
-    });
+    await call('POST', s('/window/rect'), { width: width * 2 - inner[0], height: height * 2 - inner[1] });
   };
   const tabOf = (handle) => {
     const use = async () => {
@@ -288,6 +286,10 @@ async function launchWebKit() {
         return this.run(() => window.__hwirodamProblems || []);
       },
       front: use,
+      async resize(width, height) {
+        await use();
+        await fit({ width, height });
+      },
       async screenshot(file) {
         await use();
         fs.writeFileSync(file, Buffer.from(await call('GET', s('/screenshot')), 'base64'));

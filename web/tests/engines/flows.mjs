@@ -10,7 +10,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { REPO_ROOT, WEB_DIR, startStaticServer } from '../support.mjs';
 import { LOG_PATH, SCREENSHOT_DIR, SETTLE_MS, assertBuilt, isStudy, isTrial, rightIndex, screenState } from '../game.mjs';
+import { VIEWPORT } from './engines.mjs';
 import { counts, dataRows } from '../logrig.mjs';
+import { checkLayout, layoutNow } from '../layout-measure.mjs';
 
 const START_MS = 90_000;
 const STEP_MS = 20_000;
@@ -256,6 +258,41 @@ export function engineFlows(engine) {
       const stored = await storedRows(tab);
       assert.equal(stored.length, 1, `one row stored: ${JSON.stringify(stored)}`);
       assert.match(stored[0], /^velnor_33_spaced_retrieval,stopped,/);
+      assert.deepEqual(await tab.problems(), []);
+    });
+
+    test('a sideways phone and a laptop zoomed to 200 %: the page lays out play itself, readable, without sideways scrolling', async (t) => {
+      const server = await serve();
+      const tab = await browser.open(`${server.url}index.html`);
+      await waitScreen(tab, 'menu', START_MS);
+      await tab.press('Enter');
+      await waitView(tab, isStudy, 'the study screen');
+      const layouts = [
+        { name: 'sideways phone', width: 844, height: 390 },
+        { name: 'laptop at 200 %', width: 683, height: 384 },
+      ];
+      const look = async (screen) => {
+        for (const l of layouts) {
+          await tab.resize(l.width, l.height);
+          await until(
+            tab,
+            (size) => window.innerWidth === size.width && document.documentElement.dataset.layout === 'column' && size,
+            l,
+            `the page's own layout at ${l.width}x${l.height}`,
+          );
+          // The page lays out in the frame after the resize.
+          await settle(tab);
+          const m = await tab.run(layoutNow);
+          assert.deepEqual(m.viewport, { width: l.width, height: l.height });
+          t.diagnostic(`${l.name}, ${checkLayout(m, `${screen} on the ${l.name} in ${engine.name}`, screen)}`);
+          await shot(engine, tab, `${screen}-${l.width}x${l.height}`);
+        }
+      };
+      await look('study');
+      await tab.press('Space');
+      await waitView(tab, isTrial, 'the first trial');
+      await look('trial');
+      await tab.resize(VIEWPORT.width, VIEWPORT.height);
       assert.deepEqual(await tab.problems(), []);
     });
 
