@@ -91,7 +91,7 @@ function optionCentre(tab, index) {
     const column = document.documentElement.dataset.layout === 'column';
     const el = column
       ? document.querySelectorAll('#column-options button')[i]
-      : Array.from(document.querySelectorAll('#blocks .block')).filter((n) => n.style.lineHeight === '1.15')[i];
+      : document.querySelectorAll('#choices [role="option"]')[i];
     const r = el.getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   }, index);

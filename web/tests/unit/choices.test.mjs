@@ -4,11 +4,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { announcement } from '../../js/view/choices.js';
-import { OPTION_BLOCK_STYLE, viewOf } from '../../js/base/payload.js';
+import { viewOf } from '../../js/base/payload.js';
 
+// The option style as the game names it to the page.
+const OPTION_STYLE = { paddingX: 14, lineHeight: 1.15 };
 const text = (t, y) => ({ text: t, x: 160, y, w: 1120, h: 80, paddingX: 16, lineHeight: 1.25 });
-const option = (t, y) => ({ ...text(t, y), ...OPTION_BLOCK_STYLE });
-const play = (left, blocks) => viewOf({ hudVisible: true, leftLines: left, contentBlocks: blocks });
+const option = (t, y) => ({ ...text(t, y), ...OPTION_STYLE });
+const play = (left, blocks) => viewOf({ hudVisible: true, leftLines: left, contentBlocks: blocks }, OPTION_STYLE);
 
 const trial = (n) =>
   play(['단계 1', `문항 ${n} / 6`], [option('저녁 여섯 시', 548), text('약은 몇 시에 드시기로 했나요?', 158), option('저녁 여덟 시', 436)]);
