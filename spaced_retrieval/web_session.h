@@ -40,6 +40,10 @@ bool apply_page_settings(ChoiceGame& game, std::string_view text);
 void apply_page_resume_point(ChoiceGame& game, std::string_view text);
 // The game's resume point as the page stores it; "" for none.
 std::string page_resume_point(const ChoiceGame& game);
+// The option the game's keyboard focus ring is on, for the page to mirror on
+// its own option buttons; -1 while no options are on screen (menu, study
+// screen, dialogs).
+int keyboard_focus(const ChoiceGame& game);
 
 // Gives the page its handle on `game`. In the browser build the page reaches
 // these operations as Module.hwirodamSession; natively there is no page.

@@ -73,14 +73,17 @@ test('the settings dialog by mouse, then a miss shows the right answer and waits
     assert.notDeepEqual(await edge(wrong), [73, 171, 112]);
     // Neither the toast nor its button lies over an option.
     const boxes = await page.evaluate(() =>
-      ['#toast', '#toast-next', ...Array.from({ length: 4 }, (_, i) => `#blocks .block:nth-child(${i + 2})`)].map(
-        (sel) => {
-          const r = document.querySelector(sel).getBoundingClientRect();
-          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-        },
-      ),
+      [
+        document.getElementById('toast'),
+        document.getElementById('toast-next'),
+        ...document.querySelectorAll('#choices .block'),
+      ].map((node) => {
+        const r = node.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      }),
     );
     const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    assert.equal(boxes.length, 6);
     for (const option of boxes.slice(2)) {
       assert.ok(!overlap(boxes[0], option) && !overlap(boxes[1], option), JSON.stringify({ boxes }));
     }

@@ -123,11 +123,7 @@ function saveAndClose() {
 
 // The options' boxes on screen: the canvas's texts, or the page's own buttons.
 function optionBoxes() {
-  const nodes = page.column
-    ? Array.from(document.querySelectorAll('#column-options button'))
-    : Array.from(document.querySelectorAll('#blocks .block')).filter(
-        (n) => n.style.paddingLeft === '14px' && n.style.lineHeight === '1.15',
-      );
+  const nodes = Array.from(document.querySelectorAll(page.column ? '#column-options button' : '#choices .block'));
   return nodes.map((n) => n.getBoundingClientRect());
 }
 
