@@ -54,6 +54,10 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"press_esc", "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다."},
     {"records_waiting", "저장을 기다리는 기록이 있습니다. 기록 파일: {path}"},
     {"records_elsewhere", "게임 폴더에 기록을 쓸 수 없어 이곳에 저장합니다: {path}"},
+// The test build's fixture texts join here, as a new text does.
+#ifdef HWIRODAM_EXTRA_TRANSLATIONS
+#include HWIRODAM_EXTRA_TRANSLATIONS
+#endif
 };
 
 LanguageManager::LanguageManager(std::map<std::string, std::string> translations,

@@ -5,6 +5,7 @@
 #include "choice_engine.h"
 
 #include <memory>
+#include <string>
 
 namespace hwirodam {
 
@@ -16,6 +17,10 @@ struct EngineSeam {
     static void start_level(ChoiceGame& game, int level) { game.start_level(level); }
     static std::unique_ptr<LevelManager>& level_manager(ChoiceGame& game) {
         return game.level_manager;
+    }
+    // Shows the toast for a catalogue key, as an answer does.
+    static void set_feedback(ChoiceGame& game, const std::string& key, Color color) {
+        game._set_feedback(key, color);
     }
     // The surface the engine draws each frame on, to read its pixels (or, in
     // the frame benchmark, to clear it for a bare frame).
