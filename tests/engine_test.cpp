@@ -762,6 +762,41 @@ TEST(EngineRun, ARunWithWrongAnswersCountsEveryAnswer) {
     EXPECT_EQ(rows[0][COL_SCORE], rows[0][COL_CORRECT]);
 }
 
+// Nothing outside the engine can replace what it owns: a member made public
+// again stops this file from compiling.
+template <typename G>
+concept OpenWindow = requires(G& g) {
+    g.window;
+};
+template <typename G>
+concept OpenScreenSurface = requires(G& g) {
+    g.screen_surface;
+};
+template <typename G>
+concept OpenScreen = requires(G& g) {
+    g.screen;
+};
+template <typename G>
+concept OpenClock = requires(G& g) {
+    g.clock;
+};
+template <typename G>
+concept OpenParams = requires(G& g) {
+    g.params;
+};
+template <typename G>
+concept OpenOptions = requires(G& g) {
+    g.options;
+};
+static_assert(!OpenWindow<ChoiceGame> && !OpenScreenSurface<ChoiceGame> &&
+              !OpenScreen<ChoiceGame> && !OpenClock<ChoiceGame> && !OpenParams<ChoiceGame> &&
+              !OpenOptions<ChoiceGame>);
+// The same test sees a member that is public.
+struct WithPublicWindow {
+    int window = 0;
+};
+static_assert(OpenWindow<WithPublicWindow>);
+
 TEST(EngineConstruction, WindowCarriesTheCaptionAndTheMeasuredSize) {
     EngineHarness h(1100, 740);
     EXPECT_STREQ(SDL_GetWindowTitle(h.game->sdl_window()), "휘로담");
