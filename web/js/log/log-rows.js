@@ -75,13 +75,21 @@ export function logFile(header, rows) {
 // The tab's rows keep their places, so its file only ever grows; rows of
 // other tabs follow, in the store's order. A row the tab knew stored but the
 // store no longer has was lost with the store: it stays, kept only here.
+// Where the store holds another version of one of the tab's rows (a tab taken
+// over while it hung ends the session later than the tab that took it over
+// wrote), the store's version is the one: `replaced` names those rows.
 export function mergeRows(mine, stored) {
   const inStore = new Map();
   for (const r of stored) if (!inStore.has(r.session)) inStore.set(r.session, r);
   const known = new Set(mine.map((r) => r.session));
   const lost = [];
+  const replaced = [];
   const rows = mine.map((r) => {
     const s = inStore.get(r.session);
+    if (s && !sameBytes(s.row, r.row)) {
+      replaced.push(r.session);
+      return { ...r, row: s.row, seq: s.seq, unsaved: false };
+    }
     if (s) return { ...r, seq: s.seq, unsaved: false };
     if (r.seq !== null && r.seq !== undefined) {
       lost.push(r);
@@ -94,5 +102,20 @@ export function mergeRows(mine, stored) {
     if (known.has(s.session)) continue;
     added.push({ session: s.session, row: s.row, seq: s.seq, unsaved: false });
   }
-  return { rows: rows.concat(added), added, lost };
+  return { rows: rows.concat(added), added, lost, replaced };
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The store opened only after the game had started: what it holds is older
+// than anything of this visit and comes first, in its order, then this
+// visit's rows it does not have yet.
+export function joinLate(mine, stored) {
+  const first = new Map();
+  for (const r of stored) if (!first.has(r.session)) first.set(r.session, { session: r.session, row: r.row, seq: r.seq, unsaved: false });
+  return [...first.values(), ...mine.filter((r) => !first.has(r.session))];
 }

@@ -3,7 +3,7 @@
 // the game starts and grown with the rows other tabs write. Downloads and the
 // progress view read that file. Says so when the stored log goes away.
 import { openLogDb, readOldLog } from './log-db.js';
-import { logFile, mergeRows } from './log-rows.js';
+import { joinLate, logFile, mergeRows } from './log-rows.js';
 import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
@@ -64,8 +64,23 @@ async function reopenStore() {
   return null;
 }
 
+// Told when the browser takes the store away: its data cleared, the running
+// session's checkpoint went with it.
+const goneListeners = [];
+
+export function onStoreGone(listener) {
+  goneListeners.push(listener);
+}
+
 function storeGone() {
   if (!log.db) return;
+  for (const listener of goneListeners) {
+    try {
+      listener();
+    } catch (e) {
+      // one listener's failure leaves the others theirs
+    }
+  }
   log.db.close();
   log.db = null;
   log.status = 'opening';
@@ -105,10 +120,19 @@ async function loadRows() {
   } catch (e) {
     // the old log stays where it is and is tried again next time
   }
+  let stored = [];
   try {
-    log.rows = (await db.all()).map((r) => ({ ...r, unsaved: false }));
+    stored = await db.all();
   } catch (e) {
-    log.rows = [];
+    stored = [];
+  }
+  if (log.header) {
+    // The game started without waiting any longer for the store: its file
+    // is made anew with the stored rows before this visit's.
+    log.rows = joinLate(log.rows, stored);
+    if (log.rows.length) writeLogFile(logFile(log.header, log.rows));
+  } else {
+    log.rows = stored.map((r) => ({ ...r, unsaved: false }));
   }
   try {
     log.persisted = Boolean(await navigator.storage?.persisted?.());
@@ -301,9 +325,12 @@ async function refreshNow() {
   } catch (e) {
     return { added: [], lost: [] };
   }
-  const { rows, added, lost } = mergeRows(log.rows, stored);
+  const { rows, added, lost, replaced } = mergeRows(log.rows, stored);
   log.rows = rows;
-  appendToLogFile(added);
+  // A row of this tab's file that the store holds in another version: the
+  // file is made anew, so every place shows the one stored.
+  if (replaced.length && log.header) writeLogFile(logFile(log.header, rows));
+  else appendToLogFile(added);
   if (lost.length) recordsGone();
   return { added, lost };
 }
