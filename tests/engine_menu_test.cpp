@@ -47,9 +47,9 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
         h.settle();
         // The settings are the menu's last button.
         const Rect button = h.game->menu_buttons().back();
-        EXPECT_EQ(pixel_at(h.game->screen, button.x + 1, button.centery()),
-                  SDL_MapRGB(h.game->screen->format, COLORS.PANEL_BORDER.r, COLORS.PANEL_BORDER.g,
-                             COLORS.PANEL_BORDER.b));
+        EXPECT_EQ(pixel_at(EngineSeam::frame(*h.game), button.x + 1, button.centery()),
+                  SDL_MapRGB(EngineSeam::frame(*h.game)->format, COLORS.PANEL_BORDER.r,
+                             COLORS.PANEL_BORDER.g, COLORS.PANEL_BORDER.b));
         if (way == Way::Key) {
             h.key(SDLK_s);
             h.frame();

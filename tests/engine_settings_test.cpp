@@ -81,7 +81,7 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
         // toast covers no option and, when it waits, shows its button.
         const Rect right_rect =
             h.game->run_state().option_rects[static_cast<size_t>(trial.correct_index)];
-        SDL_Surface* screen = h.game->screen;
+        SDL_Surface* screen = EngineSeam::frame(*h.game);
         const Uint32 edge = pixel_at(screen, right_rect.x + 3, right_rect.centery());
         EXPECT_EQ(edge == mapped(screen, COLORS.SUCCESS), c.marked);
         ToastRoom room;
