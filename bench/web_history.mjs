@@ -1,0 +1,203 @@
+// What a long history costs the page: with many sessions stored against a
+// few, the start-up to the armed start screen, opening "지난 기록" (and the
+// longest the page is blocked meanwhile), storing one row, and the two
+// downloads. Each figure is the long history's time over the short one's,
+// both measured in the same run, medians of a few tries.
+//
+//   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
+import { DESKTOP } from '../web/tests/game.mjs';
+import { startBenchRig, verdict } from './web_rig.mjs';
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? process.argv[i + 1] : fallback;
+}
+const MANY = Number(option('--sessions', '10000'));
+const FEW = Number(option('--few', '100'));
+const TRIES = Number(option('--tries', '5'));
+
+const TARGETS = { startup: 1.2, view: 1.5, store: 1.2 };
+const BLOCK_LIMIT_MS = 100;
+
+// Marks the moments the bench waits for, and every long task, from the
+// page's first line on.
+function watch() {
+  window.__bench = { longTasks: [], menuArmedAt: null, blobAt: [] };
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__bench.longTasks.push({ start: e.startTime, duration: e.duration });
+  }).observe({ type: 'longtask', buffered: true });
+  const create = URL.createObjectURL;
+  URL.createObjectURL = function (blob) {
+    window.__bench.blobAt.push(performance.now());
+    return create.call(this, blob);
+  };
+  const armed = () => {
+    const menu = document.getElementById('menu');
+    if (window.__bench.menuArmedAt === null && menu && menu.dataset.armed === 'yes') {
+      window.__bench.menuArmedAt = performance.now();
+    }
+  };
+  new MutationObserver(armed).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-armed'] });
+}
+
+// A year and more of daily sessions, most left part way, as the game writes them.
+function seed(count) {
+  return (n) =>
+    new Promise((resolve, reject) => {
+      const pad = (v) => String(v).padStart(2, '0');
+      const open = indexedDB.open('hwirodam-log', 1);
+      open.onupgradeneeded = () => {
+        const rows = open.result.createObjectStore('rows', { keyPath: 'seq', autoIncrement: true });
+        rows.createIndex('session', 'session', { unique: true });
+      };
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction('rows', 'readwrite');
+        const store = tx.objectStore('rows');
+        const encoder = new TextEncoder();
+        for (let i = 0; i < n; i++) {
+          const day = new Date(Date.UTC(2000, 0, 1) + i * 86400000);
+          const date = `${day.getUTCFullYear()}-${pad(day.getUTCMonth() + 1)}-${pad(day.getUTCDate())}`;
+          const done = i % 7 === 6;
+          const right = done ? 228 : 3 + (i % 50);
+          const wrong = done ? 12 : i % 3;
+          const row = `velnor_33_spaced_retrieval,${done ? 'completed' : 'stopped'},${date}T15:05:00,${date}T15:20:00,900,ko,0,${right},${wrong},0,0,${right}\r\n`;
+          store.add({ session: `bench-${i}`, row: encoder.encode(row) });
+        }
+        tx.oncomplete = () => {
+          db.close();
+          resolve();
+        };
+        tx.onerror = () => reject(tx.error);
+      };
+    });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// One frame after the paint that follows the work of a click.
+const AFTER_PAINT = 'new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))';
+
+async function measure(rig, count) {
+  const context = await rig.browser.newContext({ viewport: DESKTOP, acceptDownloads: true });
+  await context.addInitScript(watch);
+  const url = `${rig.server.url}index.html`;
+  try {
+    const first = await context.newPage();
+    await first.goto(url, { waitUntil: 'load' });
+    await first.evaluate(seed(count), count);
+    await first.close();
+
+    const startups = [];
+    let page = null;
+    for (let i = 0; i < TRIES; i++) {
+      if (page) await page.close();
+      page = await context.newPage();
+      await page.goto(url, { waitUntil: 'load' });
+      await page.waitForFunction(() => window.__bench.menuArmedAt !== null, null, { timeout: 120_000 });
+      startups.push(await page.evaluate(() => window.__bench.menuArmedAt));
+    }
+
+    const views = [];
+    const blocks = [];
+    const excels = [];
+    for (let i = 0; i < TRIES; i++) {
+      const { took, block, items } = await page.evaluate(async (afterPaint) => {
+        const t0 = performance.now();
+        document.getElementById('progress-open').click();
+        await eval(afterPaint);
+        const t1 = performance.now();
+        // Long tasks are reported a moment after they end.
+        await new Promise((r) => setTimeout(r, 200));
+        const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1 + 200);
+        const items = document.querySelectorAll('#progress-list li').length;
+        return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)), items };
+      }, AFTER_PAINT);
+      if (!items) throw new Error(`the view showed no session at ${count} sessions`);
+      views.push(took);
+      blocks.push(block);
+      const excel = await page.evaluate(async () => {
+        const before = window.__bench.blobAt.length;
+        const t0 = performance.now();
+        document.getElementById('download-excel').click();
+        while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
+        return window.__bench.blobAt[before] - t0;
+      });
+      excels.push(excel);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
+      await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+    }
+
+    const downloads = [];
+    for (let i = 0; i < TRIES; i++) {
+      downloads.push(
+        await page.evaluate(async () => {
+          const before = window.__bench.blobAt.length;
+          const t0 = performance.now();
+          document.getElementById('download').click();
+          while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
+          return window.__bench.blobAt[before] - t0;
+        }),
+      );
+    }
+
+    // A row as the game hands it over after appending it to its own file:
+    // the log's own path for it, from the call to the store having it.
+    const stores = [];
+    for (let i = 0; i < TRIES * 2; i++) {
+      stores.push(
+        await page.evaluate(async (n) => {
+          const { keepRow } = await import('./js/log/log-store.js');
+          const row = new TextEncoder().encode(
+            `velnor_33_spaced_retrieval,stopped,2030-01-01T10:00:00,2030-01-01T10:01:00,60,ko,0,1,0,0,0,1\r\n`,
+          );
+          const t0 = performance.now();
+          const stored = await keepRow(`bench-new-${n}`, row, { inFile: true });
+          // The store's own refresh after the row: until it has run too.
+          await new Promise((r) => setTimeout(r, 0));
+          if (!stored) throw new Error('the row was not stored');
+          return performance.now() - t0;
+        }, i),
+      );
+    }
+    return {
+      startup: median(startups),
+      view: median(views),
+      block: Math.max(...blocks),
+      excel: median(excels),
+      download: median(downloads),
+      store: median(stores),
+    };
+  } finally {
+    await context.close();
+  }
+}
+
+async function main() {
+  const rig = await startBenchRig(option('--dir', undefined));
+  try {
+    const few = await measure(rig, FEW);
+    const many = await measure(rig, MANY);
+    const line = (name, a, b) =>
+      console.log(`  ${name.padEnd(34)} ${a.toFixed(1).padStart(9)} ms at ${FEW}   ${b.toFixed(1).padStart(9)} ms at ${MANY}   ${(b / a).toFixed(2)}x`);
+    console.log(`History of ${MANY} sessions against ${FEW} (medians of ${TRIES}):`);
+    line('start-up to the armed start screen', few.startup, many.startup);
+    line('opening 지난 기록', few.view, many.view);
+    line('storing one row', few.store, many.store);
+    line('the log download', few.download, many.download);
+    line('the spreadsheet download', few.excel, many.excel);
+    verdict('start-up, long over short', `${(many.startup / few.startup).toFixed(2)}x`, `<= ${TARGETS.startup}x`, many.startup <= TARGETS.startup * few.startup);
+    verdict('opening 지난 기록, long over short', `${(many.view / few.view).toFixed(2)}x`, `<= ${TARGETS.view}x`, many.view <= TARGETS.view * few.view);
+    verdict('opening 지난 기록, longest block', `${many.block.toFixed(0)} ms`, `<= ${BLOCK_LIMIT_MS} ms`, many.block <= BLOCK_LIMIT_MS);
+    verdict('storing one row, long over short', `${(many.store / few.store).toFixed(2)}x`, `<= ${TARGETS.store}x`, many.store <= TARGETS.store * few.store);
+  } finally {
+    await rig.close();
+  }
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
