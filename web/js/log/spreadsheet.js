@@ -1,5 +1,6 @@
 // The session log for spreadsheet programs: the same rows with Korean column
-// headings and Korean status words, times a spreadsheet reads as times, and
+// headings and Korean status words, without the columns this game never
+// fills, times a spreadsheet reads as times, and
 // a byte-order mark so that Excel opens the file as UTF-8. Pure, no DOM.
 import { parseCsv, statusWord } from './sessions.js';
 
@@ -19,6 +20,10 @@ export const SPREADSHEET_HEADINGS = Object.freeze({
   restarts: '다시 시작한 수',
   score: '점수',
 });
+
+// Counters the family's file carries that this game leaves at 0: a column
+// of zeros there reads as a fault of the player's.
+export const UNFILLED_COLUMNS = Object.freeze(['levels_cleared', 'hints_used', 'restarts']);
 
 const BOM = '\ufeff';
 
@@ -43,9 +48,13 @@ export function spreadsheetCsv(source) {
   const header = rows[0];
   const statusAt = header.indexOf('status');
   const timesAt = ['started_at', 'ended_at'].map((name) => header.indexOf(name)).filter((i) => i >= 0);
-  const out = [header.map((name) => SPREADSHEET_HEADINGS[name] || name)];
+  const kept = header.map((name, i) => i).filter((i) => !UNFILLED_COLUMNS.includes(header[i]));
+  const out = [kept.map((i) => SPREADSHEET_HEADINGS[header[i]] || header[i])];
   for (const row of rows.slice(1)) {
-    out.push(row.map((v, i) => (i === statusAt ? statusWord(v) : timesAt.includes(i) ? spreadsheetTime(v) : v)));
+    const value = (v, i) => (i === statusAt ? statusWord(v) : timesAt.includes(i) ? spreadsheetTime(v) : v);
+    // A field past the header (a row another version wrote) stays in.
+    const at = kept.concat(row.map((v, i) => i).filter((i) => i >= header.length));
+    out.push(at.filter((i) => i < row.length).map((i) => value(row[i], i)));
   }
   return BOM + out.map((r) => r.map(csvField).join(',')).join('\r\n') + '\r\n';
 }

@@ -26,11 +26,21 @@ test('the same rows with Korean headings, status words and spreadsheet times', (
   assert.ok(text.startsWith('\ufeff'), 'a byte-order mark first');
   assert.ok(text.endsWith('\r\n'));
   assert.deepEqual(pythonRead(text), [
-    HEADER.split(',').map((h) => SPREADSHEET_HEADINGS[h]),
-    ['velnor_33_spaced_retrieval', '끝까지 마침', '2026-12-18 15:05:09', '2026-12-18 15:40:00', '2091', 'ko', '0', '230', '10', '0', '0', '230'],
-    ['velnor_33_spaced_retrieval', '중간에 그만둠', '2026-12-19 08:00:00', '2026-12-19 08:01:00', '-3', 'ko', '0', '1', '0', '0', '0', '1'],
+    ['게임', '결과', '시작 시각', '끝난 시각', '걸린 시간(초)', '언어', '맞힌 답 수', '틀린 답 수', '점수'],
+    ['velnor_33_spaced_retrieval', '끝까지 마침', '2026-12-18 15:05:09', '2026-12-18 15:40:00', '2091', 'ko', '230', '10', '230'],
+    ['velnor_33_spaced_retrieval', '중간에 그만둠', '2026-12-19 08:00:00', '2026-12-19 08:01:00', '-3', 'ko', '1', '0', '1'],
   ]);
   assert.equal(new Set(Object.values(SPREADSHEET_HEADINGS)).size, 12, 'twelve distinct headings');
+});
+
+test('the counters this game never fills are left out, wherever the header has them', () => {
+  const cases = [
+    ['all three', 'levels_cleared,score,hints_used,restarts\r\n0,5,0,0\r\n', [['점수'], ['5']]],
+    ['one, first', 'restarts,game\r\n0,velnor\r\n', [['게임'], ['velnor']]],
+    ['none of them', 'score\r\n7\r\n', [['점수'], ['7']]],
+    ['a row longer than its header keeps its extra field', 'hints_used,score\r\n0,3,extra\r\n', [['점수'], ['3', 'extra']]],
+  ];
+  for (const [name, log, expected] of cases) assert.deepEqual(pythonRead(spreadsheetCsv(log)), expected, name);
 });
 
 test('odd fields survive: quotes, commas, line breaks, unknown columns, formulas', () => {
