@@ -91,7 +91,11 @@ function showOlder() {
   for (let i = sessions.length - shown - 1; i >= from; i--) items.push(sessionItem(sessions[i], i + 1));
   $('progress-list').append(...items);
   shown = sessions.length - from;
-  $('progress-more').hidden = from === 0;
+  const more = $('progress-more');
+  const hadFocus = document.activeElement === more;
+  more.hidden = from === 0;
+  // The last page took the button away: the focus stays on the list.
+  if (more.hidden && hadFocus) focusOn($('progress-scroll'));
 }
 
 function renderSessions() {
