@@ -204,6 +204,13 @@ std::optional<std::string> stopped_row(std::string_view checkpoint) {
                        cp->metrics, {{"language", cp->language}});
 }
 
+std::string page_facts() {
+    std::ostringstream out;
+    out << "{\"pressGuardFrames\":" << PRESS_GUARD_FRAMES << ",\"framesPerSecond\":" << FPS
+        << ",\"boardTop\":" << play_layout_values::BOARD_TOP << "}";
+    return out.str();
+}
+
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
 }  // namespace hwirodam

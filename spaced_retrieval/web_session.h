@@ -23,6 +23,11 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now);
 // nowhere. Nothing for text that is not a checkpoint.
 std::optional<std::string> stopped_row(std::string_view checkpoint);
 
+// What the page needs of the game beyond the payload, as JSON: the press
+// guard in frames and the frame rate it counts in, and where the play
+// screen's board begins in canvas pixels.
+std::string page_facts();
+
 // Finishes the running session as "stopped" (its row is the logger's, as on
 // Escape) and leaves the level for the menu. False when no session ran.
 bool stop_session(ChoiceGame& game);

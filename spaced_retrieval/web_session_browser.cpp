@@ -41,6 +41,10 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_statuses() {
     return hwirodam::hand_out(names);
 }
 
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_page_facts() {
+    return hwirodam::hand_out(hwirodam::page_facts());
+}
+
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
     using namespace hwirodam;
     try {
@@ -85,6 +89,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
     Module.hwirodamSession = {
         // The header row the game's file starts with.
         header: function() { return UTF8ToString(_hwirodam_session_header()); },
+        // The game's numbers the page lays out and guards by (JSON).
+        pageFacts: function() { return UTF8ToString(_hwirodam_session_page_facts()); },
         // The words of the status column, as the game writes them.
         statuses: function() { return UTF8ToString(_hwirodam_session_statuses()).split(","); },
         // The running session as checkpoint text, "" while none runs.

@@ -232,3 +232,24 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
 
 }  // namespace
 }  // namespace hwirodam::test
+
+namespace hwirodam::test {
+namespace {
+
+// What the page learns beyond the payload, read back by Python's json module:
+// the game's own press guard and board top, not copies kept in the page.
+TEST(PageFacts, AreTheGamesOwnNumbersAsJson) {
+    TempDir dir;
+    write_file(dir.path() / "facts.json", page_facts());
+    const std::string out = run_python(
+        "import json, sys\n"
+        "f = json.load(open(sys.argv[1], encoding='ascii'))\n"
+        "print(sorted(f), f['pressGuardFrames'], f['framesPerSecond'], f['boardTop'])\n",
+        {(dir.path() / "facts.json").string()});
+    EXPECT_EQ(out, "['boardTop', 'framesPerSecond', 'pressGuardFrames'] " +
+                       std::to_string(PRESS_GUARD_FRAMES) + " " + std::to_string(FPS) + " " +
+                       std::to_string(play_layout_values::BOARD_TOP) + "\n");
+}
+
+}  // namespace
+}  // namespace hwirodam::test

@@ -106,6 +106,93 @@ class PageFloors(unittest.TestCase):
                     self.assertIn(expected, proc.stdout)
 
 
+class HackingTable(unittest.TestCase):
+    """HACKING.md's floor tables are the check's: written by it, and any
+    difference (an edited row, a page module added without a word) fails."""
+
+    def tree(self, tmp):
+        for d in ("shared", "spaced_retrieval"):
+            os.makedirs(os.path.join(tmp, d))
+        write(tmp, "web/js/view/overlay.js", "export const x = 1;\n")
+        write(tmp, "HACKING.md", "# Working here\n\n<!-- the floors, made by tests/checks/floors.py: "
+              "begin -->\n<!-- the floors, made by tests/checks/floors.py: end -->\n\nMore.\n")
+        proc = run("floors.py", "--write-table", tmp)
+        self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+        with open(os.path.join(tmp, "HACKING.md"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_written_table_passes_and_the_text_around_it_stays(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            text = self.tree(tmp)
+            self.assertIn("| 3 `web/js/view` |", text)
+            self.assertIn("`overlay` |", text)
+            self.assertTrue(text.startswith("# Working here\n"))
+            self.assertTrue(text.endswith("-->\n\nMore.\n"))
+            proc = run("floors.py", tmp)
+            self.assertEqual(proc.returncode, 0, proc.stdout)
+
+    def test_a_table_that_differs_fails(self):
+        cases = [
+            ("a floor's tests edited", lambda t: t.replace("`ui_test`", "`ui_tests`")),
+            ("a row dropped", lambda t: "\n".join(l for l in t.split("\n") if "| 2 content |" not in l)),
+            ("no markers", lambda t: t.replace("<!-- the floors", "<!-- floors")),
+        ]
+        for name, change in cases:
+            with self.subTest(case=name), tempfile.TemporaryDirectory() as tmp:
+                text = self.tree(tmp)
+                write(tmp, "HACKING.md", change(text))
+                proc = run("floors.py", tmp)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertIn("HACKING.md: ", proc.stdout)
+
+    def test_a_page_module_added_without_a_word_fails(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.tree(tmp)
+            write(tmp, "web/js/view/new-part.js", "export const y = 2;\n")
+            proc = run("floors.py", tmp)
+            self.assertEqual(proc.returncode, 1, proc.stdout)
+            self.assertIn("HACKING.md: its floor table differs", proc.stdout)
+
+
+class Recipes(unittest.TestCase):
+    RECIPE = ("# Working here\n\n## Adding a screen or a text\n\n**A screen:**\n"
+              "- `src/engine.cpp`: `_dispatch`, `draw` — a row and a case.\n"
+              "- `web/js/payload.js`: `SCREEN` — which page screen.\n\n## Test tiers\n\n"
+              "- `gone.cpp`: `later` — outside the recipes, not checked.\n")
+
+    def test_a_recipe_whose_places_exist_passes_a_renamed_one_fails(self):
+        cases = [
+            ("every place there", {}, None),
+            ("a name renamed", {"src/engine.cpp": "void dispatch() {}\nvoid draw() {}\n"},
+             "src/engine.cpp has no _dispatch"),
+            ("a name only inside a longer one", {"web/js/payload.js": "export const SCREENS = 1;\n"},
+             "web/js/payload.js has no SCREEN"),
+            ("a file gone", {"web/js/payload.js": None}, "web/js/payload.js does not exist"),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(case=name), tempfile.TemporaryDirectory() as tmp:
+                write(tmp, "HACKING.md", self.RECIPE)
+                files = {"src/engine.cpp": "bool _dispatch() {}\nvoid draw() {}\n",
+                         "web/js/payload.js": "export const SCREEN = {};\n"}
+                files.update(changes)
+                for rel, text in files.items():
+                    if text is not None:
+                        write(tmp, rel, text)
+                proc = run("recipes.py", tmp)
+                if expected is None:
+                    self.assertEqual(proc.returncode, 0, proc.stdout)
+                else:
+                    self.assertEqual(proc.returncode, 1, proc.stdout)
+                    self.assertIn(expected, proc.stdout)
+
+    def test_recipes_that_name_nothing_fail(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            write(tmp, "HACKING.md", "# Working here\n\n## Adding a screen or a text\n\nAsk.\n")
+            proc = run("recipes.py", tmp)
+            self.assertEqual(proc.returncode, 1, proc.stdout)
+            self.assertIn("name no file", proc.stdout)
+
+
 class Format(unittest.TestCase):
     def test_names_the_misformatted_file_outside_git(self):
         with tempfile.TemporaryDirectory() as tmp:

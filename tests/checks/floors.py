@@ -8,49 +8,72 @@ their own, one folder of `web/js/` each, checked the same way on their
 placed on purpose.
 
     floors.py SOURCE
+    floors.py --write-table SOURCE   (HACKING.md's floor tables, made anew)
 """
 import os
 import re
 import sys
 
-# Module name (file name without extension, or a prefix ending in "_*") to
-# floor: 1 family-shared, 2 content, 3 presentation, 4 engine, 5 browser.
-FLOORS = {
-    "shared/*": 1,
-    "spaced_retrieval/levels": 2,
-    "spaced_retrieval/language": 2,
-    "spaced_retrieval/constants": 2,
-    "spaced_retrieval/ui": 3,
-    "spaced_retrieval/ui_font": 3,
-    "spaced_retrieval/platform_utils": 3,
-    "spaced_retrieval/platform_paths_*": 3,
-    "spaced_retrieval/system_font_*": 3,
-    "spaced_retrieval/platform_exit*": 3,
-    "spaced_retrieval/choice_engine*": 4,
-    "spaced_retrieval/play_screen*": 4,
-    "spaced_retrieval/game": 4,
-    "spaced_retrieval/test_faults*": 4,
-    "spaced_retrieval/host_page": 5,
-    "spaced_retrieval/web_dom_overlay*": 5,
-    "spaced_retrieval/web_session*": 5,
-    # The browser entry lives beside the native one.
-    "spaced_retrieval/main": 5,
-}
+# The floors, top down, as HACKING.md shows them (its table is made from
+# this one, and the check fails when the two differ): the floor's number and
+# name, what it may use, the tests that cover it, and its modules. A module
+# is a file name without extension, or a prefix ending in "*".
+FLOOR_ROWS = [
+    (5, "browser", "everything below", "`web_overlay_test`, `web_session_test`, `web_browser`", [
+        ("spaced_retrieval/host_page", "the game's calls into the page's window objects"),
+        ("spaced_retrieval/web_dom_overlay*", "the payload, the renderer's drawing recorded"),
+        ("spaced_retrieval/web_session*", "the page's handle on the session: "
+         "`web_session_browser.cpp` installs `Module.hwirodamSession` with `EM_JS`"),
+        # The browser entry lives beside the native one.
+        ("spaced_retrieval/main", "both entries"),
+    ]),
+    (4, "engine", "floors 1–3", "`engine_test`, `play_screen_test`, soak, `e2e_native_*`", [
+        ("spaced_retrieval/choice_engine*", "the frame step, the state table, scoring, session hooks"),
+        ("spaced_retrieval/play_screen*", "play-screen layout, drawing, content blocks"),
+        ("spaced_retrieval/game", "this game's parameters"),
+        ("spaced_retrieval/test_faults*", "the failure tests' F9, on or off"),
+    ]),
+    (3, "presentation", "floors 1–2", "`ui_test`, `platform_utils_test`, `font_*_test`", [
+        ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
+        ("spaced_retrieval/ui_font", "the font chain"),
+        ("spaced_retrieval/platform_utils", "display metrics, resource paths, pointer mapping"),
+        ("spaced_retrieval/platform_paths_*", "per system"),
+        ("spaced_retrieval/system_font_*", "per system"),
+        ("spaced_retrieval/platform_exit*", "per system"),
+    ]),
+    (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
+     "`levels_test`, `language_test`, `constants_test`", [
+        ("spaced_retrieval/levels", "the level generator"),
+        ("spaced_retrieval/language", "the text catalogue"),
+        ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
+    ]),
+    (1, "family-shared", "SDL, SDL_ttf, the standard library",
+     "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, `surface_draw_test`", [
+        ("shared/*", "`senior_helpers`, `keyboard_nav`, `shared_session_logger` (with "
+         "`session_log_files_*` per system), `surface_draw`, `font`, `types.h`, `utf8.h`, "
+         "`sdl_handles.h`"),
+    ]),
+]
+FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}
 NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
-# The page's floors, one folder of web/js each: what every part shares, the
-# session log, what is drawn and said, the application around them. page.js
-# wires them all together.
-PAGE_FLOORS = {
-    "web/js/base": 1,
-    "web/js/log": 2,
-    "web/js/view": 3,
-    "web/js/app": 4,
-    "web/page.js": 5,
-}
+# The page's floors, top down, one folder of web/js each; page.js wires
+# them all together. HACKING.md's page table is made from this one and the
+# modules in each folder.
+PAGE_ROWS = [
+    (5, "web/page.js", "wires the modules together and loads the game"),
+    (4, "web/js/app", "the application around the view: start-up, one tab plays, offline"),
+    (3, "web/js/view", "what is drawn over the canvas, shown in dialogs and said aloud"),
+    (2, "web/js/log", "the session log, kept in IndexedDB by every tab, and read back"),
+    (1, "web/js/base", "what every part shares: the payload read, the page's state, the bridges"),
+]
+PAGE_FLOORS = {where: floor for floor, where, _ in PAGE_ROWS}
+HACKING = "HACKING.md"
+TABLE_BEGIN = "<!-- the floors, made by tests/checks/floors.py: begin -->"
+TABLE_END = "<!-- the floors, made by tests/checks/floors.py: end -->"
 PAGE_DIR = "web/js"
 # Static imports and re-exports (their specifier after `from`, possibly over
 # several lines), bare imports, and dynamic ones.
@@ -106,8 +129,63 @@ def page_problems(source):
     return found
 
 
+def page_modules(source, folder):
+    path = os.path.join(source, folder)
+    if not os.path.isdir(path):
+        return []
+    return sorted(os.path.splitext(n)[0] for n in os.listdir(path) if n.endswith(".js"))
+
+
+def table(source):
+    lines = ["| Floor | Modules | May use | Tests that cover it |", "|---|---|---|---|"]
+    for floor, name, uses, tests, modules in FLOOR_ROWS:
+        listed = ", ".join(f"`{pattern}` ({what})" for pattern, what in modules)
+        lines.append(f"| {floor} {name} | {listed} | {uses} | {tests} |")
+    lines += ["", "| Page floor | What | Modules |", "|---|---|---|"]
+    for floor, where, what in PAGE_ROWS:
+        names = [os.path.basename(where)] if where.endswith(".js") else page_modules(source, where)
+        listed = ", ".join(f"`{n}`" for n in names)
+        lines.append(f"| {floor} `{where}` | {what} | {listed} |")
+    return "\n".join(lines) + "\n"
+
+
+def hacking_parts(text):
+    begin = text.find(TABLE_BEGIN)
+    end = text.find(TABLE_END)
+    if begin < 0 or end < begin:
+        return None
+    start = begin + len(TABLE_BEGIN) + 1
+    return text[:start], text[start:end], text[end:]
+
+
+def hacking_problems(source):
+    path = os.path.join(source, HACKING)
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        parts = hacking_parts(f.read())
+    if parts is None:
+        return [f"{HACKING}: no floor table between its markers"]
+    if parts[1] != table(source):
+        return [f"{HACKING}: its floor table differs from the check's; "
+                f"tests/checks/floors.py --write-table writes it anew"]
+    return []
+
+
+def write_table(source):
+    path = os.path.join(source, HACKING)
+    with open(path, encoding="utf-8") as f:
+        parts = hacking_parts(f.read())
+    if parts is None:
+        print(f"{HACKING}: no floor table between its markers", file=sys.stderr)
+        return 1
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(parts[0] + table(source) + parts[2])
+    return 0
+
+
 def problems(source):
-    found = page_problems(source)
+    found = page_problems(source) + hacking_problems(source)
     for d in DIRS:
         for name in sorted(os.listdir(os.path.join(source, d))):
             if not name.endswith((".h", ".cpp")):
@@ -141,6 +219,8 @@ def problems(source):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--write-table":
+        return write_table(os.path.realpath(sys.argv[2]))
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2

@@ -135,11 +135,14 @@ test('finished sessions survive a reload, download byte for byte and show in the
   }
 });
 
-test("the page reads the status column in the game's own words", async () => {
+test("the page reads the status column in the game's own words, and its numbers from the game", async () => {
   const { page, problems } = await openGame(rig);
   try {
     const names = await page.evaluate(() => window.Module.hwirodamSession.statuses());
     assert.deepEqual(names, Object.values(STATUS));
+    const facts = await page.evaluate(() => JSON.parse(window.Module.hwirodamSession.pageFacts()));
+    assert.deepEqual(Object.keys(facts).sort(), ['boardTop', 'framesPerSecond', 'pressGuardFrames']);
+    assert.ok(facts.pressGuardFrames > 0 && facts.framesPerSecond > 0 && facts.boardTop > 0, JSON.stringify(facts));
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();

@@ -136,9 +136,33 @@ export function settleFocus() {
 
 // ------------------------------------------------------ the press guard
 
-// A dialog's buttons take no press in their first half second: the second tap
-// of a double tap meant for the screen before must not choose for the player.
-export const DIALOG_GUARD_MS = 500;
+let facts = null;
+
+// The game's numbers the page needs beyond the payload (its bridge's
+// pageFacts): the press guard in frames, its frame rate, the board's top.
+// null until the game's code is loaded.
+export function gameFacts() {
+  if (facts) return facts;
+  const bridge = sessionBridge();
+  if (!bridge || typeof bridge.pageFacts !== 'function') return null;
+  try {
+    const read = JSON.parse(bridge.pageFacts());
+    if (Number.isFinite(read.pressGuardFrames) && read.framesPerSecond > 0 && Number.isFinite(read.boardTop)) {
+      facts = Object.freeze(read);
+    }
+  } catch (e) {
+    // asked again next time
+  }
+  return facts;
+}
+
+// The game's own guard: a press within its first frames of a new screen was
+// meant for the screen before (the second tap of a double tap must not choose
+// for the player). The page's dialogs keep the same frames, at the game's rate.
+function guardMs() {
+  const f = gameFacts();
+  return f ? (f.pressGuardFrames * 1000) / f.framesPerSecond : 0;
+}
 
 const shownAt = new WeakMap();
 
@@ -150,12 +174,12 @@ export function armDialog(container) {
   container.dataset.armed = 'no';
   setTimeout(() => {
     if (shownAt.get(container) === at) container.dataset.armed = 'yes';
-  }, DIALOG_GUARD_MS);
+  }, guardMs());
 }
 
 export function dialogArmed(container) {
   const at = shownAt.get(container);
-  return at === undefined || performance.now() - at >= DIALOG_GUARD_MS;
+  return at === undefined || performance.now() - at >= guardMs();
 }
 
 // ----------------------------------------------------- device wording

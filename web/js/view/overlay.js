@@ -1,7 +1,7 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
 import { isOptionBlock, readPayload } from '../base/payload.js';
-import { $, currentScreen, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
+import { $, currentScreen, gameFacts, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
 import { touchView } from './wording.js';
 
 const CANVAS_W = 1440;
@@ -68,9 +68,8 @@ export function wantsColumn(viewportWidth, viewportHeight, canvasScale) {
   return viewportHeight > viewportWidth && canvasScale < READABLE_SCALE;
 }
 
-// Canvas pixels: the game's top bar is centred here, its board begins below.
+// Canvas pixels: the game's top bar is centred here; its board's top the game tells.
 const TOP_BAR_CENTRE = 72;
-const BOARD_TOP = 130;
 // The toast goes beside the canvas only where a band this wide is free.
 const SIDE_BAND_MIN = 260;
 
@@ -132,7 +131,7 @@ function placeToast(r, s, vw, vh) {
     toast.dataset.place = 'board';
     return;
   }
-  const boardTop = Math.max(0, r.top + BOARD_TOP * s);
+  const boardTop = Math.max(0, r.top + (gameFacts()?.boardTop ?? 0) * s);
   const width = Math.min(vw - 2 * margin, r.width - 2 * margin);
   setBox(toast, { left: 0, top: 0, maxWidth: width });
   size = toast.getBoundingClientRect();
