@@ -153,6 +153,36 @@ std::string csv_row(const std::vector<std::string>& fields) {
     return out;
 }
 
+std::optional<fs::path> store_log_row(const fs::path& log_dir,
+                                      const std::optional<fs::path>& fallback_dir,
+                                      const std::string& program, const std::string& file_name,
+                                      const std::string& header, const std::string& row,
+                                      const std::string& what) {
+    // An installed copy logs per user, even when run with every right.
+    if (!session_log_files::is_system_location(log_dir) &&
+        session_log_files::append_row(log_dir / file_name, header, row)) {
+        return log_dir / file_name;
+    }
+    // The pref path call creates directories, so it is asked only now.
+    const std::optional<fs::path> fallback =
+        fallback_dir ? fallback_dir : user_session_log_dir(program);
+    if (fallback) {
+        std::error_code ec;
+        fs::create_directories(*fallback, ec);
+        if (session_log_files::append_row(*fallback / file_name, header, row)) {
+            return *fallback / file_name;
+        }
+    }
+    // The game does not depend on the log, but the row is not lost unseen:
+    // whoever reads the console can still copy it.
+    std::string line;
+    for (char c : row.substr(0, row.size() >= 2 ? row.size() - 2 : 0)) {
+        line += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    session_log_files::report_lost_row(what + " not saved (no writable log folder): " + line);
+    return std::nullopt;
+}
+
 fs::path default_session_log_dir() { return fs::path(HWIRODAM_SHARED_DIR) / "session_logs"; }
 
 SessionLogger::SessionLogger(std::string game_key, std::optional<fs::path> log_dir,
@@ -220,39 +250,9 @@ void SessionLogger::finish(const std::string& status) {
     }
     const std::string& row = *formed;
 
-    const std::string header = csv_row(SESSION_COLUMNS);
-    std::optional<fs::path> written;
-    // An installed copy logs per user, even when run with every right.
-    if (!session_log_files::is_system_location(log_dir) &&
-        session_log_files::append_row(log_path(), header, row)) {
-        written = log_path();
-    } else {
-        // The pref path call creates directories, so it is asked only now.
-        std::optional<fs::path> fallback =
-            fallback_dir_ ? fallback_dir_ : user_session_log_dir(program_);
-        if (fallback) {
-            std::error_code ec;
-            fs::create_directories(*fallback, ec);
-            const fs::path target = *fallback / log_path().filename();
-            if (session_log_files::append_row(target, header, row)) {
-                written = target;
-            }
-        }
-    }
-    if (!written) {
-        // The game does not depend on the log, but the row is not lost
-        // unseen: whoever reads the console can still copy it.
-        std::string line;
-        for (char c : row.substr(0, row.size() - 2)) {
-            line += c == '\r'   ? std::string("\\r")
-                    : c == '\n' ? std::string("\\n")
-                                : std::string(1, c);
-        }
-        session_log_files::report_lost_row((program_.empty() ? game_key : program_) +
-                                           ": session row not saved (no writable log "
-                                           "folder): " +
-                                           line);
-    }
+    const std::optional<fs::path> written = store_log_row(
+        log_dir, fallback_dir_, program_, log_path().filename().string(), csv_row(SESSION_COLUMNS),
+        row, (program_.empty() ? game_key : program_) + ": session row");
 
     FinishedRow finished{std::move(session_id), row, written.value_or(fs::path())};
     active = false;

@@ -56,6 +56,17 @@ std::string new_session_id();
 // nothing when the system has no such directory.
 std::optional<std::filesystem::path> user_session_log_dir(const std::string& program);
 
+// Appends `row` to <log_dir>/<file_name>, a new file starting with `header`;
+// to the same name in the fallback folder (`fallback_dir`, or the program's
+// per-user folder) when `log_dir` cannot take it or is a system folder. A row
+// that fits in neither place is printed on standard error after `what`
+// (who lost which row).
+// Returns the file that took it.
+std::optional<std::filesystem::path> store_log_row(
+    const std::filesystem::path& log_dir, const std::optional<std::filesystem::path>& fallback_dir,
+    const std::string& program, const std::string& file_name, const std::string& header,
+    const std::string& row, const std::string& what);
+
 // A row once finish() stored it: the session's id, its text, the file it went to.
 struct FinishedRow {
     std::string session_id;

@@ -3,6 +3,7 @@
 // drawing are in play_screen.cpp.
 #pragma once
 
+#include "../shared/answer_log.h"
 #include "../shared/font.h"
 #include "../shared/shared_session_logger.h"
 #include "../shared/types.h"
@@ -167,6 +168,8 @@ struct RunState {
     std::vector<StudyScreen> study_screens;
     int study_index = 0;
     bool session_active = false;
+    // Fillers answered since the level's fact was last asked or shown.
+    int fillers_since_asked = 0;
     Rect board_rect;
     Rect prompt_rect;
     // Frames stepped so far; the press guard counts in them.
@@ -254,6 +257,8 @@ class ChoiceGame {
     std::unique_ptr<LevelManager> level_manager;
     std::unique_ptr<UIRenderer> ui_renderer;
     std::unique_ptr<SessionLogger> session_logger;
+    // Every answer, one row each, beside the session file.
+    std::unique_ptr<AnswerLog> answer_log;
 
     // What the state table and the frame step have made of the run so far.
     const RunState& run_state() const { return run_; }
@@ -297,6 +302,7 @@ class ChoiceGame {
     void _prepare_trial();
     void _set_feedback(const std::string& message_key, Color color);
     void _handle_choice(int option_index);
+    void _record_answer(const Trial& trial, int option_index, bool correct);
     void _advance_after_feedback();
     void _pointer_pressed(Point pointer_pos);
     void _ensure_session_started();
