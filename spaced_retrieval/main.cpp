@@ -117,6 +117,10 @@ void run_web() {
             browser_host_page().session_row_written(
                 row.session_id, row.text, row.file == loop.game->session_logger->log_path());
         };
+        loop.game->answer_log->on_row_written = [](const WrittenAnswer& row) {
+            browser_host_page().answer_row_written(row.session_id, row.number, row.text,
+                                                   row.file == loop.game->answer_log->log_path());
+        };
         register_web_session(*loop.game);
     } catch (...) {
         fail_web_loop(loop);

@@ -2,8 +2,9 @@
 // sessions in one scrolling list, newest first, each with its date, its outcome
 // in plain words and a bar of its right and wrong answers out of the whole run.
 // A long history is drawn a page at a time, older pages on request.
-// Also the log's download for spreadsheet programs.
+// Also the log's download for spreadsheet programs, and the answers file's.
 import { onDraw } from './overlay.js';
+import { downloadAnswers } from '../log/answer-store.js';
 import { sessionHistory } from '../log/history.js';
 import { readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
@@ -118,6 +119,7 @@ function renderSessions() {
 }
 
 function openProgress() {
+  $('progress-status').textContent = '';
   history = loadSessions();
   renderSessions();
   page.progressOpen = true;
@@ -160,6 +162,11 @@ export function installProgress() {
     if (dialogArmed($('menu'))) openProgress();
   });
   $('download-excel').addEventListener('click', downloadForSpreadsheet);
+  $('download-answers').addEventListener('click', async () => {
+    if (!dialogArmed($('progress'))) return;
+    const word = await downloadAnswers();
+    if (page.progressOpen) $('progress-status').textContent = word;
+  });
   $('progress-more').addEventListener('click', () => {
     if (dialogArmed($('progress'))) showOlder();
   });
