@@ -37,8 +37,14 @@ function watchHandedRows(page) {
   });
 }
 
-async function downloadAnswers(page) {
+async function openSummary(page) {
   await openProgressView(page);
+  await page.click('#summary-open');
+  await page.waitForSelector('#summary-scroll', { state: 'visible' });
+}
+
+async function downloadAnswers(page) {
+  await openSummary(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-answers')]);
   assert.equal(download.suggestedFilename(), 'velnor_33_spaced_retrieval_answers.csv');
   await page.waitForFunction((t) => document.getElementById('progress-status').textContent === t, ANSWER_TEXTS.downloaded);
@@ -51,7 +57,7 @@ async function downloadAnswers(page) {
 test('each answer one row, as the game appends it; the download holds every stored row across reloads', async () => {
   const { page, problems } = await openGame(rig);
   try {
-    await openProgressView(page);
+    await openSummary(page);
     await page.click('#download-answers');
     await page.waitForFunction((t) => document.getElementById('progress-status').textContent === t, ANSWER_TEXTS.none);
     await page.keyboard.press('Escape');

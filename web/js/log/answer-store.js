@@ -4,6 +4,7 @@
 // waits in local storage until the store has it, so a tab that dies at once
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
+import { emptySummary, foldAnswer } from './facts.js';
 import { offerDownload, sessionBridge } from '../base/shell.js';
 
 export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
@@ -11,6 +12,10 @@ const DB_NAME = 'hwirodam-answers';
 const DB_VERSION = 1;
 const ROWS = 'rows';
 const BY_ANSWER = 'answer';
+// One record, the facts' figures, folded in with each row in the row's own
+// transaction: never a row counted twice or missed, whichever tab stores it.
+const SUMMARY = 'summary';
+const SUMMARY_KEY = 'facts';
 const WAITING = 'hwirodam.answer.';
 
 export const ANSWER_TEXTS = Object.freeze({
@@ -56,6 +61,7 @@ function answersDb() {
             unique: true,
           });
         }
+        if (!db.objectStoreNames.contains(SUMMARY)) db.createObjectStore(SUMMARY);
       };
       const db = await settled(request);
       const forget = () => {
@@ -79,17 +85,28 @@ export function answerKey(session, number) {
   return `${session}#${number}`;
 }
 
-// Stores one row; resolves true once it is on disk (or was stored before).
+function sessionOf(answer) {
+  const at = answer.lastIndexOf('#');
+  return at < 0 ? answer : answer.slice(0, at);
+}
+
+// Stores one row and folds it into the summary; resolves true once both are
+// on disk (or the row was stored before).
 async function storeAnswer(answer, row) {
   const db = await answersDb();
   if (!db) return false;
   try {
-    const tx = db.transaction(ROWS, 'readwrite', { durability: 'strict' });
+    const tx = db.transaction([ROWS, SUMMARY], 'readwrite', { durability: 'strict' });
     const done = new Promise((resolve, reject) => {
       tx.oncomplete = () => resolve(true);
       tx.onabort = () => reject(tx.error);
     });
     const request = tx.objectStore(ROWS).add({ answer, row: encoder.encode(row) });
+    request.onsuccess = () => {
+      const summaries = tx.objectStore(SUMMARY);
+      const read = summaries.get(SUMMARY_KEY);
+      read.onsuccess = () => summaries.put(foldAnswer(read.result || emptySummary(), sessionOf(answer), row), SUMMARY_KEY);
+    };
     request.onerror = (event) => {
       // Stored before, by this tab before a crash or by another: not an error.
       if (request.error && request.error.name === 'ConstraintError') {
@@ -158,6 +175,17 @@ export async function answersFile() {
   const parts = rows.filter((r) => r && r.row instanceof Uint8Array).map((r) => r.row);
   if (!parts.length) return null;
   return new Blob([api.answersHeader(), ...parts], { type: 'text/csv' });
+}
+
+// The facts' figures as the store has them, or null without a store.
+export async function answerSummary() {
+  const db = await answersDb();
+  if (!db) return null;
+  try {
+    return (await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY))) || emptySummary();
+  } catch (e) {
+    return null;
+  }
 }
 
 // Offers the answers file; resolves to the word to say about it.

@@ -4,6 +4,7 @@
 // what was read (rebuilt under the page) is read again from its start. The
 // first read of a long log runs in slices while the page is idle, so that
 // neither the start-up nor the view waits for it. Pure but for the timer.
+import { dayNumber } from './facts.js';
 import { recordEnd } from './log-rows.js';
 import { STATUS, parseCsv, sessionReader } from './sessions.js';
 
@@ -16,7 +17,7 @@ const decoder = new TextDecoder('utf-8');
 // read: the header's reader of rows (null before the header, or without the
 // columns a session needs).
 function emptyHistory() {
-  return { bytes: new Uint8Array(0), upTo: 0, headed: false, read: null, sessions: [], completed: 0 };
+  return { bytes: new Uint8Array(0), upTo: 0, headed: false, read: null, sessions: [], completed: 0, days: new Map() };
 }
 
 let history = emptyHistory();
@@ -35,6 +36,8 @@ function take(session) {
   if (!session) return;
   history.sessions.push(session);
   if (session.status === STATUS.COMPLETED) history.completed += 1;
+  const day = dayNumber(session.startedAt);
+  if (day !== null) history.days.set(day, (history.days.get(day) || 0) + 1);
 }
 
 // Reads whole records of `bytes` from where the last read stopped, until
@@ -63,21 +66,25 @@ function advance(bytes, deadline) {
   return at >= bytes.length || recordEnd(bytes, at) < 0;
 }
 
-// The sessions of `bytes` (the log file, or null), oldest first, and how many
-// were completed. A last row without its line ending shows, but is read again
+// The sessions of `bytes` (the log file, or null), oldest first, how many
+// were completed, and how many began on each day (by day number). A last row without its line ending shows, but is read again
 // next time, when it may have grown.
 export function sessionHistory(bytes) {
   if (!bytes || !bytes.length) {
     history = emptyHistory();
-    return { sessions: [], completed: 0 };
+    return { sessions: [], completed: 0, days: new Map() };
   }
   advance(bytes);
   const sessions = history.sessions;
   const rest = history.upTo < bytes.length && history.read ? history.read(rowOf(bytes, history.upTo, bytes.length)) : null;
-  if (!rest) return { sessions, completed: history.completed };
+  if (!rest) return { sessions, completed: history.completed, days: history.days };
+  const days = new Map(history.days);
+  const day = dayNumber(rest.startedAt);
+  if (day !== null) days.set(day, (days.get(day) || 0) + 1);
   return {
     sessions: sessions.concat([rest]),
     completed: history.completed + (rest.status === STATUS.COMPLETED ? 1 : 0),
+    days,
   };
 }
 

@@ -2,9 +2,10 @@
 // sessions in one scrolling list, newest first, each with its date, its outcome
 // in plain words and a bar of its right and wrong answers out of the whole run.
 // A long history is drawn a page at a time, older pages on request.
-// Also the log's download for spreadsheet programs, and the answers file's.
+// Also the log's download for spreadsheet programs; the caregiver's summary
+// (summary.js) is its other pane.
 import { onDraw } from './overlay.js';
-import { downloadAnswers } from '../log/answer-store.js';
+import { installSummary, showPane } from './summary.js';
 import { sessionHistory } from '../log/history.js';
 import { readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
@@ -37,7 +38,7 @@ import { SPREADSHEET_NAME, spreadsheetCsv } from '../log/spreadsheet.js';
 // Sessions drawn at a time: what a few screens of scrolling hold.
 export const PAGE_SESSIONS = 50;
 
-let history = { sessions: [], completed: 0 };
+let history = { sessions: [], completed: 0, days: new Map() };
 // How many of the newest sessions the list shows.
 let shown = 0;
 
@@ -120,6 +121,7 @@ function renderSessions() {
 
 function openProgress() {
   $('progress-status').textContent = '';
+  showPane('sessions');
   history = loadSessions();
   renderSessions();
   page.progressOpen = true;
@@ -162,11 +164,7 @@ export function installProgress() {
     if (dialogArmed($('menu'))) openProgress();
   });
   $('download-excel').addEventListener('click', downloadForSpreadsheet);
-  $('download-answers').addEventListener('click', async () => {
-    if (!dialogArmed($('progress'))) return;
-    const word = await downloadAnswers();
-    if (page.progressOpen) $('progress-status').textContent = word;
-  });
+  installSummary({ history: () => history });
   $('progress-more').addEventListener('click', () => {
     if (dialogArmed($('progress'))) showOlder();
   });

@@ -3,6 +3,7 @@
 // whole file afresh; a file rebuilt under the page is read again.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { dayNumber } from '../../js/log/facts.js';
 import { readHistoryAhead, sessionHistory } from '../../js/log/history.js';
 import { STATUS, parseSessions } from '../../js/log/sessions.js';
 
@@ -16,7 +17,12 @@ const ROWS = [row('stopped', '01', 3), row('completed', '02', 230), row('stopped
 
 function whole(text) {
   const sessions = parseSessions(text);
-  return { sessions, completed: sessions.filter((s) => s.status === STATUS.COMPLETED).length };
+  const days = new Map();
+  for (const s of sessions) {
+    const day = dayNumber(s.startedAt);
+    if (day !== null) days.set(day, (days.get(day) || 0) + 1);
+  }
+  return { sessions, completed: sessions.filter((s) => s.status === STATUS.COMPLETED).length, days };
 }
 
 test('a growing file read a piece at a time gives what reading it whole gives', () => {
