@@ -1,7 +1,7 @@
-// What a long history costs the page: with many sessions stored against a
-// few, the start-up to the armed start screen, opening "지난 기록" (and the
-// longest the page is blocked meanwhile), storing one row, and the two
-// downloads. Each figure is the long history's time over the short one's,
+// What a long history costs the page: with many sessions (and ten answers
+// each) stored against a few, the start-up to the armed start screen, opening
+// "지난 기록" and its caregiver's summary (and the longest the page is blocked
+// meanwhile), storing a session's row and an answer's, and the downloads. Each figure is the long history's time over the short one's,
 // both measured in the same run, medians of a few tries.
 //
 //   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
@@ -18,6 +18,7 @@ const TRIES = Number(option('--tries', '5'));
 
 const TARGETS = { startup: 1.2, view: 1.5, store: 1.2 };
 const BLOCK_LIMIT_MS = 100;
+const ANSWERS_PER_SESSION = 10;
 
 // Marks the moments the bench waits for, and every long task, from the
 // page's first line on.
@@ -74,6 +75,50 @@ function seed(count) {
     });
 }
 
+// As many answers, ten a session, with the summaries the store keeps beside them.
+function seedAnswers() {
+  return async (n) => {
+    const { answerLevel, emptySummary, foldAnswer } = await import('./js/log/facts.js');
+    const questions = ['약은 몇 시에 드시기로 했나요?', '병원 예약은 무슨 요일인가요?', '우산은 어디에 두었나요?'];
+    const summary = emptySummary();
+    const levels = new Map();
+    const encoder = new TextEncoder();
+    const records = [];
+    for (let i = 0; i < n; i++) {
+      const session = `bench-${Math.floor(i / 10)}`;
+      const day = new Date(Date.UTC(2000, 0, 1) + Math.floor(i / 10) * 86400000).toISOString().slice(0, 10);
+      const target = i % 3 === 0;
+      const row = `${day}T15:05:00,${day}T15:06:00,${1 + (i % 20)},${1 + (i % 12)},${target ? 'target' : 'filler'},built_in,${questions[i % 3]},답,${i % 4 ? 1 : 0},${target ? i % 5 : ''},900\r\n`;
+      foldAnswer(summary, session, row);
+      const reached = answerLevel(row);
+      if (!(levels.get(reached.startedAt) >= reached.level)) levels.set(reached.startedAt, reached.level);
+      records.push({ answer: `${session}#${i % 10}`, row: encoder.encode(row) });
+    }
+    await new Promise((resolve, reject) => {
+      const open = indexedDB.open('hwirodam-answers', 1);
+      open.onupgradeneeded = () => {
+        const db = open.result;
+        db.createObjectStore('rows', { keyPath: 'seq', autoIncrement: true }).createIndex('answer', 'answer', { unique: true });
+        db.createObjectStore('summary');
+        db.createObjectStore('levels');
+      };
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction(['rows', 'summary', 'levels'], 'readwrite');
+        for (const r of records) tx.objectStore('rows').add(r);
+        tx.objectStore('summary').put(summary, 'facts');
+        for (const [key, level] of levels) tx.objectStore('levels').put(level, key);
+        tx.oncomplete = () => {
+          db.close();
+          resolve();
+        };
+        tx.onerror = () => reject(tx.error);
+      };
+    });
+  };
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // One frame after the paint that follows the work of a click.
@@ -87,6 +132,7 @@ async function measure(rig, count) {
     const first = await context.newPage();
     await first.goto(url, { waitUntil: 'load' });
     await first.evaluate(seed(count), count);
+    await first.evaluate(seedAnswers(), count * ANSWERS_PER_SESSION);
     await first.close();
 
     const startups = [];
@@ -130,6 +176,38 @@ async function measure(rig, count) {
       await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
     }
 
+    // The caregiver's summary: from the press to the painted pane, and the answers' download.
+    const summaries = [];
+    const answerFiles = [];
+    for (let i = 0; i < TRIES; i++) {
+      await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+      await page.click('#progress-open');
+      await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
+      const { took, block } = await page.evaluate(async (afterPaint) => {
+        const t0 = performance.now();
+        document.getElementById('summary-open').click();
+        while (document.getElementById('progress').dataset.pane !== 'summary') await new Promise((r) => setTimeout(r, 0));
+        await eval(afterPaint);
+        const t1 = performance.now();
+        await new Promise((r) => setTimeout(r, 200));
+        const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1 + 200);
+        return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)) };
+      }, AFTER_PAINT);
+      summaries.push(took);
+      blocks.push(block);
+      answerFiles.push(
+        await page.evaluate(async () => {
+          const before = window.__bench.blobAt.length;
+          const t0 = performance.now();
+          document.getElementById('download-answers').click();
+          while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
+          return window.__bench.blobAt[before] - t0;
+        }),
+      );
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
+    }
+
     const downloads = [];
     for (let i = 0; i < TRIES; i++) {
       downloads.push(
@@ -162,7 +240,22 @@ async function measure(rig, count) {
         }, i),
       );
     }
+    const answerStores = [];
+    for (let i = 0; i < TRIES * 2; i++) {
+      answerStores.push(
+        await page.evaluate(async (n) => {
+          const { answerWritten } = await import('./js/log/answer-store.js');
+          const row = `2030-01-01T10:00:00,2030-01-01T10:00:05,1,1,target,built_in,약은 몇 시에 드시기로 했나요?,답,1,0,900\r\n`;
+          const t0 = performance.now();
+          if (!(await answerWritten('bench-new', n + 1, row))) throw new Error('the answer was not stored');
+          return performance.now() - t0;
+        }, i),
+      );
+    }
     return {
+      summary: median(summaries),
+      answers: median(answerFiles),
+      answerStore: median(answerStores),
       startup: median(startups),
       view: median(views),
       block: Math.max(...blocks),
@@ -182,16 +275,23 @@ async function main() {
     const many = await measure(rig, MANY);
     const line = (name, a, b) =>
       console.log(`  ${name.padEnd(34)} ${a.toFixed(1).padStart(9)} ms at ${FEW}   ${b.toFixed(1).padStart(9)} ms at ${MANY}   ${(b / a).toFixed(2)}x`);
-    console.log(`History of ${MANY} sessions against ${FEW} (medians of ${TRIES}):`);
+    console.log(
+      `History of ${MANY} sessions and ${MANY * ANSWERS_PER_SESSION} answers against ${FEW} and ${FEW * ANSWERS_PER_SESSION} (medians of ${TRIES}):`,
+    );
     line('start-up to the armed start screen', few.startup, many.startup);
     line('opening 지난 기록', few.view, many.view);
-    line('storing one row', few.store, many.store);
+    line("opening the caregiver's summary", few.summary, many.summary);
+    line("storing one session's row", few.store, many.store);
+    line("storing one answer's row", few.answerStore, many.answerStore);
     line('the log download', few.download, many.download);
     line('the spreadsheet download', few.excel, many.excel);
+    line('the answers download', few.answers, many.answers);
     verdict('start-up, long over short', `${(many.startup / few.startup).toFixed(2)}x`, `<= ${TARGETS.startup}x`, many.startup <= TARGETS.startup * few.startup);
     verdict('opening 지난 기록, long over short', `${(many.view / few.view).toFixed(2)}x`, `<= ${TARGETS.view}x`, many.view <= TARGETS.view * few.view);
-    verdict('opening 지난 기록, longest block', `${many.block.toFixed(0)} ms`, `<= ${BLOCK_LIMIT_MS} ms`, many.block <= BLOCK_LIMIT_MS);
-    verdict('storing one row, long over short', `${(many.store / few.store).toFixed(2)}x`, `<= ${TARGETS.store}x`, many.store <= TARGETS.store * few.store);
+    verdict("opening the summary, long over short", `${(many.summary / few.summary).toFixed(2)}x`, `<= ${TARGETS.view}x`, many.summary <= TARGETS.view * few.summary);
+    verdict('opening either pane, longest block', `${many.block.toFixed(0)} ms`, `<= ${BLOCK_LIMIT_MS} ms`, many.block <= BLOCK_LIMIT_MS);
+    verdict("storing a session's row, long over short", `${(many.store / few.store).toFixed(2)}x`, `<= ${TARGETS.store}x`, many.store <= TARGETS.store * few.store);
+    verdict("storing an answer's row, long over short", `${(many.answerStore / few.answerStore).toFixed(2)}x`, `<= ${TARGETS.store}x`, many.answerStore <= TARGETS.store * few.answerStore);
   } finally {
     await rig.close();
   }

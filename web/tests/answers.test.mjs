@@ -57,9 +57,9 @@ async function downloadAnswers(page) {
 test('each answer one row, as the game appends it; the download holds every stored row across reloads', async () => {
   const { page, problems } = await openGame(rig);
   try {
-    await openSummary(page);
-    await page.click('#download-answers');
-    await page.waitForFunction((t) => document.getElementById('progress-status').textContent === t, ANSWER_TEXTS.none);
+    // Nothing kept yet: nothing to sum up, and no summary offered.
+    await openProgressView(page);
+    assert.equal(await page.locator('#summary-open').isVisible(), false);
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'menu');
 
@@ -107,6 +107,11 @@ test('each answer one row, as the game appends it; the download holds every stor
 
     // The download is the same bytes; so it is after a reload, from the store.
     assert.deepEqual(await downloadAnswers(page), own);
+    // The spreadsheet download tells the level the session reached.
+    const [sheet] = await Promise.all([page.waitForEvent('download'), page.click('#download-excel')]);
+    const sheetRows = csvRows([...fs.readFileSync(await sheet.path())].slice(3));
+    assert.equal(sheetRows[0].at(-1), '도달한 단계');
+    assert.equal(sheetRows[1].at(-1), '1');
     // A row a dead tab left waiting joins the store once, however often it is found.
     const waiting = '2026-12-18T10:00:00,2026-12-18T10:00:05,1,1,filler,built_in,"질문, 하나",답,1,,900\r\n';
     await page.evaluate((row) => localStorage.setItem('hwirodam.answer.dead-tab#1', row), waiting);

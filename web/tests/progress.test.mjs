@@ -147,7 +147,7 @@ test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headi
     const sheet = pythonRows(bytes, 'utf-8-sig');
     const header = original[0];
     const kept = header.map((h, i) => i).filter((i) => !UNFILLED.includes(header[i]));
-    assert.deepEqual(sheet[0], kept.map((i) => KOREAN_HEADINGS[header[i]]));
+    assert.deepEqual(sheet[0], kept.map((i) => KOREAN_HEADINGS[header[i]]).concat(['도달한 단계']));
     assert.equal(sheet.length, original.length);
     for (let r = 1; r < original.length; r++) {
       const want = kept.map((i) => {
@@ -156,6 +156,8 @@ test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headi
         if (header[i].endsWith('_at')) return v.replace('T', ' ');
         return v;
       });
+      // No answers were kept for these sessions: no level.
+      want.push('');
       assert.deepEqual(sheet[r], want, `row ${r}`);
     }
     assert.ok(bytes.toString('utf8').endsWith('\r\n'), 'rows end with CR LF');

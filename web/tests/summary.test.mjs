@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
+import { ANSWER_TEXTS } from '../js/log/answer-store.js';
 import { FACT_TEXTS } from '../js/log/facts.js';
 import { axeViolations } from './support.mjs';
 import { DESKTOP, LOG_PATH, PHONE, SCREENSHOT_DIR, openGame, openProgressView, screenshot, sharedRig } from './game.mjs';
@@ -59,6 +60,17 @@ test("a year of daily play: twelve weeks of seven, each fact's line, the change 
   const { page, problems } = await openGame(rig, { viewport: DESKTOP });
   try {
     await page.evaluate(({ p, t }) => FS.writeFile(p, t), { p: LOG_PATH, t: yearOfSessions() });
+    // Sessions without answers kept (a log from before answers were): the weeks, no facts.
+    await openProgressView(page);
+    await page.click('#summary-open');
+    await page.waitForSelector('#summary-none', { state: 'visible' });
+    assert.equal(await page.locator('#summary-none').textContent(), FACT_TEXTS.noAnswers);
+    assert.equal(await page.locator('#summary-weeks li').count(), 12);
+    await page.click('#download-answers');
+    await page.waitForFunction((t) => document.getElementById('progress-status').textContent === t, ANSWER_TEXTS.none);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+
     await page.evaluate(async (rows) => {
       const { answerWritten } = await import('./js/log/answer-store.js');
       for (const [session, number, row] of rows) await answerWritten(session, number, row);
@@ -91,6 +103,7 @@ test("a year of daily play: twelve weeks of seven, each fact's line, the change 
       assert.ok(Math.abs(w.width - w.track) <= 1, `${w.label}: a full bar for the most sessions`);
     }
     assert.equal(shown.sessionsShown, false, 'one pane at a time');
+    assert.equal(await page.locator('#summary-scroll .summary-note').textContent(), FACT_TEXTS.notDiagnosis);
     assert.deepEqual(shown.facts.map((f) => f.question).sort(), [...FACTS].sort());
     const byQuestion = new Map(shown.facts.map((f) => [f.question, f]));
     assert.equal(byQuestion.get(FACTS[0]).change, FACT_TEXTS.change, 'three missed first askings in a row');

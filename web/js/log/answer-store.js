@@ -4,7 +4,7 @@
 // waits in local storage until the store has it, so a tab that dies at once
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
-import { emptySummary, foldAnswer } from './facts.js';
+import { answerLevel, emptySummary, foldAnswer } from './facts.js';
 import { offerDownload, sessionBridge } from '../base/shell.js';
 
 export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
@@ -16,6 +16,8 @@ const BY_ANSWER = 'answer';
 // transaction: never a row counted twice or missed, whichever tab stores it.
 const SUMMARY = 'summary';
 const SUMMARY_KEY = 'facts';
+// The highest level each session reached, by the session's started_at.
+const LEVELS = 'levels';
 const WAITING = 'hwirodam.answer.';
 
 export const ANSWER_TEXTS = Object.freeze({
@@ -62,6 +64,7 @@ function answersDb() {
           });
         }
         if (!db.objectStoreNames.contains(SUMMARY)) db.createObjectStore(SUMMARY);
+        if (!db.objectStoreNames.contains(LEVELS)) db.createObjectStore(LEVELS);
       };
       const db = await settled(request);
       const forget = () => {
@@ -96,7 +99,7 @@ async function storeAnswer(answer, row) {
   const db = await answersDb();
   if (!db) return false;
   try {
-    const tx = db.transaction([ROWS, SUMMARY], 'readwrite', { durability: 'strict' });
+    const tx = db.transaction([ROWS, SUMMARY, LEVELS], 'readwrite', { durability: 'strict' });
     const done = new Promise((resolve, reject) => {
       tx.oncomplete = () => resolve(true);
       tx.onabort = () => reject(tx.error);
@@ -106,6 +109,13 @@ async function storeAnswer(answer, row) {
       const summaries = tx.objectStore(SUMMARY);
       const read = summaries.get(SUMMARY_KEY);
       read.onsuccess = () => summaries.put(foldAnswer(read.result || emptySummary(), sessionOf(answer), row), SUMMARY_KEY);
+      const reached = answerLevel(row);
+      if (!reached) return;
+      const levels = tx.objectStore(LEVELS);
+      const before = levels.get(reached.startedAt);
+      before.onsuccess = () => {
+        if (!(before.result >= reached.level)) levels.put(reached.level, reached.startedAt);
+      };
     };
     request.onerror = (event) => {
       // Stored before, by this tab before a crash or by another: not an error.
@@ -186,6 +196,21 @@ export async function answerSummary() {
   } catch (e) {
     return null;
   }
+}
+
+// The highest level of each session, by its started_at (empty without a store).
+export async function sessionLevels() {
+  const db = await answersDb();
+  const levels = new Map();
+  if (!db) return levels;
+  try {
+    const store = db.transaction(LEVELS, 'readonly').objectStore(LEVELS);
+    const [keys, values] = await Promise.all([settled(store.getAllKeys()), settled(store.getAll())]);
+    keys.forEach((key, i) => levels.set(key, values[i]));
+  } catch (e) {
+    // the download goes without the levels
+  }
+  return levels;
 }
 
 // Offers the answers file; resolves to the word to say about it.

@@ -8,7 +8,9 @@ import { parseCsv } from './sessions.js';
 
 // The answers file's columns, as the game names them.
 const COLUMN = Object.freeze({
+  startedAt: 0,
   answeredAt: 1,
+  level: 2,
   kind: 4,
   facts: 5,
   question: 6,
@@ -42,8 +44,12 @@ export function foldAnswer(summary, session, rowText) {
     question: r[COLUMN.question],
     facts: r[COLUMN.facts],
     asked: 0,
-    // One letter per session that asked it: 1 when its first asking was right.
-    firsts: '',
+    // The sessions that asked it, those whose first asking was right, and
+    // how many of the last ones in a row missed it: the figures stay as
+    // small after ten thousand sessions as after one.
+    sessions: 0,
+    rightFirsts: 0,
+    missedRun: 0,
     lastSession: null,
     longestRightGap: null,
     lastAsked: '',
@@ -52,7 +58,9 @@ export function foldAnswer(summary, session, rowText) {
   fact.asked += 1;
   if (fact.lastSession !== session) {
     fact.lastSession = session;
-    fact.firsts += right ? '1' : '0';
+    fact.sessions += 1;
+    fact.rightFirsts += right ? 1 : 0;
+    fact.missedRun = right ? 0 : fact.missedRun + 1;
   }
   const gap = /^\d+$/.test(r[COLUMN.gap]) ? Number(r[COLUMN.gap]) : null;
   if (right && gap !== null && (fact.longestRightGap === null || gap > fact.longestRightGap)) fact.longestRightGap = gap;
@@ -60,9 +68,16 @@ export function foldAnswer(summary, session, rowText) {
   return summary;
 }
 
+// The session (by its started_at) and level of an answer row, or null.
+export function answerLevel(rowText) {
+  const r = parseCsv(rowText)[0];
+  if (!r || r.length < FIELDS || !/^\d+$/.test(r[COLUMN.level])) return null;
+  return { startedAt: r[COLUMN.startedAt], level: Number(r[COLUMN.level]) };
+}
+
 // A lasting change: the fact's first asking missed in the last three sessions that asked it.
 export function missedInARow(fact) {
-  return fact.firsts.length >= MISSED_IN_A_ROW && fact.firsts.endsWith('0'.repeat(MISSED_IN_A_ROW));
+  return fact.missedRun >= MISSED_IN_A_ROW;
 }
 
 // The facts, the most recently asked first.
@@ -77,10 +92,9 @@ function dayText(stamp) {
 
 // The fact's figures in words, one part each.
 export function factParts(fact) {
-  const rightFirsts = [...fact.firsts].filter((c) => c === '1').length;
   return [
     `물은 횟수 ${fact.asked}번`,
-    `회차 첫 질문 ${fact.firsts.length}번 중 ${rightFirsts}번 맞힘`,
+    `회차 첫 질문 ${fact.sessions}번 중 ${fact.rightFirsts}번 맞힘`,
     fact.longestRightGap === null ? '맞힌 간격 없음' : `맞힌 가장 긴 간격 ${fact.longestRightGap}문항`,
     `마지막 ${dayText(fact.lastAsked)}`,
   ];

@@ -5,7 +5,8 @@
 // Also the log's download for spreadsheet programs; the caregiver's summary
 // (summary.js) is its other pane.
 import { onDraw } from './overlay.js';
-import { installSummary, showPane } from './summary.js';
+import { installSummary, offerSummary, showPane } from './summary.js';
+import { sessionLevels } from '../log/answer-store.js';
 import { sessionHistory } from '../log/history.js';
 import { readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
@@ -116,6 +117,7 @@ function renderSessions() {
   $('progress-list').replaceChildren();
   shown = 0;
   showOlder();
+  offerSummary(history);
   $('progress-scroll').scrollTop = 0;
 }
 
@@ -148,13 +150,13 @@ function closeProgress(returnFocus) {
 
 // The same rows for Excel and its kind: UTF-8 with a byte-order mark, Korean
 // headings and status words. The plain download stays the game's file as it is.
-function downloadForSpreadsheet() {
+async function downloadForSpreadsheet() {
   const bytes = readLog();
   if (!bytes) {
     say('아직 저장된 기록이 없습니다.');
     return;
   }
-  const text = spreadsheetCsv(new TextDecoder('utf-8').decode(bytes));
+  const text = spreadsheetCsv(new TextDecoder('utf-8').decode(bytes), await sessionLevels());
   offerDownload(new Blob([text], { type: 'text/csv;charset=utf-8' }), SPREADSHEET_NAME);
   say('엑셀용 기록을 내려받았습니다.');
 }

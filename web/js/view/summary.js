@@ -65,6 +65,17 @@ export function showPane(name) {
   $('progress').dataset.pane = name;
 }
 
+// The summary is offered once there is something to sum up: a session, or
+// an answer kept (the sessions' own file may have gone).
+export function offerSummary(history) {
+  const open = $('summary-open');
+  open.hidden = history.sessions.length === 0;
+  if (!open.hidden) return;
+  answerSummary().then((summary) => {
+    if (summary && summary.answers > 0 && page.progressOpen) open.hidden = false;
+  });
+}
+
 // history(): the session history the progress view holds.
 export function installSummary({ history }) {
   $('summary-open').addEventListener('click', async () => {

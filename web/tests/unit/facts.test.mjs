@@ -34,10 +34,10 @@ test("each fact's figures from a history of answers", () => {
   assert.equal(summary.answers, 8);
   const facts = factList(summary);
   assert.deepEqual(
-    facts.map((f) => [f.question, f.facts, f.asked, f.firsts, f.longestRightGap, f.lastAsked]),
+    facts.map((f) => [f.question, f.facts, f.asked, f.sessions, f.rightFirsts, f.longestRightGap, f.lastAsked]),
     [
-      [MEDICINE, 'built_in', 6, '101', 2, '2026-12-05T10:01:00'],
-      [NAME, 'family', 1, '1', 3, '2026-12-02T10:01:00'],
+      [MEDICINE, 'built_in', 6, 3, 2, 2, '2026-12-05T10:01:00'],
+      [NAME, 'family', 1, 1, 1, 3, '2026-12-02T10:01:00'],
     ],
   );
   assert.deepEqual(factParts(facts[0]), ['물은 횟수 6번', '회차 첫 질문 3번 중 2번 맞힘', '맞힌 가장 긴 간격 2문항', '마지막 2026년 12월 5일']);
@@ -67,7 +67,8 @@ test('the change line: after three missed first askings in a row, not after two'
       history.push([`s${i}`, { day: `12-${String(i + 1).padStart(2, '0')}`, correct: true, gap: 2 }]);
     });
     const [fact] = factList(fold(history));
-    assert.equal(fact.firsts, firsts, name);
+    assert.equal(fact.sessions, firsts.length, name);
+    assert.equal(fact.rightFirsts, [...firsts].filter((c) => c === '1').length, name);
     assert.equal(missedInARow(fact), shown, name);
   }
   assert.equal(FACT_TEXTS.change, '최근 세 번 연속 첫 질문을 놓치셨어요. 내용을 함께 다시 익히거나 담당 선생님과 상의해 보세요.');
