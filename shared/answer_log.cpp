@@ -1,5 +1,9 @@
 #include "answer_log.h"
 
+#include "pending_rows.h"
+#include "session_log_files.h"
+
+#include <system_error>
 #include <utility>
 
 namespace hwirodam {
@@ -47,6 +51,79 @@ AnswerLog::AnswerLog(std::string game_key, fs::path log_dir, std::optional<fs::p
 
 fs::path AnswerLog::log_path() const { return log_dir_ / answers_file_name(game_key_); }
 
+std::optional<fs::path> AnswerLog::per_user_dir() const {
+    return fallback_dir_ ? fallback_dir_ : user_session_log_dir(program_);
+}
+
+// As the session log: its own folder first; a log that is there but takes no
+// row now keeps the row waiting, so that the answers are never split between
+// two places; a folder that takes no file at all sends them per user.
+std::optional<fs::path> AnswerLog::write_to_log(const std::string& row) const {
+    using session_log_files::Append;
+    const std::string header = csv_row(ANSWER_COLUMNS);
+    const bool own_folder = !log_dir_.empty() && !session_log_files::is_system_location(log_dir_);
+    std::error_code ec;
+    if (own_folder) {
+        fs::create_directories(log_dir_, ec);
+        const Append result = session_log_files::append_row(log_path(), header, row);
+        if (result == Append::done) {
+            return log_path();
+        }
+        if (result != Append::no_file) {
+            return std::nullopt;
+        }
+    }
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir || (own_folder && *dir / log_path().filename() == log_path())) {
+        return std::nullopt;
+    }
+    fs::create_directories(*dir, ec);
+    const fs::path target = *dir / log_path().filename();
+    if (session_log_files::append_row(target, header, row) != Append::done) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+std::optional<fs::path> AnswerLog::store(const std::string& row) {
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        const std::optional<fs::path> written = write_to_log(row);
+        if (!written) {
+            report_lost(row);
+        }
+        return written;
+    }
+    PendingRows pending(*dir / (game_key_ + "_answers_pending.csv"));
+    std::error_code ec;
+    // Nothing waits: straight into the log, touching no per-user file.
+    if (!fs::exists(pending.file(), ec)) {
+        if (std::optional<fs::path> written = write_to_log(row)) {
+            return written;
+        }
+    }
+    fs::create_directories(*dir, ec);
+    // Two copies answering at once take turns with the waiting rows.
+    session_log_files::FileLock lock(*dir / ("." + game_key_ + "_answers_pending.lock"));
+    // Behind the older ones, in order.
+    if (!pending.add(row)) {
+        report_lost(row);
+        return std::nullopt;
+    }
+    pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+    return std::nullopt;
+}
+
+void AnswerLog::report_lost(const std::string& row) const {
+    // The game goes on, but the row is not lost unseen.
+    std::string line;
+    for (char c : row.substr(0, row.size() >= 2 ? row.size() - 2 : 0)) {
+        line += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    session_log_files::report_lost_row((program_.empty() ? game_key_ : program_) +
+                                       ": answer row not saved (no writable log folder): " + line);
+}
+
 void AnswerLog::record(const std::string& session_id, const AnswerRecord& answer) {
     if (session_id != session_id_) {
         session_id_ = session_id;
@@ -54,9 +131,7 @@ void AnswerLog::record(const std::string& session_id, const AnswerRecord& answer
     }
     ++number_;
     const std::string row = answer_row(answer);
-    const std::optional<fs::path> written = store_log_row(
-        log_dir_, fallback_dir_, program_, answers_file_name(game_key_), csv_row(ANSWER_COLUMNS),
-        row, (program_.empty() ? game_key_ : program_) + ": answer row");
+    const std::optional<fs::path> written = store(row);
     if (written && on_row_written) {
         on_row_written(WrittenAnswer{session_id, number_, row, *written});
     }

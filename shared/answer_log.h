@@ -59,8 +59,10 @@ class AnswerLog {
               std::optional<std::filesystem::path> fallback_dir = std::nullopt,
               std::string program = {});
 
-    // Appends the answer's row; a row that fits nowhere is reported on
-    // standard error, and the game goes on.
+    // Appends the answer's row with the session log's care: a log that takes
+    // no row now keeps it waiting in the per-user folder, in order, until the
+    // next answer finds the log able to take it; a row that cannot even wait
+    // is printed on standard error, and the game goes on.
     void record(const std::string& session_id, const AnswerRecord& answer);
 
     std::filesystem::path log_path() const;
@@ -70,6 +72,13 @@ class AnswerLog {
     std::function<void(const WrittenAnswer&)> on_row_written;
 
   private:
+    std::optional<std::filesystem::path> per_user_dir() const;
+    std::optional<std::filesystem::path> write_to_log(const std::string& row) const;
+    // The row into the log, or behind the rows that wait; the file it went
+    // into at once, if it did.
+    std::optional<std::filesystem::path> store(const std::string& row);
+    void report_lost(const std::string& row) const;
+
     std::string game_key_;
     std::filesystem::path log_dir_;
     std::optional<std::filesystem::path> fallback_dir_;

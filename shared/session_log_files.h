@@ -7,13 +7,48 @@
 
 namespace hwirodam::session_log_files {
 
-// Appends `row` to `file` in one write, flushed to the disk. A file that does
-// not exist yet comes into being holding `header` followed by `row`, whole:
-// no other process ever sees it without its header or puts a row above it.
-// True only when every byte is stored; a failed append leaves no part of the
-// row behind when that can be undone.
-bool append_row(const std::filesystem::path& file, const std::string& header,
-                const std::string& row);
+enum class Append {
+    done,     // every byte stored
+    no_file,  // nothing at the path, and no file could be made there
+    refused,  // what is at the path is not this log: not a regular file
+              // (a link, a FIFO, a device, a folder) or another header
+    failed,   // the log is there but takes no row now (held open by another
+              // program, read-only, the disk full)
+};
+
+// Appends `row` to the regular file `file` in one write, flushed to the
+// disk, after CR LF when the file's last byte is not a line feed. A file
+// that does not exist yet comes into being holding `header` followed by
+// `row`, whole: no other process ever sees it without its header or puts a
+// row above it. Never follows a link and never blocks on a FIFO. A failed
+// append leaves no part of the row behind when that can be undone.
+Append append_row(const std::filesystem::path& file, const std::string& header,
+                  const std::string& row);
+
+// Replaces `file` by a file holding `contents`: a private file written and
+// flushed, then renamed over it, so readers see the old or the new whole.
+bool write_atomically(const std::filesystem::path& file, const std::string& contents);
+
+// Holds an exclusive lock on `file` (made when missing) for its lifetime;
+// waits while another process holds it. Without a lock file nothing is held.
+class FileLock {
+  public:
+    explicit FileLock(const std::filesystem::path& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    long long handle_ = -1;
+    bool held_ = false;
+};
+
+// This process, and whether another one is still running. The identity
+// tells a running process from a later one that reuses its number.
+long long current_process_id();
+std::string current_process_identity();
+bool process_running(long long pid, const std::string& identity);
 
 // True for the system's own program and library folders (/usr, /opt; Program
 // Files, Windows), where an installed copy of a game lives and never writes.

@@ -15,6 +15,7 @@
 #include <cwctype>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace hwirodam {
@@ -108,10 +109,64 @@ class AppendLock {
     bool locked_ = false;
 };
 
+// The header line as the file holds it: CR LF or LF after it, and a
+// byte-order mark before it that a spreadsheet program may have added.
+bool starts_with_header(const std::string& head, const std::string& header) {
+    std::string_view line(head);
+    if (line.substr(0, 3) == "\xEF\xBB\xBF") {
+        line.remove_prefix(3);
+    }
+    line = line.substr(0, line.find('\n'));
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    std::string_view expected(header);
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) {
+        expected.remove_suffix(1);
+    }
+    return line == expected;
+}
+
+bool read_at(HANDLE h, char* buf, DWORD n, LONGLONG at, DWORD& got) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    got = 0;
+    return ReadFile(h, buf, n, &got, &where) != 0;
+}
+
+// A file, not a folder, a link or junction, a device or a pipe.
+bool is_plain_file(HANDLE h) {
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        return false;
+    }
+    return (info.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// Marked read-only on purpose; the mark holds even where the system would
+// let this user write (Wine run by root, say).
+bool is_read_only(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(h, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 // With FILE_APPEND_DATA (and no FILE_WRITE_DATA) every write goes to the end
-// of the file, as O_APPEND does. A partial row is cut off again, unless
-// someone else appended since.
-bool append_existing(Handle& file, const fs::path& path, const std::string& row) {
+// of the file, as O_APPEND does; CR LF goes first when the last line has no
+// end. A partial row is cut off again, unless someone else appended since.
+Append append_existing(Handle& file, const fs::path& path, const std::string& header,
+                       const std::string& row) {
+    if (!is_plain_file(file.h)) {
+        return Append::refused;
+    }
+    if (is_read_only(file.h)) {
+        return Append::failed;
+    }
     std::optional<LONGLONG> before;
     std::optional<LONGLONG> after;
     size_t written = 0;
@@ -119,15 +174,39 @@ bool append_existing(Handle& file, const fs::path& path, const std::string& row)
     {
         AppendLock lock(file.h);
         before = size_of(file.h);
-        written = write_all(file.h, row);
-        ok = written == row.size() && FlushFileBuffers(file.h) != 0;
+        if (!before) {
+            return Append::failed;
+        }
+        std::string data;
+        if (*before > 0) {
+            std::string head(static_cast<size_t>(std::min<LONGLONG>(*before, 4096)), '\0');
+            DWORD got = 0;
+            if (!read_at(file.h, head.data(), static_cast<DWORD>(head.size()), 0, got) ||
+                got == 0) {
+                return Append::failed;
+            }
+            head.resize(got);
+            if (!starts_with_header(head, header)) {
+                return Append::refused;
+            }
+            char last = '\n';
+            if (!read_at(file.h, &last, 1, *before - 1, got) || got != 1) {
+                return Append::failed;
+            }
+            if (last != '\n') {
+                data = "\r\n";
+            }
+        }
+        data += row;
+        written = write_all(file.h, data);
+        ok = written == data.size() && FlushFileBuffers(file.h) != 0;
         after = size_of(file.h);
     }
     ok = file.close() && ok;
     if (!ok && written > 0 && before && after &&
         *after == *before + static_cast<LONGLONG>(written)) {
         Handle cut(CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         LARGE_INTEGER at{};
         at.QuadPart = *before;
         if (cut.ok() && size_of(cut.h) == after &&
@@ -135,29 +214,38 @@ bool append_existing(Handle& file, const fs::path& path, const std::string& row)
             SetEndOfFile(cut.h);
         }
     }
-    return ok;
+    return ok ? Append::done : Append::failed;
 }
 
 enum class Created { yes, exists, failed };
 
+fs::path private_name(const fs::path& file) {
+    static std::atomic<unsigned> counter{0};
+    return file.parent_path() /
+           (L"." + file.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) +
+            L"." + std::to_wstring(counter++) + L".tmp");
+}
+
+bool write_private(const fs::path& temp, const std::string& contents) {
+    Handle out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.ok()) {
+        return false;
+    }
+    const bool written = write_flushed(out.h, contents);
+    if (!out.close() || !written) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Header and row go into a private file first, which is then moved under the
 // real name; the move never replaces, so the file appears whole or not at all.
 Created create_whole(const fs::path& file, const std::string& contents) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path temp = file.parent_path() / (L"." + file.filename().wstring() + L"." +
-                                                std::to_wstring(GetCurrentProcessId()) + L"." +
-                                                std::to_wstring(counter++) + L".tmp");
-    {
-        Handle out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!out.ok()) {
-            return Created::failed;
-        }
-        const bool written = write_flushed(out.h, contents);
-        if (!out.close() || !written) {
-            DeleteFileW(temp.c_str());
-            return Created::failed;
-        }
+    const fs::path temp = private_name(file);
+    if (!write_private(temp, contents)) {
+        return Created::failed;
     }
     if (MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return Created::yes;
@@ -191,28 +279,98 @@ std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
-bool append_row(const fs::path& file, const std::string& header, const std::string& row) {
+Append append_row(const fs::path& file, const std::string& header, const std::string& row) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        // Read access only for the lock; writes still go to the end alone.
+        // Read access for the lock, the header and the last byte; writes
+        // still go to the end alone. A link or junction is opened as itself.
         Handle existing(CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, SHARE_ALL,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (existing.ok()) {
-            return append_existing(existing, file, row);
+            return append_existing(existing, file, header, row);
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
-            return false;
+            // Held open without write sharing, read-only, a folder: what is it?
+            const DWORD attributes = GetFileAttributesW(file.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                return Append::no_file;
+            }
+            return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                  FILE_ATTRIBUTE_DEVICE)) != 0
+                       ? Append::refused
+                       : Append::failed;
         }
         switch (create_whole(file, header + row)) {
             case Created::yes:
-                return true;
+                return Append::done;
             case Created::failed:
-                return false;
+                return Append::no_file;
             case Created::exists:
                 break;  // another process made it first: append to it
         }
     }
+    return Append::failed;
+}
+
+bool write_atomically(const fs::path& file, const std::string& contents) {
+    const fs::path temp = private_name(file);
+    if (!write_private(temp, contents)) {
+        return false;
+    }
+    if (MoveFileExW(temp.c_str(), file.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    DeleteFileW(temp.c_str());
     return false;
+}
+
+FileLock::FileLock(const fs::path& file) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    handle_ = reinterpret_cast<long long>(h);
+    OVERLAPPED whole{};
+    held_ = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) != 0;
+}
+
+FileLock::~FileLock() {
+    if (handle_ != -1) {
+        // Closing the handle releases the lock.
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    }
+}
+
+long long current_process_id() { return static_cast<long long>(GetCurrentProcessId()); }
+
+// A process's creation time, which a later process with the same number lacks.
+static std::string process_identity(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return {};
+    }
+    return std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                          created.dwLowDateTime);
+}
+
+std::string current_process_identity() { return process_identity(GetCurrentProcess()); }
+
+bool process_running(long long pid, const std::string& identity) {
+    if (pid <= 0 || pid > 0xFFFFFFFFLL) {
+        return false;
+    }
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 static_cast<DWORD>(pid));
+    if (process == nullptr) {
+        // Another user's process cannot be opened, but is running.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    const std::string now = process_identity(process);
+    CloseHandle(process);
+    return running && (identity.empty() || now.empty() || now == identity);
 }
 
 bool is_system_location(const fs::path& dir) {

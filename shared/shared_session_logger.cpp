@@ -1,12 +1,14 @@
 #include "shared_session_logger.h"
 
+#include "pending_rows.h"
+#include "session_checkpoint.h"
 #include "session_log_files.h"
-#include "utf8.h"
-
-#include <SDL.h>
+#include "user_data_dir.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <system_error>
@@ -34,6 +36,8 @@ const std::vector<std::string> SESSION_COUNTERS = {
 
 const char* const DEFAULT_LANGUAGE = "ko";
 
+using session_log_files::Append;
+
 bool needs_quotes(const std::string& field) {
     return field.find_first_of(",\"\r\n") != std::string::npos;
 }
@@ -53,13 +57,13 @@ std::optional<fs::path> user_session_log_dir(const std::string& program) {
     if (program.empty()) {
         return std::nullopt;
     }
-    char* pref = SDL_GetPrefPath(program.c_str(), "session_logs");
-    if (pref == nullptr) {
+    const std::optional<fs::path> data = user_data_dir(program);
+    if (!data) {
         return std::nullopt;
     }
-    // SDL gives UTF-8; a Windows path may hold Korean letters.
-    fs::path dir = utf8_path(pref);
-    SDL_free(pref);
+    const fs::path dir = *data / "session_logs";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
     return dir;
 }
 
@@ -153,36 +157,6 @@ std::string csv_row(const std::vector<std::string>& fields) {
     return out;
 }
 
-std::optional<fs::path> store_log_row(const fs::path& log_dir,
-                                      const std::optional<fs::path>& fallback_dir,
-                                      const std::string& program, const std::string& file_name,
-                                      const std::string& header, const std::string& row,
-                                      const std::string& what) {
-    // An installed copy logs per user, even when run with every right.
-    if (!session_log_files::is_system_location(log_dir) &&
-        session_log_files::append_row(log_dir / file_name, header, row)) {
-        return log_dir / file_name;
-    }
-    // The pref path call creates directories, so it is asked only now.
-    const std::optional<fs::path> fallback =
-        fallback_dir ? fallback_dir : user_session_log_dir(program);
-    if (fallback) {
-        std::error_code ec;
-        fs::create_directories(*fallback, ec);
-        if (session_log_files::append_row(*fallback / file_name, header, row)) {
-            return *fallback / file_name;
-        }
-    }
-    // The game does not depend on the log, but the row is not lost unseen:
-    // whoever reads the console can still copy it.
-    std::string line;
-    for (char c : row.substr(0, row.size() >= 2 ? row.size() - 2 : 0)) {
-        line += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    session_log_files::report_lost_row(what + " not saved (no writable log folder): " + line);
-    return std::nullopt;
-}
-
 fs::path default_session_log_dir() { return fs::path(HWIRODAM_SHARED_DIR) / "session_logs"; }
 
 SessionLogger::SessionLogger(std::string game_key, std::optional<fs::path> log_dir,
@@ -212,6 +186,7 @@ void SessionLogger::start(const std::string& language) {
     metadata.clear();
     metadata["language"] = language;
     session_id = new_session_id();
+    save_checkpoint(false);
 }
 
 void SessionLogger::increment(const std::string& key, long long amount) {
@@ -220,11 +195,13 @@ void SessionLogger::increment(const std::string& key, long long amount) {
     }
     long long& value = metrics[key];
     value = saturating_add(value, amount);
+    save_checkpoint(false);
 }
 
 void SessionLogger::set_metric(const std::string& key, long long value) {
     if (active) {
         metrics[key] = value;
+        save_checkpoint(false);
     }
 }
 
@@ -249,10 +226,15 @@ void SessionLogger::finish(const std::string& status) {
         return;
     }
     const std::string& row = *formed;
-
-    const std::optional<fs::path> written = store_log_row(
-        log_dir, fallback_dir_, program_, log_path().filename().string(), csv_row(SESSION_COLUMNS),
-        row, (program_.empty() ? game_key : program_) + ": session row");
+    // Should the process die while the row is being written, the next start
+    // looks for the row before it makes one of the checkpoint.
+    save_checkpoint(true);
+    const std::optional<fs::path> written = store_row(row);
+    if (checkpoints_) {
+        if (auto dir = per_user_dir()) {
+            CheckpointStore(*dir, game_key).remove();
+        }
+    }
 
     FinishedRow finished{std::move(session_id), row, written.value_or(fs::path())};
     active = false;
@@ -266,5 +248,210 @@ void SessionLogger::finish(const std::string& status) {
 }
 
 fs::path SessionLogger::log_path() const { return log_dir / (game_key + "_sessions.csv"); }
+
+std::optional<fs::path> SessionLogger::per_user_dir() const {
+    if (fallback_dir_) {
+        return fallback_dir_;
+    }
+    return user_session_log_dir(program_);
+}
+
+std::optional<fs::path> SessionLogger::write_to_log(const std::string& row) {
+    const std::string header = csv_row(SESSION_COLUMNS);
+    // An installed copy logs per user, even when run with every right.
+    const bool own_folder = !log_dir.empty() && !session_log_files::is_system_location(log_dir);
+    if (own_folder) {
+        std::error_code ec;
+        fs::create_directories(log_dir, ec);
+        const Append result = session_log_files::append_row(log_path(), header, row);
+        if (result == Append::done) {
+            notice_.log_file = log_path();
+            notice_.elsewhere = false;
+            return log_path();
+        }
+        if (result != Append::no_file) {
+            // The log is there: the row waits for it, so that the records
+            // are never split between two places.
+            notice_.log_file = log_path();
+            return std::nullopt;
+        }
+    }
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir || (own_folder && *dir / log_path().filename() == log_path())) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    const fs::path target = *dir / log_path().filename();
+    notice_.log_file = target;
+    notice_.elsewhere = own_folder;
+    if (session_log_files::append_row(target, header, row) != Append::done) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+void SessionLogger::set_notice(std::optional<size_t> waiting) {
+    if (waiting) {
+        notice_.waiting_rows = *waiting;
+    }
+    if (notice_.log_file.empty()) {
+        notice_.log_file = log_path();
+    }
+    ++notice_.serial;
+}
+
+std::optional<fs::path> SessionLogger::store_row(const std::string& row) {
+    const std::optional<fs::path> dir = per_user_dir();
+    std::optional<size_t> waiting;
+    std::optional<fs::path> written;
+    bool stored = false;
+    const auto append = [this](const std::string& r) { return write_to_log(r).has_value(); };
+    if (dir) {
+        PendingRows pending(*dir / (game_key + "_pending.csv"));
+        std::error_code ec;
+        // Nothing waits: straight into the log, touching no per-user file.
+        if (!fs::exists(pending.file(), ec)) {
+            written = write_to_log(row);
+        }
+        if (written) {
+            stored = true;
+            waiting = 0;
+        } else {
+            fs::create_directories(*dir, ec);
+            // Two copies ending at once take turns with the waiting rows.
+            session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
+            // Behind the older ones, in order.
+            if (pending.add(row)) {
+                stored = true;
+                waiting = pending.flush(append);
+            }
+        }
+    } else {
+        written = write_to_log(row);
+        stored = written.has_value();
+    }
+    set_notice(waiting);
+    if (!stored) {
+        // The game does not depend on the log, but the row is not lost
+        // unseen: whoever reads the console can still copy it.
+        std::string line;
+        for (char c : row.substr(0, row.size() - 2)) {
+            line += c == '\r'   ? std::string("\\r")
+                    : c == '\n' ? std::string("\\n")
+                                : std::string(1, c);
+        }
+        session_log_files::report_lost_row((program_.empty() ? game_key : program_) +
+                                           ": session row not saved (no writable log "
+                                           "folder): " +
+                                           line);
+    }
+    return written;
+}
+
+void SessionLogger::save_checkpoint(bool finishing) {
+    if (!checkpoints_ || !active || !started_at) {
+        return;
+    }
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        return;
+    }
+    SessionCheckpoint checkpoint;
+    checkpoint.started_at = *started_at;
+    checkpoint.saved_at = clock_();
+    checkpoint.metrics = metrics;
+    checkpoint.metadata = metadata;
+    checkpoint.finishing = finishing;
+    CheckpointStore(*dir, game_key).save(std::move(checkpoint));
+}
+
+namespace {
+
+// Whether a row of this session (same game, same start) is already in `file`.
+bool has_session_row(const fs::path& file, const std::string& game, const std::string& started) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lead = csv_row({game});
+    lead.resize(lead.size() - 2);
+    lead += ',';
+    for (const std::string& row : split_csv_rows(text)) {
+        if (row.rfind(lead, 0) == 0 && row.find("," + started + ",") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void SessionLogger::recover_abandoned() {
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        return;
+    }
+    for (const CheckpointStore::Claimed& claimed :
+         CheckpointStore(*dir, game_key).claim_abandoned()) {
+        if (const auto& c = claimed.checkpoint) {
+            const std::string started = format_timestamp(c->started_at);
+            const bool written =
+                c->finishing &&
+                (has_session_row(log_path(), game_key, started) ||
+                 has_session_row(*dir / log_path().filename(), game_key, started) ||
+                 has_session_row(*dir / (game_key + "_pending.csv"), game_key, started));
+            if (!written) {
+                store_row(session_row(game_key, status_name(SessionStatus::Stopped), c->started_at,
+                                      c->saved_at, c->metrics, c->metadata));
+            }
+        }
+        std::error_code ec;
+        fs::remove(claimed.file, ec);
+    }
+}
+
+void SessionLogger::note_log_folder() {
+    if (log_dir.empty() || session_log_files::is_system_location(log_dir)) {
+        return;
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(log_path(), ec))) {
+        return;
+    }
+    // Can the log come into being in its own folder? A portable copy in a
+    // folder that takes no file keeps its records per user, and says so.
+    fs::create_directories(log_dir, ec);
+    const fs::path probe = log_dir / ("." + game_key + "_probe.tmp");
+    bool writable = false;
+    {
+        std::ofstream out(probe, std::ios::binary);
+        writable = static_cast<bool>(out);
+    }
+    fs::remove(probe, ec);
+    if (!writable) {
+        if (auto dir = per_user_dir()) {
+            notice_.log_file = *dir / log_path().filename();
+            notice_.elsewhere = true;
+        }
+    }
+}
+
+void SessionLogger::recover_at_start() {
+    checkpoints_ = true;
+    note_log_folder();
+    recover_abandoned();
+    std::optional<size_t> waiting;
+    if (const std::optional<fs::path> dir = per_user_dir()) {
+        PendingRows pending(*dir / (game_key + "_pending.csv"));
+        std::error_code ec;
+        if (fs::exists(pending.file(), ec)) {
+            session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
+            waiting =
+                pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+        } else {
+            waiting = 0;
+        }
+    }
+    set_notice(waiting);
+}
 
 }  // namespace hwirodam

@@ -56,17 +56,6 @@ std::string new_session_id();
 // nothing when the system has no such directory.
 std::optional<std::filesystem::path> user_session_log_dir(const std::string& program);
 
-// Appends `row` to <log_dir>/<file_name>, a new file starting with `header`;
-// to the same name in the fallback folder (`fallback_dir`, or the program's
-// per-user folder) when `log_dir` cannot take it or is a system folder. A row
-// that fits in neither place is printed on standard error after `what`
-// (who lost which row).
-// Returns the file that took it.
-std::optional<std::filesystem::path> store_log_row(
-    const std::filesystem::path& log_dir, const std::optional<std::filesystem::path>& fallback_dir,
-    const std::string& program, const std::string& file_name, const std::string& header,
-    const std::string& row, const std::string& what);
-
 // A row once finish() stored it: the session's id, its text, the file it went to.
 struct FinishedRow {
     std::string session_id;
@@ -76,14 +65,17 @@ struct FinishedRow {
 
 class SessionLogger {
   public:
-    // Touches no file. `fallback_dir` receives rows that cannot be written to
-    // `log_dir`, and every row when `log_dir` lies in a system folder (an
-    // installed copy); when not given it is the per-user data directory,
-    // which is looked up (and so created) only when a row needs it. A row
-    // that fits in neither place is printed on standard error instead;
-    // finish() always returns the logger to idle. `program` names the
-    // program's own per-user folder (user_session_log_dir); without one and
-    // without `fallback_dir` there is no fallback.
+    // Touches no file. `fallback_dir` is the per-user folder (by default
+    // <per-user data folder>/session_logs, made only when a row needs it):
+    // it receives the rows when no file can be made in `log_dir`, and every
+    // row when `log_dir` lies in a system folder (an installed copy). A row
+    // that the log does not take now (the file held open, read-only, not a
+    // plain file, another header, the disk full) waits there, in order, for
+    // the next start or session end. Only a row that cannot even wait is
+    // printed on standard error; finish() always returns the logger to idle.
+    // `program` names the program's own per-user folder
+    // (user_session_log_dir); without one and without `fallback_dir` there
+    // is no per-user folder.
     explicit SessionLogger(std::string game_key,
                            std::optional<std::filesystem::path> log_dir = std::nullopt,
                            LocalClock clock = local_wall_clock_now,
@@ -102,6 +94,23 @@ class SessionLogger {
 
     std::filesystem::path log_path() const;
 
+    // From now on the running session is kept as a checkpoint after every
+    // change, and removed when it finishes. First the sessions that copies
+    // no longer running left behind become their "stopped" rows (ended at
+    // their last checkpoint), then the rows that wait are appended.
+    void recover_at_start();
+
+    // Where the records are and whether rows wait for the log; changes at
+    // start-up and when a session finishes, and `serial` counts the changes.
+    struct Notice {
+        size_t waiting_rows = 0;
+        std::filesystem::path log_file;
+        // The log's own folder takes no file: the records go per user.
+        bool elsewhere = false;
+        long long serial = 0;
+    };
+    const Notice& notice() const { return notice_; }
+
     std::string game_key;
     std::filesystem::path log_dir;
     bool active = false;
@@ -115,8 +124,22 @@ class SessionLogger {
     std::function<void(const FinishedRow&)> on_row_written;
 
   private:
+    // The per-user folder: the fallback for the log, and where waiting rows
+    // and checkpoints are kept.
+    std::optional<std::filesystem::path> per_user_dir() const;
+    // The row into the log, or behind the rows that wait; never dropped
+    // unseen. The file it went into at once, if it did.
+    std::optional<std::filesystem::path> store_row(const std::string& row);
+    std::optional<std::filesystem::path> write_to_log(const std::string& row);
+    void save_checkpoint(bool finishing);
+    void recover_abandoned();
+    void note_log_folder();
+    void set_notice(std::optional<size_t> waiting);
+
     LocalClock clock_;
     std::optional<std::filesystem::path> fallback_dir_;
+    bool checkpoints_ = false;
+    Notice notice_;
     std::string program_;
 };
 

@@ -170,6 +170,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     if (draw_mode == FrameDraw::Skip) {
         return keep;
     }
+    _refresh_menu_note();
     // The one place that decides whether this frame is drawn and shown: only
     // when the picture would differ from the one presented last. A still
     // screen then costs next to nothing, here and in the browser.
@@ -254,6 +255,7 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.total_score = run_.state == GameState::GAME_COMPLETE ? run_.total_score : 0;
     k.total_trials = run_.state == GameState::GAME_COMPLETE ? run_.total_trials : 0;
     k.scroll = run_.state == GameState::LICENSE ? run_.license_scroll_offset : 0;
+    k.menu_note = run_.state == GameState::MENU ? ui_renderer->menu_note : none;
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -787,6 +789,23 @@ void ChoiceGame::_advance_after_feedback() {
     } else {
         run_.state = GameState::LEVEL_COMPLETE;
     }
+}
+
+void ChoiceGame::_refresh_menu_note() {
+    const SessionLogger::Notice& notice = session_logger->notice();
+    if (notice.serial == menu_note_serial_) {
+        return;
+    }
+    menu_note_serial_ = notice.serial;
+    const char* key = notice.waiting_rows > 0 ? "records_waiting"
+                      : notice.elsewhere      ? "records_elsewhere"
+                                              : nullptr;
+    std::string note = key ? language_manager->get_text(key) : std::string();
+    if (const size_t at = note.find("{path}"); at != std::string::npos) {
+        const std::u8string path = notice.log_file.u8string();
+        note.replace(at, 6, std::string(path.begin(), path.end()));
+    }
+    ui_renderer->menu_note = std::move(note);
 }
 
 void ChoiceGame::_ensure_session_started() {

@@ -142,6 +142,8 @@ struct ViewKey {
     int total_score = 0;
     int total_trials = 0;
     int scroll = 0;
+    // The menu's line about the records.
+    std::string menu_note;
     // The window: its size (the scale the frame is shown at) and the window
     // events after which the system wants the picture again.
     int window_w = 0;
@@ -317,9 +319,13 @@ class ChoiceGame {
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
+    // The menu's line about the records, from the logger's notice when it
+    // changed (at start-up, when a session ends).
+    void _refresh_menu_note();
 
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
+    long long menu_note_serial_ = -1;
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;

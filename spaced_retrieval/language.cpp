@@ -8,6 +8,8 @@ const std::string GAME_TITLE = "휘로담";
 const std::string GAME_SUBTITLE = "한 가지를 외워 두고 사이사이 다시 떠올려 보세요.";
 const std::string PAPER_BASIS = "간격을 둔 반복 회상 훈련 · 관련 연구를 참고했습니다";
 
+const std::string KOREAN_FONT_MISSING = "Korean font not found - install fonts-nanum";
+
 // One line feed after every line, the last included.
 const std::string LICENSE_TEXT =
     "휘로담 안내\n"
@@ -50,6 +52,8 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"press_i", "I: 게임 안내"},
     {"license_title", "게임 안내"},
     {"press_esc", "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다."},
+    {"records_waiting", "저장을 기다리는 기록이 있습니다. 기록 파일: {path}"},
+    {"records_elsewhere", "게임 폴더에 기록을 쓸 수 없어 이곳에 저장합니다: {path}"},
 };
 
 LanguageManager::LanguageManager(std::map<std::string, std::string> translations,

@@ -19,6 +19,8 @@ extern const std::string GAME_TITLE;
 extern const std::string GAME_SUBTITLE;
 extern const std::string PAPER_BASIS;
 extern const std::string LICENSE_TEXT;
+// Shown when no font with Hangul exists, in letters the built-in font has.
+extern const std::string KOREAN_FONT_MISSING;
 extern const std::map<std::string, std::string> TRANSLATIONS;
 
 class LanguageManager {

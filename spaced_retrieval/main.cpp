@@ -34,13 +34,18 @@ int run_native() {
     std::unique_ptr<Game> game;
     try {
         game = std::make_unique<Game>();
+        // Sessions that a killed or crashed copy left become their rows
+        // before anything else, and this one is kept as it runs.
+        game->session_logger->recover_at_start();
         // The display may go away under the game (the X server ends, the
         // user logs out): the session is still finished.
-        install_display_loss_handler([&game] {
-            if (game) {
-                game->end_session();
-            }
-        });
+        install_display_loss_handler(
+            [&game] {
+                if (game) {
+                    game->end_session();
+                }
+            },
+            game->window.get());
         game->run();
     } catch (...) {
         // No message: the clean-up below ends the program quietly.
@@ -136,10 +141,12 @@ int main(int /*argc*/, char* /*argv*/[]) {
     if (!hwirodam::IS_WEB_PLATFORM) {
         // Without a display SDL would fall back to drawing off screen, and
         // the game would run where nobody sees it.
-        if (!hwirodam::display_available()) {
+        const std::string problem = hwirodam::display_problem();
+        if (!problem.empty()) {
             std::fprintf(stderr,
                          "휘로담: 화면(디스플레이)을 찾지 못해 시작하지 않습니다. "
-                         "(no display found: DISPLAY and WAYLAND_DISPLAY are not set)\n");
+                         "(no display found: %s)\n",
+                         problem.c_str());
             return 0;
         }
         hwirodam::install_exit_signals();

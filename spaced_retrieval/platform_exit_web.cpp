@@ -5,7 +5,7 @@ namespace hwirodam {
 
 void install_exit_signals() {}
 bool exit_signal_received() { return false; }
-void install_display_loss_handler(std::function<void()>) {}
-bool display_available() { return true; }
+void install_display_loss_handler(std::function<void()>, SDL_Window*) {}
+std::string display_problem() { return {}; }
 
 }  // namespace hwirodam

@@ -30,7 +30,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 void install_exit_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 bool exit_signal_received() { return InterlockedCompareExchange(&exit_requested, 0, 0) != 0; }
-void install_display_loss_handler(std::function<void()>) {}
-bool display_available() { return true; }
+void install_display_loss_handler(std::function<void()>, SDL_Window*) {}
+std::string display_problem() { return {}; }
 
 }  // namespace hwirodam

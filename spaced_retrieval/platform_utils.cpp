@@ -235,11 +235,12 @@ fs::path session_log_dir() {
         if (auto dir = packaged_log_dir(*data)) {
             return *dir;
         }
+        // Never the program's own folder, which its README says may be
+        // deleted: with no per-user folder at all the rows are printed.
         if (auto dir = user_session_log_dir(PROGRAM_FOLDER)) {
             return *dir;
         }
-        // No per-user folder: the logger refuses the system one and says so.
-        return *data / "session_logs";
+        return fs::path();
     }
     return default_session_log_dir();
 #endif

@@ -102,13 +102,19 @@ struct SystemFontFile {
 };
 // Regular-style face of the installed family whose simplified name matches.
 std::optional<SystemFontFile> find_system_font(const std::string& simplified_family);
-// Font file, then system family, then the built-in font. Never fails except
-// when SDL_ttf itself cannot start (throws std::runtime_error).
+// The most regular installed face of any family that has the Hangul
+// syllables, for a system without the named family.
+std::optional<SystemFontFile> find_hangul_system_font();
+// Font file, then system family, then any installed Korean font, then the
+// built-in font (saying so once on standard error). Never fails except when
+// SDL_ttf itself cannot start (throws std::runtime_error).
 Font load_ui_font(int size);
 // The same chain with another system family in place of get_font_name().
 Font load_ui_font(int size, const std::string& system_family);
 // The font compiled into the program, always available.
 Font load_builtin_font(int size);
+// Whether `font` draws the game's Korean texts (the built-in font does not).
+bool draws_korean(const Font& font);
 
 // ---- Pointer mapping -----------------------------------------------------
 

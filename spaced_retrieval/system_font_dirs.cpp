@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -35,10 +36,9 @@ bool is_font_file(const fs::path& p) {
     return ext == ".ttf" || ext == ".ttc" || ext == ".otf";
 }
 
-}  // namespace
-
-std::optional<SystemFontFile> find_system_font(const std::string& simplified_family) {
-    if (simplified_family.empty() || TTF_WasInit() == 0) {
+// The face with a style named Regular first among those `wanted` accepts.
+std::optional<SystemFontFile> best_font(const std::function<bool(TTF_Font*)>& wanted) {
+    if (TTF_WasInit() == 0) {
         return std::nullopt;
     }
     // A style named Regular first; path and face break ties, so the choice
@@ -60,8 +60,7 @@ std::optional<SystemFontFile> find_system_font(const std::string& simplified_fam
                     break;
                 }
                 faces = static_cast<int>(TTF_FontFaces(face.get()));
-                const char* family = TTF_FontFaceFamilyName(face.get());
-                if (family == nullptr || simplify_font_name(family) != simplified_family) {
+                if (!wanted(face.get())) {
                     continue;
                 }
                 const char* style = TTF_FontFaceStyleName(face.get());
@@ -77,6 +76,30 @@ std::optional<SystemFontFile> find_system_font(const std::string& simplified_fam
         return std::nullopt;
     }
     return SystemFontFile{std::get<1>(*best), std::get<2>(*best)};
+}
+
+}  // namespace
+
+std::optional<SystemFontFile> find_system_font(const std::string& simplified_family) {
+    if (simplified_family.empty()) {
+        return std::nullopt;
+    }
+    return best_font([&](TTF_Font* face) {
+        const char* family = TTF_FontFaceFamilyName(face);
+        return family != nullptr && simplify_font_name(family) == simplified_family;
+    });
+}
+
+std::optional<SystemFontFile> find_hangul_system_font() {
+    return best_font([](TTF_Font* face) {
+        // The first and last of the Hangul syllables and the game's title.
+        for (Uint32 c : {0xAC00u, 0xD7A3u, 0xD718u, 0xB85Cu, 0xB2F4u}) {
+            if (TTF_GlyphIsProvided32(face, c) == 0) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 }  // namespace hwirodam

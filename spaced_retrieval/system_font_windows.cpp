@@ -3,12 +3,16 @@
 // has, is found by its file name first.
 #include "platform_utils.h"
 
+#include <SDL_ttf.h>
+
 #include <windows.h>
 
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace hwirodam {
@@ -112,7 +116,82 @@ std::optional<fs::path> lookup_registry(HKEY root, const std::string& simplified
     return found;
 }
 
+bool has_hangul(const fs::path& file) {
+    if (TTF_WasInit() == 0) {
+        return false;
+    }
+    TtfFontPtr face(TTF_OpenFont(utf8(file.wstring()).c_str(), 12));
+    if (!face) {
+        return false;
+    }
+    // The first and last of the Hangul syllables and the game's title.
+    for (Uint32 c : {0xAC00u, 0xD7A3u, 0xD718u, 0xB85Cu, 0xB2F4u}) {
+        if (TTF_GlyphIsProvided32(face.get(), c) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first font the registry lists (by file, in name order) that has the
+// Hangul syllables.
+std::optional<fs::path> registry_hangul_font(HKEY root, const std::vector<fs::path>& folders) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::wstring, fs::path>> files;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[512];
+        DWORD name_len = 512;
+        wchar_t data[1024];
+        DWORD data_size = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG status = RegEnumValueW(key, i, name, &name_len, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &data_size);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+            continue;
+        }
+        data[data_size / sizeof(wchar_t)] = L'\0';
+        const fs::path file(data);
+        std::optional<fs::path> found;
+        if (file.is_absolute() && is_file(file)) {
+            found = file;
+        }
+        for (const fs::path& folder : folders) {
+            if (!found && is_file(folder / file)) {
+                found = folder / file;
+            }
+        }
+        if (found) {
+            files.emplace_back(std::wstring(name, name_len), *found);
+        }
+    }
+    RegCloseKey(key);
+    std::sort(files.begin(), files.end());
+    for (const auto& [name, file] : files) {
+        if (has_hangul(file)) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<SystemFontFile> find_hangul_system_font() {
+    const std::vector<fs::path> folders = font_folders();
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        if (auto file = registry_hangul_font(root, folders)) {
+            return SystemFontFile{utf8(file->wstring()), 0};
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<SystemFontFile> find_system_font(const std::string& simplified_family) {
     if (simplified_family.empty()) {

@@ -112,6 +112,38 @@ MenuLayout menu_layout(int large_line, int medium_line, int small_line, int scre
 
 bool shows_paper_basis(const std::string& text) { return !text.empty() && text != "paper_basis"; }
 
+int menu_note_y(int small_line) { return std::max(half(small_line) + 8, 45); }
+
+std::string fit_line(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+    if (fits(text)) {
+        return text;
+    }
+    // Whole characters only: the cut never splits a UTF-8 sequence.
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const size_t n = std::max<size_t>(1, decode_utf8(text, i, c));
+        chars.push_back(text.substr(i, n));
+        i += n;
+    }
+    for (size_t drop = 1; drop < chars.size(); ++drop) {
+        const size_t keep = chars.size() - drop;
+        const size_t head = (keep + 1) / 2;
+        std::string cut;
+        for (size_t i = 0; i < head; ++i) {
+            cut += chars[i];
+        }
+        cut += "...";
+        for (size_t i = chars.size() - (keep - head); i < chars.size(); ++i) {
+            cut += chars[i];
+        }
+        if (fits(cut)) {
+            return cut;
+        }
+    }
+    return "...";
+}
+
 int top_bar_height(int rows, int medium_line, int small_line) {
     return std::max(medium_line + 34, (small_line + 6) * rows + 26);
 }
@@ -193,7 +225,8 @@ UIRenderer::UIRenderer(SDL_Surface* screen, const LanguageManager& language_mana
       font_small(load_ui_font(FONT_SIZE_SMALL)),
       large_line(font_large.line_size()),
       medium_line(font_medium.line_size()),
-      small_line(font_small.line_size()) {}
+      small_line(font_small.line_size()),
+      korean_font(draws_korean(font_medium)) {}
 
 void UIRenderer::replace(RendererReplacements replacements) {
     replacements_ = std::move(replacements);
@@ -267,6 +300,16 @@ void UIRenderer::native_draw_menu() {
     _center_text(font_small, lang.get_text("press_i"), m.press_i_y, COLORS.DARK_GRAY);
     _center_text(font_small, lang.get_text("controls"), m.controls_y, COLORS.DARK_GRAY);
     _center_text(font_medium, lang.get_text("press_space"), m.press_space_y, COLORS.BLACK);
+    // Without a Korean font the player sees boxes; this line says why in
+    // letters the built-in font has. Else the records' note, if any.
+    const std::string& top = korean_font ? menu_note : KOREAN_FONT_MISSING;
+    if (!top.empty()) {
+        const int room = SCREEN_WIDTH - 40;
+        _center_text(
+            font_small,
+            fit_line(top, [&](const std::string& t) { return font_small.measure(t) <= room; }),
+            menu_note_y(small_line), COLORS.BLACK);
+    }
 
     const std::string basis = lang.get_text("paper_basis");
     if (!shows_paper_basis(basis)) return;

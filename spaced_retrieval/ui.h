@@ -54,6 +54,10 @@ MenuLayout menu_layout(int large_line, int medium_line, int small_line, int scre
 // The research-basis badge shows only a real text: not empty and not the
 // key that a catalogue without it hands back.
 bool shows_paper_basis(const std::string& text);
+// The centre of the menu's top line, above the title.
+int menu_note_y(int small_line);
+// `text` cut in its middle (marked "...") until `fits` takes it.
+std::string fit_line(const std::string& text, const std::function<bool(const std::string&)>& fits);
 
 int top_bar_height(int rows, int medium_line, int small_line);
 struct TopBarLayout {
@@ -132,6 +136,11 @@ class UIRenderer {
     int medium_line = 0;
     int small_line = 0;
     std::optional<int> header_bottom;
+    // Whether the fonts draw Hangul; without, the menu says why it shows boxes.
+    bool korean_font = true;
+    // One line at the top of the menu about the records (rows waiting, the
+    // log kept elsewhere); empty for none.
+    std::string menu_note;
 
   private:
     void native_draw_menu();

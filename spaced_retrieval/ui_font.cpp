@@ -1,6 +1,7 @@
 // The UI font chain: the game's font file, then the system family, then the
 // font built into the program. Where the system family is looked up differs
 // by system (system_font_*.cpp).
+#include "../shared/utf8.h"
 #include "language.h"
 #include "platform_utils.h"
 
@@ -8,6 +9,7 @@
 #include <SDL_ttf.h>
 
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 
 namespace hwirodam {
@@ -103,8 +105,40 @@ Font load_ui_font(int size, const std::string& system_family) {
             return std::move(*font);
         }
     }
-    // The last resort need not know Hangul; it is taken as it is.
+    // Any Korean font the system has (fonts-nanum, which the package needs).
+    if (auto korean = find_hangul_system_font()) {
+        if (auto font =
+                usable(TTF_OpenFontIndex(korean->path.c_str(), size, korean->index), size)) {
+            return std::move(*font);
+        }
+    }
+    // The last resort knows no Hangul; the player is told why the letters
+    // are boxes (the menu says it too, in words this font can draw).
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "휘로담: 한글 글꼴을 찾지 못했습니다. (%s)\n",
+                     KOREAN_FONT_MISSING.c_str());
+        std::fflush(stderr);
+    }
     return load_builtin_font(size);
+}
+
+bool draws_korean(const Font& font) {
+    if (font.raw() == nullptr) {
+        return false;
+    }
+    // A font without Hangul draws boxes, which have ink: ask for the glyphs.
+    const std::string& title = GAME_TITLE;
+    for (size_t i = 0; i < title.size();) {
+        char32_t c = 0;
+        const size_t n = decode_utf8(title, i, c);
+        if (n == 0 || TTF_GlyphIsProvided32(font.raw(), static_cast<Uint32>(c)) == 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
 }
 
 }  // namespace hwirodam

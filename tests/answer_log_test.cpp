@@ -3,6 +3,7 @@
 // played game writing one row per answer, joined to its session's row.
 #include "answer_log.h"
 #include "engine_harness.h"
+#include "pending_rows.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,28 @@ TEST(AnswerLogFile, AFolderThatCannotTakeItSendsTheRowToTheFallback) {
     EXPECT_EQ(read_file(target), HEADER + row_cases()[1].bytes);
     ASSERT_EQ(handed.size(), 1U);
     EXPECT_EQ(handed[0].file, target);
+}
+
+TEST(AnswerLogFile, ALogThatTakesNoRowNowKeepsItWaitingInOrder) {
+    TempDir dir;
+    AnswerLog log("velnor_33_spaced_retrieval", dir.path() / "logs", dir.path() / "per_user");
+    std::vector<WrittenAnswer> handed;
+    log.on_row_written = [&handed](const WrittenAnswer& w) { handed.push_back(w); };
+    // A folder where the log should be: not this log, so the row waits.
+    fs::create_directories(log.log_path());
+    const std::vector<RowCase> cases = row_cases();
+    log.record("s1", cases[0].answer);
+    const PendingRows pending(dir.path() / "per_user" /
+                              "velnor_33_spaced_retrieval_answers_pending.csv");
+    EXPECT_EQ(pending.rows(), (std::vector<std::string>{cases[0].bytes}));
+    EXPECT_FALSE(fs::exists(dir.path() / "per_user" / "velnor_33_spaced_retrieval_answers.csv"))
+        << "the answers are never split between two places";
+    EXPECT_TRUE(handed.empty());
+    // The log can take rows again: the waiting one first, then the new one.
+    fs::remove(log.log_path());
+    log.record("s1", cases[1].answer);
+    EXPECT_EQ(read_file(log.log_path()), HEADER + cases[0].bytes + cases[1].bytes);
+    EXPECT_TRUE(pending.rows().empty());
 }
 
 // A played game: right and wrong answers, fillers and the fact's askings,

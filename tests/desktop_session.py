@@ -3,6 +3,7 @@ private X server and xdotool."""
 
 import os
 import signal
+import struct
 import subprocess
 
 BANNER = [
@@ -19,18 +20,41 @@ SETTLE_S = 2.0
 
 
 class Xvfb:
-    """An X server of its own on a free display, for as long as the block runs."""
+    """An X server of its own on a free display, for as long as the block runs.
+    With `fbdir` its screen is also a file there, for screenshot()."""
+
+    def __init__(self, fbdir=None):
+        self.fbdir = fbdir
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
+        extra = ["-fbdir", self.fbdir] if self.fbdir else []
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1000x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp"] + extra,
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             self.display = ":" + f.readline().strip()
         return self
+
+    def screenshot(self):
+        """The screen as it is now: (width, height, pixel(x, y) -> (r, g, b)),
+        read from the XWD file Xvfb keeps its screen in."""
+        with open(os.path.join(self.fbdir, "Xvfb_screen0"), "rb") as f:
+            data = f.read()
+        fields = struct.unpack(">25I", data[:100])
+        header_size, width, height = fields[0], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        ncolors = fields[19]
+        start = header_size + 12 * ncolors
+        assert bits_per_pixel == 32, bits_per_pixel
+        order = "<" if byte_order == 0 else ">"
+
+        def pixel(x, y):
+            (value,) = struct.unpack_from(order + "I", data, start + y * bytes_per_line + 4 * x)
+            return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+        return width, height, pixel
 
     def kill(self):
         """The X server goes away at once, as at a logout or a crash."""

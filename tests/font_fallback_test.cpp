@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,35 @@ bool has_ink(const SDL_Surface* s) {
     }
     return false;
 }
+
+// fontconfig sees only the fonts in `dirs` while this lives: the machine
+// as a player's may be, with only Nanum or no Korean font at all.
+class OnlyFonts {
+  public:
+    explicit OnlyFonts(const std::vector<fs::path>& dirs) {
+        std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+        for (const fs::path& d : dirs) {
+            conf += "  <dir>" + d.string() + "</dir>\n";
+        }
+        conf += "  <cachedir>" + (tmp_.path() / "cache").string() + "</cachedir>\n</fontconfig>\n";
+        test::write_file(tmp_.path() / "fonts.conf", conf);
+        const char* old = std::getenv("FONTCONFIG_FILE");
+        old_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("FONTCONFIG_FILE", (tmp_.path() / "fonts.conf").c_str(), 1);
+    }
+    ~OnlyFonts() {
+        old_ ? setenv("FONTCONFIG_FILE", old_->c_str(), 1) : unsetenv("FONTCONFIG_FILE");
+    }
+    OnlyFonts(const OnlyFonts&) = delete;
+    OnlyFonts& operator=(const OnlyFonts&) = delete;
+
+  private:
+    TempDir tmp_;
+    std::optional<std::string> old_;
+};
+
+const fs::path NANUM_DIR = NANUM_GOTHIC.parent_path();
+const fs::path DEJAVU_DIR = DEJAVU_BOLD.parent_path();
 
 class FontFallback : public ::testing::Test {
   protected:
@@ -216,9 +246,15 @@ TEST_F(FontFallback, ChainPicksTheExpectedFace) {
             EXPECT_EQ(fs::path(*found), base_.path() / *c.found);
         }
 
+        // The built-in font is the last resort of a system with no Korean font.
+        std::optional<OnlyFonts> no_korean;
+        if (c.used == Case::BUILTIN) {
+            no_korean.emplace(std::vector<fs::path>{DEJAVU_DIR});
+        }
         const Font font = load_ui_font(40, c.system_family);
         ASSERT_NE(font.raw(), nullptr);
         EXPECT_EQ(font.size(), 40);
+        EXPECT_EQ(draws_korean(font), c.used != Case::BUILTIN);
         FaceName expected;
         switch (c.used) {
             case Case::FILE_0:
@@ -243,6 +279,7 @@ TEST_F(FontFallback, DirectoryWhereTheAssetShouldBeCountsAsFoundButUnusable) {
 }
 
 TEST_F(FontFallback, BuiltinFontHonoursTheSizeAndDraws) {
+    OnlyFonts no_korean({DEJAVU_DIR});
     for (int size : {28, 49, 67}) {
         SCOPED_TRACE(size);
         const Font font = load_ui_font(size, "nosuchfamily");
@@ -260,6 +297,37 @@ TEST_F(FontFallback, BuiltinFontHonoursTheSizeAndDraws) {
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->h, font.height());
         EXPECT_TRUE(has_ink(text.get()));
+    }
+}
+
+TEST_F(FontFallback, WithoutTheNamedFamilyAnyKoreanFontIsTaken) {
+    struct Case {
+        const char* name;
+        std::vector<fs::path> dirs;
+        const char* game_font;  // bytes of assets/fonts/malgun.ttf, or none
+        const char* family;     // the face chosen: its family's first letters
+    };
+    const Case cases[] = {
+        {"only Nanum and an empty game font", {NANUM_DIR}, "", "Nanum"},
+        {"only Nanum and no game font", {NANUM_DIR, DEJAVU_DIR}, nullptr, "Nanum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(base_.path());
+        fs::create_directories(base_.path() / "assets" / "fonts");
+        if (c.game_font != nullptr) {
+            test::write_file(base_.path() / "assets" / "fonts" / "malgun.ttf", c.game_font);
+        }
+        OnlyFonts only(c.dirs);
+        EXPECT_FALSE(find_system_font("notosanscjkkr"));
+        const Font font = load_ui_font(40);
+        EXPECT_EQ(face_of(font).family.rfind(c.family, 0), 0u) << face_of(font);
+        EXPECT_TRUE(draws_korean(font));
+        const SurfacePtr title = font.render("휘로담", Color{50, 52, 62});
+        EXPECT_TRUE(has_ink(title.get()));
+        for (Uint32 syllable : {0xD718u, 0xB85Cu, 0xB2F4u}) {
+            EXPECT_TRUE(TTF_GlyphIsProvided32(font.raw(), syllable)) << syllable;
+        }
     }
 }
 

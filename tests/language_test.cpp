@@ -71,6 +71,8 @@ const KeyCase KEY_CASES[] = {
     {"press_i", "I: 게임 안내"},
     {"license_title", "게임 안내"},
     {"press_esc", "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다."},
+    {"records_waiting", "저장을 기다리는 기록이 있습니다. 기록 파일: {path}"},
+    {"records_elsewhere", "게임 폴더에 기록을 쓸 수 없어 이곳에 저장합니다: {path}"},
 };
 
 const char* const LICENSE_LINES[] = {

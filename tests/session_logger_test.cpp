@@ -3,10 +3,12 @@
 #include "session_log_files.h"
 #include "shared_session_logger.h"
 #include "test_support.h"
+#include "user_data_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -443,6 +445,9 @@ sys.stdout.buffer.write('\x1e'.join(encoded).encode('utf-8'))
 // directory to use and checks afterwards that no row reached it.
 struct PrimaryFailure {
     const char* name;
+    // No file can be made there: the rows go to the per-user log. Else a
+    // file is there that takes no row: the rows wait for it per user.
+    bool waits;
     std::function<fs::path(const fs::path& root)> prepare;
     std::function<void(const fs::path& dir)> check_untouched;
 };
@@ -450,7 +455,7 @@ struct PrimaryFailure {
 const fs::path LOG_NAME = GAME + "_sessions.csv";
 
 const PrimaryFailure PRIMARY_FAILURES[] = {
-    {"log directory under a regular file",
+    {"log directory under a regular file", false,
      [](const fs::path& root) {
          write_file(root / "blocker", "x");
          return root / "blocker" / "logs";
@@ -459,7 +464,7 @@ const PrimaryFailure PRIMARY_FAILURES[] = {
          EXPECT_FALSE(fs::exists(dir));
          EXPECT_EQ(read_file(dir.parent_path()), "x");
      }},
-    {"log file is a directory",
+    {"log file is a directory", true,
      [](const fs::path& root) {
          fs::create_directories(root / "logs" / LOG_NAME);
          return root / "logs";
@@ -468,7 +473,7 @@ const PrimaryFailure PRIMARY_FAILURES[] = {
          EXPECT_TRUE(fs::is_directory(dir / LOG_NAME));
          EXPECT_TRUE(fs::is_empty(dir / LOG_NAME));
      }},
-    {"disk full",
+    {"disk full", true,
      [](const fs::path& root) {
          fs::create_directories(root / "logs");
          fs::create_symlink("/dev/full", root / "logs" / LOG_NAME);
@@ -481,7 +486,7 @@ const PrimaryFailure PRIMARY_FAILURES[] = {
      }},
 };
 
-TEST_F(SessionLoggerTest, UnwritableLogGoesToTheFallbackDirectory) {
+TEST_F(SessionLoggerTest, UnwritableLogGoesToTheFallbackDirectoryOrWaitsThere) {
     for (const PrimaryFailure& failure : PRIMARY_FAILURES) {
         SCOPED_TRACE(failure.name);
         TempDir root;
@@ -502,12 +507,21 @@ TEST_F(SessionLoggerTest, UnwritableLogGoesToTheFallbackDirectory) {
         logger.finish("completed");
         expect_idle(logger);
 
-        EXPECT_EQ(read_file(fallback / LOG_NAME),
-                  HEADER +
-                      "velnor_33_spaced_retrieval,stopped,2024-05-17T14:20:03,2024-05-17T14:26:41,"
-                      "398,ko,0,1,0,0,0,0\r\n"
-                      "velnor_33_spaced_retrieval,completed,2024-05-17T15:00:00,"
-                      "2024-05-17T15:00:01,1,ko,0,0,0,0,0,0\r\n");
+        const std::string rows =
+            "velnor_33_spaced_retrieval,stopped,2024-05-17T14:20:03,2024-05-17T14:26:41,"
+            "398,ko,0,1,0,0,0,0\r\n"
+            "velnor_33_spaced_retrieval,completed,2024-05-17T15:00:00,"
+            "2024-05-17T15:00:01,1,ko,0,0,0,0,0,0\r\n";
+        if (failure.waits) {
+            EXPECT_EQ(read_file(fallback / (GAME + "_pending.csv")), rows);
+            EXPECT_FALSE(fs::exists(fallback / LOG_NAME));
+            EXPECT_EQ(logger.notice().waiting_rows, 2u);
+        } else {
+            EXPECT_EQ(read_file(fallback / LOG_NAME), HEADER + rows);
+            EXPECT_FALSE(fs::exists(fallback / (GAME + "_pending.csv")));
+            EXPECT_TRUE(logger.notice().elsewhere);
+            EXPECT_EQ(logger.notice().log_file, fallback / LOG_NAME);
+        }
         failure.check_untouched(dir);
     }
 }
@@ -581,26 +595,41 @@ class ScopedEnv {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST_F(SessionLoggerTest, NoPerUserDirectoryPrintsTheRowWithItsFields) {
-    const fs::path full = PRIMARY_FAILURES[2].prepare(tmp.path());
-    ScopedEnv no_home({{"HOME", nullptr}, {"XDG_DATA_HOME", nullptr}});
-    SessionLogger logger(
-        GAME, full, [this] { return now; }, std::nullopt, "hwirodam");
-    logger.start();
-    logger.increment("correct_actions", 3);
-    logger.set_metric("score", 3);
-    const std::string err = captured_stderr([&] { logger.finish("stopped"); });
-    expect_idle(logger);
-    ASSERT_EQ(err.rfind(LOST_PREFIX, 0), 0u) << err;
-    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
-    // The row itself, as the file would have held it, parses as CSV.
-    TempDir out;
-    write_file(out.path() / "row.csv", err.substr(LOST_PREFIX.size()));
-    const Rows rows = python_rows(out.path() / "row.csv");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{GAME, "stopped", "2024-05-17T09:00:00",
-                                                 "2024-05-17T09:00:00", "0", "ko", "0", "3", "0",
-                                                 "0", "0", "3"}));
+TEST(UserDataDir, FromTheEnvironmentElseTheAccountNeverTheProgramFolder) {
+    TempDir tmp;
+    const fs::path home = tmp.path() / "home";
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    write_file(tmp.path() / "a_file", "x");
+    const struct passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const fs::path account_home = account->pw_dir;
+    const std::string file = (tmp.path() / "a_file").string();
+    const std::string data_text = data.string();
+    const std::string home_text = home.string();
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* xdg;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"data home set", home_text.c_str(), data_text.c_str(), data / "hwirodam"},
+        {"data home unset", home_text.c_str(), nullptr, home / ".local" / "share" / "hwirodam"},
+        {"data home names a file", home_text.c_str(), file.c_str(),
+         home / ".local" / "share" / "hwirodam"},
+        {"data home relative", home_text.c_str(), "relative/data",
+         home / ".local" / "share" / "hwirodam"},
+        {"HOME unset: the account's home", nullptr, nullptr,
+         account_home / ".local" / "share" / "hwirodam"},
+        {"HOME empty and data home a file", "", file.c_str(),
+         account_home / ".local" / "share" / "hwirodam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env({{"HOME", c.home}, {"XDG_DATA_HOME", c.xdg}});
+        EXPECT_EQ(user_data_dir("hwirodam"), c.expected);
+    }
 }
 
 TEST_F(SessionLoggerTest, InstalledCopyNeverWritesBelowTheSystemPrefix) {
@@ -804,6 +833,52 @@ TEST(SessionLoggerNotice, ToldWhereEachRowWentAndNothingForADroppedRow) {
                        tmp.path() / "blocker" / "fallback");
     session(lost);
     EXPECT_EQ(told.size(), 2u) << "a dropped row is not reported as written";
+}
+
+}  // namespace
+}  // namespace hwirodam::test
+
+namespace hwirodam::test {
+namespace {
+
+// What the first screen is told at start-up, before any session: where the
+// records go and whether rows wait.
+TEST(SessionLoggerNotice, AtStartUpSaysWhereTheRecordsGoAndWhatWaits) {
+    struct Case {
+        const char* name;
+        bool folder_takes_no_file;  // a portable copy on a read-only place
+        bool rows_wait_for_a_held_log;
+        bool elsewhere;
+        size_t waiting;
+    };
+    const Case cases[] = {
+        {"own folder writable, nothing waits", false, false, false, 0},
+        {"own folder takes no file", true, false, true, 0},
+        {"a row waits for the log, which is still not a log", false, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const fs::path per_user = tmp.path() / "per_user";
+        fs::path dir = tmp.path() / "logs";
+        if (c.folder_takes_no_file) {
+            write_file(tmp.path() / "blocker", "x");
+            dir = tmp.path() / "blocker" / "logs";
+        }
+        if (c.rows_wait_for_a_held_log) {
+            fs::create_directories(dir / "g_sessions.csv");  // a folder where the log goes
+            fs::create_directories(per_user);
+            write_file(per_user / "g_pending.csv", "g,stopped,a,b,0,ko,0,0,0,0,0,0\r\n");
+        }
+        SessionLogger logger("g", dir, local_wall_clock_now, per_user);
+        logger.recover_at_start();
+        EXPECT_EQ(logger.notice().elsewhere, c.elsewhere);
+        EXPECT_EQ(logger.notice().waiting_rows, c.waiting);
+        EXPECT_EQ(logger.notice().log_file,
+                  c.elsewhere ? per_user / "g_sessions.csv" : dir / "g_sessions.csv");
+        EXPECT_GT(logger.notice().serial, 0);
+        EXPECT_FALSE(fs::exists(dir / ".g_probe.tmp"));
+    }
 }
 
 }  // namespace

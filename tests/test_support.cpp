@@ -3,6 +3,13 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +90,75 @@ std::string run_python(const std::string& script, const std::vector<std::string>
     int status = pclose(pipe);
     EXPECT_EQ(status, 0) << "python failed; output:\n" << output;
     return output;
+}
+
+bool make_fifo(const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+
+namespace {
+
+bool write_whole(const fs::path& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+// A mount namespace of the child's own: as root directly, else as the root
+// of a user namespace of its own.
+bool own_mount_namespace() {
+    if (::unshare(CLONE_NEWNS) == 0) {
+        return true;
+    }
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return false;
+    }
+    write_whole("/proc/self/setgroups", "deny");
+    return write_whole("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write_whole("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+}  // namespace
+
+std::optional<std::string> on_full_file_system(const OnMount& prepare, const OnMount& body) {
+    TempDir dir;
+    const fs::path mount = dir.path() / "small";
+    const fs::path result = dir.path() / "result";
+    fs::create_directories(mount);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        if (!own_mount_namespace() ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64") != 0) {
+            ::_exit(3);
+        }
+        prepare(mount);
+        // Filled to the last block; whatever fits in what is left is tiny.
+        const int fd = ::open((mount / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(512, 'f');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (fd >= 0 && ::write(fd, "f", 1) > 0) {
+        }
+        ::close(fd);
+        const std::string out = body(mount);
+        ::_exit(write_whole(result, out) ? 0 : 4);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return read_file(result);
 }
 
 fs::path korean_font_path() { return fs::u8path(HWIRODAM_TEST_ASSET_FONT); }

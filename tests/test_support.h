@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,16 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 // Runs python3 with `script` on stdin-free argv; returns its stdout.
 // Fails the current test when Python exits non-zero.
 std::string run_python(const std::string& script, const std::vector<std::string>& args = {});
+
+// A FIFO at `path`; false where the system has none.
+bool make_fifo(const std::filesystem::path& path);
+
+// In a child process, on a small file system of its own mounted at a fresh
+// folder: `prepare`, then the file system is filled to the last byte, then
+// `body`, whose result is returned; nothing where the test cannot make one.
+// Files outside the mount stay for the caller to read.
+using OnMount = std::function<std::string(const std::filesystem::path& mount)>;
+std::optional<std::string> on_full_file_system(const OnMount& prepare, const OnMount& body);
 
 // Path of the provisioned Korean font, copied into the build tree.
 std::filesystem::path korean_font_path();

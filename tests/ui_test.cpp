@@ -1131,3 +1131,60 @@ TEST_F(UiTest, OnlyInstalledReplacementsTakeOver) {
 
 }  // namespace
 }  // namespace hwirodam
+
+namespace hwirodam {
+namespace {
+
+// The menu's top line, above the title: the records' note, or, without a
+// Korean font, why the letters are boxes; nothing when there is neither.
+TEST(MenuTopLine, ShowsTheNoteOrTheMissingFontWithinTheScreen) {
+    test::SdlSession sdl;
+    init_display_constants(1440, 900);
+    const LanguageManager lang;
+    const std::string long_path(300, 'x');
+    struct Case {
+        const char* name;
+        bool korean_font;
+        std::string note;
+        std::string shown;  // the line drawn, exactly; empty for none
+    };
+    const Case cases[] = {
+        {"nothing to say", true, "", ""},
+        {"rows waiting", true, "저장을 기다리는 기록이 있습니다. 기록 파일: /a/b.csv",
+         "저장을 기다리는 기록이 있습니다. 기록 파일: /a/b.csv"},
+        {"no Korean font", false, "", KOREAN_FONT_MISSING},
+        {"no Korean font wins over a note it could not draw", false, "기록", KOREAN_FONT_MISSING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr screen = make_screen();
+        UIRenderer ui(screen.get(), lang);
+        ui.korean_font = c.korean_font;
+        ui.menu_note = c.note;
+        ui.draw_menu();
+
+        SurfacePtr expected = make_screen();
+        UIRenderer plain(expected.get(), lang);
+        plain.draw_menu();
+        if (!c.shown.empty()) {
+            SurfacePtr line = ui.font_small.render(c.shown, COLORS.BLACK);
+            const int cy = menu_note_y(ui.small_line);
+            blit_at(expected.get(), line.get(), 720 - line->w / 2, cy - line->h / 2);
+        }
+        EXPECT_SAME_PIXELS(screen.get(), expected.get());
+    }
+
+    // A path too long for one line is cut in its middle, never past the margins.
+    SurfacePtr screen = make_screen();
+    UIRenderer ui(screen.get(), lang);
+    const std::string note = "기록 파일: /" + long_path + "/끝.csv";
+    const std::string fitted =
+        fit_line(note, [&](const std::string& t) { return ui.font_small.measure(t) <= 1400; });
+    EXPECT_LE(ui.font_small.measure(fitted), 1400);
+    EXPECT_EQ(fitted.rfind("기록 파일: /", 0), 0u) << fitted;
+    EXPECT_NE(fitted.find("..."), std::string::npos);
+    EXPECT_EQ(fitted.substr(fitted.size() - 8), "/끝.csv");
+}
+
+}  // namespace
+}  // namespace hwirodam

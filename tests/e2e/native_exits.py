@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The installed game's ways out, as they happen to a person: the terminal
-closes (SIGHUP), the X server goes away under it, there is no display at
-all. And a double click on the start screen, which must leave the fact to
-memorise showing. Real Xvfb, real xdotool, real process; the session log is
-read back with Python's csv module."""
+closes (SIGHUP), Ctrl+\\ (SIGQUIT), the process is killed and started again,
+the X server goes away under it, another program destroys its window, there
+is no display at all or only a stale one. And a double click on the start
+screen, which must leave the fact to memorise showing. Real Xvfb, real
+xdotool, real process; the session log is read back with Python's csv
+module."""
 
 import csv
+import datetime
+import glob
 import os
 import signal
 import subprocess
@@ -75,6 +79,72 @@ class NativeExitsTest(unittest.TestCase):
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
         self.assertEqual(out.decode().splitlines(), BANNER)
         self.expect_one_stopped_row(1)
+
+    def test_killed_mid_level_the_next_start_writes_one_stopped_row(self):
+        for sig in (signal.SIGKILL, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                if os.path.exists(self.log):
+                    os.unlink(self.log)
+                with Xvfb() as x:
+                    env = game_env(self.home, x.display)
+                    with GameProcess([self.exe], env=env, cwd=self.tmp.name) as game:
+                        self.start_playing(x, game)
+                        killed_at = datetime.datetime.now().replace(microsecond=0)
+                        game.terminate(sig)
+                    self.assertEqual(game.returncode, -9 if sig == signal.SIGKILL else 0)
+                    # The next start, left on its menu and closed there.
+                    with GameProcess([self.exe], env=env, cwd=self.tmp.name) as again:
+                        game_window(x.display)
+                        time.sleep(SETTLE_S)
+                        _, err = again.terminate()
+                    self.assertEqual(again.returncode, 0, err.decode(errors="replace"))
+                self.expect_one_stopped_row(1)
+                row = rows(self.log)[0]
+                self.assertEqual(row["score"], row["correct_actions"])
+                started = datetime.datetime.fromisoformat(row["started_at"])
+                ended = datetime.datetime.fromisoformat(row["ended_at"])
+                # Ended at the last answer's checkpoint, not at the next start.
+                self.assertLessEqual(started, ended)
+                self.assertLessEqual(ended, killed_at)
+                # Whole seconds of the full-precision times: one off at most.
+                self.assertLessEqual(abs(int(row["duration_seconds"]) -
+                                         (ended - started).total_seconds()), 1)
+                data = os.path.dirname(self.log)
+                self.assertEqual(glob.glob(os.path.join(data, "*checkpoint*")), [])
+
+    def test_window_destroyed_by_another_program_ends_like_a_closed_window(self):
+        with Xvfb() as x, GameProcess([self.exe], env=game_env(self.home, x.display),
+                                      cwd=self.tmp.name) as game:
+            window = self.start_playing(x, game)
+            xdotool(x.display, "windowclose", window)  # XDestroyWindow
+            out, err = game.finish()
+        self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
+        self.assertEqual(out.decode().splitlines(), BANNER)
+        self.expect_one_stopped_row(1)
+
+    def test_unreachable_display_says_so_unless_a_driver_is_named(self):
+        number = next(n for n in range(917, 999)
+                      if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        for name, value in (("DISPLAY", f":{number}"), ("WAYLAND_DISPLAY", "wayland-gone")):
+            with self.subTest(variable=name):
+                env = {**game_env(self.home), name: value,
+                       "XDG_RUNTIME_DIR": self.tmp.name}
+                done = subprocess.run([self.exe], env=env, cwd=self.tmp.name,
+                                      capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stdout, b"", "no banner: the game did not start")
+                err = done.stderr.decode()
+                self.assertIn("no display found", err)
+                self.assertIn(f"{name}={value} cannot be reached", err)
+        # A driver named on purpose still runs, stale DISPLAY or not.
+        env = {**game_env(self.home), "DISPLAY": f":{number}", "SDL_VIDEODRIVER": "dummy"}
+        with GameProcess([self.exe], env=env, cwd=self.tmp.name) as game:
+            # The whole banner: the game is up.
+            printed = [game.proc.stdout.readline().decode().rstrip("\n") for _ in BANNER]
+            _, err = game.terminate()
+        self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
+        self.assertEqual(printed, BANNER)
+        self.assertFalse(os.path.exists(self.log))
 
     def test_no_display_says_so_and_ends_with_status_zero(self):
         done = subprocess.run([self.exe], env=game_env(self.home), cwd=self.tmp.name,

@@ -7,6 +7,7 @@
     run.py unit      TREE          the unit test programs under Wine
     run.py race      TREE          simultaneous first writes from many processes
     run.py portable  TREE          the unpacked .zip played on a real window
+    run.py held      TREE          the .zip's log held open by another program
     run.py installed TREE          silent install, a game, silent uninstall
 """
 
@@ -118,6 +119,38 @@ def play_one_answer_and_close(prefix, exe, cwd):
     return game.returncode, out.decode("utf-8", "replace"), size, title, err
 
 
+def ink_above_title(x, window):
+    """Dark pixels of the game's menu in the band above its title, where its
+    line about the records goes; the window shows the frame 1:1 here."""
+    geometry = xdotool(x.display, "getwindowgeometry", "--shell", window)
+    fields = dict(line.split("=", 1) for line in geometry.splitlines())
+    left, top, width = int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"])
+    _, _, pixel = x.screenshot()
+    return sum(1 for y in range(top + 12, top + 78) for px in range(left, left + width, 2)
+               if max(pixel(px, y)) < 120)
+
+
+def show_menu_and_close(prefix, exe, cwd, tmp):
+    """Starts the program, looks at its menu and closes it there. Returns
+    (exit status, the dark pixels above the title)."""
+    with Xvfb(fbdir=tmp) as x:
+        env = {**prefix.env, "DISPLAY": x.display}
+        game = subprocess.Popen(["wine", exe], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            window = window_of(x.display)
+            time.sleep(3.0)  # its first frames are up
+            ink = ink_above_title(x, window)
+            xdotool(x.display, "windowfocus", "--sync", window)
+            xdotool(x.display, "key", "alt+F4")
+            game.wait(timeout=60)
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+    return game.returncode, ink
+
+
 class WindowsTests(unittest.TestCase):
     tree = None
 
@@ -160,7 +193,8 @@ class WindowsTests(unittest.TestCase):
 
     def test_unit(self):
         programs = open(os.path.join(self.tree, "windows-tests.txt")).read().split()
-        programs = [p for p in programs if p != "win_session_log_race"]
+        # The writers of the race and the file holder are helpers, not tests.
+        programs = [p for p in programs if p not in ("win_session_log_race", "win_hold_file")]
         font = os.path.join(tree_paths(self.tree)[0], "assets", "fonts", "malgun.ttf")
         with WinePrefix() as prefix:
             env = {**with_dlls(prefix.env, self.tree), "SDL_VIDEODRIVER": "dummy",
@@ -212,9 +246,60 @@ class WindowsTests(unittest.TestCase):
             result = play_one_answer_and_close(prefix, os.path.join(folder, "hwirodam.exe"),
                                                folder)
             self.check_game(*result)
-            # The unpacked folder is writable: the log lives beside the program.
+            # The unpacked folder is writable: the log lives beside the program,
+            # whole. Per user only the running session was kept, and is gone.
             self.check_played_row(os.path.join(folder, "session_logs", LOG_NAME))
-            self.assertFalse(os.path.exists(prefix.user_appdata("hwirodam")))
+            per_user = prefix.user_appdata("hwirodam", "session_logs")
+            left = os.listdir(per_user) if os.path.isdir(per_user) else []
+            self.assertEqual([f for f in left if not f.startswith(".")], [])
+
+    def test_held(self):
+        with WinePrefix() as prefix:
+            with zipfile.ZipFile(zip_file(self.tree)) as z:
+                z.extractall(prefix.tmp)
+            folder = os.path.join(prefix.tmp, "hwirodam")
+            exe = os.path.join(folder, "hwirodam.exe")
+            log = os.path.join(folder, "session_logs", LOG_NAME)
+            header = ("game,status,started_at,ended_at,duration_seconds,language,levels_cleared,"
+                      "correct_actions,wrong_actions,hints_used,restarts,score\r\n").encode()
+            os.makedirs(os.path.dirname(log))
+            with open(log, "wb") as f:
+                f.write(header)
+            waiting = prefix.user_appdata("hwirodam", "session_logs",
+                                          LOG_NAME.replace("_sessions.csv", "_pending.csv"))
+            ready, gate = os.path.join(prefix.tmp, "ready"), os.path.join(prefix.tmp, "gate")
+            holder = subprocess.Popen(
+                ["wine", os.path.join(self.tree, "bin", "win_hold_file.exe"), dos_path(log),
+                 dos_path(ready), dos_path(gate)], env=prefix.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                for _ in range(600):
+                    if os.path.exists(ready) or holder.poll() is not None:
+                        break
+                    time.sleep(0.5)
+                self.assertTrue(os.path.exists(ready), "the log is held open")
+
+                # The row waits per user; the log keeps its bytes.
+                code, _, _, _, err = play_one_answer_and_close(prefix, exe, folder)
+                self.assertEqual(code, 0, err.decode("utf-8", "replace"))
+                self.assertEqual(open(log, "rb").read(), header)
+                self.assertEqual(len(read_rows(waiting)), 1)
+                self.assertFalse(os.path.exists(prefix.user_appdata("hwirodam", "session_logs",
+                                                                    LOG_NAME)))
+                # The menu says so, on the screen: nothing relies on standard error.
+                code, ink_waiting = show_menu_and_close(prefix, exe, folder, prefix.tmp)
+                self.assertEqual(code, 0)
+                self.assertGreater(ink_waiting, 50)
+            finally:
+                open(gate, "w").close()
+                holder.wait(timeout=120)
+
+            # Released: the next start appends the waiting row, and the line goes.
+            code, ink_after = show_menu_and_close(prefix, exe, folder, prefix.tmp)
+            self.assertEqual(code, 0)
+            self.assertEqual(ink_after, 0)
+            self.check_played_row(log)
+            self.assertFalse(os.path.exists(waiting))
 
     def test_installed(self):
         with WinePrefix() as prefix:

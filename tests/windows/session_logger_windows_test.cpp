@@ -169,6 +169,42 @@ TEST(WindowsSessionLog, FileOpenInAnotherProgramStillTakesTheRow) {
                   "ko,0,0,0,0,0,0\r\n");
 }
 
+TEST(WindowsSessionLog, FileHeldWithReadShareOnlyKeepsTheRowWaitingUntilReleased) {
+    // A spreadsheet program holding the log with read sharing only: the
+    // row waits per user, and the next session's end appends it first.
+    TempDir tmp;
+    write_file(tmp.path() / LOG_NAME, HEADER);
+    HANDLE reader = CreateFileW((tmp.path() / LOG_NAME).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    LocalTime now = at(2024, 1, 2, 10, 0, 0);
+    const fs::path per_user = tmp.path() / "per_user";
+    SessionLogger logger(
+        GAME, tmp.path(), [&] { return now; }, per_user);
+    logger.start();
+    logger.increment("correct_actions");
+    logger.finish("stopped");
+    const std::string first =
+        "velnor_33_spaced_retrieval,stopped,2024-01-02T10:00:00,2024-01-02T10:00:00,0,ko,0,1,0,0,"
+        "0,0\r\n";
+    EXPECT_EQ(read_file(per_user / (GAME + "_pending.csv")), first);
+    EXPECT_EQ(logger.notice().waiting_rows, 1u);
+    EXPECT_EQ(logger.notice().log_file, tmp.path() / LOG_NAME);
+    EXPECT_FALSE(fs::exists(per_user / LOG_NAME)) << "the records are never split";
+    CloseHandle(reader);
+    EXPECT_EQ(read_file(tmp.path() / LOG_NAME), HEADER);
+
+    now = at(2024, 1, 2, 11, 0, 0);
+    logger.start();
+    logger.finish("completed");
+    EXPECT_EQ(read_file(tmp.path() / LOG_NAME),
+              HEADER + first +
+                  "velnor_33_spaced_retrieval,completed,2024-01-02T11:00:00,2024-01-02T11:00:00,0,"
+                  "ko,0,0,0,0,0,0\r\n");
+    EXPECT_FALSE(fs::exists(per_user / (GAME + "_pending.csv")));
+    EXPECT_EQ(logger.notice().waiting_rows, 0u);
+}
+
 TEST(WindowsSessionLog, SystemLocations) {
     struct Case {
         fs::path dir;

@@ -151,15 +151,31 @@ TEST_F(WindowsSystemFont, OtherFamiliesComeFromTheRegistryList) {
     }
 }
 
-TEST_F(WindowsSystemFont, DamagedGameFontGivesMalgunThenTheBuiltInFont) {
+TEST_F(WindowsSystemFont, DamagedGameFontGivesMalgunThenAnyKoreanFontThenTheBuiltInFont) {
     TempDir base;
     fs::create_directories(base.path() / "assets" / "fonts");
     test::write_file(base.path() / "assets" / "fonts" / "malgun.ttf", with_glyf_zeroed(korean));
     set_resource_base_override(base.path());
-
-    // No Malgun Gothic on this system: only the built-in font is left.
     const std::string builtin = family_of(load_builtin_font(30));
-    EXPECT_EQ(family_of(load_ui_font(30)), builtin);
+
+    // No Malgun Gothic: a Korean font the registry lists under any name
+    // (this one, or one the system listed before it), else only the
+    // built-in font is left.
+    {
+        TempDir tmp;
+        ScopedFile file(korean, tmp.path() / fs::u8path("한글.ttf"));
+        ScopedFontEntry entry(L"AAA Hwirodam Korean (TrueType)", file.path().wstring());
+        const auto found = find_hangul_system_font();
+        ASSERT_TRUE(found.has_value());
+        const Font font = load_ui_font(30);
+        EXPECT_EQ(family_of(font), family_of_file(fs::u8path(found->path)));
+        EXPECT_TRUE(draws_korean(font));
+    }
+    if (!find_hangul_system_font()) {
+        const Font font = load_ui_font(30);
+        EXPECT_EQ(family_of(font), builtin);
+        EXPECT_FALSE(draws_korean(font));
+    }
 
     ScopedFile malgun(korean, fonts_folder() / L"malgun.ttf");
     const Font font = load_ui_font(30);

@@ -56,6 +56,12 @@ void write_file(const fs::path& path, const std::string& content) {
     out << content;
 }
 
+bool make_fifo(const fs::path&) { return false; }
+
+std::optional<std::string> on_full_file_system(const OnMount&, const OnMount&) {
+    return std::nullopt;
+}
+
 fs::path korean_font_path() {
     // The Windows runner points this at the font of the program folder.
     if (const char* font = std::getenv("HWIRODAM_TEST_KOREAN_FONT")) {
