@@ -8,6 +8,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { ANSWER_TEXTS } from '../js/log/answer-store.js';
 import { FACT_TEXTS } from '../js/log/facts.js';
+import { csvRows } from './logrig.mjs';
 import { axeViolations } from './support.mjs';
 import { DESKTOP, LOG_PATH, PHONE, SCREENSHOT_DIR, openGame, openProgressView, screenshot, sharedRig } from './game.mjs';
 
@@ -103,6 +104,12 @@ test("a year of daily play: twelve weeks of seven, each fact's line, the change 
       assert.ok(Math.abs(w.width - w.track) <= 1, `${w.label}: a full bar for the most sessions`);
     }
     assert.equal(shown.sessionsShown, false, 'one pane at a time');
+    // The answers file holds every row, read from the store a slice at a time.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-answers')]);
+    const rows = csvRows([...fs.readFileSync(await download.path())]);
+    assert.equal(rows.length, 1 + yearOfAnswers().length);
+    assert.deepEqual(rows.slice(1).map((r) => r.join(',') + '\r\n'), yearOfAnswers().map(([, , row]) => row));
+    await page.locator('#summary-back').focus();
     assert.equal(await page.locator('#summary-scroll .summary-note').textContent(), FACT_TEXTS.notDiagnosis);
     assert.deepEqual(shown.facts.map((f) => f.question).sort(), [...FACTS].sort());
     const byQuestion = new Map(shown.facts.map((f) => [f.question, f]));

@@ -18,6 +18,8 @@ const SUMMARY = 'summary';
 const SUMMARY_KEY = 'facts';
 // The highest level each session reached, by the session's started_at.
 const LEVELS = 'levels';
+// Rows read at once for the download.
+const READ_SLICE = 5000;
 const WAITING = 'hwirodam.answer.';
 
 export const ANSWER_TEXTS = Object.freeze({
@@ -176,13 +178,20 @@ export async function answersFile() {
   const db = await answersDb();
   const api = sessionBridge();
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
-  let rows;
+  const parts = [];
   try {
-    rows = await settled(db.transaction(ROWS, 'readonly').objectStore(ROWS).getAll());
+    // A slice at a time, so that a long history never holds the page long.
+    let after = null;
+    for (;;) {
+      const range = after === null ? null : IDBKeyRange.lowerBound(after, true);
+      const rows = await settled(db.transaction(ROWS, 'readonly').objectStore(ROWS).getAll(range, READ_SLICE));
+      for (const r of rows) if (r && r.row instanceof Uint8Array) parts.push(r.row);
+      if (rows.length < READ_SLICE) break;
+      after = rows[rows.length - 1].seq;
+    }
   } catch (e) {
     return null;
   }
-  const parts = rows.filter((r) => r && r.row instanceof Uint8Array).map((r) => r.row);
   if (!parts.length) return null;
   return new Blob([api.answersHeader(), ...parts], { type: 'text/csv' });
 }

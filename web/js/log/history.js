@@ -88,13 +88,28 @@ export function sessionHistory(bytes) {
   };
 }
 
-// Reads `bytes` (the log file as it is now) a slice at a time, each in a
-// task of its own.
+// Within this long the read ahead runs even on a page that is never idle.
+const IDLE_PATIENCE_MS = 3000;
+
+// Runs `work` when the page is idle (the game's start-up goes first), with
+// the time it may take.
+function whenIdle(work) {
+  if (typeof requestIdleCallback === 'function') {
+    requestIdleCallback((deadline) => work(Math.max(1, Math.min(SLICE_MS, deadline.timeRemaining()))), {
+      timeout: IDLE_PATIENCE_MS,
+    });
+  } else {
+    setTimeout(() => work(SLICE_MS), 0);
+  }
+}
+
+// Reads `bytes` (the log file as it is now) a slice at a time while the page
+// is idle, each in a task of its own.
 export function readHistoryAhead(bytes) {
   if (!bytes || !bytes.length) return;
-  const slice = () => {
+  const slice = (budget) => {
     if (history.bytes !== bytes && history.bytes.length) return;
-    if (!advance(bytes, performance.now() + SLICE_MS)) setTimeout(slice, 0);
+    if (!advance(bytes, performance.now() + budget)) whenIdle(slice);
   };
-  setTimeout(slice, 0);
+  whenIdle(slice);
 }
