@@ -19,6 +19,7 @@ const TRIES = Number(option('--tries', '5'));
 const TARGETS = { startup: 1.2, view: 1.5, store: 1.2 };
 const BLOCK_LIMIT_MS = 100;
 const ANSWERS_PER_SESSION = 10;
+const SETTLE_MS = 5000;
 
 // Marks the moments the bench waits for, and every long task, from the
 // page's first line on.
@@ -124,155 +125,160 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 // One frame after the paint that follows the work of a click.
 const AFTER_PAINT = 'new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))';
 
-async function measure(rig, count) {
+// A browser profile of its own holding `count` sessions and their answers.
+async function prepare(rig, count) {
   const context = await rig.browser.newContext({ viewport: DESKTOP, acceptDownloads: true });
   await context.addInitScript(watch);
-  const url = `${rig.server.url}index.html`;
-  try {
-    const first = await context.newPage();
-    await first.goto(url, { waitUntil: 'load' });
-    await first.evaluate(seed(count), count);
-    await first.evaluate(seedAnswers(), count * ANSWERS_PER_SESSION);
-    await first.close();
+  const first = await context.newPage();
+  await first.goto(`${rig.server.url}index.html`, { waitUntil: 'load' });
+  await first.evaluate(seed(count), count);
+  await first.evaluate(seedAnswers(), count * ANSWERS_PER_SESSION);
+  await first.close();
+  return { context, count, url: `${rig.server.url}index.html`, page: null, startups: [] };
+}
 
-    const startups = [];
-    let page = null;
-    for (let i = 0; i < TRIES; i++) {
-      if (page) await page.close();
-      page = await context.newPage();
-      await page.goto(url, { waitUntil: 'load' });
-      await page.waitForFunction(() => window.__bench.menuArmedAt !== null, null, { timeout: 120_000 });
-      startups.push(await page.evaluate(() => window.__bench.menuArmedAt));
-    }
+// One start-up: from the page's first line to the armed start screen.
+async function startUp(side) {
+  if (side.page) await side.page.close();
+  side.page = await side.context.newPage();
+  await side.page.goto(side.url, { waitUntil: 'load' });
+  await side.page.waitForFunction(() => window.__bench.menuArmedAt !== null, null, { timeout: 120_000 });
+  side.startups.push(await side.page.evaluate(() => window.__bench.menuArmedAt));
+}
 
-    const views = [];
-    const blocks = [];
-    const excels = [];
-    for (let i = 0; i < TRIES; i++) {
-      const { took, block, items } = await page.evaluate(async (afterPaint) => {
-        const t0 = performance.now();
-        document.getElementById('progress-open').click();
-        await eval(afterPaint);
-        const t1 = performance.now();
-        // Long tasks are reported a moment after they end.
-        await new Promise((r) => setTimeout(r, 200));
-        const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1 + 200);
-        const items = document.querySelectorAll('#progress-list li').length;
-        return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)), items };
-      }, AFTER_PAINT);
-      if (!items) throw new Error(`the view showed no session at ${count} sessions`);
-      views.push(took);
-      blocks.push(block);
-      const excel = await page.evaluate(async () => {
+async function measure(side) {
+  const { page, count } = side;
+  const views = [];
+  const blocks = [];
+  const excels = [];
+  for (let i = 0; i < TRIES; i++) {
+    const { took, block, items } = await page.evaluate(async (afterPaint) => {
+      const t0 = performance.now();
+      document.getElementById('progress-open').click();
+      await eval(afterPaint);
+      const t1 = performance.now();
+      // Long tasks are reported a moment after they end.
+      await new Promise((r) => setTimeout(r, 200));
+      const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1 + 200);
+      const items = document.querySelectorAll('#progress-list li').length;
+      return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)), items };
+    }, AFTER_PAINT);
+    if (!items) throw new Error(`the view showed no session at ${count} sessions`);
+    views.push(took);
+    blocks.push(block);
+    const excel = await page.evaluate(async () => {
+      const before = window.__bench.blobAt.length;
+      const t0 = performance.now();
+      document.getElementById('download-excel').click();
+      while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
+      return window.__bench.blobAt[before] - t0;
+    });
+    excels.push(excel);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
+    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+  }
+
+  // The caregiver's summary: from the press to the painted pane, and the answers' download.
+  const summaries = [];
+  const answerFiles = [];
+  for (let i = 0; i < TRIES; i++) {
+    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+    await page.click('#progress-open');
+    await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
+    const { took, block } = await page.evaluate(async (afterPaint) => {
+      const t0 = performance.now();
+      document.getElementById('summary-open').click();
+      while (document.getElementById('progress').dataset.pane !== 'summary') await new Promise((r) => setTimeout(r, 0));
+      await eval(afterPaint);
+      const t1 = performance.now();
+      await new Promise((r) => setTimeout(r, 200));
+      const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1 + 200);
+      return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)) };
+    }, AFTER_PAINT);
+    summaries.push(took);
+    blocks.push(block);
+    answerFiles.push(
+      await page.evaluate(async () => {
         const before = window.__bench.blobAt.length;
         const t0 = performance.now();
-        document.getElementById('download-excel').click();
+        document.getElementById('download-answers').click();
         while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
         return window.__bench.blobAt[before] - t0;
-      });
-      excels.push(excel);
-      await page.keyboard.press('Escape');
-      await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
-      await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
-    }
-
-    // The caregiver's summary: from the press to the painted pane, and the answers' download.
-    const summaries = [];
-    const answerFiles = [];
-    for (let i = 0; i < TRIES; i++) {
-      await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
-      await page.click('#progress-open');
-      await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
-      const { took, block } = await page.evaluate(async (afterPaint) => {
-        const t0 = performance.now();
-        document.getElementById('summary-open').click();
-        while (document.getElementById('progress').dataset.pane !== 'summary') await new Promise((r) => setTimeout(r, 0));
-        await eval(afterPaint);
-        const t1 = performance.now();
-        await new Promise((r) => setTimeout(r, 200));
-        const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1 + 200);
-        return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)) };
-      }, AFTER_PAINT);
-      summaries.push(took);
-      blocks.push(block);
-      answerFiles.push(
-        await page.evaluate(async () => {
-          const before = window.__bench.blobAt.length;
-          const t0 = performance.now();
-          document.getElementById('download-answers').click();
-          while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
-          return window.__bench.blobAt[before] - t0;
-        }),
-      );
-      await page.keyboard.press('Escape');
-      await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
-    }
-
-    const downloads = [];
-    for (let i = 0; i < TRIES; i++) {
-      downloads.push(
-        await page.evaluate(async () => {
-          const before = window.__bench.blobAt.length;
-          const t0 = performance.now();
-          document.getElementById('download').click();
-          while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
-          return window.__bench.blobAt[before] - t0;
-        }),
-      );
-    }
-
-    // A row as the game hands it over after appending it to its own file:
-    // the log's own path for it, from the call to the store having it.
-    const stores = [];
-    for (let i = 0; i < TRIES * 2; i++) {
-      stores.push(
-        await page.evaluate(async (n) => {
-          const { keepRow } = await import('./js/log/log-store.js');
-          const row = new TextEncoder().encode(
-            `velnor_33_spaced_retrieval,stopped,2030-01-01T10:00:00,2030-01-01T10:01:00,60,ko,0,1,0,0,0,1\r\n`,
-          );
-          const t0 = performance.now();
-          const stored = await keepRow(`bench-new-${n}`, row, { inFile: true });
-          // The store's own refresh after the row: until it has run too.
-          await new Promise((r) => setTimeout(r, 0));
-          if (!stored) throw new Error('the row was not stored');
-          return performance.now() - t0;
-        }, i),
-      );
-    }
-    const answerStores = [];
-    for (let i = 0; i < TRIES * 2; i++) {
-      answerStores.push(
-        await page.evaluate(async (n) => {
-          const { answerWritten } = await import('./js/log/answer-store.js');
-          const row = `2030-01-01T10:00:00,2030-01-01T10:00:05,1,1,target,built_in,약은 몇 시에 드시기로 했나요?,답,1,0,900\r\n`;
-          const t0 = performance.now();
-          if (!(await answerWritten('bench-new', n + 1, row))) throw new Error('the answer was not stored');
-          return performance.now() - t0;
-        }, i),
-      );
-    }
-    return {
-      summary: median(summaries),
-      answers: median(answerFiles),
-      answerStore: median(answerStores),
-      startup: median(startups),
-      view: median(views),
-      block: Math.max(...blocks),
-      excel: median(excels),
-      download: median(downloads),
-      store: median(stores),
-    };
-  } finally {
-    await context.close();
+      }),
+    );
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
   }
+
+  const downloads = [];
+  for (let i = 0; i < TRIES; i++) {
+    downloads.push(
+      await page.evaluate(async () => {
+        const before = window.__bench.blobAt.length;
+        const t0 = performance.now();
+        document.getElementById('download').click();
+        while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
+        return window.__bench.blobAt[before] - t0;
+      }),
+    );
+  }
+
+  // A row as the game hands it over after appending it to its own file:
+  // the log's own path for it, from the call to the store having it.
+  const stores = [];
+  for (let i = 0; i < TRIES * 2; i++) {
+    stores.push(
+      await page.evaluate(async (n) => {
+        const { keepRow } = await import('./js/log/log-store.js');
+        const row = new TextEncoder().encode(
+          `velnor_33_spaced_retrieval,stopped,2030-01-01T10:00:00,2030-01-01T10:01:00,60,ko,0,1,0,0,0,1\r\n`,
+        );
+        const t0 = performance.now();
+        const stored = await keepRow(`bench-new-${n}`, row, { inFile: true });
+        // The store's own refresh after the row: until it has run too.
+        await new Promise((r) => setTimeout(r, 0));
+        if (!stored) throw new Error('the row was not stored');
+        return performance.now() - t0;
+      }, i),
+    );
+  }
+  const answerStores = [];
+  for (let i = 0; i < TRIES * 2; i++) {
+    answerStores.push(
+      await page.evaluate(async (n) => {
+        const { answerWritten } = await import('./js/log/answer-store.js');
+        const row = `2030-01-01T10:00:00,2030-01-01T10:00:05,1,1,target,built_in,약은 몇 시에 드시기로 했나요?,답,1,0,900\r\n`;
+        const t0 = performance.now();
+        if (!(await answerWritten('bench-new', n + 1, row))) throw new Error('the answer was not stored');
+        return performance.now() - t0;
+      }, i),
+    );
+  }
+  return {
+    startup: median(side.startups),
+    summary: median(summaries),
+    answers: median(answerFiles),
+    answerStore: median(answerStores),
+    view: median(views),
+    block: Math.max(...blocks),
+    excel: median(excels),
+    download: median(downloads),
+    store: median(stores),
+  };
 }
 
 async function main() {
   const rig = await startBenchRig(option('--dir', undefined));
   try {
-    const few = await measure(rig, FEW);
-    const many = await measure(rig, MANY);
+    const sides = [await prepare(rig, FEW), await prepare(rig, MANY)];
+    // A history at rest: the browser's store settles after the bulk writes.
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+    // Start-ups take turns, so that the machine's other work falls on both alike.
+    for (let i = 0; i < TRIES; i++) for (const side of sides) await startUp(side);
+    const few = await measure(sides[0]);
+    const many = await measure(sides[1]);
+    for (const side of sides) await side.context.close();
     const line = (name, a, b) =>
       console.log(`  ${name.padEnd(34)} ${a.toFixed(1).padStart(9)} ms at ${FEW}   ${b.toFixed(1).padStart(9)} ms at ${MANY}   ${(b / a).toFixed(2)}x`);
     console.log(

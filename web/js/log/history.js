@@ -1,7 +1,8 @@
 // The sessions of the log file as the progress view lists them, kept up to
 // date by reading only what the file gained since the last look: the file
-// only grows, so what was read stays read. A file that no longer starts with
-// what was read (rebuilt under the page) is read again from its start. The
+// only grows, so what was read stays read. A file shorter than what was read,
+// or different at its start or just before where the last read stopped
+// (rebuilt under the page), is read again from its start. The
 // first read of a long log runs in slices while the page is idle, so that
 // neither the start-up nor the view waits for it. Pure but for the timer.
 import { dayNumber } from './facts.js';
@@ -13,23 +14,49 @@ const SLICE_MS = 8;
 
 const decoder = new TextDecoder('utf-8');
 
-// upTo: the bytes read so far end there, after a whole record.
+// Bytes compared at the file's start and just before where the last read
+// stopped, to tell a file that grew from one rebuilt under the page.
+const WINDOW = 4096;
+
+// upTo: the bytes read so far end there, after a whole record; head and
+// tail: copies of the file's first bytes and of those just before upTo.
 // read: the header's reader of rows (null before the header, or without the
 // columns a session needs).
 function emptyHistory() {
-  return { bytes: new Uint8Array(0), upTo: 0, headed: false, read: null, sessions: [], completed: 0, days: new Map() };
+  return {
+    upTo: 0,
+    head: new Uint8Array(0),
+    tail: new Uint8Array(0),
+    headed: false,
+    read: null,
+    sessions: [],
+    completed: 0,
+    days: new Map(),
+  };
 }
 
 let history = emptyHistory();
+
+// A file over bytes held in memory: {size, read(from, to)}.
+export function bytesFile(bytes) {
+  return { size: bytes.length, read: (from, to) => bytes.subarray(from, to) };
+}
 
 function rowOf(bytes, from, to) {
   return parseCsv(decoder.decode(bytes.subarray(from, to)))[0] || [''];
 }
 
-function sameStart(a, b, length) {
-  if (a.length < length || b.length < length) return false;
-  for (let i = 0; i < length; i++) if (a[i] !== b[i]) return false;
+function same(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
+}
+
+// Whether `file` is the file read so far, grown or not: as long, and the
+// same at its start and just before where the last read stopped.
+function stillGrowing(file) {
+  if (file.size < history.upTo) return false;
+  return same(file.read(0, history.head.length), history.head) && same(file.read(history.upTo - history.tail.length, history.upTo), history.tail);
 }
 
 function take(session) {
@@ -40,14 +67,14 @@ function take(session) {
   if (day !== null) history.days.set(day, (history.days.get(day) || 0) + 1);
 }
 
-// Reads whole records of `bytes` from where the last read stopped, until
-// `deadline` (a performance.now() time) if one is given. True when done.
-function advance(bytes, deadline) {
-  if (bytes !== history.bytes) {
-    if (!sameStart(bytes, history.bytes, history.upTo)) history = emptyHistory();
-    history.bytes = bytes;
-  }
-  let at = history.upTo;
+// Reads whole records of `file` from where the last read stopped, until
+// `deadline` (a performance.now() time) if one is given. Returns what
+// follows the last whole record (a row without its line ending, or nothing).
+function advance(file, deadline) {
+  if (!stillGrowing(file)) history = emptyHistory();
+  const from = history.upTo;
+  const bytes = file.read(from, file.size);
+  let at = 0;
   let steps = 0;
   while (at < bytes.length) {
     const end = recordEnd(bytes, at);
@@ -62,28 +89,33 @@ function advance(bytes, deadline) {
     steps += 1;
     if (deadline !== undefined && steps % 64 === 0 && performance.now() >= deadline) break;
   }
-  history.upTo = at;
-  return at >= bytes.length || recordEnd(bytes, at) < 0;
+  history.upTo = from + at;
+  // Copies, so that a file read in place cannot change them under us.
+  history.head = file.read(0, Math.min(history.upTo, WINDOW)).slice();
+  history.tail = file.read(Math.max(0, history.upTo - WINDOW), history.upTo).slice();
+  const rest = bytes.subarray(at);
+  return { done: at >= bytes.length || recordEnd(bytes, at) < 0, rest };
 }
 
-// The sessions of `bytes` (the log file, or null), oldest first, how many
-// were completed, and how many began on each day (by day number). A last row without its line ending shows, but is read again
+// The sessions of `file` (the log file as {size, read(from, to)}, or null),
+// oldest first, how many were completed, and how many began on each day (by
+// day number). A last row without its line ending shows, but is read again
 // next time, when it may have grown.
-export function sessionHistory(bytes) {
-  if (!bytes || !bytes.length) {
+export function sessionHistory(file) {
+  if (!file || !file.size) {
     history = emptyHistory();
     return { sessions: [], completed: 0, days: new Map() };
   }
-  advance(bytes);
+  const { rest } = advance(file);
   const sessions = history.sessions;
-  const rest = history.upTo < bytes.length && history.read ? history.read(rowOf(bytes, history.upTo, bytes.length)) : null;
-  if (!rest) return { sessions, completed: history.completed, days: history.days };
+  const last = rest.length && history.read ? history.read(rowOf(rest, 0, rest.length)) : null;
+  if (!last) return { sessions, completed: history.completed, days: history.days };
   const days = new Map(history.days);
-  const day = dayNumber(rest.startedAt);
+  const day = dayNumber(last.startedAt);
   if (day !== null) days.set(day, (days.get(day) || 0) + 1);
   return {
-    sessions: sessions.concat([rest]),
-    completed: history.completed + (rest.status === STATUS.COMPLETED ? 1 : 0),
+    sessions: sessions.concat([last]),
+    completed: history.completed + (last.status === STATUS.COMPLETED ? 1 : 0),
     days,
   };
 }
@@ -107,9 +139,11 @@ function whenIdle(work) {
 // is idle, each in a task of its own.
 export function readHistoryAhead(bytes) {
   if (!bytes || !bytes.length) return;
+  const file = bytesFile(bytes);
   const slice = (budget) => {
-    if (history.bytes !== bytes && history.bytes.length) return;
-    if (!advance(bytes, performance.now() + budget)) whenIdle(slice);
+    // The view read the file meanwhile, and from further on.
+    if (history.upTo > bytes.length) return;
+    if (!advance(file, performance.now() + budget).done) whenIdle(slice);
   };
   whenIdle(slice);
 }

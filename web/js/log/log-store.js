@@ -237,6 +237,31 @@ export function buildLogFile() {
   }
 }
 
+// The log file to read a part at a time, without copying the whole:
+// {size, read(from, to)}, or null when there is none.
+export function logFileReader() {
+  const fs = gameFs();
+  const size = fs ? fileSize(LOG_PATH) : 0;
+  if (!size) return null;
+  return {
+    size,
+    read(from, to) {
+      const out = new Uint8Array(Math.max(0, to - from));
+      if (!out.length) return out;
+      let stream = null;
+      try {
+        stream = fs.open(LOG_PATH, 'r');
+        fs.read(stream, out, 0, out.length, from);
+      } catch (e) {
+        // a short read leaves zeros, which no log starts with: read afresh next time
+      } finally {
+        if (stream) fs.close(stream);
+      }
+      return out;
+    },
+  };
+}
+
 export function readLog() {
   const bytes = readFile(LOG_PATH);
   return bytes && bytes.length ? bytes : null;

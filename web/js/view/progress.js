@@ -8,7 +8,7 @@ import { onDraw } from './overlay.js';
 import { installSummary, offerSummary, showPane } from './summary.js';
 import { sessionLevels } from '../log/answer-store.js';
 import { sessionHistory } from '../log/history.js';
-import { readLog, refreshLog, storageLine } from '../log/log-store.js';
+import { logFileReader, readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
   $,
   armDialog,
@@ -44,7 +44,7 @@ let history = { sessions: [], completed: 0, days: new Map() };
 let shown = 0;
 
 function loadSessions() {
-  return sessionHistory(readLog());
+  return sessionHistory(logFileReader());
 }
 
 function part(tag, className, text) {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { dayNumber } from '../../js/log/facts.js';
-import { readHistoryAhead, sessionHistory } from '../../js/log/history.js';
+import { bytesFile, readHistoryAhead, sessionHistory } from '../../js/log/history.js';
 import { STATUS, parseSessions } from '../../js/log/sessions.js';
 
 const enc = (s) => new TextEncoder().encode(s);
@@ -39,7 +39,7 @@ test('a growing file read a piece at a time gives what reading it whole gives', 
     ['rebuilt without a status column', 'game,score\r\nvelnor,3\r\n'],
     ['back to the game header', HEADER + ROWS[1] + ROWS[3] + ROWS[4]],
   ];
-  for (const [name, text] of steps) assert.deepEqual(sessionHistory(text ? enc(text) : null), whole(text), name);
+  for (const [name, text] of steps) assert.deepEqual(sessionHistory(text ? bytesFile(enc(text)) : null), whole(text), name);
 });
 
 test('read ahead in slices, then looked at: the same sessions, and the file may have grown meanwhile', async () => {
@@ -48,8 +48,11 @@ test('read ahead in slices, then looked at: the same sessions, and the file may 
   readHistoryAhead(enc(many));
   await new Promise((resolve) => setTimeout(resolve, 0));
   const grown = many + ROWS[1];
-  const seen = sessionHistory(enc(grown));
+  const seen = sessionHistory(bytesFile(enc(grown)));
   assert.deepEqual(seen, whole(grown));
   assert.equal(seen.sessions.length, 3001);
   assert.equal(seen.completed, 601);
+  // Rebuilt under the page, with its last rows changed and one more: read afresh.
+  const rebuilt = many.slice(0, many.length - ROWS[0].length * 3) + ROWS[1] + ROWS[1] + ROWS[1] + ROWS[4];
+  assert.deepEqual(sessionHistory(bytesFile(enc(rebuilt))), whole(rebuilt));
 });
