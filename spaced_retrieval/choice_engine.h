@@ -255,6 +255,28 @@ class ChoiceGame {
         // Returns whether it ended in a wait that found no event.
         bool tick(int fps, std::vector<SDL_Event>* held = nullptr);
     } clock;
+
+    // What the state table and the frame step have made of the run so far.
+    const RunState& run_state() const { return run_; }
+    // The engine's parts, to read: none of them moves the run on.
+    const LevelManager* levels() const { return level_manager.get(); }
+    const LanguageManager* language() const { return language_manager.get(); }
+    const SessionLogger& session_log() const { return *session_logger; }
+    const AnswerLog& answers_log() const { return *answer_log; }
+    // The renderer, for a host that records its drawing instead (the overlay).
+    UIRenderer& renderer() { return *ui_renderer; }
+    // Sessions that a killed or crashed copy left become their rows now.
+    void recover_sessions() { session_logger->recover_at_start(); }
+    // Called with each finished session's row once it is stored.
+    void on_session_row(std::function<void(const FinishedRow&)> hook) {
+        session_logger->on_row_written = std::move(hook);
+    }
+    // Called with each answer's row once it is stored.
+    void on_answer_row(std::function<void(const WrittenAnswer&)> hook) {
+        answer_log->on_row_written = std::move(hook);
+    }
+
+  private:
     std::unique_ptr<LanguageManager> language_manager;
     std::unique_ptr<LevelManager> level_manager;
     std::unique_ptr<UIRenderer> ui_renderer;
@@ -262,10 +284,6 @@ class ChoiceGame {
     // Every answer, one row each, beside the session file.
     std::unique_ptr<AnswerLog> answer_log;
 
-    // What the state table and the frame step have made of the run so far.
-    const RunState& run_state() const { return run_; }
-
-  private:
     // The one seam through which tests set up a screen without playing to it.
     friend struct EngineSeam;
 

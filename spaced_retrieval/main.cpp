@@ -36,7 +36,7 @@ int run_native() {
         game = std::make_unique<Game>();
         // Sessions that a killed or crashed copy left become their rows
         // before anything else, and this one is kept as it runs.
-        game->session_logger->recover_at_start();
+        game->recover_sessions();
         // The display may go away under the game (the X server ends, the
         // user logs out): the session is still finished.
         install_display_loss_handler(
@@ -118,14 +118,14 @@ void run_web() {
         set_canvas_metrics_source([] { return browser_host_page().canvas_metrics(); });
         loop.game = std::make_unique<Game>();
         loop.overlay = apply_web_dom_overlay(*loop.game, "velnor_33");
-        loop.game->session_logger->on_row_written = [](const FinishedRow& row) {
+        loop.game->on_session_row([](const FinishedRow& row) {
             browser_host_page().session_row_written(
-                row.session_id, row.text, row.file == loop.game->session_logger->log_path());
-        };
-        loop.game->answer_log->on_row_written = [](const WrittenAnswer& row) {
+                row.session_id, row.text, row.file == loop.game->session_log().log_path());
+        });
+        loop.game->on_answer_row([](const WrittenAnswer& row) {
             browser_host_page().answer_row_written(row.session_id, row.number, row.text,
-                                                   row.file == loop.game->answer_log->log_path());
-        };
+                                                   row.file == loop.game->answers_log().log_path());
+        });
         register_web_session(*loop.game);
     } catch (...) {
         fail_web_loop(loop);

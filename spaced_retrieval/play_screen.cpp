@@ -277,7 +277,9 @@ void ChoiceGame::_draw_gameplay() {
         const std::string label = i < trial->options.size() ? trial->options[i] : std::string();
         draw_button(screen, rect, options.record_web_blocks ? std::string() : label, ui.font_medium,
                     COLORS.WHITE, COLORS.PANEL_BORDER, COLORS.BLACK);
-        _add_web_content_block(rect, label, block_style(FONT_SIZE_MEDIUM, 800, 14, 8, 1.15));
+        _add_web_content_block(rect, label,
+                               block_style(FONT_SIZE_MEDIUM, 800, L::OPTION_LABEL_PADDING_X,
+                                           L::OPTION_LABEL_PADDING_Y, L::OPTION_LABEL_LINE_HEIGHT));
     }
 
     if (!run_.option_rects.empty()) {

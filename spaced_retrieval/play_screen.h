@@ -28,6 +28,12 @@ inline constexpr int OPTION_GAP = 24;
 // Kept free below the option area when the button height is worked out.
 inline constexpr int OPTIONS_BOTTOM_ROOM = 64;
 inline constexpr int OPTION_MIN_HEIGHT = 88;
+// An option label's text block: the button's own padding and lines, which no
+// other text of the play screen has. The page learns the pair from the game
+// to tell the options from the other texts.
+inline constexpr int OPTION_LABEL_PADDING_X = 14;
+inline constexpr int OPTION_LABEL_PADDING_Y = 8;
+inline constexpr double OPTION_LABEL_LINE_HEIGHT = 1.15;
 inline constexpr int OPTION_MAX_HEIGHT = 126;
 // Below the last button at 900 high; the least room it may shrink to.
 inline constexpr int BOTTOM_MARGIN = 40;

@@ -70,8 +70,8 @@ std::vector<std::string> _license_lines(const std::string& text) {
 namespace {
 
 std::vector<std::string> guide_lines_of(const ChoiceGame& game) {
-    return game.language_manager ? _license_lines(game.language_manager->get_license_text())
-                                 : std::vector<std::string>{};
+    return game.language() != nullptr ? _license_lines(game.language()->get_license_text())
+                                      : std::vector<std::string>{};
 }
 
 }  // namespace
@@ -81,11 +81,11 @@ std::vector<std::string> guide_lines_of(const ChoiceGame& game) {
 std::string _safe_text(const std::optional<std::string>& value) { return value.value_or(""); }
 
 bool _safe_is_last(const ChoiceGame& game) {
-    if (!game.level_manager) {
+    if (game.levels() == nullptr) {
         return false;
     }
     try {
-        return game.level_manager->is_last_level();
+        return game.levels()->is_last_level();
     } catch (...) {
         return false;
     }
@@ -424,7 +424,7 @@ WebDomOverlay::WebDomOverlay(ChoiceGame& game_in, std::string bundle_in, HostPag
         capture.modal = _capture_game_complete(lines);
     };
     r.draw_license = [this](int) { capture.modal = _capture_license(guide_lines_of(game)); };
-    game.ui_renderer->replace(std::move(r));
+    game.renderer().replace(std::move(r));
     game.set_frame_host(this);
 }
 

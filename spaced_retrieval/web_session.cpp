@@ -207,7 +207,9 @@ std::optional<std::string> stopped_row(std::string_view checkpoint) {
 std::string page_facts() {
     std::ostringstream out;
     out << "{\"pressGuardFrames\":" << PRESS_GUARD_FRAMES << ",\"framesPerSecond\":" << FPS
-        << ",\"boardTop\":" << play_layout_values::BOARD_TOP << "}";
+        << ",\"boardTop\":" << play_layout_values::BOARD_TOP
+        << ",\"optionBlock\":{\"paddingX\":" << play_layout_values::OPTION_LABEL_PADDING_X
+        << ",\"lineHeight\":" << play_layout_values::OPTION_LABEL_LINE_HEIGHT << "}}";
     return out.str();
 }
 

@@ -24,8 +24,8 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now);
 std::optional<std::string> stopped_row(std::string_view checkpoint);
 
 // What the page needs of the game beyond the payload, as JSON: the press
-// guard in frames and the frame rate it counts in, and where the play
-// screen's board begins in canvas pixels.
+// guard in frames and the frame rate it counts in, where the play screen's
+// board begins in canvas pixels, and the style that marks an option label.
 std::string page_facts();
 
 // Finishes the running session as "stopped" (its row is the logger's, as on

@@ -52,11 +52,10 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_page_facts() {
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
     using namespace hwirodam;
     try {
-        if (registered_game == nullptr || !registered_game->session_logger) {
+        if (registered_game == nullptr) {
             return hand_out({});
         }
-        return hand_out(
-            session_checkpoint(*registered_game->session_logger, local_wall_clock_now()));
+        return hand_out(session_checkpoint(registered_game->session_log(), local_wall_clock_now()));
     } catch (...) {
         return hand_out({});
     }

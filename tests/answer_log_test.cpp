@@ -206,9 +206,9 @@ TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
     };
     std::vector<Asked> asked;
     // Right, wrong, in turn, through the whole first level.
-    const int trials = static_cast<int>(h.game->level_manager->trials.size());
+    const int trials = static_cast<int>(h.game->levels()->trials.size());
     for (int i = 0; i < trials; ++i) {
-        const Trial trial = *h.game->level_manager->get_current_trial();
+        const Trial trial = *h.game->levels()->get_current_trial();
         const bool right = i % 2 == 0;
         const int index = right ? h.correct_index() : h.wrong_index();
         asked.push_back({trial.is_target, trial.prompt,

@@ -21,6 +21,9 @@ namespace hwirodam {
 struct EngineSeam {
     static RunState& run(ChoiceGame& game) { return game.run_; }
     static void start_level(ChoiceGame& game, int level) { game.start_level(level); }
+    static std::unique_ptr<LevelManager>& level_manager(ChoiceGame& game) {
+        return game.level_manager;
+    }
 };
 
 }  // namespace hwirodam
@@ -71,7 +74,7 @@ class EngineHarness {
         settle();
     }
 
-    int correct_index() const { return game->level_manager->get_current_trial()->correct_index; }
+    int correct_index() const { return game->levels()->get_current_trial()->correct_index; }
     int wrong_index() const { return (correct_index() + 1) % 4; }
 
     // Answers the current trial by clicking an option, lets the feedback run
@@ -87,7 +90,7 @@ class EngineHarness {
     // Answers every trial of the current level; leaves the level-complete or
     // game-complete overlay showing.
     void play_level(bool correct = true) {
-        const int trials = static_cast<int>(game->level_manager->trials.size());
+        const int trials = static_cast<int>(game->levels()->trials.size());
         for (int i = 0; i < trials; ++i) {
             answer(correct);
         }

@@ -194,10 +194,10 @@ TEST(EngineFeedback, InputWaitsAndTheNextTrialFollowsAfter71Frames) {
         h.frame();
         ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK) << "frame " << i;
     }
-    EXPECT_EQ(h.game->level_manager->current_trial_index, 0);
+    EXPECT_EQ(h.game->levels()->current_trial_index, 0);
     h.frame();
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
-    EXPECT_EQ(h.game->level_manager->current_trial_index, 1);
+    EXPECT_EQ(h.game->levels()->current_trial_index, 1);
     EXPECT_EQ(h.game->run_state().total_trials, 1);
     EXPECT_EQ(h.game->run_state().feedback_timer, 0);
     EXPECT_EQ(h.game->run_state().keyboard_focus_index, 0)
@@ -243,7 +243,7 @@ TEST(EngineFeedback, EscapeLeavesAtOnceAndANewGameStartsFresh) {
     EXPECT_EQ(h.game->run_state().total_trials, 2);
     h.key(SDLK_SPACE);
     h.frame();
-    EXPECT_EQ(h.game->level_manager->current_level, 0);
+    EXPECT_EQ(h.game->levels()->current_level, 0);
     EXPECT_EQ(h.game->run_state().total_score, 0);
     EXPECT_EQ(h.game->run_state().total_trials, 0);
     EXPECT_TRUE(h.game->run_state().session_active);
@@ -323,7 +323,7 @@ TEST(EngineInput, HeldKeyAnswersOnce) {
     }
     EXPECT_EQ(h.game->run_state().total_trials, 1);
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
-    EXPECT_EQ(h.game->level_manager->current_trial_index, 1);
+    EXPECT_EQ(h.game->levels()->current_trial_index, 1);
 }
 
 TEST(EngineInput, TouchWithItsSyntheticMousePressCountsOnce) {
@@ -383,7 +383,7 @@ TEST(EngineInput, GuideScrollStaysWithinTheTextAndIsKeptAcrossVisits) {
 TEST(EngineInput, GuideKeysScrollAsTheWheelDoes) {
     EngineHarness probe(784, 560);
     const int end = probe.game->license_max_scroll();
-    const int page = probe.game->ui_renderer->license_visible_lines() - 1;
+    const int page = probe.game->renderer().license_visible_lines() - 1;
     ASSERT_GT(page, 1);
     ASSERT_GT(end, page + 1);
     struct Case {
@@ -440,7 +440,7 @@ TEST(EngineInput, GuideAtItsEndShowsItsLastLineLowInTheBand) {
         SDL_Surface* s = h.game->screen;
         const Uint32 background =
             SDL_MapRGB(s->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g, COLORS.BACKGROUND.b);
-        const int small = h.game->ui_renderer->small_line;
+        const int small = h.game->renderer().small_line;
         const int band_bottom = SCREEN_HEIGHT - 2 * small - 20;
         // The footer's row starts below the last line's; look above it.
         const int footer_top = SCREEN_HEIGHT - small / 2 - 16 - small / 2;
@@ -550,7 +550,7 @@ void reach_new_screen(EngineHarness& h, NewScreen screen) {
                 h.frame();
                 h.settle();
             }
-            const int trials = static_cast<int>(h.game->level_manager->trials.size());
+            const int trials = static_cast<int>(h.game->levels()->trials.size());
             for (int i = 0; i + 1 < trials; ++i) {
                 h.answer(true);
             }
@@ -606,7 +606,7 @@ struct Seen {
 };
 Seen seen(const EngineHarness& h) {
     return {h.game->run_state().state, h.game->level_study_active(),
-            h.game->run_state().total_trials, h.game->level_manager->current_level};
+            h.game->run_state().total_trials, h.game->levels()->current_level};
 }
 
 TEST(EnginePressGuard, APressMeantForTheLastScreenDoesNotActOnTheNext) {
@@ -703,7 +703,7 @@ TEST(EngineRun, AWholeCorrectRunEndsOn240Of240WithOneCompletedRow) {
     Lines shown;
     RendererReplacements capture;
     capture.draw_game_complete = [&](const Lines& lines) { shown = lines; };
-    h.game->ui_renderer->replace(capture);
+    h.game->renderer().replace(capture);
 
     h.start_and_pass_study();
     for (int level = 0; level < TOTAL_LEVELS; ++level) {
@@ -742,7 +742,7 @@ TEST(EngineRun, ARunWithWrongAnswersCountsEveryAnswer) {
     int given = 0;
     int right = 0;
     for (int level = 0; level < TOTAL_LEVELS; ++level) {
-        const int trials = static_cast<int>(h.game->level_manager->trials.size());
+        const int trials = static_cast<int>(h.game->levels()->trials.size());
         for (int t = 0; t < trials; ++t) {
             const bool correct = (given % 3) != 0;
             h.answer(correct);
@@ -773,7 +773,7 @@ TEST(EngineConstruction, WindowCarriesTheCaptionAndTheMeasuredSize) {
     EXPECT_EQ(h.game->screen->w, 1100);
     EXPECT_EQ(h.game->screen->h, 740);
     EXPECT_TRUE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_RESIZABLE);
-    EXPECT_EQ(h.game->session_logger->game_key, "velnor_33_spaced_retrieval");
+    EXPECT_EQ(h.game->session_log().game_key, "velnor_33_spaced_retrieval");
     EXPECT_EQ(h.game->params.OPTION_COLUMNS, 1);
 }
 
@@ -784,7 +784,7 @@ TEST(EngineConstruction, BaseEngineKeepsItsOwnParameters) {
     options.log_dir = logs.path();
     ChoiceGame engine(GameParams{}, options);
     EXPECT_STREQ(SDL_GetWindowTitle(engine.window.get()), "인지 훈련");
-    EXPECT_EQ(engine.session_logger->game_key, "choice_game");
+    EXPECT_EQ(engine.session_log().game_key, "choice_game");
 }
 
 TEST(EngineDrawing, EveryCallGoesThroughTheRenderer) {
@@ -802,7 +802,7 @@ TEST(EngineDrawing, EveryCallGoesThroughTheRenderer) {
     };
     r.draw_feedback = [&](const std::string& text, Color) { calls.push_back("toast|" + text); };
     r.draw_license = [&](int offset) { calls.push_back("license|" + std::to_string(offset)); };
-    h.game->ui_renderer->replace(r);
+    h.game->renderer().replace(r);
 
     h.frame();
     h.key(SDLK_i);
@@ -1241,7 +1241,7 @@ TEST(EngineStillScreen, EveryPresentedFrameOfALevelIsTheFullRedraw) {
     h.key(SDLK_SPACE);
     step();
     wait(PRESS_GUARD_FRAMES);
-    const int trials = static_cast<int>(h.game->level_manager->trials.size());
+    const int trials = static_cast<int>(h.game->levels()->trials.size());
     for (int i = 0; i < trials; ++i) {
         h.key(SDLK_DOWN);
         step();

@@ -118,7 +118,7 @@ TEST(PlayScreenLayout, AllFourOptionsFitEveryWindowTheGamePicks) {
                 }
             }
             // The prompt keeps room for two lines of the medium font.
-            EXPECT_GE(engine.run_state().prompt_rect.h, 2 * engine.ui_renderer->medium_line);
+            EXPECT_GE(engine.run_state().prompt_rect.h, 2 * engine.renderer().medium_line);
             EXPECT_GE(engine.run_state().prompt_rect.y, engine.run_state().board_rect.y);
             EXPECT_LE(engine.run_state().prompt_rect.bottom(),
                       engine.run_state().board_rect.bottom());
@@ -150,7 +150,7 @@ TEST(PlayScreenBlocks, TrialFrameRecordsPromptThenFourOptionsTheSizeOfTheirButto
     h.start_and_pass_study();
     h.frame();
     const auto blocks = h.game->_build_web_content_blocks();
-    const Trial trial = *h.game->level_manager->get_current_trial();
+    const Trial trial = *h.game->levels()->get_current_trial();
     ASSERT_EQ(blocks.size(), 5u);
     EXPECT_EQ(blocks[0].text, trial.prompt);
     EXPECT_EQ((Rect{blocks[0].x, blocks[0].y, blocks[0].w, blocks[0].h}),

@@ -82,7 +82,7 @@ class SceneDriver {
         }
     }
     void step() { game->step(FrameDraw::Skip); }
-    int correct() const { return game->level_manager->get_current_trial()->correct_index; }
+    int correct() const { return game->levels()->get_current_trial()->correct_index; }
 
     void answer_and_wait(bool right) {
         click_option(right ? correct() : (correct() + 1) % 4);
@@ -91,7 +91,7 @@ class SceneDriver {
         }
     }
     void play_level() {
-        const size_t trials = game->level_manager->trials.size();
+        const size_t trials = game->levels()->trials.size();
         for (size_t i = 0; i < trials; ++i) {
             answer_and_wait(i % 5 != 4);
         }

@@ -82,7 +82,7 @@ struct Browser {
         h.key(SDLK_SPACE);
         pass();
         settle();
-        const int trials = static_cast<int>(h.game->level_manager->trials.size());
+        const int trials = static_cast<int>(h.game->levels()->trials.size());
         for (int i = 0; i < trials; ++i) {
             h.click(h.game->run_state().option_rects[static_cast<size_t>(h.correct_index())]);
             passes(FEEDBACK_DURATION);
@@ -156,7 +156,7 @@ TEST(WebPayload, EachStateShowsWhatThePageNeeds) {
     EXPECT_EQ(p.modalTitle, "게임 안내");
     EXPECT_EQ(p.modalBody, "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.");
     // The page shows the guide's whole text, line by line as the game keeps it.
-    EXPECT_EQ(p.modalLines, _license_lines(b.h.game->language_manager->get_license_text()));
+    EXPECT_EQ(p.modalLines, _license_lines(b.h.game->language()->get_license_text()));
     ASSERT_GT(p.modalLines.size(), 10u);
     EXPECT_NE(std::find(p.modalLines.begin(), p.modalLines.end(), ""), p.modalLines.end())
         << "blank lines stay as gaps";
@@ -213,7 +213,7 @@ TEST(WebPayload, DefaultsWhenNothingWasCaptured) {
     EngineSeam::run(*b.h.game).state = GameState::LICENSE;
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalKicker, "GUIDE");
     EXPECT_EQ(_build_payload(*b.h.game, nullptr).modalLines,
-              _license_lines(b.h.game->language_manager->get_license_text()))
+              _license_lines(b.h.game->language()->get_license_text()))
         << "the default guide dialog carries the text too";
 
     // A toast or blocks captured outside the active states are not sent.
@@ -485,7 +485,7 @@ TEST(WebActions, StartAndNextWaitOutTheNewScreensPressGuard) {
         b.h.key(SDLK_SPACE);
         b.pass();
         b.settle();
-        const int trials = static_cast<int>(b.h.game->level_manager->trials.size());
+        const int trials = static_cast<int>(b.h.game->levels()->trials.size());
         for (int i = 0; i < trials; ++i) {
             b.h.click(b.h.game->run_state().option_rects[static_cast<size_t>(b.h.correct_index())]);
             b.passes(i + 1 < trials ? FEEDBACK_DURATION + PRESS_GUARD_FRAMES : FEEDBACK_DURATION);
@@ -519,7 +519,7 @@ TEST(WebActions, StartResetsTheRunAndOpensASession) {
     EXPECT_EQ(b.h.game->run_state().license_scroll_offset, 0);
     EXPECT_TRUE(b.h.game->run_state().summary_lines.empty());
     EXPECT_TRUE(b.h.game->run_state().session_active);
-    EXPECT_EQ(b.h.game->level_manager->current_level, 0);
+    EXPECT_EQ(b.h.game->levels()->current_level, 0);
 }
 
 TEST(WebActions, NextThenMenuQueuedOnLevelComplete) {
@@ -529,7 +529,7 @@ TEST(WebActions, NextThenMenuQueuedOnLevelComplete) {
     b.page.actions.push_back("menu");
     b.pass();
     EXPECT_EQ(b.h.game->run_state().state, GameState::PLAYING);
-    EXPECT_EQ(b.h.game->level_manager->current_level, 1);
+    EXPECT_EQ(b.h.game->levels()->current_level, 1);
     b.pass();
     EXPECT_EQ(b.h.game->run_state().state, GameState::PLAYING)
         << "menu is not honoured while playing";
@@ -551,7 +551,7 @@ TEST(WebActions, MenuAfterLevelCompleteThenStartOpensANewSession) {
     b.page.actions.push_back("start");
     b.pass();
     EXPECT_EQ(b.h.game->run_state().total_trials, 0);
-    EXPECT_EQ(b.h.game->level_manager->current_level, 0);
+    EXPECT_EQ(b.h.game->levels()->current_level, 0);
     b.settle();
     b.h.key(SDLK_SPACE);
     b.pass();
@@ -571,7 +571,7 @@ TEST(WebActions, MenuAfterLevelCompleteThenStartOpensANewSession) {
 TEST(WebActions, NextOnTheLastLevelCompletesTheRunOnce) {
     Browser b;
     b.to_level_complete();
-    b.h.game->level_manager->current_level = TOTAL_LEVELS - 1;
+    EngineSeam::level_manager(*b.h.game)->current_level = TOTAL_LEVELS - 1;
     b.page.actions.push_back("next");
     b.pass();
     EXPECT_EQ(b.h.game->run_state().state, GameState::GAME_COMPLETE);
@@ -624,13 +624,13 @@ TEST(WebOverlay, NativeBuildIsLeftUnchanged) {
 
 TEST(WebOverlay, SafeIsLast) {
     Browser b;
-    b.h.game->level_manager->current_level = 18;
+    EngineSeam::level_manager(*b.h.game)->current_level = 18;
     EXPECT_FALSE(_safe_is_last(*b.h.game));
-    b.h.game->level_manager->current_level = 19;
+    EngineSeam::level_manager(*b.h.game)->current_level = 19;
     EXPECT_TRUE(_safe_is_last(*b.h.game));
-    auto keep = std::move(b.h.game->level_manager);
+    auto keep = std::move(EngineSeam::level_manager(*b.h.game));
     EXPECT_FALSE(_safe_is_last(*b.h.game));
-    b.h.game->level_manager = std::move(keep);
+    EngineSeam::level_manager(*b.h.game) = std::move(keep);
 }
 
 }  // namespace

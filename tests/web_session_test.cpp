@@ -5,6 +5,7 @@
 #include "web_session.h"
 #include "engine_harness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -192,7 +193,7 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
         } else if (session) {
             h.start_and_pass_study();
             if (c.whole_level) {
-                trials = static_cast<int>(h.game->level_manager->trials.size());
+                trials = static_cast<int>(h.game->levels()->trials.size());
                 h.play_level(true);
                 ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
             } else {
@@ -244,11 +245,47 @@ TEST(PageFacts, AreTheGamesOwnNumbersAsJson) {
     const std::string out = run_python(
         "import json, sys\n"
         "f = json.load(open(sys.argv[1], encoding='ascii'))\n"
-        "print(sorted(f), f['pressGuardFrames'], f['framesPerSecond'], f['boardTop'])\n",
+        "o = f['optionBlock']\n"
+        "print(sorted(f), f['pressGuardFrames'], f['framesPerSecond'], f['boardTop'],\n"
+        "      sorted(o), o['paddingX'], repr(o['lineHeight']))\n",
         {(dir.path() / "facts.json").string()});
-    EXPECT_EQ(out, "['boardTop', 'framesPerSecond', 'pressGuardFrames'] " +
+    EXPECT_EQ(out, "['boardTop', 'framesPerSecond', 'optionBlock', 'pressGuardFrames'] " +
                        std::to_string(PRESS_GUARD_FRAMES) + " " + std::to_string(FPS) + " " +
-                       std::to_string(play_layout_values::BOARD_TOP) + "\n");
+                       std::to_string(play_layout_values::BOARD_TOP) +
+                       " ['lineHeight', 'paddingX'] " +
+                       std::to_string(play_layout_values::OPTION_LABEL_PADDING_X) + " 1.15\n");
+}
+
+// The page tells the options from the other texts by the style the game
+// names: on every screen with text blocks, exactly the option labels carry it.
+TEST(PageFacts, OnlyOptionLabelsCarryTheOptionStyle) {
+    for (const bool study : {true, false}) {
+        SCOPED_TRACE(study ? "study screen" : "trial");
+        EngineHarness h(1440, 900, true);
+        if (study) {
+            h.key(SDLK_RETURN);
+        } else {
+            h.start_and_pass_study();
+        }
+        h.frame();
+        const auto blocks = h.game->_build_web_content_blocks();
+        ASSERT_FALSE(blocks.empty());
+        size_t options = 0;
+        for (const WebContentBlock& b : blocks) {
+            const StyleValue* px = b.find("paddingX");
+            const StyleValue* lh = b.find("lineHeight");
+            ASSERT_TRUE(px != nullptr && lh != nullptr) << b.text;
+            const bool styled = px->i == play_layout_values::OPTION_LABEL_PADDING_X &&
+                                lh->f == play_layout_values::OPTION_LABEL_LINE_HEIGHT;
+            const Rect rect{b.x, b.y, b.w, b.h};
+            const auto& rects = h.game->run_state().option_rects;
+            const bool option =
+                !study && std::find(rects.begin(), rects.end(), rect) != rects.end();
+            EXPECT_EQ(styled, option) << b.text;
+            options += option ? 1 : 0;
+        }
+        EXPECT_EQ(options, study ? 0u : h.game->run_state().option_rects.size());
+    }
 }
 
 }  // namespace

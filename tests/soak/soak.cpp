@@ -135,7 +135,7 @@ struct Snapshot {
         s.focus = g.run_state().keyboard_focus_index;
         s.scroll = g.run_state().license_scroll_offset;
         s.study_index = g.run_state().study_index;
-        s.level = g.level_manager->current_level;
+        s.level = g.levels()->current_level;
         s.feedback_timer = g.run_state().feedback_timer;
         s.option_count = g.run_state().option_rects.size();
         return s;
@@ -476,7 +476,7 @@ class Soak {
                 case Kind::ClickCorrect:
                 case Kind::FingerCorrect:
                     if (answering()) {
-                        const auto trial = game_->level_manager->get_current_trial();
+                        const auto trial = game_->levels()->get_current_trial();
                         const int c = trial ? trial->correct_index : -1;
                         if (c >= 0 &&
                             static_cast<size_t>(c) < game_->run_state().option_rects.size()) {

@@ -141,7 +141,8 @@ test("the page reads the status column in the game's own words, and its numbers 
     const names = await page.evaluate(() => window.Module.hwirodamSession.statuses());
     assert.deepEqual(names, Object.values(STATUS));
     const facts = await page.evaluate(() => JSON.parse(window.Module.hwirodamSession.pageFacts()));
-    assert.deepEqual(Object.keys(facts).sort(), ['boardTop', 'framesPerSecond', 'pressGuardFrames']);
+    assert.deepEqual(Object.keys(facts).sort(), ['boardTop', 'framesPerSecond', 'optionBlock', 'pressGuardFrames']);
+    assert.deepEqual(Object.keys(facts.optionBlock).sort(), ['lineHeight', 'paddingX']);
     assert.ok(facts.pressGuardFrames > 0 && facts.framesPerSecond > 0 && facts.boardTop > 0, JSON.stringify(facts));
     assert.deepEqual(problems, []);
   } finally {

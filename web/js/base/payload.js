@@ -21,12 +21,11 @@ export const BLOCK_DEFAULTS = Object.freeze({
   lineHeight: 1.25,
 });
 
-// Option labels carry the button's own style: tighter padding and lines.
-// No other text block of the play screen has this pair.
-export const OPTION_BLOCK_STYLE = Object.freeze({ paddingX: 14, lineHeight: 1.15 });
-
+// Option labels carry the button's own style, which no other text block of
+// the play screen has: the game names the pair (its page facts' optionBlock),
+// and a block read with it knows whether it is an option.
 export function isOptionBlock(b) {
-  return b.paddingX === OPTION_BLOCK_STYLE.paddingX && b.lineHeight === OPTION_BLOCK_STYLE.lineHeight;
+  return b.option === true;
 }
 
 export function text(value) {
@@ -42,8 +41,8 @@ export function finite(value, fallback) {
   return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 }
 
-export function blockOf(raw) {
-  return {
+export function blockOf(raw, optionStyle = null) {
+  const block = {
     x: finite(raw.x, 0),
     y: finite(raw.y, 0),
     w: Math.max(0, finite(raw.w, 0)),
@@ -56,9 +55,11 @@ export function blockOf(raw) {
     paddingY: Math.max(0, finite(raw.paddingY, 0)),
     lineHeight: Math.max(0.5, finite(raw.lineHeight, BLOCK_DEFAULTS.lineHeight)),
   };
+  block.option = Boolean(optionStyle) && block.paddingX === optionStyle.paddingX && block.lineHeight === optionStyle.lineHeight;
+  return block;
 }
 
-export function viewOf(raw) {
+export function viewOf(raw, optionStyle = null) {
   const blocks = Array.isArray(raw.contentBlocks) ? raw.contentBlocks : [];
   return {
     menuVisible: raw.menuVisible === true,
@@ -68,7 +69,7 @@ export function viewOf(raw) {
     leftLines: textList(raw.leftLines),
     rightLines: textList(raw.rightLines),
     centerLine: text(raw.centerLine),
-    contentBlocks: blocks.filter((b) => b && typeof b === 'object').map(blockOf),
+    contentBlocks: blocks.filter((b) => b && typeof b === 'object').map((b) => blockOf(b, optionStyle)),
     toastText: text(raw.toastText),
     modalKicker: text(raw.modalKicker),
     modalTitle: text(raw.modalTitle),
@@ -83,7 +84,7 @@ export function viewOf(raw) {
 
 // The view a payload text describes, or null when it is not a JSON object:
 // a broken text leaves the page as it was.
-export function readPayload(json) {
+export function readPayload(json, optionStyle = null) {
   let raw;
   try {
     raw = JSON.parse(String(json));
@@ -91,7 +92,7 @@ export function readPayload(json) {
     return null;
   }
   if (!raw || typeof raw !== 'object') return null;
-  return viewOf(raw);
+  return viewOf(raw, optionStyle);
 }
 
 // A dialog covers the menu and play; a failed start covers everything.

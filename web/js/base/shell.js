@@ -139,7 +139,8 @@ export function settleFocus() {
 let facts = null;
 
 // The game's numbers the page needs beyond the payload (its bridge's
-// pageFacts): the press guard in frames, its frame rate, the board's top.
+// pageFacts): the press guard in frames, its frame rate, the board's top and
+// the style of an option label ({paddingX, lineHeight}).
 // null until the game's code is loaded.
 export function gameFacts() {
   if (facts) return facts;
@@ -147,7 +148,15 @@ export function gameFacts() {
   if (!bridge || typeof bridge.pageFacts !== 'function') return null;
   try {
     const read = JSON.parse(bridge.pageFacts());
-    if (Number.isFinite(read.pressGuardFrames) && read.framesPerSecond > 0 && Number.isFinite(read.boardTop)) {
+    const option = read.optionBlock;
+    if (
+      Number.isFinite(read.pressGuardFrames) &&
+      read.framesPerSecond > 0 &&
+      Number.isFinite(read.boardTop) &&
+      option &&
+      Number.isFinite(option.paddingX) &&
+      Number.isFinite(option.lineHeight)
+    ) {
       facts = Object.freeze(read);
     }
   } catch (e) {

@@ -305,7 +305,7 @@ export function installOverlay() {
       return actions.length ? actions.shift() : undefined;
     },
     setState(json) {
-      const next = readPayload(json);
+      const next = readPayload(json, gameFacts()?.optionBlock);
       if (next) render(next);
     },
     focusCanvas() {

@@ -4,10 +4,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { columnPlan, readingOrder } from '../../js/view/column.js';
 import { READABLE_SCALE, wantsColumn } from '../../js/view/overlay.js';
-import { OPTION_BLOCK_STYLE } from '../../js/base/payload.js';
 
 const text = (t, y, x = 160) => ({ text: t, x, y, w: 1120, h: 80, paddingX: 16, lineHeight: 1.25 });
-const option = (t, y) => ({ ...text(t, y), ...OPTION_BLOCK_STYLE });
+const option = (t, y) => ({ ...text(t, y), option: true });
 
 test('upright and too small for the canvas: the column; otherwise the canvas', () => {
   const scale = (w, h) => Math.min(w / 1440, h / 900);

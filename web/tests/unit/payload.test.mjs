@@ -1,10 +1,8 @@
 // The page's reading of the game's payload: broken or hostile payloads give a
-// safe view, and the option style the page matches on is the one the game sends.
+// safe view, and a block is an option exactly when it carries the option
+// style the game names.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import {
   BLOCK_DEFAULTS,
   SCREEN,
@@ -14,7 +12,6 @@ import {
   screenOf,
 } from '../../js/base/payload.js';
 
-const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 
 test('texts that are not a JSON object leave the page as it was', () => {
   for (const json of ['', '{', 'null', '42', '"menu"', 'true', undefined, '{"menuVisible": tru}']) {
@@ -48,29 +45,24 @@ test('content blocks: junk entries dropped, sizes and styles kept within bounds'
     }),
   );
   assert.deepEqual(view.contentBlocks, [
-    { x: 10, y: 20, w: 0, h: 30, text: '사과', fontSize: 1, fontWeight: BLOCK_DEFAULTS.fontWeight, color: BLOCK_DEFAULTS.color, paddingX: 0, paddingY: 0, lineHeight: 0.5 },
-    { x: 0, y: 0, w: 0, h: 0, text: '5', fontSize: BLOCK_DEFAULTS.fontSize, fontWeight: BLOCK_DEFAULTS.fontWeight, color: BLOCK_DEFAULTS.color, paddingX: 0, paddingY: 0, lineHeight: BLOCK_DEFAULTS.lineHeight },
+    { x: 10, y: 20, w: 0, h: 30, text: '사과', fontSize: 1, fontWeight: BLOCK_DEFAULTS.fontWeight, color: BLOCK_DEFAULTS.color, paddingX: 0, paddingY: 0, lineHeight: 0.5, option: false },
+    { x: 0, y: 0, w: 0, h: 0, text: '5', fontSize: BLOCK_DEFAULTS.fontSize, fontWeight: BLOCK_DEFAULTS.fontWeight, color: BLOCK_DEFAULTS.color, paddingX: 0, paddingY: 0, lineHeight: BLOCK_DEFAULTS.lineHeight, option: false },
   ]);
 });
 
-// The game's own calls of block_style(font size, weight, padding x, padding y, line height),
-// wherever in the game's sources the play screen records its texts.
-function gameBlockStyles() {
-  const dir = path.join(REPO_ROOT, 'spaced_retrieval');
-  const source = fs
-    .readdirSync(dir)
-    .filter((name) => name.endsWith('.cpp'))
-    .map((name) => fs.readFileSync(path.join(dir, name), 'utf8'))
-    .join('\n');
-  const calls = [...source.matchAll(/_add_web_content_block\(rect,\s*(\w+),\s*block_style\([^,]+,[^,]+,\s*(\d+),\s*(\d+),\s*([\d.]+)\)\)/g)];
-  return calls.map((m) => ({ text: m[1], paddingX: Number(m[2]), paddingY: Number(m[3]), lineHeight: Number(m[4]) }));
-}
-
-test('exactly the option labels the game records carry the option style', () => {
-  const styles = gameBlockStyles();
-  assert.ok(styles.some((s) => s.text === 'label') && styles.some((s) => s.text !== 'label'), 'option labels and other texts found');
-  for (const style of styles) {
-    assert.equal(isOptionBlock(style), style.text === 'label', JSON.stringify(style));
+test('a block is an option exactly when it carries the style the game names', () => {
+  const style = { paddingX: 14, lineHeight: 1.15 };
+  const cases = [
+    ['the option style', { paddingX: 14, lineHeight: 1.15 }, style, true],
+    ['another padding', { paddingX: 12, lineHeight: 1.15 }, style, false],
+    ['another line height', { paddingX: 14, lineHeight: 1.25 }, style, false],
+    ['no style given: the defaults', {}, style, false],
+    ['before the game named its style', { paddingX: 14, lineHeight: 1.15 }, null, false],
+    ['a style the game names anew', { paddingX: 20, lineHeight: 1.3 }, { paddingX: 20, lineHeight: 1.3 }, true],
+  ];
+  for (const [name, block, optionStyle, option] of cases) {
+    const view = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [{ text: 'x', ...block }] }), optionStyle);
+    assert.equal(isOptionBlock(view.contentBlocks[0]), option, name);
   }
 });
 

@@ -2,11 +2,13 @@
 // one utterance per change, the toast first, then a dialog, then the play texts.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { OPTION_BLOCK_STYLE, readPayload } from '../../js/base/payload.js';
+import { readPayload } from '../../js/base/payload.js';
 import { blocksSpeech, playerCaused, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/view/speech.js';
 
 const hint = (text) => ({ text, paddingX: 16, lineHeight: 1.25 });
-const option = (text) => ({ text, ...OPTION_BLOCK_STYLE });
+// An option label's style as the game names it (its page facts' optionBlock).
+const OPTION_STYLE = { paddingX: 14, lineHeight: 1.15 };
+const option = (text) => ({ text, ...OPTION_STYLE, option: true });
 
 test('lines end as sentences and scores read as words', () => {
   const cases = [
@@ -38,7 +40,7 @@ test('each part of a view says only what is on screen', () => {
     }),
   );
   assert.deepEqual(viewSpeech(view), { toast: '', dialog: '단계를 마쳤습니다. 맞힌 답 4개 중 3개.', blocks: '' });
-  const play = readPayload(JSON.stringify({ hudVisible: true, modalTitle: '숨은 제목', contentBlocks: [hint('외워 두세요')] }));
+  const play = readPayload(JSON.stringify({ hudVisible: true, modalTitle: '숨은 제목', contentBlocks: [hint('외워 두세요')] }), OPTION_STYLE);
   assert.deepEqual(viewSpeech(play), { toast: '', dialog: '', blocks: '외워 두세요.' });
 });
 
@@ -55,11 +57,11 @@ test('one utterance per change, and nothing said twice', () => {
 });
 
 test('what follows the feedback waits for it; what the player brings about cuts it short', () => {
-  const trial = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [hint('무엇을 외웠나요?'), option('사과')] }));
+  const trial = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [hint('무엇을 외웠나요?'), option('사과')] }), OPTION_STYLE);
   const feedback = { ...trial, toastText: '맞았습니다.' };
-  const next = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [hint('다음 질문?'), option('배')] }));
-  const dialog = readPayload(JSON.stringify({ modalVisible: true, modalTitle: '단계를 마쳤습니다', modalLines: ['이번 단계 점수 6 / 6'] }));
-  const menu = readPayload(JSON.stringify({ menuVisible: true }));
+  const next = readPayload(JSON.stringify({ hudVisible: true, contentBlocks: [hint('다음 질문?'), option('배')] }), OPTION_STYLE);
+  const dialog = readPayload(JSON.stringify({ modalVisible: true, modalTitle: '단계를 마쳤습니다', modalLines: ['이번 단계 점수 6 / 6'] }), OPTION_STYLE);
+  const menu = readPayload(JSON.stringify({ menuVisible: true }), OPTION_STYLE);
   const none = { toast: '', dialog: '', blocks: '' };
   const cases = [
     ['the first view', none, null, trial, '무엇을 외웠나요? 1번, 사과.', true],

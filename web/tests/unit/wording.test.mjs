@@ -7,7 +7,11 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { KEY_WORDS, TOUCH_WORDING, touchText, touchView } from '../../js/view/wording.js';
-import { OPTION_BLOCK_STYLE, readPayload } from '../../js/base/payload.js';
+import { readPayload } from '../../js/base/payload.js';
+
+// An option label's style as the game names it (its page facts' optionBlock).
+const OPTION_STYLE = { paddingX: 14, lineHeight: 1.15 };
+
 
 const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 
@@ -45,10 +49,11 @@ test('a view in touch wording: dialog body, lines and text blocks; other texts a
       modalLines: ['- 다 보셨으면 화면을 누르거나 스페이스를 누르세요.', '이번 단계 점수 6 / 6'],
       contentBlocks: [
         { text: '다 외우셨으면 화면을 누르거나 스페이스를 누르세요.' },
-        { text: '스페이스', ...OPTION_BLOCK_STYLE },
+        { text: '스페이스', ...OPTION_STYLE },
       ],
       modalTitle: '단계를 마쳤습니다',
     }),
+    OPTION_STYLE,
   );
   const touch = touchView(view);
   assert.equal(touch.modalBody, '다음 단계 버튼을 누르면 계속 진행합니다.');
