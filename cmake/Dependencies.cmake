@@ -46,3 +46,27 @@ else()
         platform_exit_posix.cpp)
   endif()
 endif()
+
+# Replacing the family's facts file whole differs by system too.
+if(WIN32)
+  set(HWIRODAM_STORE_SOURCES family_store_files_windows.cpp)
+else()
+  set(HWIRODAM_STORE_SOURCES family_store_files_posix.cpp)
+endif()
+
+# nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds
+# (mingw-w64, Emscripten) use the same headers through a folder of their own
+# in the build tree, so the host's other headers stay off their path.
+find_path(HWIRODAM_JSON_INCLUDE_DIR nlohmann/json.hpp
+  HINTS /usr/include NO_CMAKE_FIND_ROOT_PATH)
+if(NOT HWIRODAM_JSON_INCLUDE_DIR)
+  message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev")
+endif()
+add_library(hwirodam_json INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+  set(_json_copy "${CMAKE_BINARY_DIR}/json-include")
+  file(COPY "${HWIRODAM_JSON_INCLUDE_DIR}/nlohmann" DESTINATION "${_json_copy}")
+  target_include_directories(hwirodam_json SYSTEM INTERFACE "${_json_copy}")
+else()
+  target_include_directories(hwirodam_json SYSTEM INTERFACE "${HWIRODAM_JSON_INCLUDE_DIR}")
+endif()

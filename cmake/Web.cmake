@@ -130,6 +130,20 @@ function(_hwirodam_web_setup)
       VERBATIM)
     list(APPEND _page_outputs "${output}")
   endforeach()
+  # The research basis the guide links to, as a page every browser opens
+  # (Debian's python3-markdown; the system Python has it).
+  set(_research "${HWIRODAM_BIN_DIR}/research.html")
+  set(_research_python python3)
+  if(EXISTS /usr/bin/python3)
+    set(_research_python /usr/bin/python3)
+  endif()
+  add_custom_command(OUTPUT "${_research}"
+    COMMAND "${_research_python}" "${CMAKE_SOURCE_DIR}/packaging/research_page.py"
+            "${CMAKE_SOURCE_DIR}/RESEARCH_BASIS.md" "${_research}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/RESEARCH_BASIS.md" "${CMAKE_SOURCE_DIR}/packaging/research_page.py"
+    COMMENT "Making research.html from RESEARCH_BASIS.md"
+    VERBATIM)
+  list(APPEND _page_outputs "${_research}")
   add_custom_target(hwirodam_web_page ALL DEPENDS ${_page_outputs})
   add_dependencies(hwirodam hwirodam_web_page)
 endfunction()

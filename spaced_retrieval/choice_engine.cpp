@@ -412,6 +412,31 @@ bool ChoiceGame::host_stop() {
     return running;
 }
 
+bool ChoiceGame::start_family_game(std::vector<FactEntry> facts) {
+    if (facts.empty()) {
+        return false;
+    }
+    family_facts_ = std::move(facts);
+    const bool taken = _dispatch({Input::FamilyStart});
+    family_facts_.clear();
+    return taken;
+}
+
+void ChoiceGame::_start_family_game() {
+    level_manager = std::make_unique<LevelManager>(family_facts_, FILLERS, random_engine());
+    family_game_ = true;
+    run_.total_score = 0;
+    run_.total_trials = 0;
+    start_level(0);
+}
+
+void ChoiceGame::_use_built_in_facts() {
+    if (family_game_) {
+        level_manager = std::make_unique<LevelManager>();
+        family_game_ = false;
+    }
+}
+
 void ChoiceGame::end_session() { _dispatch({Input::Exit}); }
 
 bool ChoiceGame::presses_guarded() const {
@@ -435,6 +460,7 @@ void ChoiceGame::_leave_play() {
 }
 
 void ChoiceGame::_page_reset_run() {
+    _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
     run_.license_scroll_offset = 0;
@@ -514,6 +540,9 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
             } else if (page_press && input == Input::PageStart) {
                 _page_reset_run();
                 start_level(0);
+                taken = true;
+            } else if (input == Input::FamilyStart) {
+                _start_family_game();
                 taken = true;
             }
             break;
@@ -692,6 +721,7 @@ void ChoiceGame::start_level(int level_index) {
 }
 
 void ChoiceGame::_start_new_game() {
+    _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
     start_level(0);
@@ -755,6 +785,7 @@ void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool corre
     answer.level = level_manager->current_level + 1;
     answer.trial = level_manager->current_trial_index + 1;
     answer.is_target = trial.is_target;
+    answer.facts = family_game_ ? FactSet::Family : FactSet::BuiltIn;
     answer.question = trial.prompt;
     if (option_index >= 0 && option_index < static_cast<int>(trial.options.size())) {
         answer.chosen = trial.options[static_cast<std::size_t>(option_index)];

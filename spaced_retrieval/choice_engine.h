@@ -208,6 +208,10 @@ class ChoiceGame {
     // The host ends the running session as "stopped" and leaves a level for
     // the menu; true when a session was running.
     bool host_stop();
+    // From the menu, a new game whose levels are drawn from the family's own
+    // facts with the built-in fillers, gaps and screens; true when started.
+    // The menu's own new game goes back to the built-in facts.
+    bool start_family_game(std::vector<FactEntry> facts);
     // The program is ending (the window closed, a signal, the display gone,
     // the final clean-up): the running session is finished as "stopped".
     void end_session();
@@ -302,8 +306,9 @@ class ChoiceGame {
         PageStart,
         PageNext,
         PageMenu,
-        HostStop,  // the page is going away, or another window took over
-        Exit,      // the program ends
+        HostStop,     // the page is going away, or another window took over
+        Exit,         // the program ends
+        FamilyStart,  // a new game of the family's facts
     };
     struct InputEvent {
         Input input;
@@ -317,6 +322,7 @@ class ChoiceGame {
     // The state table's moves.
     void start_level(int level_index);
     void _start_new_game();
+    void _start_family_game();
     void _go_next_level();
     void _advance_study();
     void _prepare_trial();
@@ -334,6 +340,8 @@ class ChoiceGame {
     void _page_advance_level();
     void _scroll_license(long long lines);
     void _toggle_fullscreen();
+    // The built-in facts again after a family game.
+    void _use_built_in_facts();
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
@@ -343,6 +351,10 @@ class ChoiceGame {
 
     // The study screen's fitted line font, kept while its size stays the same.
     std::optional<Font> study_line_font_;
+    // The levels come from the family's facts, not the built-in ones.
+    bool family_game_ = false;
+    // The facts of the family game being started.
+    std::vector<FactEntry> family_facts_;
     long long menu_note_serial_ = -1;
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.

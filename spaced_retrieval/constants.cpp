@@ -4,17 +4,22 @@
 
 namespace hwirodam {
 
-void init_display_constants(int width, int height) {
-    auto scaled = [height](int floor_value, double factor) {
+FontSizes font_sizes_for(int screen_height) {
+    auto scaled = [screen_height](int floor_value, double factor) {
         // Truncating the floating-point product keeps the sizes the game was tuned with.
-        return std::max(floor_value, static_cast<int>(static_cast<double>(height) * factor));
+        return std::max(floor_value, static_cast<int>(static_cast<double>(screen_height) * factor));
     };
+    return FontSizes{scaled(52, 0.075), scaled(38, 0.055), scaled(28, 0.038)};
+}
+
+void init_display_constants(int width, int height) {
+    const FontSizes sizes = font_sizes_for(height);
     detail::DisplayValues& values = detail::display_values;
     values.screen_width = width;
     values.screen_height = height;
-    values.font_size_large = scaled(52, 0.075);
-    values.font_size_medium = scaled(38, 0.055);
-    values.font_size_small = scaled(28, 0.038);
+    values.font_size_large = sizes.large;
+    values.font_size_medium = sizes.medium;
+    values.font_size_small = sizes.small;
 }
 
 std::string_view state_name(GameState state) {

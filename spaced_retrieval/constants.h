@@ -39,6 +39,14 @@ inline const int& FONT_SIZE_SMALL = detail::display_values.font_size_small;
 // Fixes the screen size and derives the three font sizes from its height.
 void init_display_constants(int width, int height);
 
+struct FontSizes {
+    int large = 0;
+    int medium = 0;
+    int small = 0;
+};
+// The three font sizes a window of this height gets.
+FontSizes font_sizes_for(int screen_height);
+
 struct Palette {
     Color WHITE;
     Color BLACK;

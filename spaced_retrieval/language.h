@@ -4,6 +4,8 @@
 //   with the study screen's title and reminder in levels.cpp, which builds
 //   the screens and has no catalogue at hand (the content floor stays free
 //   of the engine's objects);
+// - the family templates' names and the wrong answers they suggest, in
+//   family_facts.cpp beside the sentences they write;
 // - the score lines, built with their numbers in choice_engine.cpp;
 // - the browser dialogs' titles, bodies and button labels, which exist only
 //   in the browser build, in web_dom_overlay.cpp.

@@ -2,21 +2,23 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace hwirodam {
 
 namespace {
 
-std::size_t random_index(std::size_t count) {
+std::size_t random_index(std::size_t count, std::mt19937_64& engine) {
     std::uniform_int_distribution<std::size_t> pick(0, count - 1);
-    return pick(random_engine());
+    return pick(engine);
 }
 
 // `count` distinct elements (all of them if there are fewer), in random order:
 // a partial Fisher-Yates shuffle over the indexes.
 template <typename T>
-std::vector<T> random_sample(const std::vector<T>& items, std::size_t count) {
+std::vector<T> random_sample(const std::vector<T>& items, std::size_t count,
+                             std::mt19937_64& engine) {
     count = std::min(count, items.size());
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -24,15 +26,15 @@ std::vector<T> random_sample(const std::vector<T>& items, std::size_t count) {
     drawn.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uniform_int_distribution<std::size_t> pick(i, order.size() - 1);
-        std::swap(order[i], order[pick(random_engine())]);
+        std::swap(order[i], order[pick(engine)]);
         drawn.push_back(items[order[i]]);
     }
     return drawn;
 }
 
 template <typename T>
-void random_shuffle(std::vector<T>& items) {
-    std::shuffle(items.begin(), items.end(), random_engine());
+void random_shuffle(std::vector<T>& items, std::mt19937_64& engine) {
+    std::shuffle(items.begin(), items.end(), engine);
 }
 
 const std::string STUDY_TITLE = "이것을 외워 두세요";
@@ -60,10 +62,16 @@ LevelConfig get_level_config(int level_index) {
 
 std::vector<std::string> _build_options(const std::string& answer,
                                         const std::vector<std::string>& wrong) {
+    return _build_options(answer, wrong, random_engine());
+}
+
+std::vector<std::string> _build_options(const std::string& answer,
+                                        const std::vector<std::string>& wrong,
+                                        std::mt19937_64& engine) {
     std::vector<std::string> options =
-        random_sample(wrong, static_cast<std::size_t>(OPTION_COUNT - 1));
+        random_sample(wrong, static_cast<std::size_t>(OPTION_COUNT - 1), engine);
     options.push_back(answer);
-    random_shuffle(options);
+    random_shuffle(options, engine);
     return options;
 }
 
@@ -78,13 +86,21 @@ std::mt19937_64& random_engine() {
     return engine;
 }
 
+LevelManager::LevelManager() : LevelManager(FACTS, FILLERS, random_engine()) {}
+
+LevelManager::LevelManager(std::vector<FactEntry> facts, std::vector<FillerEntry> fillers,
+                           std::mt19937_64& engine)
+    : facts_(std::move(facts)), fillers_(std::move(fillers)), engine_(&engine) {
+    if (facts_.empty()) throw std::invalid_argument("LevelManager needs at least one fact");
+}
+
 void LevelManager::start_level(int level_index) {
     current_level = level_index;
     current_trial_index = 0;
     score = 0;
 
     const LevelConfig config = get_level_config(level_index);
-    const FactEntry& chosen = FACTS[random_index(FACTS.size())];
+    const FactEntry& chosen = facts_[random_index(facts_.size(), *engine_)];
     fact = chosen;
 
     study_screens.clear();
@@ -92,7 +108,7 @@ void LevelManager::start_level(int level_index) {
 
     const int filler_slots = std::accumulate(config.gaps.begin(), config.gaps.end(), 0);
     const std::vector<FillerEntry> drawn =
-        random_sample(FILLERS, static_cast<std::size_t>(filler_slots));
+        random_sample(fillers_, static_cast<std::size_t>(filler_slots), *engine_);
 
     trials.clear();
     std::size_t cursor = 0;
@@ -101,10 +117,10 @@ void LevelManager::start_level(int level_index) {
             if (cursor >= drawn.size()) continue;
             const FillerEntry& filler = drawn[cursor++];
             trials.emplace_back(filler.question, filler.answer,
-                                _build_options(filler.answer, filler.wrong), false);
+                                _build_options(filler.answer, filler.wrong, *engine_), false);
         }
         trials.emplace_back(chosen.question, chosen.answer,
-                            _build_options(chosen.answer, chosen.wrong), true);
+                            _build_options(chosen.answer, chosen.wrong, *engine_), true);
     }
     current_trial = trials.front();
 }

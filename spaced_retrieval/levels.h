@@ -44,14 +44,27 @@ struct LevelInfo {
 };
 
 LevelConfig get_level_config(int level_index);
-std::vector<std::string> _build_options(const std::string& answer,
-                                        const std::vector<std::string>& wrong);
-
 // The one process-wide generator, seeded from std::random_device.
 std::mt19937_64& random_engine();
 
+std::vector<std::string> _build_options(const std::string& answer,
+                                        const std::vector<std::string>& wrong);
+// The same with the given generator.
+std::vector<std::string> _build_options(const std::string& answer,
+                                        const std::vector<std::string>& wrong,
+                                        std::mt19937_64& engine);
+
 class LevelManager {
   public:
+    // The game's own run: the built-in FACTS and FILLERS, drawn with the
+    // process-wide generator.
+    LevelManager();
+    // Levels drawn from the given tables with `engine`, which must outlive
+    // the manager. Throws std::invalid_argument when `facts` is empty: a
+    // level without a fact to memorise is no level.
+    LevelManager(std::vector<FactEntry> facts, std::vector<FillerEntry> fillers,
+                 std::mt19937_64& engine);
+
     void start_level(int level_index);
     std::optional<Trial> get_current_trial() const;
     bool check_answer(int option_index);
@@ -67,6 +80,11 @@ class LevelManager {
     std::optional<Trial> current_trial;
     std::vector<StudyScreen> study_screens;
     std::optional<FactEntry> fact;
+
+  private:
+    std::vector<FactEntry> facts_;
+    std::vector<FillerEntry> fillers_;
+    std::mt19937_64* engine_;
 };
 
 }  // namespace hwirodam

@@ -1,5 +1,7 @@
 #include "platform_utils.h"
 
+#include "../shared/user_data_dir.h"
+
 #include "../shared/shared_session_logger.h"
 #include "../shared/utf8.h"
 #include "constants.h"
@@ -149,7 +151,8 @@ std::pair<int, int> get_optimal_screen_size(const DesktopQuery& query,
     }
     // 64-bit so that no reported size can overflow the subtraction.
     long long w = std::clamp(static_cast<long long>(desktop_w) - 60, 1100LL, 1440LL);
-    long long h = std::clamp(static_cast<long long>(desktop_h) - 90, 740LL, 900LL);
+    long long h = std::clamp(static_cast<long long>(desktop_h) - 90, 740LL,
+                             static_cast<long long>(MAX_SCREEN_HEIGHT));
     if (area && area->w > 0 && area->h > 0) {
         // The title bar and the close button stay on the desktop.
         w = std::min(w, static_cast<long long>(area->w) - WINDOW_FRAME_WIDTH);
@@ -243,6 +246,18 @@ fs::path session_log_dir() {
         return fs::path();
     }
     return default_session_log_dir();
+#endif
+}
+
+std::optional<fs::path> family_facts_file() {
+#if defined(__EMSCRIPTEN__)
+    return std::nullopt;
+#else
+    const std::optional<fs::path> data = user_data_dir(PROGRAM_FOLDER);
+    if (!data) {
+        return std::nullopt;
+    }
+    return *data / "family" / "family_facts.json";
 #endif
 }
 

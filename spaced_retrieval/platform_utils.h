@@ -50,6 +50,8 @@ inline constexpr int WINDOW_TITLE_HEIGHT = 32;
 // The smallest window the game picks: its screens are laid out to fit it.
 inline constexpr int MIN_SCREEN_WIDTH = 780;
 inline constexpr int MIN_SCREEN_HEIGHT = 560;
+// The tallest it picks, whose fonts are the largest.
+inline constexpr int MAX_SCREEN_HEIGHT = 900;
 
 // Desktop less (60, 90), clamped to 1100..1440 x 740..900, then made small
 // enough that the window with its frame fits the usable area (never below
@@ -85,6 +87,12 @@ inline constexpr const char* PROGRAM_FOLDER = "hwirodam";
 // packaged, the per-user data directory (Linux, macOS) or the program's
 // folder (Windows); /session_logs in the browser.
 std::filesystem::path session_log_dir();
+// The family's facts file, in the per-user data folder in every native run
+// (a development tree included: the facts are private, never in the
+// sources); the folder is made when the first fact is stored. Nothing when
+// the system names no such folder, and in the browser, where the page
+// keeps them.
+std::optional<std::filesystem::path> family_facts_file();
 
 extern const std::string FONT_RELATIVE_PATH;  // assets/fonts/malgun.ttf
 

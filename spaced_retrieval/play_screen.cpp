@@ -6,6 +6,7 @@
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
 #include "choice_engine.h"
+#include "levels.h"
 #include "platform_utils.h"
 
 #include <SDL_image.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 
 namespace hwirodam {
 
@@ -89,6 +91,82 @@ PlayLayout play_layout(int width, int height, int option_count, int columns, int
             Rect{bx + c * (button_w + gap), first_top + r * (button_h + gap), button_w, button_h});
     }
     return layout;
+}
+
+StudyLayout study_layout(int screen_height, int board_x, int board_w, int medium_font_size,
+                         int small_font_size, bool has_title, int picture_h, int line_count) {
+    const int TL = static_cast<int>(medium_font_size * L::STUDY_ROW_FONT_FACTOR);
+    StudyLayout out;
+    out.board = Rect{board_x, L::BOARD_TOP, board_w,
+                     screen_height - L::BOARD_TOP - L::STUDY_BOARD_BOTTOM_ROOM};
+    const Rect& board = out.board;
+    const int used = L::STUDY_FIXED_ROOM + (has_title ? TL : 0) +
+                     (picture_h > 0 ? picture_h + L::STUDY_PICTURE_GAP : 0);
+    const int room = board.h - used;
+
+    out.line_size = medium_font_size;
+    out.line_step = TL + L::STUDY_ROW_EXTRA;
+    if (line_count > 0 && out.line_step * line_count > room) {
+        // Rounded down, also when the room is negative.
+        const int per_line = static_cast<int>(std::floor(static_cast<double>(room) / line_count));
+        out.line_step =
+            std::max(static_cast<int>(small_font_size * L::STUDY_MIN_STEP_FONT_FACTOR), per_line);
+        out.line_size =
+            std::max(small_font_size, static_cast<int>(out.line_step / L::STUDY_STEP_PER_SIZE));
+    }
+
+    int y = board.y + L::STUDY_CONTENT_TOP;
+    if (has_title) {
+        out.title_row =
+            Rect{board.x + L::STUDY_TITLE_INSET, y, board.w - 2 * L::STUDY_TITLE_INSET, TL};
+        y = out.title_row.bottom() + L::STUDY_TITLE_GAP;
+    }
+    out.picture_top = y;
+    if (picture_h > 0) y += picture_h + L::STUDY_PICTURE_GAP;
+    out.lines_top = y;
+    out.line_x = board.x + L::STUDY_LINE_INSET;
+    out.line_w = board.w - 2 * L::STUDY_LINE_INSET;
+    return out;
+}
+
+FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int medium_line) {
+    const FontSizes sizes = font_sizes_for(height);
+    const PlayLayout play =
+        play_layout(width, height, OPTION_COUNT, option_columns, sizes.medium, medium_line);
+    // The study screen as the generator builds it, for any fact: the
+    // sentence first, then the rows until the next text.
+    std::mt19937_64 engine(0);
+    LevelManager probe({FactEntry{"-", "-", "-", {}}}, {}, engine);
+    probe.start_level(0);
+    const StudyScreen& screen = probe.study_screens.front();
+    int rows = 1;
+    while (rows < static_cast<int>(screen.lines.size()) &&
+           screen.lines[static_cast<std::size_t>(rows)].empty()) {
+        ++rows;
+    }
+    const StudyLayout study =
+        study_layout(height, play.board.x, play.board.w, sizes.medium, sizes.small,
+                     !screen.title.empty(), 0, static_cast<int>(screen.lines.size()));
+
+    FactFitBoxes boxes;
+    boxes.sentence_font_size = study.line_size;
+    boxes.sentence_width = study.line_w;
+    boxes.sentence_row_height = study.line_step;
+    boxes.sentence_rows = rows;
+    boxes.medium_font_size = sizes.medium;
+    boxes.prompt_width = play.prompt.w;
+    boxes.prompt_lines = L::PROMPT_LINES;
+    boxes.option_width = play.options.empty() ? 0 : play.options.front().w;
+    return boxes;
+}
+
+std::vector<FactFitBoxes> fact_fit_windows(int option_columns) {
+    std::vector<FactFitBoxes> windows;
+    for (int height : {MIN_SCREEN_HEIGHT, MAX_SCREEN_HEIGHT}) {
+        const int medium_line = load_ui_font(font_sizes_for(height).medium).line_size();
+        windows.push_back(fact_fit_boxes(MIN_SCREEN_WIDTH, height, option_columns, medium_line));
+    }
+    return windows;
 }
 
 // ---- Content blocks and colours ---------------------------------------------
@@ -297,8 +375,6 @@ const Font& ChoiceGame::_study_line_font(int size) {
 }
 
 void ChoiceGame::_draw_study_screen() {
-    const int H = SCREEN_HEIGHT;
-    const int TL = static_cast<int>(FONT_SIZE_MEDIUM * L::STUDY_ROW_FONT_FACTOR);
     const int HL = static_cast<int>(FONT_SIZE_SMALL * L::HINT_FONT_FACTOR);
     const StudyScreen& study = run_.study_screens[static_cast<size_t>(run_.study_index)];
     const LevelInfo info = level_manager->get_level_info();
@@ -310,45 +386,28 @@ void ChoiceGame::_draw_study_screen() {
                     Lines{std::to_string(run_.study_index + 1) + " / " +
                           std::to_string(run_.study_screens.size())});
 
-    const Rect board{run_.board_rect.x, L::BOARD_TOP, run_.board_rect.w,
-                     H - L::BOARD_TOP - L::STUDY_BOARD_BOTTOM_ROOM};
-    draw_panel(screen, board, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
-
     SDL_Surface* icon =
         study.image.empty() ? nullptr : load_icon(study.image, L::STUDY_PICTURE_MAX);
-    const int used = L::STUDY_FIXED_ROOM + (study.title.empty() ? 0 : TL) +
-                     (icon != nullptr ? icon->h + L::STUDY_PICTURE_GAP : 0);
-    const int room = board.h - used;
+    const StudyLayout layout = study_layout(
+        SCREEN_HEIGHT, run_.board_rect.x, run_.board_rect.w, FONT_SIZE_MEDIUM, FONT_SIZE_SMALL,
+        !study.title.empty(), icon != nullptr ? icon->h : 0, static_cast<int>(study.lines.size()));
+    const Rect& board = layout.board;
+    draw_panel(screen, board, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
 
-    int line_size = FONT_SIZE_MEDIUM;
-    int line_step = TL + L::STUDY_ROW_EXTRA;
-    const int count = static_cast<int>(study.lines.size());
-    if (count > 0 && line_step * count > room) {
-        // Rounded down, also when the room is negative.
-        const int per_line = static_cast<int>(std::floor(static_cast<double>(room) / count));
-        line_step =
-            std::max(static_cast<int>(FONT_SIZE_SMALL * L::STUDY_MIN_STEP_FONT_FACTOR), per_line);
-        line_size = std::max(FONT_SIZE_SMALL, static_cast<int>(line_step / L::STUDY_STEP_PER_SIZE));
-    }
-    const Font& line_font = _study_line_font(line_size);
-
-    int y = board.y + L::STUDY_CONTENT_TOP;
+    const Font& line_font = _study_line_font(layout.line_size);
     if (!study.title.empty()) {
-        const Rect row{board.x + L::STUDY_TITLE_INSET, y, board.w - 2 * L::STUDY_TITLE_INSET, TL};
-        _draw_center_text(row, study.title, ui.font_medium, FONT_SIZE_MEDIUM, 800);
-        y = row.bottom() + L::STUDY_TITLE_GAP;
+        _draw_center_text(layout.title_row, study.title, ui.font_medium, FONT_SIZE_MEDIUM, 800);
     }
     if (icon != nullptr) {
-        blit_at(screen, icon, board.centerx() - icon->w / 2, y);
-        y += icon->h + L::STUDY_PICTURE_GAP;
+        blit_at(screen, icon, board.centerx() - icon->w / 2, layout.picture_top);
     }
+    int y = layout.lines_top;
     for (const std::string& line : study.lines) {
-        const Rect row{board.x + L::STUDY_LINE_INSET, y, board.w - 2 * L::STUDY_LINE_INSET,
-                       line_step};
+        const Rect row{layout.line_x, y, layout.line_w, layout.line_step};
         if (!line.empty()) {
-            _draw_center_text(row, line, line_font, line_size, 800);
+            _draw_center_text(row, line, line_font, layout.line_size, 800);
         }
-        y += line_step;
+        y += layout.line_step;
     }
     const Rect hint{board.x, board.bottom() + L::STUDY_HINT_TOP_GAP, board.w, HL};
     _draw_center_text(hint, lang.get_text("study_continue"), ui.font_small, FONT_SIZE_SMALL, 700);

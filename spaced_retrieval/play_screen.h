@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../shared/types.h"
+#include "fact_fit.h"
 
 #include <vector>
 
@@ -82,5 +83,29 @@ struct PlayLayout {
 // inside the window with room to spare.
 PlayLayout play_layout(int width, int height, int option_count, int columns, int medium_font_size,
                        int prompt_line);
+
+// The level's study screen on the trial board's columns: its board, the
+// title's row, and the rows of its lines with the font size they are drawn
+// in, which shrinks when many lines would not fit.
+struct StudyLayout {
+    Rect board;
+    Rect title_row;  // nothing when there is no title
+    int picture_top = 0;
+    int lines_top = 0;
+    int line_x = 0;
+    int line_w = 0;
+    int line_step = 0;
+    int line_size = 0;
+};
+StudyLayout study_layout(int screen_height, int board_x, int board_w, int medium_font_size,
+                         int small_font_size, bool has_title, int picture_h, int line_count);
+
+// The room a family fact's texts get on a window of this size, laid out as
+// the study screen and the trial screen lay them out. `medium_line` is the
+// line size of the medium font at that height.
+FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int medium_line);
+// The windows a fact must fit: the narrowest the game picks, at the lowest
+// height and at the tallest (whose fonts are the largest).
+std::vector<FactFitBoxes> fact_fit_windows(int option_columns);
 
 }  // namespace hwirodam

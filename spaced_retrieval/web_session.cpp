@@ -215,4 +215,16 @@ std::string page_facts() {
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
 
+int keyboard_focus(const ChoiceGame& game) {
+    const RunState& run = game.run_state();
+    const bool on_trial = (run.state == GameState::PLAYING || run.state == GameState::FEEDBACK) &&
+                          !run.study_phase && !game.level_study_active() &&
+                          !run.option_rects.empty();
+    if (!on_trial || run.keyboard_focus_index < 0 ||
+        run.keyboard_focus_index >= static_cast<int>(run.option_rects.size())) {
+        return -1;
+    }
+    return run.keyboard_focus_index;
+}
+
 }  // namespace hwirodam

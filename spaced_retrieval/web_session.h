@@ -32,6 +32,11 @@ std::string page_facts();
 // Escape) and leaves the level for the menu. False when no session ran.
 bool stop_session(ChoiceGame& game);
 
+// The option the game's keyboard focus ring is on, for the page to mirror on
+// its own option buttons; -1 while no options are on screen (menu, study
+// screen, dialogs).
+int keyboard_focus(const ChoiceGame& game);
+
 // Gives the page its handle on `game`. In the browser build the page reaches
 // these operations as Module.hwirodamSession; natively there is no page.
 void register_web_session(ChoiceGame& game);

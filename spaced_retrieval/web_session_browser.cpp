@@ -70,6 +70,11 @@ EMSCRIPTEN_KEEPALIVE int hwirodam_session_stop() {
     }
 }
 
+EMSCRIPTEN_KEEPALIVE int hwirodam_session_focus() {
+    using namespace hwirodam;
+    return registered_game != nullptr ? keyboard_focus(*registered_game) : -1;
+}
+
 // Takes the checkpoint text the page allocated with _malloc, and frees it.
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_stopped_row(char* checkpoint) {
     using namespace hwirodam;
@@ -102,6 +107,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
         checkpoint: function() { return UTF8ToString(_hwirodam_session_checkpoint()); },
         // Finishes the running session as "stopped"; true when one ran.
         stop: function() { return _hwirodam_session_stop() !== 0; },
+        // The option under the game's focus ring, -1 while none is shown.
+        focus: function() { return _hwirodam_session_focus(); },
         // The "stopped" row for a checkpoint, "" for text that is none.
         stoppedRow: function(text) {
             var size = lengthBytesUTF8(text) + 1;

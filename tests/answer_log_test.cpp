@@ -3,6 +3,7 @@
 // played game writing one row per answer, joined to its session's row.
 #include "answer_log.h"
 #include "engine_harness.h"
+#include "family_facts.h"
 #include "pending_rows.h"
 #include "test_support.h"
 
@@ -193,60 +194,84 @@ TEST(AnswerLogFile, ALogThatTakesNoRowNowKeepsItWaitingInOrder) {
     EXPECT_TRUE(pending.rows().empty());
 }
 
-// A played game: right and wrong answers, fillers and the fact's askings,
-// each one row, joined to the session's row by its started_at.
-TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
-    test::EngineHarness h;
-    h.start_and_pass_study();
-    struct Asked {
-        bool target;
-        std::string question;
-        std::string chosen;
-        bool correct;
-    };
-    std::vector<Asked> asked;
-    // Right, wrong, in turn, through the whole first level.
-    const int trials = static_cast<int>(h.game->levels()->trials.size());
-    for (int i = 0; i < trials; ++i) {
-        const Trial trial = *h.game->levels()->get_current_trial();
-        const bool right = i % 2 == 0;
-        const int index = right ? h.correct_index() : h.wrong_index();
-        asked.push_back({trial.is_target, trial.prompt,
-                         trial.options.at(static_cast<std::size_t>(index)), right});
-        h.answer(right);
-    }
-    // The level-complete overlay: the program's end finishes the session.
-    h.game->end_session();
+FamilyFact family_medicine() {
+    FamilyFact fact = fill_template(FactKind::MEDICINE_TIME, "약", "아침 아홉 시");
+    fact.wrong = {"점심 열두 시", "저녁 일곱 시", "밤 열 시"};
+    return fact;
+}
 
-    const fs::path file = h.log_file().parent_path() / "velnor_33_spaced_retrieval_answers.csv";
-    const Rows rows = python_rows(file);
-    ASSERT_EQ(rows.size(), asked.size() + 1);
-    EXPECT_EQ(rows[0], split(HEADER.substr(0, HEADER.size() - 2), ','));
-    const auto sessions = h.rows();
-    ASSERT_EQ(sessions.size(), 1U);
-    int fillers = 0;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const auto& r = rows[i + 1];
-        const Asked& a = asked[i];
-        ASSERT_EQ(r.size(), 11U) << i;
-        EXPECT_EQ(r[0], sessions[0][2]) << "joined to its session by started_at";
-        EXPECT_EQ(r[1].size(), 19U) << r[1];
-        EXPECT_EQ(r[2], "1");
-        EXPECT_EQ(r[3], std::to_string(i + 1));
-        EXPECT_EQ(r[4], a.target ? "target" : "filler");
-        EXPECT_EQ(r[5], "built_in");
-        EXPECT_EQ(r[6], a.question);
-        EXPECT_EQ(r[7], a.chosen);
-        EXPECT_EQ(r[8], a.correct ? "1" : "0");
-        // Level 1 asks after 0, 1 and 2 fillers.
-        EXPECT_EQ(r[9], a.target ? std::to_string(fillers) : "") << i;
-        fillers = a.target ? 0 : fillers + 1;
-        // Presses count only after the guard: the answer came after it.
-        EXPECT_GE(std::stoll(r[10]), frames_to_ms(PRESS_GUARD_FRAMES, FPS)) << i;
-        EXPECT_LT(std::stoll(r[10]), 5000) << i;
+// A played level, of the game's own facts and of the family's: right and
+// wrong answers, fillers and the fact's askings, each one row, joined to the
+// session's row by its started_at.
+TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
+    for (const bool family : {false, true}) {
+        SCOPED_TRACE(family ? "the family's facts" : "the game's own facts");
+        test::EngineHarness h;
+        if (family) {
+            h.frame();
+            ASSERT_TRUE(h.game->start_family_game(to_fact_table({family_medicine()})));
+            h.frame();
+            h.settle();
+            h.key(SDLK_SPACE);
+            h.frame();
+            h.settle();
+        } else {
+            h.start_and_pass_study();
+        }
+        struct Asked {
+            bool target;
+            std::string question;
+            std::string chosen;
+            bool correct;
+        };
+        std::vector<Asked> asked;
+        // Right, wrong, in turn, through the whole first level.
+        const int trials = static_cast<int>(h.game->levels()->trials.size());
+        for (int i = 0; i < trials; ++i) {
+            const Trial trial = *h.game->levels()->get_current_trial();
+            const bool right = i % 2 == 0;
+            const int index = right ? h.correct_index() : h.wrong_index();
+            asked.push_back({trial.is_target, trial.prompt,
+                             trial.options.at(static_cast<std::size_t>(index)), right});
+            h.answer(right);
+        }
+        // The level-complete overlay: the program's end finishes the session.
+        h.game->end_session();
+
+        const fs::path file = h.log_file().parent_path() / "velnor_33_spaced_retrieval_answers.csv";
+        const Rows rows = python_rows(file);
+        ASSERT_EQ(rows.size(), asked.size() + 1);
+        EXPECT_EQ(rows[0], split(HEADER.substr(0, HEADER.size() - 2), ','));
+        const auto sessions = h.rows();
+        ASSERT_EQ(sessions.size(), 1U);
+        int fillers = 0;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const auto& r = rows[i + 1];
+            const Asked& a = asked[i];
+            ASSERT_EQ(r.size(), 11U) << i;
+            EXPECT_EQ(r[0], sessions[0][2]) << "joined to its session by started_at";
+            EXPECT_EQ(r[1].size(), 19U) << r[1];
+            EXPECT_EQ(r[2], "1");
+            EXPECT_EQ(r[3], std::to_string(i + 1));
+            EXPECT_EQ(r[4], a.target ? "target" : "filler");
+            EXPECT_EQ(r[5], family ? "family" : "built_in");
+            EXPECT_EQ(r[6], a.question);
+            EXPECT_EQ(r[7], a.chosen);
+            EXPECT_EQ(r[8], a.correct ? "1" : "0");
+            // Level 1 asks after 0, 1 and 2 fillers.
+            EXPECT_EQ(r[9], a.target ? std::to_string(fillers) : "") << i;
+            fillers = a.target ? 0 : fillers + 1;
+            // Presses count only after the guard: the answer came after it.
+            EXPECT_GE(std::stoll(r[10]), frames_to_ms(PRESS_GUARD_FRAMES, FPS)) << i;
+            EXPECT_LT(std::stoll(r[10]), 5000) << i;
+        }
+        const std::vector<std::string> gaps = {rows[1][9], rows[3][9], rows[6][9]};
+        EXPECT_EQ(gaps, (std::vector<std::string>{"0", "1", "2"}));
+        if (family) {
+            EXPECT_EQ(rows[1][7], asked[0].chosen);
+            EXPECT_EQ(rows[1][6], family_medicine().question);
+        }
     }
-    const std::vector<std::string> gaps = {rows[1][9], rows[3][9], rows[6][9]};
-    EXPECT_EQ(gaps, (std::vector<std::string>{"0", "1", "2"}));
 }
 
 }  // namespace

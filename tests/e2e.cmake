@@ -11,3 +11,11 @@ set_tests_properties(e2e_native_exits PROPERTIES TIMEOUT 300)
 # The browser build's error path, in a build of its own made for this test.
 add_test(NAME web_fault_browser COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/e2e/web_fault_browser")
 set_tests_properties(web_fault_browser PROPERTIES RESOURCE_LOCK hwirodam_web_tree TIMEOUT 1200)
+
+# Hangul typed into a caregiver's text field by xdotool, ending in a stored fact.
+add_executable(hwirodam_type_fact "${CMAKE_CURRENT_SOURCE_DIR}/e2e/type_fact.cpp")
+target_link_libraries(hwirodam_type_fact PRIVATE hwirodam_presentation)
+add_test(NAME e2e_native_typing
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_typing.py"
+          $<TARGET_FILE:hwirodam_type_fact>)
+set_tests_properties(e2e_native_typing PROPERTIES TIMEOUT 300)

@@ -263,6 +263,17 @@ TEST_F(ResourcePaths, DevelopmentTreeIsTheDirectoryOfThePrograms) {
         fs::equivalent(session_log_dir().parent_path(), fs::path(HWIRODAM_SOURCE_ROOT) / "shared"));
 }
 
+// The facts are private: always the user's own data folder, never the
+// sources, even when run from a development tree.
+TEST_F(ResourcePaths, FamilyFactsLiveInThePerUserDataFolder) {
+    EnvGuard xdg("XDG_DATA_HOME");
+    TempDir home;
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    const std::optional<fs::path> file = family_facts_file();
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(*file, home.path() / "hwirodam" / "family" / "family_facts.json");
+}
+
 TEST_F(ResourcePaths, JoinsWithTheBaseWhetherOrNotTheFileExists) {
     EXPECT_EQ(FONT_RELATIVE_PATH, "assets/fonts/malgun.ttf");
     TempDir base;

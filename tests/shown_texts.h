@@ -3,6 +3,7 @@
 #pragma once
 
 #include "constants.h"
+#include "family_facts.h"
 #include "language.h"
 #include "levels.h"
 
@@ -95,6 +96,16 @@ inline std::vector<ShownText> shown_texts() {
         texts.push_back({"FILLERS answer", f.answer});
         for (const auto& w : f.wrong) {
             texts.push_back({"FILLERS wrong", w});
+        }
+    }
+    // What the family templates write and suggest.
+    for (const FactTemplate& t : FACT_TEMPLATES) {
+        texts.push_back({"FACT_TEMPLATES name", t.name});
+        const FamilyFact filled = fill_template(t.kind, t.subject, "");
+        texts.push_back({"FACT_TEMPLATES fact", filled.fact});
+        texts.push_back({"FACT_TEMPLATES question", filled.question});
+        for (const std::string& s : suggestion_list(t.kind)) {
+            texts.push_back({"FACT_TEMPLATES suggestion", s});
         }
     }
     // The study screens and trials as the generator hands them out.

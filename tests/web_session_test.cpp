@@ -231,6 +231,42 @@ TEST(StopSession, WritesTheGamesOwnRowOnceAndShowsTheMenu) {
     }
 }
 
+// The page mirrors the game's focus ring on its own option buttons: the
+// ring's option on a trial (moved by the arrow keys, kept through the
+// feedback), and none where no options are shown.
+TEST(KeyboardFocus, IsTheRingsOptionOnATrialAndNoneElsewhere) {
+    EngineHarness h;
+    EXPECT_EQ(keyboard_focus(*h.game), -1) << "the menu";
+    h.key(SDLK_RETURN);
+    h.frame();
+    h.settle();
+    EXPECT_EQ(keyboard_focus(*h.game), -1) << "the study screen";
+    h.key(SDLK_SPACE);
+    h.frame();
+    h.settle();
+    ASSERT_EQ(h.game->run_state().option_rects.size(), 4U);
+    struct Step {
+        SDL_Keycode key;
+        int focus;
+    };
+    const std::vector<Step> steps = {{SDLK_DOWN, 1}, {SDLK_DOWN, 2}, {SDLK_UP, 1}};
+    EXPECT_EQ(keyboard_focus(*h.game), h.game->run_state().keyboard_focus_index)
+        << "the first trial";
+    for (const auto& step : steps) {
+        h.key(step.key);
+        h.frame();
+        EXPECT_EQ(keyboard_focus(*h.game), h.game->run_state().keyboard_focus_index);
+        EXPECT_EQ(keyboard_focus(*h.game), step.focus);
+    }
+    h.key(SDLK_RETURN);
+    h.frame();
+    ASSERT_EQ(h.game->run_state().state, GameState::FEEDBACK);
+    EXPECT_EQ(keyboard_focus(*h.game), 1) << "the answer's option through the feedback";
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    EXPECT_EQ(keyboard_focus(*h.game), -1) << "back on the menu";
+}
+
 }  // namespace
 }  // namespace hwirodam::test
 

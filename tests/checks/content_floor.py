@@ -19,7 +19,8 @@ import tempfile
 # (name, unit whose flags are used, probe text, compiles?)
 CASES = [
     ("content headers", "spaced_retrieval/levels.cpp",
-     '#include "levels.h"\n#include "language.h"\n#include "constants.h"\n#include "types.h"\n', True),
+     '#include "levels.h"\n#include "language.h"\n#include "constants.h"\n#include "types.h"\n'
+     '#include "family_facts.h"\n#include "caregiver_pin.h"\n#include "family_store.h"\n', True),
     ("SDL itself", "spaced_retrieval/levels.cpp", "#include <SDL.h>\n", False),
     ("SDL_ttf", "spaced_retrieval/levels.cpp", "#include <SDL_ttf.h>\n", False),
     ("a floor-1 drawing header", "spaced_retrieval/levels.cpp", '#include "../shared/font.h"\n', False),

@@ -33,19 +33,28 @@ FLOOR_ROWS = [
         ("spaced_retrieval/game", "this game's parameters"),
         ("spaced_retrieval/test_faults*", "the failure tests' F9, on or off"),
     ]),
-    (3, "presentation", "floors 1–2", "`ui_test`, `platform_utils_test`, `font_*_test`", [
+    (3, "presentation", "floors 1–2",
+     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/ui_font", "the font chain"),
-        ("spaced_retrieval/platform_utils", "display metrics, resource paths, pointer mapping"),
+        ("spaced_retrieval/platform_utils",
+         "display metrics, resource paths, pointer mapping, the family facts file's place"),
+        ("spaced_retrieval/fact_fit", "whether a family fact fits the screens, measured"),
+        ("spaced_retrieval/text_field", "a typed line with the input method's composition"),
         ("spaced_retrieval/platform_paths_*", "per system"),
         ("spaced_retrieval/system_font_*", "per system"),
         ("spaced_retrieval/platform_exit*", "per system"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
-     "`levels_test`, `language_test`, `constants_test`", [
+     "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
+     "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
+        ("spaced_retrieval/family_facts", "the family's facts: record, templates, checks"),
+        ("spaced_retrieval/caregiver_pin", "the caregiver's number as a salted hash"),
+        ("spaced_retrieval/caregiver_gate", "the number chosen, asked, forgotten"),
+        ("spaced_retrieval/family_store*", "the facts file; `family_store_files_*` per system"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
@@ -58,7 +67,11 @@ FLOOR_ROWS = [
     ]),
 ]
 FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}
-NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants"}
+NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants",
+          "spaced_retrieval/family_facts", "spaced_retrieval/caregiver_pin",
+          "spaced_retrieval/caregiver_gate",
+          "spaced_retrieval/family_store", "spaced_retrieval/family_store_files_posix",
+          "spaced_retrieval/family_store_files_windows"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

@@ -72,13 +72,20 @@ function assertReadable(m, where) {
   for (const o of m.options) {
     assert.ok(o.px >= 22, `${where}: option "${o.text}" at ${o.px}px`);
     assert.ok(o.height >= 56, `${where}: option "${o.text}" ${o.height}px high`);
-    // Full width: the column's margins of 16 px are all that is left beside it.
-    assert.ok(o.width >= Math.min(width - 32, 720) - 1, `${where}: option "${o.text}" ${o.width}px wide of ${width}`);
+    // Full width, the column's margins of 16 px all that is left beside it;
+    // wider than high, half of that in each of two columns.
+    const columns = width > m.viewport.height ? 2 : 1;
+    const full = columns === 1 ? Math.min(width - 32, 720) : (Math.min(width - 32, 1100) - 16) / 2;
+    assert.ok(o.width >= full - 1, `${where}: option "${o.text}" ${o.width}px wide of ${width}`);
     assert.ok(o.bottom <= m.viewport.height, `${where}: option "${o.text}" below the window`);
   }
-  for (let i = 1; i < m.options.length; i++) {
-    const gap = m.options[i].top - m.options[i - 1].bottom;
-    assert.ok(gap >= 12, `${where}: gap of ${gap}px between options ${i} and ${i + 1}`);
+  // Every two options at least 12 px apart, across or down.
+  for (let i = 0; i < m.options.length; i++) {
+    for (let j = i + 1; j < m.options.length; j++) {
+      const [a, b] = [m.options[i], m.options[j]];
+      const apart = Math.max(b.top - a.bottom, a.top - b.bottom, b.left - a.right, a.left - b.right);
+      assert.ok(apart >= 12, `${where}: options ${i + 1} and ${j + 1} ${apart}px apart`);
+    }
   }
   assert.ok(m.hud.bottom <= m.column.top, `${where}: the heads-up bar over the column`);
 }
@@ -179,13 +186,13 @@ test('turned sideways the canvas comes back, upright the column, and the keyboar
     await page.keyboard.press('Enter');
     await waitForView(page, isStudy, 'the study screen');
     await settle(page);
-    // The way on has the keyboard: Space on it goes on.
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'column-proceed');
+    // The fact has the keyboard, so it is read before the way on; Space on it goes on.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'column-texts');
     await page.keyboard.press('Space');
     const view = await waitForView(page, isTrial, 'the first trial');
 
     const cases = [
-      [PHONE_LANDSCAPE, 'canvas'],
+      [PHONE_LANDSCAPE, 'column'],
       [TABLET, 'canvas'],
       [{ width: TABLET.height, height: TABLET.width }, 'column'],
       [PHONE, 'column'],

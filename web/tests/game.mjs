@@ -70,8 +70,8 @@ export function sharedRig() {
 }
 
 // A fresh context (own storage) with one page on the game.
-export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, initScript, waitFor = 'menu', reducedMotion } = {}) {
-  const context = await rig.browser.newContext({ viewport, hasTouch, acceptDownloads: true, reducedMotion });
+export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, initScript, waitFor = 'menu', reducedMotion, deviceScaleFactor } = {}) {
+  const context = await rig.browser.newContext({ viewport, hasTouch, acceptDownloads: true, reducedMotion, deviceScaleFactor });
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const recorded = recordProblems(page);
@@ -83,31 +83,34 @@ export async function openGame(rig, { viewport = DESKTOP, hasTouch = false, init
   return { context, page, ...recorded };
 }
 
-// What the page shows now, read from its DOM.
+// What the page shows now, read from its DOM: run inside the page (by any
+// engine's driver), so it uses nothing from around it.
+export function screenState() {
+  const visible = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 0;
+  const texts = (sel) => Array.from(document.querySelectorAll(sel)).map((n) => n.textContent);
+  const blocks = Array.from(document.querySelectorAll('#blocks .block')).map((n) => ({
+    text: n.textContent,
+    option: n.style.paddingLeft === '14px' && n.style.lineHeight === '1.15',
+  }));
+  return {
+    screen: document.documentElement.dataset.screen || '',
+    blocks,
+    left: texts('#hud .hud-left li'),
+    right: texts('#hud .hud-right li'),
+    center: document.querySelector('#hud .hud-center').textContent,
+    hud: visible(document.getElementById('hud')),
+    toast: document.getElementById('toast').textContent,
+    kicker: document.getElementById('modal-kicker').textContent,
+    title: visible(document.getElementById('modal')) ? document.getElementById('modal-title').textContent : '',
+    lines: texts('#modal-lines li'),
+    active: document.activeElement ? document.activeElement.id : '',
+    layout: document.documentElement.dataset.layout || '',
+    columnOptions: Array.from(document.querySelectorAll('#column-options button .col-label')).map((n) => n.textContent),
+  };
+}
+
 export function readScreen(page) {
-  return page.evaluate(() => {
-    const visible = (el) => Boolean(el) && !el.hidden && el.getClientRects().length > 0;
-    const texts = (sel) => Array.from(document.querySelectorAll(sel)).map((n) => n.textContent);
-    const blocks = Array.from(document.querySelectorAll('#blocks .block')).map((n) => ({
-      text: n.textContent,
-      option: n.style.paddingLeft === '14px' && n.style.lineHeight === '1.15',
-    }));
-    return {
-      screen: document.documentElement.dataset.screen || '',
-      blocks,
-      left: texts('#hud .hud-left li'),
-      right: texts('#hud .hud-right li'),
-      center: document.querySelector('#hud .hud-center').textContent,
-      hud: visible(document.getElementById('hud')),
-      toast: document.getElementById('toast').textContent,
-      kicker: document.getElementById('modal-kicker').textContent,
-      title: visible(document.getElementById('modal')) ? document.getElementById('modal-title').textContent : '',
-      lines: texts('#modal-lines li'),
-      active: document.activeElement ? document.activeElement.id : '',
-      layout: document.documentElement.dataset.layout || '',
-      columnOptions: Array.from(document.querySelectorAll('#column-options button .col-label')).map((n) => n.textContent),
-    };
-  });
+  return page.evaluate(screenState);
 }
 
 // Until a press on what is on screen now counts.

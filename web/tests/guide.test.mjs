@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { REPO_ROOT, WEB_DIR, animationFrames } from './support.mjs';
+import { REPO_ROOT, WEB_DIR, animationFrames, axeViolations, recordProblems } from './support.mjs';
 import { DESKTOP, PHONE, PHONE_LANDSCAPE, openGame, sharedRig, waitForScreen } from './game.mjs';
 
 const rig = sharedRig();
@@ -125,26 +125,52 @@ test('the guide scrolls inside its dialog at every size, by touch, wheel and key
   }
 });
 
-test('the research link opens RESEARCH_BASIS.md beside the game, which goes on', async () => {
+// The research basis's headings, read from the markdown itself.
+function researchHeadings() {
+  const source = fs.readFileSync(path.join(REPO_ROOT, 'RESEARCH_BASIS.md'), 'utf8');
+  return [...source.matchAll(/^(#{1,3}) (.+)$/gm)].map((m) => `h${m[1].length} ${m[2].trim()}`);
+}
+
+test('the research link opens the research basis as a page beside the game, readable on a phone, which goes on', async () => {
   const { page, context, problems } = await openGame(rig);
   try {
     await page.click('#guide');
     await waitForScreen(page, 'dialog');
     const link = page.locator('#modal-research');
-    assert.equal(await link.getAttribute('href'), 'RESEARCH_BASIS.md');
+    assert.equal(await link.getAttribute('href'), 'research.html');
     const [opened, request] = await Promise.all([
       context.waitForEvent('page'),
-      context.waitForEvent('request', (r) => r.isNavigationRequest() && r.url().endsWith('.md')),
+      context.waitForEvent('request', (r) => r.isNavigationRequest() && r.url().endsWith('/research.html')),
       link.click(),
     ]);
-    assert.equal(request.url(), `${rig.server.url}RESEARCH_BASIS.md`);
+    assert.equal(request.url(), `${rig.server.url}research.html`);
     assert.notEqual(opened, page, 'a page of its own, beside the game');
-    // Where the build ships the document, it is the one in the source tree.
-    if (fs.existsSync(path.join(WEB_DIR, 'RESEARCH_BASIS.md'))) {
-      const served = await (await fetch(request.url())).text();
-      assert.equal(served, fs.readFileSync(path.join(REPO_ROOT, 'RESEARCH_BASIS.md'), 'utf8'));
+    await opened.waitForLoadState('load');
+    const openedProblems = recordProblems(opened).problems;
+    // Every heading of the document, in its order and level, and no markdown left showing.
+    const headings = await opened.$$eval('h1, h2, h3', (hs) => hs.map((h) => `${h.tagName.toLowerCase()} ${h.textContent.trim()}`));
+    assert.deepEqual(headings, researchHeadings());
+    assert.equal(await opened.evaluate(() => /(^|\n)#+ |\*\*/.test(document.body.innerText)), false);
+    // A phone's narrow screen: large text, no sideways scrolling, axe clean.
+    for (const viewport of [PHONE, { width: 320, height: 568 }]) {
+      await opened.setViewportSize(viewport);
+      const m = await opened.evaluate(() => {
+        let smallest = Infinity;
+        const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+          if (n.textContent.trim()) smallest = Math.min(smallest, parseFloat(getComputedStyle(n.parentElement).fontSize));
+        }
+        return { smallest, wide: document.documentElement.scrollWidth - window.innerWidth };
+      });
+      assert.ok(m.smallest >= 22, `text of ${m.smallest} px at ${viewport.width}`);
+      assert.ok(m.wide <= 0, `${m.wide} px of sideways scrolling at ${viewport.width}`);
+      assert.deepEqual(await axeViolations(opened), [], `axe at ${viewport.width}`);
     }
+    // The service worker keeps it with the build, for reading offline.
+    const build = JSON.parse(/HWIRODAM_BUILD = (\{.*\});/.exec(fs.readFileSync(path.join(WEB_DIR, 'build-id.js'), 'utf8'))[1]);
+    for (const name of ['research.html', 'research.css']) assert.ok(build.files.includes(name), `${name} kept offline`);
     await opened.close();
+    assert.deepEqual(openedProblems, []);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.screen), 'dialog', 'the game stays');
     assert.deepEqual(problems, []);
   } finally {

@@ -227,3 +227,44 @@ test('a dialog’s buttons ignore a press in its first half second, and take one
     await page.context().close();
   }
 });
+
+// Back on the start screen after a level left unfinished, one line says the
+// record was kept; after the guide, with no session, nothing is said.
+test('after a stopped session the start screen says in one line that the record was kept', async () => {
+  const KEPT = '지금까지 하신 기록은 저장해 두었습니다.';
+  const status = (page) => page.evaluate(() => document.getElementById('menu-status').textContent);
+  const cases = [
+    {
+      name: '"그만하기" and its question',
+      leave: async (page) => {
+        await page.click('#quit-open');
+        await page.waitForSelector('#quit[data-armed="yes"]');
+        await page.click('#quit-stop');
+      },
+      said: KEPT,
+    },
+    { name: 'Escape on the study screen', leave: (page) => page.keyboard.press('Escape'), said: KEPT, study: true },
+  ];
+  const { page, problems } = await openGame(rig);
+  try {
+    // The guide and back: no session, no word.
+    await page.keyboard.press('i');
+    await waitForScreen(page, 'dialog');
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'menu');
+    assert.equal(await status(page), '', 'the guide left nothing to keep');
+    for (const c of cases) {
+      await page.keyboard.press('Enter');
+      await waitForView(page, isStudy, 'the study screen');
+      if (!c.study) await leaveStudy(page, 'keyboard');
+      await c.leave(page);
+      await waitForScreen(page, 'menu');
+      assert.equal(await status(page), c.said, c.name);
+      assert.equal(await page.locator('#menu-status').getAttribute('role'), 'status', 'said to a screen reader too');
+    }
+    assert.deepEqual(statuses(await gameLogBytes(page)), ['stopped', 'stopped']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});

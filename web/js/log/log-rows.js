@@ -86,13 +86,21 @@ export function logFile(header, rows) {
 // The tab's rows keep their places, so its file only ever grows; rows of
 // other tabs follow, in the store's order. A row the tab knew stored but the
 // store no longer has was lost with the store: it stays, kept only here.
+// Where the store holds another version of one of the tab's rows (a tab taken
+// over while it hung ends the session later than the tab that took it over
+// wrote), the store's version is the one: `replaced` names those rows.
 export function mergeRows(mine, stored) {
   const inStore = new Map();
   for (const r of stored) if (!inStore.has(r.session)) inStore.set(r.session, r);
   const known = new Set(mine.map((r) => r.session));
   const lost = [];
+  const replaced = [];
   const rows = mine.map((r) => {
     const s = inStore.get(r.session);
+    if (s && !sameBytes(s.row, r.row)) {
+      replaced.push(r.session);
+      return { ...r, row: s.row, seq: s.seq, unsaved: false };
+    }
     if (s) return { ...r, seq: s.seq, unsaved: false };
     if (r.seq !== null && r.seq !== undefined) {
       lost.push(r);
@@ -105,20 +113,42 @@ export function mergeRows(mine, stored) {
     if (known.has(s.session)) continue;
     added.push({ session: s.session, row: s.row, seq: s.seq, unsaved: false });
   }
-  return { rows: rows.concat(added), added, lost };
+  return { rows: rows.concat(added), added, lost, replaced };
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The store opened only after the game had started: what it holds is older
+// than anything of this visit and comes first, in its order, then this
+// visit's rows it does not have yet.
+export function joinLate(mine, stored) {
+  const first = new Map();
+  for (const r of stored) if (!first.has(r.session)) first.set(r.session, { session: r.session, row: r.row, seq: r.seq, unsaved: false });
+  return [...first.values(), ...mine.filter((r) => !first.has(r.session))];
 }
 
 // The rows the store took after the last one a tab has read, joined into what
 // it holds (`bySession`: each of its sessions to its entry). A row of its own
 // the store has gets the store's place; the others are new to the tab, in the
-// store's order. Nothing here can say a row was lost: only a full read can.
+// store's order; `replaced` names the tab's rows the store holds in another
+// version, which then take the stored one. Nothing here can say a row was
+// lost: only a full read can.
 export function newerRows(bySession, newer) {
   const placed = [];
   const added = [];
+  const replaced = [];
   for (const s of newer) {
     const mine = bySession.get(s.session);
-    if (mine) placed.push({ session: s.session, seq: s.seq });
-    else added.push({ session: s.session, row: s.row, seq: s.seq, unsaved: false });
+    if (mine) {
+      placed.push({ session: s.session, seq: s.seq, row: s.row });
+      if (!sameBytes(mine.row, s.row)) replaced.push(s.session);
+    } else {
+      added.push({ session: s.session, row: s.row, seq: s.seq, unsaved: false });
+    }
   }
-  return { placed, added };
+  return { placed, added, replaced };
 }

@@ -4,7 +4,7 @@
 // progress view read that file. Says so when the stored log goes away.
 import { openLogDb, readOldLog } from './log-db.js';
 import { readHistoryAhead } from './history.js';
-import { logFile, mergeRows, newerRows } from './log-rows.js';
+import { joinLate, logFile, mergeRows, newerRows } from './log-rows.js';
 import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
@@ -78,8 +78,23 @@ async function reopenStore() {
   return null;
 }
 
+// Told when the browser takes the store away: its data cleared, the running
+// session's checkpoint went with it.
+const goneListeners = [];
+
+export function onStoreGone(listener) {
+  goneListeners.push(listener);
+}
+
 function storeGone() {
   if (!log.db) return;
+  for (const listener of goneListeners) {
+    try {
+      listener();
+    } catch (e) {
+      // one listener's failure leaves the others theirs
+    }
+  }
   log.db.close();
   log.db = null;
   log.status = 'opening';
@@ -119,13 +134,21 @@ async function loadRows() {
   } catch (e) {
     // the old log stays where it is and is tried again next time
   }
+  let stored = [];
   try {
-    const stored = await db.all();
-    setRows(stored.map((r) => ({ ...r, unsaved: false })));
-    log.readTo = lastSeq(stored);
+    stored = await db.all();
   } catch (e) {
-    setRows([]);
+    stored = [];
   }
+  if (log.header) {
+    // The game started without waiting any longer for the store: its file
+    // is made anew with the stored rows before this visit's.
+    setRows(joinLate(log.rows, stored));
+    if (log.rows.length) writeLogFile(logFile(log.header, log.rows));
+  } else {
+    setRows(stored.map((r) => ({ ...r, unsaved: false })));
+  }
+  log.readTo = lastSeq(stored);
   try {
     log.persisted = Boolean(await navigator.storage?.persisted?.());
   } catch (e) {
@@ -365,10 +388,11 @@ async function readNewer(db) {
   const places = await db.placesOf(known.map((r) => r.session));
   if (places.some((seq, i) => seq !== known[i].seq)) return null;
   const newer = await db.since(log.readTo);
-  const { placed, added } = newerRows(log.bySession, newer);
-  for (const { session, seq } of placed) {
+  const { placed, added, replaced } = newerRows(log.bySession, newer);
+  for (const { session, seq, row } of placed) {
     const mine = log.bySession.get(session);
     mine.seq = seq;
+    mine.row = row;
     mine.unsaved = false;
   }
   for (const r of added) {
@@ -376,7 +400,7 @@ async function readNewer(db) {
     log.bySession.set(r.session, r);
   }
   log.readTo = Math.max(log.readTo, lastSeq(newer));
-  return { added, lost: [] };
+  return { added, lost: [], replaced };
 }
 
 async function refreshNow() {
@@ -386,17 +410,22 @@ async function refreshNow() {
   try {
     const newer = await readNewer(db);
     if (newer) {
-      appendToLogFile(newer.added);
-      return newer;
+      // As after a full read: a row stored in another version makes the file anew.
+      if (newer.replaced.length && log.header) writeLogFile(logFile(log.header, log.rows));
+      else appendToLogFile(newer.added);
+      return { added: newer.added, lost: [] };
     }
     stored = await db.all();
   } catch (e) {
     return { added: [], lost: [] };
   }
-  const { rows, added, lost } = mergeRows(log.rows, stored);
+  const { rows, added, lost, replaced } = mergeRows(log.rows, stored);
   setRows(rows);
   log.readTo = lastSeq(stored);
-  appendToLogFile(added);
+  // A row of this tab's file that the store holds in another version: the
+  // file is made anew, so every place shows the one stored.
+  if (replaced.length && log.header) writeLogFile(logFile(log.header, rows));
+  else appendToLogFile(added);
   if (lost.length) recordsGone();
   return { added, lost };
 }

@@ -5,7 +5,7 @@
 // checkpoints. Each session is one row: a checkpoint goes only once the log
 // store has its row, and the store takes no session twice.
 import { checkpointField, checkpointKey, checkpointValue, listCheckpoints, recoveryPlan } from './checkpoints.js';
-import { keepRow, storedSessions } from './log-store.js';
+import { keepRow, onStoreGone, storedSessions } from './log-store.js';
 import { sessionBridge } from '../base/shell.js';
 
 // A running session says it is alive this often, even while nothing moves
@@ -145,6 +145,9 @@ export function recoverCheckpoints({ onlyQuiet = false } = {}) {
 // onDraw: the view's hook on each new payload (the log stands below the view).
 export function installSessionKeeper({ onDraw }) {
   onDraw({ after: () => noteSession() });
+  // The site's data cleared in the middle of a trial: the checkpoint is
+  // written again at once, not at the next answer, which a crash may forestall.
+  onStoreGone(() => noteSession());
   setInterval(() => {
     if (live && live.state) save(live.session, { state: live.state });
   }, ALIVE_EVERY_MS);

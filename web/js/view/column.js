@@ -36,6 +36,23 @@ function firstControl() {
   return controls()[0] || null;
 }
 
+// Where the keyboard starts on a new screen: the first option, or while
+// memorising the fact itself, so that a screen reader reads it before the
+// way on (one press there would skip it unheard).
+function entryPoint() {
+  if (!plan.options.length && plan.proceed) return $('column-texts');
+  return firstControl();
+}
+
+// The option with the keyboard is the list's selected one, and the list's
+// one stop for Tab.
+function markSelected(button) {
+  for (const b of $('column-options').querySelectorAll('button')) {
+    b.setAttribute('aria-selected', String(b === button));
+    b.tabIndex = b === button ? 0 : -1;
+  }
+}
+
 function shown() {
   return page.column && currentScreen() === SCREEN.PLAY;
 }
@@ -67,6 +84,9 @@ function build(view) {
       button.type = 'button';
       button.className = 'col-option';
       button.dataset.index = String(i);
+      button.setAttribute('role', 'option');
+      button.setAttribute('aria-selected', String(i === 0));
+      button.tabIndex = i === 0 ? 0 : -1;
       const number = document.createElement('span');
       number.className = 'col-number';
       number.setAttribute('aria-hidden', 'true');
@@ -109,7 +129,7 @@ function refresh(view) {
   build(view);
   column.scrollTop = 0;
   // A new question takes the keyboard to its first option, as the game does.
-  if (hadFocus && !page.quitOpen && !page.progressOpen) focusOn(firstControl());
+  if (hadFocus && !page.quitOpen && !page.progressOpen) focusOn(entryPoint());
 }
 
 // In the column the toast sits below the options; with no room left there
@@ -161,7 +181,7 @@ function placeColumn({ column: on, hud, vh }) {
     const active = document.activeElement;
     const lost = !active || active === document.body || (on ? active.id === 'canvas' : $('column').contains(active));
     if (lost && currentScreen() === SCREEN.PLAY && !page.quitOpen && !page.progressOpen) {
-      focusOn(on ? firstControl() : $('canvas'));
+      focusOn(on ? entryPoint() : $('canvas'));
     }
   }
   if (!on) return;
@@ -171,7 +191,7 @@ function placeColumn({ column: on, hud, vh }) {
 
 export function installColumn() {
   const column = $('column');
-  setPlayFocusTarget(() => (page.column ? firstControl() || $('column') : $('canvas')));
+  setPlayFocusTarget(() => (page.column ? entryPoint() || $('column') : $('canvas')));
   onDraw({ before: (previous, next) => refresh(next) });
   onLayout(placeColumn);
   column.addEventListener('scroll', () => placeToastInColumn(window.innerHeight), { passive: true });
@@ -189,9 +209,17 @@ export function installColumn() {
     pressBlock(at || plan.proceed);
   });
 
+  column.addEventListener('focusin', (event) => {
+    if (event.target instanceof Element && event.target.matches('#column-options button')) markSelected(event.target);
+  });
+
   column.addEventListener('keydown', (event) => {
     if (!plainKey(event)) return;
-    if (event.key === 'ArrowDown' || event.key === 'ArrowRight') {
+    // On the fact, Enter and Space go on as they do on the canvas.
+    if ((event.key === 'Enter' || event.key === ' ') && event.target === $('column-texts') && plan.proceed && !plan.options.length) {
+      event.preventDefault();
+      if (!event.repeat) pressBlock(plan.proceed);
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowRight') {
       event.preventDefault();
       moveFocus(column, 1);
     } else if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') {

@@ -61,11 +61,27 @@ function notePointer(x, y) {
 
 // ---------------------------------------------------------------- layout
 
-// The page lays the play screen out itself on a phone (or tablet) held
-// upright: there the canvas is so narrow that its own texts and buttons
-// would be far too small to read and touch.
-export function wantsColumn(viewportWidth, viewportHeight, canvasScale) {
+// No text of the play screen is smaller than this in CSS pixels: below it
+// the page lays the play screen out itself, at its own sizes.
+export const SMALLEST_TEXT_PX = 22;
+// The play screen's smallest text on the canvas (its study instruction)
+// until the game has shown a smaller one.
+export const SMALLEST_CANVAS_TEXT = 34;
+
+// The page lays the play screen out itself wherever the canvas would show
+// its texts too small to read (a phone either way up, a zoomed or small
+// window) or is too narrow for its buttons to be touched (a tablet upright).
+export function wantsColumn(viewportWidth, viewportHeight, canvasScale, smallestCanvasText = SMALLEST_CANVAS_TEXT) {
+  if (smallestCanvasText * canvasScale < SMALLEST_TEXT_PX) return true;
   return viewportHeight > viewportWidth && canvasScale < READABLE_SCALE;
+}
+
+// The smallest text the game has drawn on its play screen so far, in canvas
+// pixels: kept, so the layout does not change from one screen to the next.
+let smallestSeen = SMALLEST_CANVAS_TEXT;
+
+function noteTextSizes(blocks) {
+  for (const b of blocks) if (b.text && b.fontSize < smallestSeen) smallestSeen = b.fontSize;
 }
 
 // Canvas pixels: the game's top bar is centred here; its board's top the game tells.
@@ -169,7 +185,7 @@ export function layout() {
   const vh = window.innerHeight;
   const s = r.width / CANVAS_W;
   const u = Math.max(s, READABLE_SCALE);
-  const column = wantsColumn(vw, vh, s);
+  const column = wantsColumn(vw, vh, s, smallestSeen);
   // A small canvas with room above it (a wide window cut short) gets the
   // heads-up bar above it at a readable size.
   const bands = !column && u > s * 1.05 && r.top >= (HUD_HEIGHT + 24) * u;
@@ -222,28 +238,63 @@ export function fillList(list, lines) {
 
 let drawnBlocks = '';
 
+// A text of the game's screen over its place on the canvas. An option is a
+// real button there, named by its text, for screen readers and switches; a
+// pointer still presses the canvas under it, where the game decides.
+function blockNode(b, choice) {
+  const option = choice >= 0;
+  const node = document.createElement(option ? 'button' : 'div');
+  node.className = option ? 'block choice' : 'block';
+  node.textContent = b.text;
+  if (option) {
+    node.type = 'button';
+    node.id = `choice-${choice}`;
+    node.setAttribute('role', 'option');
+    node.setAttribute('aria-selected', 'false');
+    node.tabIndex = -1;
+    node.addEventListener('click', () => pressBlock(b));
+  }
+  const st = node.style;
+  st.left = b.x + 'px';
+  st.top = b.y + 'px';
+  st.width = b.w + 'px';
+  st.height = b.h + 'px';
+  st.padding = b.paddingY + 'px ' + b.paddingX + 'px';
+  st.fontSize = b.fontSize + 'px';
+  st.fontWeight = String(b.fontWeight);
+  st.color = b.color;
+  st.lineHeight = String(b.lineHeight);
+  return node;
+}
+
+// The options go into one list named by the question, standing where the
+// first option stands, so the texts keep their order.
 function renderBlocks(blocks) {
   const key = JSON.stringify(blocks);
   if (key === drawnBlocks) return;
   drawnBlocks = key;
-  $('blocks').replaceChildren(
-    ...blocks.map((b) => {
-      const node = document.createElement('div');
-      node.className = 'block';
-      node.textContent = b.text;
-      const st = node.style;
-      st.left = b.x + 'px';
-      st.top = b.y + 'px';
-      st.width = b.w + 'px';
-      st.height = b.h + 'px';
-      st.padding = b.paddingY + 'px ' + b.paddingX + 'px';
-      st.fontSize = b.fontSize + 'px';
-      st.fontWeight = String(b.fontWeight);
-      st.color = b.color;
-      st.lineHeight = String(b.lineHeight);
-      return node;
-    }),
-  );
+  noteTextSizes(blocks);
+  const nodes = [];
+  let list = null;
+  let choices = 0;
+  for (const b of blocks) {
+    if (!isOptionBlock(b)) {
+      const node = blockNode(b, -1);
+      if (!nodes.length) node.id = 'block-prompt';
+      nodes.push(node);
+      continue;
+    }
+    if (!list) {
+      list = document.createElement('div');
+      list.id = 'choices';
+      list.setAttribute('role', 'listbox');
+      if (nodes.length) list.setAttribute('aria-labelledby', 'block-prompt');
+      nodes.push(list);
+    }
+    list.append(blockNode(b, choices));
+    choices += 1;
+  }
+  $('blocks').replaceChildren(...nodes);
 }
 
 // The payload as it came, kept so that a change of wording redraws it.

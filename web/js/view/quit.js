@@ -2,7 +2,7 @@
 // first, with "계속하기" as the default, and then leaves as Escape leaves
 // (the page presses Escape where the game listens), so the game ends the
 // session exactly as it does for the key.
-import { SCREEN } from '../base/payload.js';
+import { ACTION, SCREEN, screenOf } from '../base/payload.js';
 import { onDraw } from './overlay.js';
 import {
   $,
@@ -14,10 +14,19 @@ import {
   page,
   plainKey,
   playFocusTarget,
+  say,
   sendKeyToGame,
   trapTab,
   updateInert,
 } from '../base/shell.js';
+
+export const KEPT_LINE = '지금까지 하신 기록은 저장해 두었습니다.';
+
+// A level being played, or its level-complete dialog (its "메인으로" stops the run).
+function leftUnfinished(view) {
+  const screen = screenOf(view, false);
+  return screen === SCREEN.PLAY || (screen === SCREEN.DIALOG && view.primaryAction === ACTION.NEXT);
+}
 
 function openQuit() {
   if (page.quitOpen || currentScreen() !== SCREEN.PLAY) return;
@@ -81,6 +90,12 @@ export function installQuit() {
   onDraw({
     before: () => {
       if (page.quitOpen && currentScreen() !== SCREEN.PLAY) closeQuit({ returnFocus: false });
+    },
+    // Back on the start screen from a level left unfinished: one line that
+    // what was played is kept (a word of the log's own, that it could not
+    // keep it, comes after this and stands instead).
+    after: (previous, next) => {
+      if (previous && next.menuVisible && leftUnfinished(previous)) say(KEPT_LINE);
     },
   });
 }

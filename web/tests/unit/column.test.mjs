@@ -3,25 +3,39 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { columnPlan, readingOrder } from '../../js/view/column.js';
-import { READABLE_SCALE, wantsColumn } from '../../js/view/overlay.js';
+import { READABLE_SCALE, SMALLEST_CANVAS_TEXT, SMALLEST_TEXT_PX, wantsColumn } from '../../js/view/overlay.js';
 
 const text = (t, y, x = 160) => ({ text: t, x, y, w: 1120, h: 80, paddingX: 16, lineHeight: 1.25 });
 const option = (t, y) => ({ ...text(t, y), option: true });
 
-test('upright and too small for the canvas: the column; otherwise the canvas', () => {
+test('the column wherever the canvas would show text under 22 CSS px, or upright and narrow; otherwise the canvas', () => {
   const scale = (w, h) => Math.min(w / 1440, h / 900);
   const cases = [
     [390, 844, true],
     [360, 640, true],
+    [320, 568, true],
     [768, 1024, true],
-    [844, 390, false],
+    [820, 1180, true],
+    // Sideways phones and a 1366x768 laptop zoomed to 200 %: the canvas's
+    // text would be about 15 px.
+    [844, 390, true],
+    [683, 384, true],
     [1024, 768, false],
+    [1180, 820, false],
+    [1366, 768, false],
     [1440, 900, false],
     // Upright but wide enough for the canvas at a readable size.
     [1200, 1300, false],
   ];
   for (const [w, h, column] of cases) assert.equal(wantsColumn(w, h, scale(w, h)), column, `${w}x${h}`);
-  assert.equal(wantsColumn(500, 800, READABLE_SCALE), false, 'the readable scale itself is enough');
+  // The boundary: the smallest canvas text at exactly 22 px stays on the canvas.
+  assert.equal(wantsColumn(1000, 700, SMALLEST_TEXT_PX / SMALLEST_CANVAS_TEXT), false);
+  assert.equal(wantsColumn(1000, 700, SMALLEST_TEXT_PX / SMALLEST_CANVAS_TEXT - 0.001), true);
+  // A smaller text once shown moves the boundary with it.
+  assert.equal(wantsColumn(1000, 700, 0.75), false);
+  assert.equal(wantsColumn(1000, 700, 0.75, 28), true);
+  // Upright, the readable scale is the floor whatever the text.
+  assert.equal(wantsColumn(500, 800, READABLE_SCALE - 0.01, 1), true);
 });
 
 test('texts in reading order; the options apart; the last line the way on when there are none', () => {

@@ -4,7 +4,7 @@
 // lost or doubled.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { logFile, mergeRows, migratedRows, newerRows, splitRecords } from '../../js/log/log-rows.js';
+import { joinLate, logFile, mergeRows, migratedRows, newerRows, splitRecords } from '../../js/log/log-rows.js';
 
 const enc = (s) => new TextEncoder().encode(s);
 const dec = (b) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(b);
@@ -158,8 +158,16 @@ test("joining this tab's rows with the store's: none lost, none twice, this tab'
 test("the store's newer rows: a tab's own rows get their places, the others join in the store's order", () => {
   const entry = (session, seq) => ({ session, row: enc(R1), seq, unsaved: seq === null });
   const cases = [
-    ['nothing new', [entry('a', 1)], [], [], []],
-    ['its own row stored', [entry('a', 1), entry('b', null)], [{ session: 'b', row: enc(R1), seq: 2 }], [{ session: 'b', seq: 2 }], []],
+    ['nothing new', [entry('a', 1)], [], [], [], []],
+    ['its own row stored', [entry('a', 1), entry('b', null)], [{ session: 'b', row: enc(R1), seq: 2 }], [{ session: 'b', seq: 2 }], [], []],
+    [
+      'its own row stored first by another tab, in another version',
+      [entry('a', 1), entry('b', null)],
+      [{ session: 'b', row: enc(R2), seq: 2 }],
+      [{ session: 'b', seq: 2 }],
+      [],
+      ['b'],
+    ],
     [
       "another tab's rows around its own",
       [entry('a', 1), entry('b', null)],
@@ -170,12 +178,60 @@ test("the store's newer rows: a tab's own rows get their places, the others join
       ],
       [{ session: 'b', seq: 3 }],
       ['x', 'y'],
+      [],
     ],
   ];
-  for (const [name, mine, newer, placed, added] of cases) {
+  for (const [name, mine, newer, placed, added, replaced] of cases) {
     const result = newerRows(new Map(mine.map((r) => [r.session, r])), newer);
-    assert.deepEqual(result.placed, placed, name);
+    assert.deepEqual(result.placed.map(({ session, seq }) => ({ session, seq })), placed, name);
+    assert.deepEqual(result.replaced, replaced, name);
     assert.deepEqual(result.added.map((r) => r.session), added, name);
     for (const r of result.added) assert.equal(r.unsaved, false, `${name}: ${r.session} is stored`);
   }
+});
+
+// The file a tab is left with, as bytes, for the records edge cases.
+const fileOf = (rows) => dec(logFile(enc(HEADER), rows));
+const mine = (session, text, seq = null, unsaved = seq === null) => ({ session, row: enc(text), seq, unsaved });
+const kept = (session, text, seq) => ({ session, row: enc(text), seq });
+
+test('a store that opens after the game started: its rows first, then this visit\'s it lacks', () => {
+  const cases = [
+    {
+      name: 'two past sessions, one of this visit not yet stored',
+      mine: [mine('visit', R3)],
+      stored: [kept('a', R1, 1), kept('b', R2, 2)],
+      file: HEADER + R1 + R2 + R3,
+    },
+    {
+      name: 'this visit\'s row already in the store is not doubled',
+      mine: [mine('visit', R3)],
+      stored: [kept('a', R1, 1), kept('visit', R3, 2)],
+      file: HEADER + R1 + R3,
+    },
+    { name: 'an empty store leaves the visit as it was', mine: [mine('visit', R3)], stored: [], file: HEADER + R3 },
+    { name: 'nothing of this visit yet', mine: [], stored: [kept('a', R1, 1)], file: HEADER + R1 },
+  ];
+  for (const c of cases) {
+    const rows = joinLate(c.mine, c.stored);
+    assert.equal(fileOf(rows), c.file, c.name);
+    for (const r of rows) assert.equal(r.unsaved, r.seq === null, `${c.name}: ${r.session} to be stored exactly when it is not`);
+  }
+});
+
+test('a row the store holds in another version is replaced by the stored one, in its place', () => {
+  // The tab taken over while it hung ended session "s" at 12:05; the tab
+  // that took over had already stored it ended at 12:03, from its checkpoint.
+  const late = 'velnor_33_spaced_retrieval,stopped,2025-12-18T12:00:00,2025-12-18T12:05:00,300,ko,0,2,0,0,0,2\r\n';
+  const early = 'velnor_33_spaced_retrieval,stopped,2025-12-18T12:00:00,2025-12-18T12:03:00,180,ko,0,2,0,0,0,2\r\n';
+  const { rows, added, lost, replaced } = mergeRows(
+    [mine('a', R1, 1), mine('s', late, 2, false), mine('c', R3)],
+    [kept('a', R1, 1), kept('s', early, 2)],
+  );
+  assert.equal(fileOf(rows), HEADER + R1 + early + R3);
+  assert.deepEqual(replaced, ['s']);
+  assert.deepEqual(added, []);
+  assert.deepEqual(lost, []);
+  // The same bytes: nothing replaced.
+  assert.deepEqual(mergeRows([mine('a', R1, 1)], [kept('a', R1, 1)]).replaced, []);
 });
