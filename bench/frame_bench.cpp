@@ -16,9 +16,10 @@ using hwirodam::scenes::Screen;
 void bare_frame(benchmark::State& state) {
     SceneDriver driver(1440, 900);
     auto& game = *driver.game;
+    SDL_Surface* frame = hwirodam::EngineSeam::frame(game);
     const auto bg = hwirodam::COLORS.BACKGROUND;
     for (auto _ : state) {
-        SDL_FillRect(game.screen, nullptr, SDL_MapRGB(game.screen->format, bg.r, bg.g, bg.b));
+        SDL_FillRect(frame, nullptr, SDL_MapRGB(frame->format, bg.r, bg.g, bg.b));
         game._present();
     }
 }

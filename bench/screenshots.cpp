@@ -77,13 +77,13 @@ int main(int argc, char* argv[]) {
             scenes::SceneDriver driver(w, h);
             driver.reach(screen);
             driver.game->draw();
-            save(driver.game->screen, out / (prefix + name + ".png"));
+            save(hwirodam::EngineSeam::frame(*driver.game), out / (prefix + name + ".png"));
             if (d.maximised) {
                 // What a maximised window shows: the whole frame, larger.
-                SDL_SetWindowSize(driver.game->window.get(), d.w - WINDOW_FRAME_WIDTH,
+                SDL_SetWindowSize(driver.game->sdl_window(), d.w - WINDOW_FRAME_WIDTH,
                                   d.h - WINDOW_FRAME_HEIGHT);
                 driver.game->_present();
-                SDL_Surface* window = SDL_GetWindowSurface(driver.game->window.get());
+                SDL_Surface* window = SDL_GetWindowSurface(driver.game->sdl_window());
                 if (window == nullptr) {
                     std::fprintf(stderr, "no window surface: %s\n", SDL_GetError());
                     ++failures;

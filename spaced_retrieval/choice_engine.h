@@ -242,14 +242,7 @@ class ChoiceGame {
     // How far the guide can scroll before its last line leaves the screen.
     int license_max_scroll() const;
 
-    const GameParams params;
-    const EngineOptions options;
-
-    WindowPtr window;
-    // The fixed-size drawing surface; each frame is copied 1:1 into the
-    // window, so a resized window neither changes the layout nor freezes.
-    SurfacePtr screen_surface;
-    SDL_Surface* screen = nullptr;
+    // The frame clock's pacing, also for a bare loop to compare against.
     struct FrameClock {
         // When the step just run was due (its slot); 0 before the first.
         Uint64 last_tick = 0;
@@ -258,7 +251,12 @@ class ChoiceGame {
         // an event arrives; events taken while waiting go to `held`.
         // Returns whether it ended in a wait that found no event.
         bool tick(int fps, std::vector<SDL_Event>* held = nullptr);
-    } clock;
+    };
+
+    const GameParams& game_params() const { return params; }
+    // The window the engine owns, for the system's calls on it (its title,
+    // size and flags, the display's loss); it stays the engine's.
+    SDL_Window* sdl_window() const { return window.get(); }
 
     // What the state table and the frame step have made of the run so far.
     const RunState& run_state() const { return run_; }
@@ -281,6 +279,16 @@ class ChoiceGame {
     }
 
   private:
+    const GameParams params;
+    const EngineOptions options;
+
+    WindowPtr window;
+    // The fixed-size drawing surface; each frame is copied 1:1 into the
+    // window, so a resized window neither changes the layout nor freezes.
+    SurfacePtr screen_surface;
+    SDL_Surface* screen = nullptr;
+    FrameClock clock;
+
     std::unique_ptr<LanguageManager> language_manager;
     std::unique_ptr<LevelManager> level_manager;
     std::unique_ptr<UIRenderer> ui_renderer;

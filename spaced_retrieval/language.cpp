@@ -86,6 +86,10 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"caregiver_pin_four_digits", "숫자 네 자리를 눌러 주세요."},
     {"caregiver_pin_mismatch", "처음 정한 번호와 다릅니다. 다시 정해 주세요."},
     {"caregiver_pin_wrong", "번호가 맞지 않습니다. 다시 눌러 주세요."},
+// The test build's fixture texts join here, as a new text does.
+#ifdef HWIRODAM_EXTRA_TRANSLATIONS
+#include HWIRODAM_EXTRA_TRANSLATIONS
+#endif
 };
 
 LanguageManager::LanguageManager(std::map<std::string, std::string> translations,

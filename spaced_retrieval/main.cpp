@@ -45,7 +45,7 @@ int run_native() {
                     game->end_session();
                 }
             },
-            game->window.get());
+            game->sdl_window());
         game->run();
     } catch (...) {
         // No message: the clean-up below ends the program quietly.

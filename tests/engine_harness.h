@@ -2,6 +2,7 @@
 // events and steps whole frames, with the session log in a temporary folder.
 #pragma once
 
+#include "engine_seam.h"
 #include "game.h"
 #include "sdl_events.h"
 #include "test_support.h"
@@ -12,21 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace hwirodam {
-
-// The tests' one way to set the engine's run without playing to it: a screen
-// reached directly, totals given. The game itself writes its run only
-// through the state table.
-struct EngineSeam {
-    static RunState& run(ChoiceGame& game) { return game.run_; }
-    static void start_level(ChoiceGame& game, int level) { game.start_level(level); }
-    static std::unique_ptr<LevelManager>& level_manager(ChoiceGame& game) {
-        return game.level_manager;
-    }
-};
-
-}  // namespace hwirodam
 
 namespace hwirodam::test {
 

@@ -437,7 +437,7 @@ TEST(EngineInput, GuideAtItsEndShowsItsLastLineLowInTheBand) {
         h.key(SDLK_END);
         h.frame();
         ASSERT_GT(h.game->run_state().license_scroll_offset, 0);
-        SDL_Surface* s = h.game->screen;
+        SDL_Surface* s = EngineSeam::frame(*h.game);
         const Uint32 background =
             SDL_MapRGB(s->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g, COLORS.BACKGROUND.b);
         const int small = h.game->renderer().small_line;
@@ -762,19 +762,54 @@ TEST(EngineRun, ARunWithWrongAnswersCountsEveryAnswer) {
     EXPECT_EQ(rows[0][COL_SCORE], rows[0][COL_CORRECT]);
 }
 
+// Nothing outside the engine can replace what it owns: a member made public
+// again stops this file from compiling.
+template <typename G>
+concept OpenWindow = requires(G& g) {
+    g.window;
+};
+template <typename G>
+concept OpenScreenSurface = requires(G& g) {
+    g.screen_surface;
+};
+template <typename G>
+concept OpenScreen = requires(G& g) {
+    g.screen;
+};
+template <typename G>
+concept OpenClock = requires(G& g) {
+    g.clock;
+};
+template <typename G>
+concept OpenParams = requires(G& g) {
+    g.params;
+};
+template <typename G>
+concept OpenOptions = requires(G& g) {
+    g.options;
+};
+static_assert(!OpenWindow<ChoiceGame> && !OpenScreenSurface<ChoiceGame> &&
+              !OpenScreen<ChoiceGame> && !OpenClock<ChoiceGame> && !OpenParams<ChoiceGame> &&
+              !OpenOptions<ChoiceGame>);
+// The same test sees a member that is public.
+struct WithPublicWindow {
+    int window = 0;
+};
+static_assert(OpenWindow<WithPublicWindow>);
+
 TEST(EngineConstruction, WindowCarriesTheCaptionAndTheMeasuredSize) {
     EngineHarness h(1100, 740);
-    EXPECT_STREQ(SDL_GetWindowTitle(h.game->window.get()), "휘로담");
+    EXPECT_STREQ(SDL_GetWindowTitle(h.game->sdl_window()), "휘로담");
     int w = 0;
     int hh = 0;
-    SDL_GetWindowSize(h.game->window.get(), &w, &hh);
+    SDL_GetWindowSize(h.game->sdl_window(), &w, &hh);
     EXPECT_EQ(w, 1100);
     EXPECT_EQ(hh, 740);
-    EXPECT_EQ(h.game->screen->w, 1100);
-    EXPECT_EQ(h.game->screen->h, 740);
-    EXPECT_TRUE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_RESIZABLE);
+    EXPECT_EQ(EngineSeam::frame(*h.game)->w, 1100);
+    EXPECT_EQ(EngineSeam::frame(*h.game)->h, 740);
+    EXPECT_TRUE(SDL_GetWindowFlags(h.game->sdl_window()) & SDL_WINDOW_RESIZABLE);
     EXPECT_EQ(h.game->session_log().game_key, "velnor_33_spaced_retrieval");
-    EXPECT_EQ(h.game->params.OPTION_COLUMNS, 1);
+    EXPECT_EQ(h.game->game_params().OPTION_COLUMNS, 1);
 }
 
 TEST(EngineConstruction, BaseEngineKeepsItsOwnParameters) {
@@ -783,7 +818,7 @@ TEST(EngineConstruction, BaseEngineKeepsItsOwnParameters) {
     EngineOptions options;
     options.log_dir = logs.path();
     ChoiceGame engine(GameParams{}, options);
-    EXPECT_STREQ(SDL_GetWindowTitle(engine.window.get()), "인지 훈련");
+    EXPECT_STREQ(SDL_GetWindowTitle(engine.sdl_window()), "인지 훈련");
     EXPECT_EQ(engine.session_log().game_key, "choice_game");
 }
 
@@ -843,7 +878,7 @@ namespace {
 
 // Resizes the window as a window manager would and lets the game see it.
 void resize_window(EngineHarness& h, int w, int hh) {
-    SDL_SetWindowSize(h.game->window.get(), w, hh);
+    SDL_SetWindowSize(h.game->sdl_window(), w, hh);
     h.frame();
 }
 
@@ -863,7 +898,7 @@ TEST(EngineWindow, ATouchLandsOnTheOptionDrawnThereAtEveryWindowSize) {
             resize_window(h, size.w, size.h);
             int ww = 0;
             int wh = 0;
-            SDL_GetWindowSize(h.game->window.get(), &ww, &wh);
+            SDL_GetWindowSize(h.game->sdl_window(), &ww, &wh);
             ASSERT_EQ(ww, size.w);
             ASSERT_EQ(wh, size.h);
             // One option per trial, each touched where it is drawn in the window.
@@ -896,13 +931,13 @@ TEST(EngineWindow, TheFrameFillsTheWindowWithBandsInTheBackgroundColour) {
     EngineHarness h;
     h.start_and_pass_study();
     resize_window(h, 1920, 900);  // wider: bands left and right
-    SDL_Surface* window = SDL_GetWindowSurface(h.game->window.get());
+    SDL_Surface* window = SDL_GetWindowSurface(h.game->sdl_window());
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->w, 1920);
     const FrameViewport v = h.game->viewport();
     EXPECT_EQ(v.frame, (Rect{240, 0, 1440, 900}));
     resize_window(h, 2880, 1900);  // twice as large, taller: bands above and below
-    window = SDL_GetWindowSurface(h.game->window.get());
+    window = SDL_GetWindowSurface(h.game->sdl_window());
     ASSERT_NE(window, nullptr);
     const FrameViewport big = h.game->viewport();
     EXPECT_EQ(big.frame, (Rect{0, 50, 2880, 1800}));
@@ -930,7 +965,7 @@ TEST(EngineWindow, F11ShowsTheWholeGameFullScreenAndBack) {
     h.start_and_pass_study();
     h.key(SDLK_F11);
     h.frame();
-    EXPECT_TRUE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_TRUE(SDL_GetWindowFlags(h.game->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING) << "the game itself is untouched";
     // A press on the last option as drawn full screen still chooses it.
     const FrameViewport v = h.game->viewport();
@@ -942,14 +977,14 @@ TEST(EngineWindow, F11ShowsTheWholeGameFullScreenAndBack) {
     EXPECT_EQ(h.game->run_state().total_trials, 1);
     h.key(SDLK_F11);
     h.frame();
-    EXPECT_FALSE(SDL_GetWindowFlags(h.game->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_FALSE(SDL_GetWindowFlags(h.game->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // ---- Drawing only what changed ---------------------------------------------
 
 // The window's pixels as presented, row by row.
 std::vector<Uint32> window_pixels(Game& game) {
-    SDL_Surface* s = SDL_GetWindowSurface(game.window.get());
+    SDL_Surface* s = SDL_GetWindowSurface(game.sdl_window());
     std::vector<Uint32> out;
     if (s == nullptr) {
         ADD_FAILURE() << "no window surface";
@@ -983,7 +1018,7 @@ void expect_presented_is_current(EngineHarness& h) {
 void push_window_event(EngineHarness& h, Uint8 which) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(h.game->window.get());
+    e.window.windowID = SDL_GetWindowID(h.game->sdl_window());
     e.window.event = which;
     ASSERT_GE(SDL_PushEvent(&e), 0);
 }
@@ -1033,7 +1068,7 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         return [which](EngineHarness& h) { push_window_event(h, which); };
     };
     const auto resize = [](EngineHarness& h) {
-        SDL_SetWindowSize(h.game->window.get(), 1920, 1080);
+        SDL_SetWindowSize(h.game->sdl_window(), 1920, 1080);
     };
     const auto click_anywhere = [](EngineHarness& h) { h.click(5, SCREEN_HEIGHT - 5); };
     const auto click_option = [](int i) {

@@ -2,6 +2,7 @@
 // screenshot tool and the frame benchmark.
 #pragma once
 
+#include "engine_seam.h"
 #include "game.h"
 #include "sdl_events.h"
 

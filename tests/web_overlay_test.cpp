@@ -606,7 +606,7 @@ TEST(WebOverlay, NativeBuildIsLeftUnchanged) {
     EXPECT_EQ(apply_web_dom_overlay(*h.game, "velnor_33"), nullptr);
     h.frame();
     // The renderer still draws the menu itself: the title's ink is on screen.
-    SDL_Surface* s = h.game->screen;
+    SDL_Surface* s = EngineSeam::frame(*h.game);
     const Uint32 background =
         SDL_MapRGB(s->format, COLORS.BACKGROUND.r, COLORS.BACKGROUND.g, COLORS.BACKGROUND.b);
     int ink = 0;
