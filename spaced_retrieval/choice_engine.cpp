@@ -146,6 +146,8 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     session_logger = std::make_unique<SessionLogger>(
         params.SESSION_NAME, options.log_dir ? *options.log_dir : session_log_dir(),
         local_wall_clock_now, options.log_fallback_dir, PROGRAM_FOLDER);
+    answer_log = std::make_unique<AnswerLog>(params.SESSION_NAME, session_logger->log_dir,
+                                             options.log_fallback_dir, PROGRAM_FOLDER);
     run_.session_active = false;
     _web_content_blocks.clear();
 
@@ -975,6 +977,7 @@ void ChoiceGame::start_level(int level_index) {
     level_manager->start_level(level_index);
     run_.study_screens = level_manager->study_screens;
     run_.study_index = 0;
+    run_.fillers_since_asked = 0;
     _prepare_trial();
 }
 
@@ -1032,7 +1035,11 @@ void ChoiceGame::_handle_choice(int option_index) {
     if (option_index < 0 || option_index >= static_cast<int>(run_.option_rects.size())) {
         return;
     }
+    const std::optional<Trial> trial = level_manager->get_current_trial();
     const bool correct = level_manager->check_answer(option_index);
+    if (trial) {
+        _record_answer(*trial, option_index, correct);
+    }
     ++run_.total_trials;
     if (correct) {
         ++run_.total_score;
@@ -1058,6 +1065,33 @@ void ChoiceGame::_handle_choice(int option_index) {
     session_logger->set_metric("score", run_.total_score);
     run_.pending_advance = true;
     run_.state = GameState::FEEDBACK;
+}
+
+void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool correct) {
+    if (!session_logger->active || !session_logger->started_at) {
+        return;
+    }
+    AnswerRecord answer;
+    answer.started_at = *session_logger->started_at;
+    answer.answered_at = local_wall_clock_now();
+    answer.level = level_manager->current_level + 1;
+    answer.trial = level_manager->current_trial_index + 1;
+    answer.is_target = trial.is_target;
+    answer.facts = family_game_ ? FactSet::Family : FactSet::BuiltIn;
+    answer.question = trial.prompt;
+    if (option_index >= 0 && option_index < static_cast<int>(trial.options.size())) {
+        answer.chosen = trial.options[static_cast<std::size_t>(option_index)];
+    }
+    answer.correct = correct;
+    if (trial.is_target) {
+        answer.gap = run_.fillers_since_asked;
+        run_.fillers_since_asked = 0;
+    } else {
+        ++run_.fillers_since_asked;
+    }
+    // From the frame the options appeared: counted in frames, as every delay.
+    answer.response_ms = frames_to_ms(run_.frame_count - shown_since_, FPS);
+    answer_log->record(session_logger->session_id, answer);
 }
 
 void ChoiceGame::_advance_after_feedback() {

@@ -3,6 +3,7 @@
 // drawing are in play_screen.cpp.
 #pragma once
 
+#include "../shared/answer_log.h"
 #include "../shared/font.h"
 #include "../shared/shared_session_logger.h"
 #include "../shared/types.h"
@@ -189,6 +190,8 @@ struct RunState {
     std::vector<StudyScreen> study_screens;
     int study_index = 0;
     bool session_active = false;
+    // Fillers answered since the level's fact was last asked or shown.
+    int fillers_since_asked = 0;
     Rect board_rect;
     Rect prompt_rect;
     // Frames stepped so far; the press guard counts in them.
@@ -307,6 +310,7 @@ class ChoiceGame {
     const LevelManager* levels() const { return level_manager.get(); }
     const LanguageManager* language() const { return language_manager.get(); }
     const SessionLogger& session_log() const { return *session_logger; }
+    const AnswerLog& answers_log() const { return *answer_log; }
     // The renderer, for a host that records its drawing instead (the overlay).
     UIRenderer& renderer() { return *ui_renderer; }
     // Sessions that a killed or crashed copy left become their rows now.
@@ -314,6 +318,10 @@ class ChoiceGame {
     // Called with each finished session's row once it is stored.
     void on_session_row(std::function<void(const FinishedRow&)> hook) {
         session_logger->on_row_written = std::move(hook);
+    }
+    // Called with each answer's row once it is stored.
+    void on_answer_row(std::function<void(const WrittenAnswer&)> hook) {
+        answer_log->on_row_written = std::move(hook);
     }
 
   private:
@@ -331,6 +339,8 @@ class ChoiceGame {
     std::unique_ptr<LevelManager> level_manager;
     std::unique_ptr<UIRenderer> ui_renderer;
     std::unique_ptr<SessionLogger> session_logger;
+    // Every answer, one row each, beside the session file.
+    std::unique_ptr<AnswerLog> answer_log;
 
     // The one seam through which tests set up a screen without playing to it.
     friend struct EngineSeam;
@@ -378,6 +388,7 @@ class ChoiceGame {
     void _prepare_trial();
     void _set_feedback(const std::string& message_key, Color color);
     void _handle_choice(int option_index);
+    void _record_answer(const Trial& trial, int option_index, bool correct);
     void _advance_after_feedback();
     void _pointer_pressed(Point pointer_pos);
     // A mouse button or finger goes down, and comes up: the press counts at

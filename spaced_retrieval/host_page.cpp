@@ -90,6 +90,16 @@ EM_JS(void, hwirodam_page_row_written, (const char* session, const char* row, in
     } catch (e) {
     }
 });
+// The page keeps each answer's row in its store of answers.
+EM_JS(void, hwirodam_page_answer_written, (const char* session, int number, const char* row, int in_file), {
+    try {
+        if (typeof Module.onAnswerRow === 'function') {
+            var result = Module.onAnswerRow(UTF8ToString(session), number, UTF8ToString(row), in_file !== 0);
+            if (result && typeof result.then === 'function') result.then(null, function() {});
+        }
+    } catch (e) {
+    }
+});
 // clang-format on
 #endif
 
@@ -126,6 +136,10 @@ class BrowserHostPage final : public HostPage {
                              bool in_file) override {
         hwirodam_page_row_written(session.c_str(), row.c_str(), in_file ? 1 : 0);
     }
+    void answer_row_written(const std::string& session, int number, const std::string& row,
+                            bool in_file) override {
+        hwirodam_page_answer_written(session.c_str(), number, row.c_str(), in_file ? 1 : 0);
+    }
     std::optional<CanvasMetrics> canvas_metrics() override {
         if (hwirodam_page_has_metrics() == 0) {
             return std::nullopt;
@@ -150,6 +164,7 @@ class AbsentHostPage final : public HostPage {
     void set_state(const std::string&) override {}
     void focus_canvas() override {}
     void session_row_written(const std::string&, const std::string&, bool) override {}
+    void answer_row_written(const std::string&, int, const std::string&, bool) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 };
 #endif

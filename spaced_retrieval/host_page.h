@@ -34,6 +34,10 @@ class HostPage {
     // the page keeps (not to a fallback folder).
     virtual void session_row_written(const std::string& session, const std::string& row,
                                      bool in_file) = 0;
+    // An answer's row was stored: the page keeps it under the session's id
+    // and its place in the session (from 1); `in_file` as for a session row.
+    virtual void answer_row_written(const std::string& session, int number, const std::string& row,
+                                    bool in_file) = 0;
     // __pavoxCanvasMetrics; members that are not finite numbers are absent.
     virtual std::optional<CanvasMetrics> canvas_metrics() = 0;
 };

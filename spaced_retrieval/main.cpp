@@ -124,6 +124,10 @@ void run_web() {
             browser_host_page().session_row_written(
                 row.session_id, row.text, row.file == loop.game->session_log().log_path());
         });
+        loop.game->on_answer_row([](const WrittenAnswer& row) {
+            browser_host_page().answer_row_written(row.session_id, row.number, row.text,
+                                                   row.file == loop.game->answers_log().log_path());
+        });
     } catch (...) {
         fail_web_loop(loop);
     }

@@ -32,6 +32,10 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_header() {
     return hwirodam::hand_out(hwirodam::csv_row(hwirodam::SESSION_COLUMNS));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_answers_header() {
+    return hwirodam::hand_out(hwirodam::csv_row(hwirodam::ANSWER_COLUMNS));
+}
+
 // The status column's words, comma-separated, in the game's order.
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_statuses() {
     std::string names;
@@ -144,6 +148,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
     Module.hwirodamSession = {
         // The header row the game's file starts with.
         header: function() { return UTF8ToString(_hwirodam_session_header()); },
+        // The header row the answers file starts with.
+        answersHeader: function() { return UTF8ToString(_hwirodam_session_answers_header()); },
         // The game's numbers the page lays out and guards by (JSON).
         pageFacts: function() { return UTF8ToString(_hwirodam_session_page_facts()); },
         // The words of the status column, as the game writes them.

@@ -30,6 +30,7 @@ class FakePage : public HostPage {
     }
     void focus_canvas() override { ++focus_calls; }
     void session_row_written(const std::string&, const std::string&, bool) override {}
+    void answer_row_written(const std::string&, int, const std::string&, bool) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
 
     bool present = true;

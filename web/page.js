@@ -5,6 +5,7 @@ import { installChoices } from './js/view/choices.js';
 import { installColumn } from './js/view/column.js';
 import { installDialogs } from './js/view/dialogs.js';
 import { startGame } from './js/app/loader.js';
+import { answerWritten, installAnswerStore } from './js/log/answer-store.js';
 import { buildLogFile, installLogStore, loadLog } from './js/log/log-store.js';
 import { installOffline } from './js/app/offline.js';
 import { installOverlay, layout, onDraw } from './js/view/overlay.js';
@@ -28,6 +29,7 @@ installChoices();
 installSpeech();
 onDraw({ after: (previous, next) => readAloudFor(previous, next) });
 installLogStore({ onDraw });
+installAnswerStore();
 installSessionKeeper({ onDraw });
 installPlayLock();
 installOffline();
@@ -40,5 +42,6 @@ startGame({
   beforeMain: [loadLog, claimPlay],
   runtimeReady: [buildLogFile, playLockReady],
   rowWritten,
+  answerWritten,
   failed: stopSpeaking,
 });

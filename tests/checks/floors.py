@@ -64,11 +64,12 @@ FLOOR_ROWS = [
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
-     "`session_log_append_test`, `session_checkpoint_test`, `surface_draw_test`", [
+     "`session_log_append_test`, `session_checkpoint_test`, `answer_log_test`, "
+     "`surface_draw_test`", [
         ("shared/*", "`senior_helpers`, `keyboard_nav`, `shared_session_logger` (with "
          "`session_log_files_*` per system, `pending_rows` for rows the log does not take yet, "
          "`session_checkpoint` for the running session), `user_data_dir` (the per-user folder, "
-         "per system), `surface_draw`, `font`, `types.h`, `utf8.h`, `sdl_handles.h`"),
+         "per system), `answer_log` (one row per answer, beside the session file), `surface_draw`, `font`, `types.h`, `utf8.h`, `sdl_handles.h`"),
     ]),
 ]
 FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}

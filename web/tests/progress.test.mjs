@@ -124,8 +124,10 @@ const KOREAN_HEADINGS = {
   score: '점수',
 };
 const KOREAN_STATUS = { completed: '끝까지 마침', stopped: '중간에 그만둠' };
+// Counters of the family's file this game leaves at 0.
+const UNFILLED = ['levels_cleared', 'hints_used', 'restarts'];
 
-test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headings and Korean status words', async () => {
+test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headings and Korean status words, without the counters the game never fills', async () => {
   const { page, problems } = await openGame(rig);
   try {
     await page.click('#download-excel');
@@ -144,14 +146,18 @@ test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headi
     const original = pythonRows(Buffer.from(log, 'utf8'), 'utf-8');
     const sheet = pythonRows(bytes, 'utf-8-sig');
     const header = original[0];
-    assert.deepEqual(sheet[0], header.map((h) => KOREAN_HEADINGS[h]));
+    const kept = header.map((h, i) => i).filter((i) => !UNFILLED.includes(header[i]));
+    assert.deepEqual(sheet[0], kept.map((i) => KOREAN_HEADINGS[header[i]]).concat(['도달한 단계']));
     assert.equal(sheet.length, original.length);
     for (let r = 1; r < original.length; r++) {
-      const want = original[r].map((v, i) => {
+      const want = kept.map((i) => {
+        const v = original[r][i];
         if (header[i] === 'status') return KOREAN_STATUS[v] || v;
         if (header[i].endsWith('_at')) return v.replace('T', ' ');
         return v;
       });
+      // No answers were kept for these sessions: no level.
+      want.push('');
       assert.deepEqual(sheet[r], want, `row ${r}`);
     }
     assert.ok(bytes.toString('utf8').endsWith('\r\n'), 'rows end with CR LF');
@@ -159,6 +165,51 @@ test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headi
     // The plain download is still the game's file, byte for byte.
     const [plain] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     assert.deepEqual([...fs.readFileSync(await plain.path())], await gameLogBytes(page));
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a long history: the newest fifty first, older ones a page at a time from the end of the list', async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    await writeLog(page, monthOfSessions(120));
+    await openProgressView(page);
+    const listed = () =>
+      page.evaluate(() => ({
+        items: Array.from(document.querySelectorAll('#progress-list .session-number')).map((n) => n.textContent),
+        more: !document.getElementById('progress-more').hidden,
+        summary: document.getElementById('progress-summary').textContent,
+      }));
+    let seen = await listed();
+    assert.equal(seen.summary, '모두 120번 하셨고, 끝까지 마치신 것은 17번입니다.');
+    const pages = [
+      { count: 50, first: '120회', last: '71회', more: true },
+      { count: 100, first: '120회', last: '21회', more: true },
+      { count: 120, first: '120회', last: '1회', more: false },
+    ];
+    for (const [n, want] of pages.entries()) {
+      if (n) {
+        await page.locator('#progress-more').focus();
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((c) => document.querySelectorAll('#progress-list li').length === c, want.count);
+      }
+      seen = await listed();
+      assert.equal(seen.items.length, want.count, `page ${n + 1}`);
+      assert.equal(seen.items[0], want.first, `page ${n + 1}: newest first`);
+      assert.equal(seen.items.at(-1), want.last, `page ${n + 1}: oldest shown`);
+      assert.equal(seen.more, want.more, `page ${n + 1}: more to show`);
+      assert.equal(new Set(seen.items).size, seen.items.length, `page ${n + 1}: no session twice`);
+      if (n === 1) assert.deepEqual(await axeViolations(page), [], 'axe with the button at the end');
+    }
+    // The last page took the button away: the focus is still in the view.
+    assert.ok(await page.evaluate(() => document.getElementById('progress').contains(document.activeElement)), 'focus stays in the view');
+    // Opened again, the view starts from the newest page.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+    await openProgressView(page);
+    assert.equal((await listed()).items.length, 50);
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();

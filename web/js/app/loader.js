@@ -148,9 +148,16 @@ function gameStarted() {
 // beforeMain runs ahead of the game's runtime (and may hold it with run
 // dependencies); runtimeReady once the runtime is up, just before the game's
 // main; rowWritten with each finished session's id, row text and whether
-// the game's log file has it; failed when the
+// the game's log file has it; answerWritten with each answer's session id,
+// its place in the session, its row text and the same; failed when the
 // game cannot start or stops.
-export function startGame({ beforeMain = [], runtimeReady = [], rowWritten = () => {}, failed = () => {} } = {}) {
+export function startGame({
+  beforeMain = [],
+  runtimeReady = [],
+  rowWritten = () => {},
+  answerWritten = () => {},
+  failed = () => {},
+} = {}) {
   onFailure = failed;
   let preloadedData = null;
   const game = {
@@ -186,6 +193,9 @@ export function startGame({ beforeMain = [], runtimeReady = [], rowWritten = () 
     },
     onSessionRow(session, row, inFile) {
       rowWritten(session, row, inFile);
+    },
+    onAnswerRow(session, number, row, inFile) {
+      answerWritten(session, number, row, inFile);
     },
   };
   window.Module = game;

@@ -53,6 +53,24 @@ class LogDb {
       .map((r) => ({ session: r.session, row: r.row, seq: r.seq }));
   }
 
+  // The rows stored after `seq`, in order: what a tab that has read up to
+  // there has not seen yet.
+  async since(seq) {
+    const tx = this.db.transaction(ROWS, 'readonly');
+    const rows = await settled(tx.objectStore(ROWS).getAll(IDBKeyRange.lowerBound(seq, true)));
+    return rows
+      .filter((r) => r && typeof r.session === 'string' && r.row instanceof Uint8Array)
+      .map((r) => ({ session: r.session, row: r.row, seq: r.seq }));
+  }
+
+  // Where each of `sessions` is stored, null for one the store lacks.
+  async placesOf(sessions) {
+    const tx = this.db.transaction(ROWS, 'readonly');
+    const index = tx.objectStore(ROWS).index(BY_SESSION);
+    const places = await Promise.all(sessions.map((s) => settled(index.getKey(s))));
+    return places.map((seq) => (seq === undefined ? null : seq));
+  }
+
   // Stores one session's row; a session stored already keeps its first row.
   // Resolves to the row's place in the store once it is written to disk.
   async add(session, row) {

@@ -19,22 +19,33 @@ export function concatBytes(parts) {
   return out;
 }
 
-// The records of a CSV file, each with its own line ending, as the bytes they
-// are. A line break inside a quoted field belongs to its record; a last
-// record without a line ending comes back as it is.
-export function splitRecords(bytes) {
-  const records = [];
-  let start = 0;
+// Where the record starting at `from` ends: just after its line ending, or
+// -1 when the bytes stop before one. A line break inside a quoted field
+// belongs to its record.
+export function recordEnd(bytes, from) {
   let quoted = false;
-  for (let i = 0; i < bytes.length; i++) {
+  for (let i = from; i < bytes.length; i++) {
     const b = bytes[i];
     if (b === QUOTE) {
       // A doubled quote inside a field toggles twice and leaves it quoted.
       quoted = !quoted;
     } else if (!quoted && (b === LF || (b === CR && bytes[i + 1] !== LF))) {
-      records.push(bytes.subarray(start, i + 1));
-      start = i + 1;
+      return i + 1;
     }
+  }
+  return -1;
+}
+
+// The records of a CSV file, each with its own line ending, as the bytes they
+// are. A last record without a line ending comes back as it is.
+export function splitRecords(bytes) {
+  const records = [];
+  let start = 0;
+  while (start < bytes.length) {
+    const end = recordEnd(bytes, start);
+    if (end < 0) break;
+    records.push(bytes.subarray(start, end));
+    start = end;
   }
   if (start < bytes.length) records.push(bytes.subarray(start));
   return records;
@@ -118,4 +129,26 @@ export function joinLate(mine, stored) {
   const first = new Map();
   for (const r of stored) if (!first.has(r.session)) first.set(r.session, { session: r.session, row: r.row, seq: r.seq, unsaved: false });
   return [...first.values(), ...mine.filter((r) => !first.has(r.session))];
+}
+
+// The rows the store took after the last one a tab has read, joined into what
+// it holds (`bySession`: each of its sessions to its entry). A row of its own
+// the store has gets the store's place; the others are new to the tab, in the
+// store's order; `replaced` names the tab's rows the store holds in another
+// version, which then take the stored one. Nothing here can say a row was
+// lost: only a full read can.
+export function newerRows(bySession, newer) {
+  const placed = [];
+  const added = [];
+  const replaced = [];
+  for (const s of newer) {
+    const mine = bySession.get(s.session);
+    if (mine) {
+      placed.push({ session: s.session, seq: s.seq, row: s.row });
+      if (!sameBytes(mine.row, s.row)) replaced.push(s.session);
+    } else {
+      added.push({ session: s.session, row: s.row, seq: s.seq, unsaved: false });
+    }
+  }
+  return { placed, added, replaced };
 }

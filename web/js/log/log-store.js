@@ -3,7 +3,8 @@
 // the game starts and grown with the rows other tabs write. Downloads and the
 // progress view read that file. Says so when the stored log goes away.
 import { openLogDb, readOldLog } from './log-db.js';
-import { joinLate, logFile, mergeRows } from './log-rows.js';
+import { readHistoryAhead } from './history.js';
+import { joinLate, logFile, mergeRows, newerRows } from './log-rows.js';
 import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
@@ -28,10 +29,14 @@ export const TEXTS = Object.freeze({
   downloaded: '기록을 내려받았습니다.',
 });
 
-// rows: this tab's rows in its file's order ({session, row, seq, unsaved}).
+// rows: this tab's rows in its file's order ({session, row, seq, unsaved}),
+// bySession the same entries by session. readTo: the store's last row this
+// tab has read; the next look reads only the rows after it.
 // status: 'opening', 'open', or 'none' (no store this visit).
 const log = {
   rows: [],
+  bySession: new Map(),
+  readTo: 0,
   header: null,
   db: null,
   status: 'opening',
@@ -42,6 +47,15 @@ const log = {
 };
 
 let storeReady = Promise.resolve(null);
+
+function setRows(rows) {
+  log.rows = rows;
+  log.bySession = new Map(rows.map((r) => [r.session, r]));
+}
+
+function lastSeq(stored) {
+  return stored.reduce((top, r) => (typeof r.seq === 'number' && r.seq > top ? r.seq : top), 0);
+}
 
 // ------------------------------------------------------------------ store
 
@@ -129,11 +143,12 @@ async function loadRows() {
   if (log.header) {
     // The game started without waiting any longer for the store: its file
     // is made anew with the stored rows before this visit's.
-    log.rows = joinLate(log.rows, stored);
+    setRows(joinLate(log.rows, stored));
     if (log.rows.length) writeLogFile(logFile(log.header, log.rows));
   } else {
-    log.rows = stored.map((r) => ({ ...r, unsaved: false }));
+    setRows(stored.map((r) => ({ ...r, unsaved: false })));
   }
+  log.readTo = lastSeq(stored);
   try {
     log.persisted = Boolean(await navigator.storage?.persisted?.());
   } catch (e) {
@@ -199,20 +214,33 @@ function writeLogFile(bytes) {
   }
 }
 
-// Appends rows the game did not write itself; a missing file starts with the header.
+function fileSize(path) {
+  try {
+    return gameFs().stat(path).size;
+  } catch (e) {
+    return 0;
+  }
+}
+
+// Appends rows the game did not write itself; a missing file starts with the
+// header. Only the new rows are written, whatever the file holds already.
 function appendToLogFile(rows) {
-  if (!rows.length || !log.header) return;
-  const current = readFile(LOG_PATH);
+  const fs = gameFs();
+  if (!rows.length || !log.header || !fs) return;
   const fresh = logFile(log.header, rows);
-  if (!current || !current.length) {
+  if (!fileSize(LOG_PATH)) {
     writeLogFile(fresh);
     return;
   }
-  const tail = fresh.subarray(log.header.length);
-  const bytes = new Uint8Array(current.length + tail.length);
-  bytes.set(current, 0);
-  bytes.set(tail, current.length);
-  writeLogFile(bytes);
+  let stream = null;
+  try {
+    stream = fs.open(LOG_PATH, 'a');
+    fs.write(stream, fresh, log.header.length, fresh.length - log.header.length);
+  } catch (e) {
+    // the rows stay in the store and this tab's list
+  } finally {
+    if (stream) fs.close(stream);
+  }
 }
 
 // With the game's runtime up and before its main: the file from the stored rows.
@@ -222,6 +250,7 @@ export function buildLogFile() {
   log.header = new TextEncoder().encode(api.header());
   if (log.rows.length) {
     writeLogFile(logFile(log.header, log.rows));
+    readHistoryAhead(readLog());
   } else {
     try {
       gameFs()?.mkdir(LOG_DIR);
@@ -229,6 +258,31 @@ export function buildLogFile() {
       // already there
     }
   }
+}
+
+// The log file to read a part at a time, without copying the whole:
+// {size, read(from, to)}, or null when there is none.
+export function logFileReader() {
+  const fs = gameFs();
+  const size = fs ? fileSize(LOG_PATH) : 0;
+  if (!size) return null;
+  return {
+    size,
+    read(from, to) {
+      const out = new Uint8Array(Math.max(0, to - from));
+      if (!out.length) return out;
+      let stream = null;
+      try {
+        stream = fs.open(LOG_PATH, 'r');
+        fs.read(stream, out, 0, out.length, from);
+      } catch (e) {
+        // a short read leaves zeros, which no log starts with: read afresh next time
+      } finally {
+        if (stream) fs.close(stream);
+      }
+      return out;
+    },
+  };
 }
 
 export function readLog() {
@@ -271,10 +325,10 @@ function storeRow(session) {
     markSaving();
     try {
       const db = await storeReady;
-      const entry = log.rows.find((r) => r.session === session);
+      const entry = log.bySession.get(session);
       if (!db || !entry) return false;
       const seq = await db.add(session, entry.row);
-      const now = log.rows.find((r) => r.session === session);
+      const now = log.bySession.get(session);
       if (now) {
         now.seq = seq;
         now.unsaved = false;
@@ -307,26 +361,67 @@ export function storedSessions() {
 // A session the log has already keeps its first row. Resolves true once the
 // row is stored (so its checkpoint may go), false when it stays only here.
 export function keepRow(session, row, { inFile = false } = {}) {
-  const entry = log.rows.find((r) => r.session === session);
+  const entry = log.bySession.get(session);
   if (entry) return entry.unsaved ? storeRow(session) : Promise.resolve(entry.seq !== null);
-  log.rows.push({ session, row, seq: null, unsaved: true });
+  const fresh = { session, row, seq: null, unsaved: true };
+  log.rows.push(fresh);
+  log.bySession.set(session, fresh);
   if (!inFile) appendToLogFile([{ session, row }]);
   return storeRow(session);
 }
 
 let refreshing = Promise.resolve({ added: [], lost: [] });
 
+// The first and the last of this tab's rows that the store has had.
+function probes() {
+  const first = log.rows.find((r) => typeof r.seq === 'number');
+  let last = null;
+  for (let i = log.rows.length - 1; i >= 0 && !last; i--) if (typeof log.rows[i].seq === 'number') last = log.rows[i];
+  return first ? [first, last] : [];
+}
+
+// The store still holds what this tab read from it when its first and last
+// known rows are where they were: the store only ever adds, and a cleared or
+// new store lacks them. Then the rows after the last one read are all that is new.
+async function readNewer(db) {
+  const known = probes();
+  const places = await db.placesOf(known.map((r) => r.session));
+  if (places.some((seq, i) => seq !== known[i].seq)) return null;
+  const newer = await db.since(log.readTo);
+  const { placed, added, replaced } = newerRows(log.bySession, newer);
+  for (const { session, seq, row } of placed) {
+    const mine = log.bySession.get(session);
+    mine.seq = seq;
+    mine.row = row;
+    mine.unsaved = false;
+  }
+  for (const r of added) {
+    log.rows.push(r);
+    log.bySession.set(r.session, r);
+  }
+  log.readTo = Math.max(log.readTo, lastSeq(newer));
+  return { added, lost: [], replaced };
+}
+
 async function refreshNow() {
   const db = await storeReady;
   if (!db) return { added: [], lost: [] };
   let stored;
   try {
+    const newer = await readNewer(db);
+    if (newer) {
+      // As after a full read: a row stored in another version makes the file anew.
+      if (newer.replaced.length && log.header) writeLogFile(logFile(log.header, log.rows));
+      else appendToLogFile(newer.added);
+      return { added: newer.added, lost: [] };
+    }
     stored = await db.all();
   } catch (e) {
     return { added: [], lost: [] };
   }
   const { rows, added, lost, replaced } = mergeRows(log.rows, stored);
-  log.rows = rows;
+  setRows(rows);
+  log.readTo = lastSeq(stored);
   // A row of this tab's file that the store holds in another version: the
   // file is made anew, so every place shows the one stored.
   if (replaced.length && log.header) writeLogFile(logFile(log.header, rows));

@@ -52,11 +52,9 @@ function count(value) {
 }
 
 // Columns are found by their header names; a log without status or start
-// time has no sessions to show, and a short (cut off) row is left out.
-export function parseSessions(source) {
-  const rows = parseCsv(source);
-  if (!rows.length) return [];
-  const header = rows[0];
+// time has no sessions to show (null), and a short (cut off) row is left out
+// (the reader gives null).
+export function sessionReader(header) {
   const column = (name) => header.indexOf(name);
   const at = {
     status: column('status'),
@@ -66,23 +64,32 @@ export function parseSessions(source) {
     wrong: column('wrong_actions'),
     score: column('score'),
   };
-  if (at.status < 0 || at.started < 0) return [];
+  if (at.status < 0 || at.started < 0) return null;
+  return (r) => {
+    if (r.length < header.length) return null;
+    const correct = count(r[at.correct]);
+    const wrong = count(r[at.wrong]);
+    return {
+      status: r[at.status],
+      startedAt: r[at.started],
+      duration: at.duration >= 0 ? count(r[at.duration]) : 0,
+      score: at.score >= 0 ? count(r[at.score]) : correct,
+      correct,
+      wrong,
+      answered: correct + wrong,
+    };
+  };
+}
+
+export function parseSessions(source) {
+  const rows = parseCsv(source);
+  if (!rows.length) return [];
+  const read = sessionReader(rows[0]);
+  if (!read) return [];
   return rows
     .slice(1)
-    .filter((r) => r.length >= header.length)
-    .map((r) => {
-      const correct = count(r[at.correct]);
-      const wrong = count(r[at.wrong]);
-      return {
-        status: r[at.status],
-        startedAt: r[at.started],
-        duration: at.duration >= 0 ? count(r[at.duration]) : 0,
-        score: at.score >= 0 ? count(r[at.score]) : correct,
-        correct,
-        wrong,
-        answered: correct + wrong,
-      };
-    });
+    .map(read)
+    .filter((s) => s !== null);
 }
 
 // The questions of a whole run: how far a session got is counted against it.
@@ -145,8 +152,11 @@ export function barShares(session) {
   return { right, wrong };
 }
 
+export function totalsText(total, completed) {
+  if (!total) return '';
+  return `모두 ${total}번 하셨고, 끝까지 마치신 것은 ${completed}번입니다.`;
+}
+
 export function summaryText(sessions) {
-  if (!sessions.length) return '';
-  const completed = sessions.filter((s) => s.status === STATUS.COMPLETED).length;
-  return `모두 ${sessions.length}번 하셨고, 끝까지 마치신 것은 ${completed}번입니다.`;
+  return totalsText(sessions.length, sessions.filter((s) => s.status === STATUS.COMPLETED).length);
 }

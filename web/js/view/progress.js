@@ -1,9 +1,14 @@
-// The progress view over the menu, for the player and whoever helps them: every
-// session in one scrolling list, newest first, each with its date, its outcome
+// The progress view over the menu, for the player and whoever helps them: the
+// sessions in one scrolling list, newest first, each with its date, its outcome
 // in plain words and a bar of its right and wrong answers out of the whole run.
-// Also the log's download for spreadsheet programs.
+// A long history is drawn a page at a time, older pages on request.
+// Also the log's download for spreadsheet programs; the caregiver's summary
+// (summary.js) is its other pane.
 import { onDraw } from './overlay.js';
-import { readLog, refreshLog, storageLine } from '../log/log-store.js';
+import { installSummary, offerSummary, showPane } from './summary.js';
+import { sessionLevels } from '../log/answer-store.js';
+import { sessionHistory } from '../log/history.js';
+import { logFileReader, readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {
   $,
   armDialog,
@@ -25,18 +30,21 @@ import {
   countsText,
   dateText,
   durationText,
-  parseSessions,
   reachText,
   statusText,
-  summaryText,
+  totalsText,
 } from '../log/sessions.js';
 import { SPREADSHEET_NAME, spreadsheetCsv } from '../log/spreadsheet.js';
 
-let sessions = [];
+// Sessions drawn at a time: what a few screens of scrolling hold.
+export const PAGE_SESSIONS = 50;
+
+let history = { sessions: [], completed: 0, days: new Map() };
+// How many of the newest sessions the list shows.
+let shown = 0;
 
 function loadSessions() {
-  const bytes = readLog();
-  return bytes ? parseSessions(new TextDecoder('utf-8').decode(bytes)) : [];
+  return sessionHistory(logFileReader());
 }
 
 function part(tag, className, text) {
@@ -78,8 +86,24 @@ function sessionItem(s, number) {
   return item;
 }
 
+// The next page of older sessions, below those shown.
+function showOlder() {
+  const { sessions } = history;
+  const from = Math.max(0, sessions.length - shown - PAGE_SESSIONS);
+  const items = [];
+  for (let i = sessions.length - shown - 1; i >= from; i--) items.push(sessionItem(sessions[i], i + 1));
+  $('progress-list').append(...items);
+  shown = sessions.length - from;
+  const more = $('progress-more');
+  const hadFocus = document.activeElement === more;
+  more.hidden = from === 0;
+  // The last page took the button away: the focus stays on the list.
+  if (more.hidden && hadFocus) focusOn($('progress-scroll'));
+}
+
 function renderSessions() {
-  $('progress-summary').textContent = summaryText(sessions);
+  const { sessions, completed } = history;
+  $('progress-summary').textContent = totalsText(sessions.length, completed);
   $('progress-summary').hidden = !sessions.length;
   $('progress-empty').hidden = sessions.length > 0;
   // One line on whether this browser keeps the records.
@@ -90,12 +114,17 @@ function renderSessions() {
   storage.hidden = false;
   $('progress-legend').hidden = !sessions.length;
   $('progress-scroll').hidden = !sessions.length;
-  $('progress-list').replaceChildren(...sessions.map((s, i) => sessionItem(s, i + 1)).reverse());
+  $('progress-list').replaceChildren();
+  shown = 0;
+  showOlder();
+  offerSummary(history);
   $('progress-scroll').scrollTop = 0;
 }
 
 function openProgress() {
-  sessions = loadSessions();
+  $('progress-status').textContent = '';
+  showPane('sessions');
+  history = loadSessions();
   renderSessions();
   page.progressOpen = true;
   $('progress-veil').hidden = false;
@@ -105,7 +134,7 @@ function openProgress() {
   // Rows other tabs stored since this one last looked join the view.
   refreshLog().then(({ added, lost }) => {
     if (!page.progressOpen || (!added.length && !lost.length)) return;
-    sessions = loadSessions();
+    history = loadSessions();
     renderSessions();
   });
 }
@@ -121,13 +150,13 @@ function closeProgress(returnFocus) {
 
 // The same rows for Excel and its kind: UTF-8 with a byte-order mark, Korean
 // headings and status words. The plain download stays the game's file as it is.
-function downloadForSpreadsheet() {
+async function downloadForSpreadsheet() {
   const bytes = readLog();
   if (!bytes) {
     say('아직 저장된 기록이 없습니다.');
     return;
   }
-  const text = spreadsheetCsv(new TextDecoder('utf-8').decode(bytes));
+  const text = spreadsheetCsv(new TextDecoder('utf-8').decode(bytes), await sessionLevels());
   offerDownload(new Blob([text], { type: 'text/csv;charset=utf-8' }), SPREADSHEET_NAME);
   say('엑셀용 기록을 내려받았습니다.');
 }
@@ -137,6 +166,10 @@ export function installProgress() {
     if (dialogArmed($('menu'))) openProgress();
   });
   $('download-excel').addEventListener('click', downloadForSpreadsheet);
+  installSummary({ history: () => history });
+  $('progress-more').addEventListener('click', () => {
+    if (dialogArmed($('progress'))) showOlder();
+  });
   $('progress-close').addEventListener('click', () => {
     if (dialogArmed($('progress'))) closeProgress(true);
   });

@@ -4,7 +4,7 @@
 // lost or doubled.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { joinLate, logFile, mergeRows, migratedRows, splitRecords } from '../../js/log/log-rows.js';
+import { joinLate, logFile, mergeRows, migratedRows, newerRows, splitRecords } from '../../js/log/log-rows.js';
 
 const enc = (s) => new TextEncoder().encode(s);
 const dec = (b) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(b);
@@ -152,6 +152,41 @@ test("joining this tab's rows with the store's: none lost, none twice, this tab'
       `${c.name}: each row keeps its bytes`,
     );
     assert.equal(new Set(out.rows.map((x) => x.session)).size, out.rows.length, `${c.name}: no session twice`);
+  }
+});
+
+test("the store's newer rows: a tab's own rows get their places, the others join in the store's order", () => {
+  const entry = (session, seq) => ({ session, row: enc(R1), seq, unsaved: seq === null });
+  const cases = [
+    ['nothing new', [entry('a', 1)], [], [], [], []],
+    ['its own row stored', [entry('a', 1), entry('b', null)], [{ session: 'b', row: enc(R1), seq: 2 }], [{ session: 'b', seq: 2 }], [], []],
+    [
+      'its own row stored first by another tab, in another version',
+      [entry('a', 1), entry('b', null)],
+      [{ session: 'b', row: enc(R2), seq: 2 }],
+      [{ session: 'b', seq: 2 }],
+      [],
+      ['b'],
+    ],
+    [
+      "another tab's rows around its own",
+      [entry('a', 1), entry('b', null)],
+      [
+        { session: 'x', row: enc(R2), seq: 2 },
+        { session: 'b', row: enc(R1), seq: 3 },
+        { session: 'y', row: enc(R3), seq: 4 },
+      ],
+      [{ session: 'b', seq: 3 }],
+      ['x', 'y'],
+      [],
+    ],
+  ];
+  for (const [name, mine, newer, placed, added, replaced] of cases) {
+    const result = newerRows(new Map(mine.map((r) => [r.session, r])), newer);
+    assert.deepEqual(result.placed.map(({ session, seq }) => ({ session, seq })), placed, name);
+    assert.deepEqual(result.replaced, replaced, name);
+    assert.deepEqual(result.added.map((r) => r.session), added, name);
+    for (const r of result.added) assert.equal(r.unsaved, false, `${name}: ${r.session} is stored`);
   }
 });
 

@@ -1,0 +1,140 @@
+#include "answer_log.h"
+
+#include "pending_rows.h"
+#include "session_log_files.h"
+
+#include <system_error>
+#include <utility>
+
+namespace hwirodam {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> ANSWER_COLUMNS = {
+    "started_at", "answered_at", "level",   "trial", "kind",       "facts",
+    "question",   "chosen",      "correct", "gap",   "response_ms"};
+
+std::string fact_set_name(FactSet set) { return set == FactSet::Family ? "family" : "built_in"; }
+
+long long frames_to_ms(long long frames, int fps) {
+    if (fps <= 0) {
+        return 0;
+    }
+    const long long scaled = frames * 1000;
+    return (scaled + (scaled >= 0 ? fps / 2 : -(fps / 2))) / fps;
+}
+
+std::string answer_row(const AnswerRecord& a) {
+    return csv_row({
+        format_timestamp(a.started_at),
+        format_timestamp(a.answered_at),
+        std::to_string(a.level),
+        std::to_string(a.trial),
+        a.is_target ? "target" : "filler",
+        fact_set_name(a.facts),
+        a.question,
+        a.chosen,
+        a.correct ? "1" : "0",
+        a.gap ? std::to_string(*a.gap) : std::string(),
+        std::to_string(a.response_ms),
+    });
+}
+
+std::string answers_file_name(const std::string& game_key) { return game_key + "_answers.csv"; }
+
+AnswerLog::AnswerLog(std::string game_key, fs::path log_dir, std::optional<fs::path> fallback_dir,
+                     std::string program)
+    : game_key_(std::move(game_key)),
+      log_dir_(std::move(log_dir)),
+      fallback_dir_(std::move(fallback_dir)),
+      program_(std::move(program)) {}
+
+fs::path AnswerLog::log_path() const { return log_dir_ / answers_file_name(game_key_); }
+
+std::optional<fs::path> AnswerLog::per_user_dir() const {
+    return fallback_dir_ ? fallback_dir_ : user_session_log_dir(program_);
+}
+
+// As the session log: its own folder first; a log that is there but takes no
+// row now keeps the row waiting, so that the answers are never split between
+// two places; a folder that takes no file at all sends them per user.
+std::optional<fs::path> AnswerLog::write_to_log(const std::string& row) const {
+    using session_log_files::Append;
+    const std::string header = csv_row(ANSWER_COLUMNS);
+    const bool own_folder = !log_dir_.empty() && !session_log_files::is_system_location(log_dir_);
+    std::error_code ec;
+    if (own_folder) {
+        fs::create_directories(log_dir_, ec);
+        const Append result = session_log_files::append_row(log_path(), header, row);
+        if (result == Append::done) {
+            return log_path();
+        }
+        if (result != Append::no_file) {
+            return std::nullopt;
+        }
+    }
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir || (own_folder && *dir / log_path().filename() == log_path())) {
+        return std::nullopt;
+    }
+    fs::create_directories(*dir, ec);
+    const fs::path target = *dir / log_path().filename();
+    if (session_log_files::append_row(target, header, row) != Append::done) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+std::optional<fs::path> AnswerLog::store(const std::string& row) {
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        const std::optional<fs::path> written = write_to_log(row);
+        if (!written) {
+            report_lost(row);
+        }
+        return written;
+    }
+    PendingRows pending(*dir / (game_key_ + "_answers_pending.csv"));
+    std::error_code ec;
+    // Nothing waits: straight into the log, touching no per-user file.
+    if (!fs::exists(pending.file(), ec)) {
+        if (std::optional<fs::path> written = write_to_log(row)) {
+            return written;
+        }
+    }
+    fs::create_directories(*dir, ec);
+    // Two copies answering at once take turns with the waiting rows.
+    session_log_files::FileLock lock(*dir / ("." + game_key_ + "_answers_pending.lock"));
+    // Behind the older ones, in order.
+    if (!pending.add(row)) {
+        report_lost(row);
+        return std::nullopt;
+    }
+    pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+    return std::nullopt;
+}
+
+void AnswerLog::report_lost(const std::string& row) const {
+    // The game goes on, but the row is not lost unseen.
+    std::string line;
+    for (char c : row.substr(0, row.size() >= 2 ? row.size() - 2 : 0)) {
+        line += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    session_log_files::report_lost_row((program_.empty() ? game_key_ : program_) +
+                                       ": answer row not saved (no writable log folder): " + line);
+}
+
+void AnswerLog::record(const std::string& session_id, const AnswerRecord& answer) {
+    if (session_id != session_id_) {
+        session_id_ = session_id;
+        number_ = 0;
+    }
+    ++number_;
+    const std::string row = answer_row(answer);
+    const std::optional<fs::path> written = store(row);
+    if (written && on_row_written) {
+        on_row_written(WrittenAnswer{session_id, number_, row, *written});
+    }
+}
+
+}  // namespace hwirodam
