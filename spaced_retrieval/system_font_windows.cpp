@@ -60,17 +60,32 @@ bool is_file(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-// Registry value names look like "Malgun Gothic & Malgun Gothic Semilight
-// (TrueType)"; the data is a file name in the fonts folder or a full path.
-std::optional<fs::path> lookup_registry(HKEY root, const std::string& simplified_family,
-                                        const std::vector<fs::path>& folders) {
+// The file a registry entry names: a full path, or a file in one of the
+// folders.
+std::optional<fs::path> resolve_font_file(const fs::path& file,
+                                          const std::vector<fs::path>& folders) {
+    std::optional<fs::path> found;
+    if (file.is_absolute() && is_file(file)) {
+        found = file;
+    }
+    for (const fs::path& folder : folders) {
+        if (!found && is_file(folder / file)) {
+            found = folder / file;
+        }
+    }
+    return found;
+}
+
+// Calls visit(value name, file data) for each string entry of root's font
+// list until visit returns true. False when the list cannot be opened.
+template <typename Visit>
+bool for_each_registry_font(HKEY root, Visit visit) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
                       &key) != ERROR_SUCCESS) {
-        return std::nullopt;
+        return false;
     }
-    std::optional<fs::path> found;
-    for (DWORD i = 0; !found; ++i) {
+    for (DWORD i = 0;; ++i) {
         wchar_t name[512];
         DWORD name_len = 512;
         wchar_t data[1024];
@@ -85,7 +100,20 @@ std::optional<fs::path> lookup_registry(HKEY root, const std::string& simplified
             continue;
         }
         data[data_size / sizeof(wchar_t)] = L'\0';
-        std::wstring families(name, name_len);
+        if (visit(std::wstring(name, name_len), fs::path(data))) {
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+// Registry value names look like "Malgun Gothic & Malgun Gothic Semilight
+// (TrueType)"; the data is a file name in the fonts folder or a full path.
+std::optional<fs::path> lookup_registry(HKEY root, const std::string& simplified_family,
+                                        const std::vector<fs::path>& folders) {
+    std::optional<fs::path> found;
+    for_each_registry_font(root, [&](std::wstring families, const fs::path& file) {
         if (auto paren = families.find(L" ("); paren != std::wstring::npos) {
             families.resize(paren);
         }
@@ -99,20 +127,11 @@ std::optional<fs::path> lookup_registry(HKEY root, const std::string& simplified
                                      simplified_family;
             begin = end + 3;
         }
-        if (!matches) {
-            continue;
+        if (matches) {
+            found = resolve_font_file(file, folders);
         }
-        const fs::path file(data);
-        if (file.is_absolute() && is_file(file)) {
-            found = file;
-        }
-        for (const fs::path& folder : folders) {
-            if (!found && is_file(folder / file)) {
-                found = folder / file;
-            }
-        }
-    }
-    RegCloseKey(key);
+        return found.has_value();
+    });
     return found;
 }
 
@@ -136,42 +155,15 @@ bool has_hangul(const fs::path& file) {
 // The first font the registry lists (by file, in name order) that has the
 // Hangul syllables.
 std::optional<fs::path> registry_hangul_font(HKEY root, const std::vector<fs::path>& folders) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS) {
+    std::vector<std::pair<std::wstring, fs::path>> files;
+    if (!for_each_registry_font(root, [&](std::wstring name, const fs::path& file) {
+            if (auto found = resolve_font_file(file, folders)) {
+                files.emplace_back(std::move(name), *found);
+            }
+            return false;
+        })) {
         return std::nullopt;
     }
-    std::vector<std::pair<std::wstring, fs::path>> files;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[512];
-        DWORD name_len = 512;
-        wchar_t data[1024];
-        DWORD data_size = sizeof data - sizeof(wchar_t);
-        DWORD type = 0;
-        const LONG status = RegEnumValueW(key, i, name, &name_len, nullptr, &type,
-                                          reinterpret_cast<BYTE*>(data), &data_size);
-        if (status == ERROR_NO_MORE_ITEMS) {
-            break;
-        }
-        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
-            continue;
-        }
-        data[data_size / sizeof(wchar_t)] = L'\0';
-        const fs::path file(data);
-        std::optional<fs::path> found;
-        if (file.is_absolute() && is_file(file)) {
-            found = file;
-        }
-        for (const fs::path& folder : folders) {
-            if (!found && is_file(folder / file)) {
-                found = folder / file;
-            }
-        }
-        if (found) {
-            files.emplace_back(std::wstring(name, name_len), *found);
-        }
-    }
-    RegCloseKey(key);
     std::sort(files.begin(), files.end());
     for (const auto& [name, file] : files) {
         if (has_hangul(file)) {
