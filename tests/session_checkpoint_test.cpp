@@ -22,12 +22,11 @@ namespace hwirodam {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GAME;
+using test::LOG_NAME;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
-
-const std::string GAME = "velnor_33_spaced_retrieval";
-const std::string LOG_NAME = GAME + "_sessions.csv";
 
 LocalTime at(int hour, int minute, int second) {
     using namespace std::chrono;

@@ -20,15 +20,13 @@ namespace hwirodam {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GAME;
+using test::HEADER;
+using test::LOG_NAME;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-const std::string GAME = "velnor_33_spaced_retrieval";
-const std::string LOG_NAME = GAME + "_sessions.csv";
-const std::string HEADER =
-    "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,"
-    "wrong_actions,hints_used,restarts,score\r\n";
 // A row an earlier session left, without its line end as a spreadsheet
 // program may save it.
 const std::string OLD_ROW =

@@ -32,16 +32,13 @@ namespace hwirodam {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GAME;
+using test::HEADER;
 using test::read_file;
 using test::run_python;
 using test::TempDir;
 using test::write_file;
 using Rows = std::vector<std::vector<std::string>>;
-
-const std::string GAME = "velnor_33_spaced_retrieval";
-const std::string HEADER =
-    "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,"
-    "wrong_actions,hints_used,restarts,score\r\n";
 
 // A local wall-clock reading, "YYYY-MM-DD hh:mm:ss" with optional ".mmm"
 // milliseconds: the local date and time held as if UTC. Written out as text

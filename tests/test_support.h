@@ -12,6 +12,14 @@
 
 namespace hwirodam::test {
 
+// The session log the logger tests expect: the game's key, the log's file
+// name and its header line, spelled out so that a change in the game shows.
+inline const std::string GAME = "velnor_33_spaced_retrieval";
+inline const std::string LOG_NAME = GAME + "_sessions.csv";
+inline const std::string HEADER =
+    "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,"
+    "wrong_actions,hints_used,restarts,score\r\n";
+
 // A fresh directory removed again (with everything in it) at destruction.
 class TempDir {
   public:

@@ -15,8 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::microseconds;
 
-const std::string GAME = "velnor_33_spaced_retrieval";
-
 LocalTime at(int hour, int minute, int second, long long micros = 0) {
     std::tm tm{};
     tm.tm_year = 2025 - 1900;

@@ -21,15 +21,12 @@ namespace hwirodam {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GAME;
+using test::HEADER;
+using test::LOG_NAME;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
-
-const std::string GAME = "velnor_33_spaced_retrieval";
-const std::string LOG_NAME = GAME + "_sessions.csv";
-const std::string HEADER =
-    "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,"
-    "wrong_actions,hints_used,restarts,score\r\n";
 
 LocalTime at(int year, unsigned month, unsigned day, int hour, int minute, int second) {
     using namespace std::chrono;
