@@ -5,6 +5,7 @@
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
 import { answerLevel, emptySummary, foldAnswer } from './facts.js';
+import { indexedDbFactory, settled } from './idb.js';
 import { offerDownload, sessionBridge } from '../base/shell.js';
 
 export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
@@ -37,25 +38,13 @@ function storage() {
   }
 }
 
-function settled(request) {
-  return new Promise((resolve, reject) => {
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
-
 let opening = null;
 
 // The store, or null without IndexedDB; opened again after the browser took it.
 function answersDb() {
   if (!opening) {
     opening = (async () => {
-      let idb = null;
-      try {
-        idb = typeof indexedDB === 'object' && indexedDB ? indexedDB : null;
-      } catch (e) {
-        idb = null;
-      }
+      const idb = indexedDbFactory();
       if (!idb) return null;
       const request = idb.open(DB_NAME, DB_VERSION);
       request.onupgradeneeded = () => {

@@ -1,6 +1,7 @@
 // The session log in IndexedDB: one record per row, only ever added, so tabs
 // never write over each other's rows. A unique index on the session keeps any
 // session from being stored twice, whoever tries and however often.
+import { indexedDbFactory, settled } from './idb.js';
 import { migratedRows } from './log-rows.js';
 
 const DB_NAME = 'hwirodam-log';
@@ -12,21 +13,6 @@ const BY_SESSION = 'session';
 // named after its mount point and holds each file under its path.
 const OLD_DB_NAME = '/session_logs';
 const OLD_STORE = 'FILE_DATA';
-
-function factory() {
-  try {
-    return typeof indexedDB === 'object' && indexedDB ? indexedDB : null;
-  } catch (e) {
-    return null;
-  }
-}
-
-function settled(request) {
-  return new Promise((resolve, reject) => {
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
 
 function finished(tx) {
   return new Promise((resolve, reject) => {
@@ -134,7 +120,7 @@ class LogDb {
 // Opens the store; `gone` is called when the browser takes it away while
 // open (its data cleared, or the database deleted). Null without IndexedDB.
 export async function openLogDb({ gone = () => {} } = {}) {
-  const idb = factory();
+  const idb = indexedDbFactory();
   if (!idb) return null;
   let request;
   try {
@@ -165,7 +151,7 @@ export async function openLogDb({ gone = () => {} } = {}) {
 
 // The old whole-file log, or null. Never creates the old database.
 export async function readOldLog(path) {
-  const idb = factory();
+  const idb = indexedDbFactory();
   if (!idb) return null;
   let request;
   try {
