@@ -98,7 +98,7 @@ HACKING = "HACKING.md"
 TABLE_BEGIN = "<!-- the floors, made by tests/checks/floors.py: begin -->"
 TABLE_END = "<!-- the floors, made by tests/checks/floors.py: end -->"
 PAGE_DIR = "web/js"
-# Static imports and re-exports (their specifier after `from`, possibly over
+# Static imports and re-exports (the module path after `from`, possibly over
 # several lines), bare imports, and dynamic ones.
 IMPORT = re.compile(
     r"""(?:^[ \t]*(?:import|export)\b[^;'"]*?\bfrom\s*|^[ \t]*import\s*|\bimport\s*\(\s*)(['"])([^'"]+)\1""",
@@ -138,13 +138,13 @@ def page_problems(source):
         with open(os.path.join(source, path), encoding="utf-8") as f:
             text = f.read()
         for m in IMPORT.finditer(text):
-            spec = m.group(2)
-            if not spec.startswith("."):
+            imported = m.group(2)
+            if not imported.startswith("."):
                 continue
             line = text.count("\n", 0, m.start()) + 1
-            target = os.path.normpath(os.path.join(os.path.dirname(path), spec)).replace(os.sep, "/")
+            target = os.path.normpath(os.path.join(os.path.dirname(path), imported)).replace(os.sep, "/")
             target_floor = page_floor_of(target)
-            where = f"{path}:{line}: import '{spec}'"
+            where = f"{path}:{line}: import '{imported}'"
             if target_floor is None:
                 found.append(f"{where}: {target} has no floor")
             elif target_floor > floor:
