@@ -162,6 +162,7 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     if (!data_dir_.empty()) {
         resume_ = load_resume_point(data_dir_ / RESUME_POINT_FILE);
     }
+    _refresh_menu_note();
 }
 
 int feedback_frames(FeedbackPace pace) {
@@ -229,7 +230,6 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     if (draw_mode == FrameDraw::Skip) {
         return keep;
     }
-    _refresh_menu_note();
     // The one place that decides whether this frame is drawn and shown: only
     // when the picture would differ from the one presented last. A still
     // screen then costs next to nothing, here and in the browser.
@@ -1145,6 +1145,7 @@ void ChoiceGame::_finish_session(SessionStatus status) {
     if (run_.session_active) {
         run_.session_active = false;
         session_logger->finish(status);
+        _refresh_menu_note();
     }
 }
 

@@ -314,7 +314,10 @@ class ChoiceGame {
     // The renderer, for a host that records its drawing instead (the overlay).
     UIRenderer& renderer() { return *ui_renderer; }
     // Sessions that a killed or crashed copy left become their rows now.
-    void recover_sessions() { session_logger->recover_at_start(); }
+    void recover_sessions() {
+        session_logger->recover_at_start();
+        _refresh_menu_note();
+    }
     // Called with each finished session's row once it is stored.
     void on_session_row(std::function<void(const FinishedRow&)> hook) {
         session_logger->on_row_written = std::move(hook);
