@@ -82,29 +82,31 @@ export function checkpoints(page) {
   );
 }
 
-// Every row record of the store: {seq, session, text}.
+// Every row record of the store: {seq, session, text}. Runs in the page, so
+// any driver can hand it over as it is.
+export function readStoredRows() {
+  return new Promise((resolve, reject) => {
+    const open = indexedDB.open('hwirodam-log');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('rows')) {
+        db.close();
+        resolve([]);
+        return;
+      }
+      const get = db.transaction('rows').objectStore('rows').getAll();
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result.map((r) => ({ seq: r.seq, session: r.session, text: new TextDecoder().decode(r.row) })));
+      };
+      get.onerror = () => reject(get.error);
+    };
+  });
+}
+
 export function storedRows(page) {
-  return page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('hwirodam-log');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const db = open.result;
-          if (!db.objectStoreNames.contains('rows')) {
-            db.close();
-            resolve([]);
-            return;
-          }
-          const get = db.transaction('rows').objectStore('rows').getAll();
-          get.onsuccess = () => {
-            db.close();
-            resolve(get.result.map((r) => ({ seq: r.seq, session: r.session, text: new TextDecoder().decode(r.row) })));
-          };
-          get.onerror = () => reject(get.error);
-        };
-      }),
-  );
+  return page.evaluate(readStoredRows);
 }
 
 // A new page in the same browser profile (same storage), on the game.

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { REPO_ROOT, WEB_DIR, startStaticServer } from '../support.mjs';
 import { LOG_PATH, SCREENSHOT_DIR, SETTLE_MS, assertBuilt, isStudy, isTrial, rightIndex, screenState } from '../game.mjs';
 import { VIEWPORT } from './engines.mjs';
-import { counts, dataRows } from '../logrig.mjs';
+import { counts, dataRows, readStoredRows } from '../logrig.mjs';
 import { checkLayout, layoutNow } from '../layout-measure.mjs';
 
 const START_MS = 90_000;
@@ -126,28 +126,8 @@ async function fileCounts(tab) {
 }
 
 // The rows in the shared store, as text.
-function storedRows(tab) {
-  return tab.run(
-    () =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open('hwirodam-log');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const db = open.result;
-          if (!db.objectStoreNames.contains('rows')) {
-            db.close();
-            resolve([]);
-            return;
-          }
-          const get = db.transaction('rows').objectStore('rows').getAll();
-          get.onsuccess = () => {
-            db.close();
-            resolve(get.result.map((r) => new TextDecoder().decode(r.row)));
-          };
-          get.onerror = () => reject(get.error);
-        };
-      }),
-  );
+async function storedRows(tab) {
+  return (await tab.run(readStoredRows)).map((r) => r.text);
 }
 
 async function saved(tab) {
