@@ -17,6 +17,8 @@
 
 namespace hwirodam {
 
+namespace fs = std::filesystem;
+
 // ---- Frame clock -----------------------------------------------------------
 
 bool ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
@@ -161,6 +163,20 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     }
     if (!data_dir_.empty()) {
         resume_ = load_resume_point(data_dir_ / RESUME_POINT_FILE);
+    }
+    if (options.settings_screen) {
+        const std::optional<fs::path> family =
+            options.family_file ? options.family_file : family_facts_file();
+        if (family) {
+            // Facts are measured as entry measures them, with the game's fonts.
+            family_store_ = std::make_unique<FamilyStore>(*family, [this](const FamilyFact& f) {
+                if (!fact_fit_) {
+                    fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
+                }
+                return fact_fit_->check(f);
+            });
+            family_store_->load();
+        }
     }
     _refresh_menu_note();
 }
@@ -321,6 +337,9 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.settings_open = menu && run_.settings_open;
     k.settings_focus = k.settings_open ? run_.settings_focus : 0;
     k.settings_draft = k.settings_open ? run_.settings_draft : PlayerSettings{};
+    k.caregiver_open = menu && run_.caregiver_open;
+    k.caregiver_revision = k.caregiver_open && caregiver_ ? caregiver_->revision() : 0;
+    k.family_offered = menu && _family_offered();
     k.menu_note = run_.state == GameState::MENU ? ui_renderer->menu_note : none;
     // The window.
     k.window_w = 0;
@@ -367,6 +386,16 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
     if (is_test_fault(event)) {
         throw std::runtime_error("test fault");
     }
+    // The caregiver's area takes the keys and the typing while it is open.
+    const bool area_event = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT ||
+                            event.type == SDL_TEXTEDITING;
+    if (area_event && run_.state == GameState::MENU && run_.caregiver_open &&
+        !(event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11)) {
+        InputEvent in{Input::AreaEvent};
+        in.raw = &event;
+        _dispatch(in);
+        return true;
+    }
     switch (event.type) {
         case SDL_QUIT:
             _dispatch({Input::Exit});
@@ -405,6 +434,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                     break;
                 case SDLK_s:
                     _dispatch({Input::Settings, key});
+                    break;
+                case SDLK_f:
+                    _dispatch({Input::Family, key});
+                    break;
+                case SDLK_g:
+                    _dispatch({Input::Caregiver, key});
                     break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
@@ -551,6 +586,9 @@ void ChoiceGame::_note_screen() {
                         level_study_active(),
                         run_.study_phase,
                         run_.state == GameState::MENU && run_.settings_open,
+                        run_.state == GameState::MENU && run_.caregiver_open && caregiver_
+                            ? static_cast<int>(caregiver_->screen())
+                            : -1,
                         level_manager->current_level,
                         level_manager->current_trial_index};
     if (!(now == shown_screen_)) {
@@ -650,6 +688,10 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
     bool taken = false;
     switch (run_.state) {
         case GameState::MENU:
+            if (run_.caregiver_open) {
+                _caregiver_input(in, press);
+                break;
+            }
             if (run_.settings_open) {
                 _settings_input(in, press);
                 break;
@@ -658,22 +700,32 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 run_.state = GameState::LICENSE;
             } else if (input == Input::Settings && options.settings_screen) {
                 _open_settings();
+            } else if (input == Input::Caregiver && caregiver_button()) {
+                _open_caregiver();
+            } else if (input == Input::Family && !presses_guarded() && _family_offered()) {
+                _start_stored_family_game();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
                 taken = true;
             } else if (press && input == Input::Pointer) {
                 // The menu's buttons take their own presses; elsewhere a press starts.
                 const std::vector<Rect> buttons = menu_buttons();
+                const std::vector<MenuButton> kinds = _menu_button_kinds();
+                const std::optional<Rect> caregiver = caregiver_button();
                 int hit = -1;
                 for (size_t i = 0; i < buttons.size(); ++i) {
                     if (buttons[i].contains(in.pos) && buttons[i].contains(in.down_pos)) {
                         hit = static_cast<int>(i);
                     }
                 }
-                if (hit < 0) {
+                if (caregiver && caregiver->contains(in.pos) && caregiver->contains(in.down_pos)) {
+                    _open_caregiver();
+                } else if (hit < 0) {
                     _start_new_game();
-                } else if (resume_ && hit == 0) {
+                } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Continue) {
                     _continue_run();
+                } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Family) {
+                    _start_stored_family_game();
                 } else {
                     _open_settings();
                 }
@@ -868,18 +920,102 @@ std::vector<std::string> ChoiceGame::settings_rows() const {
             lang.get_text("settings_save")};
 }
 
+std::vector<ChoiceGame::MenuButton> ChoiceGame::_menu_button_kinds() const {
+    std::vector<MenuButton> kinds;
+    if (resume_) {
+        kinds.push_back(MenuButton::Continue);
+    }
+    if (_family_offered()) {
+        kinds.push_back(MenuButton::Family);
+    }
+    kinds.push_back(MenuButton::Settings);
+    return kinds;
+}
+
 std::vector<std::string> ChoiceGame::menu_button_labels() const {
     const LanguageManager& lang = *language_manager;
     std::vector<std::string> labels;
-    if (resume_) {
-        std::string label = lang.get_text("continue_from");
-        if (const size_t at = label.find("{level}"); at != std::string::npos) {
-            label.replace(at, 7, std::to_string(resume_->next_level + 1));
+    for (const MenuButton kind : _menu_button_kinds()) {
+        switch (kind) {
+            case MenuButton::Continue: {
+                std::string label = lang.get_text("continue_from");
+                if (const size_t at = label.find("{level}"); at != std::string::npos) {
+                    label.replace(at, 7, std::to_string(resume_->next_level + 1));
+                }
+                labels.push_back(label);
+                break;
+            }
+            case MenuButton::Family:
+                labels.push_back(lang.get_text("family_game_button"));
+                break;
+            case MenuButton::Settings:
+                labels.push_back(lang.get_text("settings_button"));
+                break;
         }
-        labels.push_back(label);
     }
-    labels.push_back(lang.get_text("settings_button"));
     return labels;
+}
+
+std::optional<Rect> ChoiceGame::caregiver_button() const {
+    if (!options.settings_screen || !family_store_) {
+        return std::nullopt;
+    }
+    return ui_renderer->caregiver_button(language_manager->get_text("caregiver_button"));
+}
+
+bool ChoiceGame::_family_offered() const {
+    return options.settings_screen && family_store_ && !family_store_->record().facts.empty();
+}
+
+void ChoiceGame::_start_stored_family_game() {
+    family_facts_ = to_fact_table(family_store_->record().facts);
+    _start_family_game();
+    family_facts_.clear();
+}
+
+void ChoiceGame::_open_caregiver() {
+    if (!family_store_) {
+        return;
+    }
+    // The file as it is now: another copy of the game may have changed it.
+    family_store_->load();
+    fs::path export_file = family_store_->file().parent_path() / "family_facts_export.json";
+    caregiver_ = std::make_unique<CaregiverArea>(
+        *family_store_, random_engine(),
+        [this](const FamilyFact& f) {
+            if (!fact_fit_) {
+                fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
+            }
+            return fact_fit_->check(f);
+        },
+        *ui_renderer, std::move(export_file));
+    run_.caregiver_open = true;
+    text_input_before_area_ = SDL_IsTextInputActive() == SDL_TRUE;
+    SDL_StartTextInput();
+}
+
+void ChoiceGame::_close_caregiver() {
+    caregiver_.reset();
+    run_.caregiver_open = false;
+    if (!text_input_before_area_) {
+        SDL_StopTextInput();
+    }
+}
+
+void ChoiceGame::_caregiver_input(const InputEvent& in, bool press) {
+    if (!caregiver_) {
+        run_.caregiver_open = false;
+        return;
+    }
+    CaregiverArea::Outcome outcome = CaregiverArea::Outcome::STAY;
+    if (in.input == Input::AreaEvent && in.raw != nullptr) {
+        outcome = caregiver_->key_event(*in.raw, presses_guarded());
+    } else if (in.input == Input::Pointer) {
+        outcome = caregiver_->pointer(in.pos, in.down_pos, press);
+    }
+    if (outcome == CaregiverArea::Outcome::CLOSE) {
+        _close_caregiver();
+    }
 }
 
 std::vector<Rect> ChoiceGame::menu_buttons() const {
@@ -903,16 +1039,34 @@ void ChoiceGame::draw() {
     _reset_web_content_blocks();
     ui_renderer->clear();
     switch (run_.state) {
-        case GameState::MENU:
+        case GameState::MENU: {
+            if (run_.caregiver_open && caregiver_) {
+                if (const std::optional<FamilyFact> fact = caregiver_->preview_fact()) {
+                    _draw_preview(*fact,
+                                  caregiver_->screen() == CaregiverArea::Screen::PREVIEW_QUESTION);
+                } else {
+                    caregiver_->draw(screen);
+                }
+                break;
+            }
             if (run_.settings_open) {
                 ui_renderer->draw_settings(settings_rows(), run_.settings_focus);
                 break;
             }
-            // A run to go on from: the hint line names both ways to start.
-            ui_renderer->draw_menu(resume_ ? std::optional(language_manager->get_text("menu_keys"))
-                                           : std::nullopt);
+            // Another way to start: the hint line names every way.
+            const bool family = _family_offered();
+            const char* keys = resume_ && family ? "menu_keys_both"
+                               : family          ? "menu_keys_family"
+                               : resume_         ? "menu_keys"
+                                                 : nullptr;
+            ui_renderer->draw_menu(keys ? std::optional(language_manager->get_text(keys))
+                                        : std::nullopt);
             ui_renderer->draw_menu_buttons(menu_button_labels());
+            if (caregiver_button()) {
+                ui_renderer->draw_caregiver_button(language_manager->get_text("caregiver_button"));
+            }
             break;
+        }
         case GameState::PLAYING:
         case GameState::FEEDBACK:
             _draw_gameplay();
@@ -997,6 +1151,8 @@ void ChoiceGame::_continue_run() {
     if (!resume_) {
         return;
     }
+    // The point to go on from is the built-in game's.
+    _use_built_in_facts();
     // A session of its own, from a level built anew.
     run_.total_score = 0;
     run_.total_trials = 0;
@@ -1109,9 +1265,16 @@ void ChoiceGame::_advance_after_feedback() {
     if (level_manager->is_last_level()) {
         run_.state = GameState::GAME_COMPLETE;
         _finish_session(SessionStatus::Completed);
-        resume_.reset();
     } else {
         run_.state = GameState::LEVEL_COMPLETE;
+    }
+    // A family game leaves the built-in game's point to go on from as it is.
+    if (family_game_) {
+        return;
+    }
+    if (run_.state == GameState::GAME_COMPLETE) {
+        resume_.reset();
+    } else {
         resume_ = ResumePoint{level_manager->current_level + 1};
     }
     _note_resume_point();

@@ -7,7 +7,10 @@
 #include "../shared/font.h"
 #include "../shared/shared_session_logger.h"
 #include "../shared/types.h"
+#include "caregiver_area.h"
 #include "constants.h"
+#include "fact_fit.h"
+#include "family_store.h"
 #include "language.h"
 #include "levels.h"
 #include "platform_utils.h"
@@ -83,6 +86,9 @@ struct EngineOptions {
     // The game's own settings screen and menu buttons; the browser's page
     // has a dialog of its own and draws the menu itself.
     bool settings_screen = !IS_WEB_PLATFORM;
+    // The family's facts file; the per-user one when not given. The
+    // caregiver's area is there only with the game's own menu and a file.
+    std::optional<std::filesystem::path> family_file;
 };
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
@@ -162,6 +168,10 @@ struct ViewKey {
     bool settings_open = false;
     int settings_focus = 0;
     PlayerSettings settings_draft;
+    // The caregiver's area over the menu, and the family game's button.
+    bool caregiver_open = false;
+    long long caregiver_revision = 0;
+    bool family_offered = false;
     // The menu's line about the records.
     std::string menu_note;
     // The window: its size (the scale the frame is shown at) and the window
@@ -204,6 +214,8 @@ struct RunState {
     bool settings_open = false;
     int settings_focus = 0;
     PlayerSettings settings_draft;
+    // The caregiver's area over the menu.
+    bool caregiver_open = false;
 };
 
 // A press (Space, Return, a mouse button, a finger) this soon after a new
@@ -265,6 +277,11 @@ class ChoiceGame {
     std::vector<std::string> menu_button_labels() const;
     // The settings screen's rows as shown.
     std::vector<std::string> settings_rows() const;
+    // The menu's "보호자 설정", when the game has its own menu and a facts file.
+    std::optional<Rect> caregiver_button() const;
+    // The family's facts and, while it is open, the caregiver's area.
+    const FamilyStore* family_store() const { return family_store_.get(); }
+    const CaregiverArea* caregiver_area() const { return caregiver_.get(); }
     // Where the resume point goes when it changes; natively, without one,
     // the file in the player's folder. The browser hands it to the page.
     std::function<void(const std::optional<ResumePoint>&)> on_resume_point_changed;
@@ -368,6 +385,9 @@ class ChoiceGame {
         HostStop,     // the page is going away, or another window took over
         Exit,         // the program ends
         FamilyStart,  // a new game of the family's facts
+        Family,       // F on the menu: the family game, when there are facts
+        Caregiver,    // G on the menu: the caregiver's area
+        AreaEvent,    // a key or typed text while the caregiver's area is open
     };
     struct InputEvent {
         Input input;
@@ -378,6 +398,8 @@ class ChoiceGame {
         // whether the guard held it back then.
         Point down_pos{};
         bool guarded_at_down = false;
+        // The event itself, for the caregiver's area.
+        const SDL_Event* raw = nullptr;
     };
     // The state table: what each input does in each state. Returns whether
     // the input was taken (a page action that was honoured).
@@ -417,6 +439,17 @@ class ChoiceGame {
     // The settings screen's rows: activating one changes its value.
     void _settings_input(const InputEvent& in, bool press);
     void _open_settings();
+    // The caregiver's area: opened and closed by the state table, handed
+    // the input between.
+    void _open_caregiver();
+    void _close_caregiver();
+    void _caregiver_input(const InputEvent& in, bool press);
+    // The draft's study screen or question, drawn by the play screen itself.
+    void _draw_preview(const FamilyFact& fact, bool question);
+    bool _family_offered() const;
+    void _start_stored_family_game();
+    enum class MenuButton { Continue, Family, Settings };
+    std::vector<MenuButton> _menu_button_kinds() const;
     void _note_resume_point();
     // What the toast must leave free on the play screen.
     ToastRoom _toast_room() const;
@@ -441,6 +474,11 @@ class ChoiceGame {
     std::optional<Font> study_line_font_;
     // The levels come from the family's facts, not the built-in ones.
     bool family_game_ = false;
+    std::unique_ptr<FamilyStore> family_store_;
+    std::unique_ptr<CaregiverArea> caregiver_;
+    // Measures facts on the screens; opened the first time a fact is checked.
+    std::unique_ptr<FactFit> fact_fit_;
+    bool text_input_before_area_ = false;
     // The facts of the family game being started.
     std::vector<FactEntry> family_facts_;
     long long menu_note_serial_ = -1;
@@ -461,6 +499,7 @@ class ChoiceGame {
         bool study = false;
         bool study_phase = false;
         bool settings = false;
+        int caregiver_screen = -1;
         int level = 0;
         int trial = 0;
         friend bool operator==(const ScreenKey&, const ScreenKey&) = default;

@@ -30,7 +30,14 @@ const std::string LICENSE_TEXT =
     "\n"
     "이 게임은 인지 훈련을 돕는 도구이며, 치매를 진단하거나 치료하지 않습니다.\n"
     "특정 기관의 검사나 프로그램과는 관련이 없습니다.\n"
-    "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.\n";
+    "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.\n"
+    "\n"
+    "우리 가족 이야기\n"
+    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분 자신의 일(약 먹는 시간, 가족 이름 등)을 넣을 수 있습니다.\n"
+    "- 넣은 이야기는 이 기기에만 저장됩니다. PC에서는 사용자 폴더의 파일 하나에 둡니다.\n"
+    "  리눅스: ~/.local/share/hwirodam/family/family_facts.json\n"
+    "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json\n"
+    "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.\n";
 
 const std::map<std::string, std::string> TRANSLATIONS{
     {"press_space", "화면을 눌러 시작하세요"},
@@ -102,6 +109,61 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"caregiver_pin_four_digits", "숫자 네 자리를 눌러 주세요."},
     {"caregiver_pin_mismatch", "처음 정한 번호와 다릅니다. 다시 정해 주세요."},
     {"caregiver_pin_wrong", "번호가 맞지 않습니다. 다시 눌러 주세요."},
+    // The menu's ways into the family's own game and the caregiver's area.
+    {"caregiver_button", "보호자 설정 (G)"},
+    {"family_game_button", "우리 가족 이야기로 하기 (F)"},
+    {"menu_keys_family", "F: 우리 가족 이야기로 하기 · 화면을 누르면 처음부터"},
+    {"menu_keys_both", "C: 이어서 하기 · F: 우리 가족 이야기 · 화면을 누르면 처음부터"},
+    // The caregiver's area.
+    {"caregiver_back", "돌아가기"},
+    {"caregiver_no", "아니요, 돌아가기"},
+    {"caregiver_pin_delete", "지우기"},
+    {"caregiver_pin_ok", "확인"},
+    {"caregiver_forgot_button", "번호를 잊었어요"},
+    {"caregiver_erase_and_choose", "모두 지우고 번호 새로 정하기"},
+    {"caregiver_add_fact", "새 이야기 넣기"},
+    {"caregiver_show_facts", "넣어 둔 이야기 보기 · 고치기 ({count}개)"},
+    {"caregiver_transfer", "다른 기기로 옮기기"},
+    {"caregiver_erase_all", "모두 지우기"},
+    {"caregiver_close", "게임 처음 화면으로"},
+    {"caregiver_facts_title", "넣어 둔 이야기"},
+    {"caregiver_no_facts", "아직 넣어 둔 이야기가 없습니다."},
+    {"caregiver_edit", "고치기"},
+    {"caregiver_delete", "지우기"},
+    {"caregiver_templates_title", "어떤 이야기를 넣을까요?"},
+    {"caregiver_note",
+     "한 번에 한두 가지만 넣어 주세요. 그분 자신의 일로, 생활에 쓸모 있고 바뀌지 않는 것이 좋습니다. "
+     "물어볼 때는 늘 같은 질문으로 물어 주세요."},
+    {"caregiver_free_entry", "직접 적기"},
+    {"caregiver_edit_title", "이야기 고치기"},
+    {"caregiver_field_subject", "누구·무엇"},
+    {"caregiver_field_answer", "정답"},
+    {"caregiver_field_wrong", "틀린 답"},
+    {"caregiver_field_fact", "문장"},
+    {"caregiver_field_question", "질문"},
+    {"caregiver_preview", "미리 보기"},
+    {"caregiver_save", "저장하기"},
+    {"caregiver_saved", "저장했습니다."},
+    {"caregiver_leave_form", "적은 내용을 저장하지 않고 나갈까요?"},
+    {"caregiver_discard", "저장하지 않고 나가기"},
+    {"caregiver_keep_writing", "계속 적기"},
+    {"caregiver_delete_ask", "이 이야기를 지울까요?"},
+    {"caregiver_deleted", "지웠습니다."},
+    {"caregiver_erase_ask", "넣어 둔 이야기 {count}개를 모두 지울까요? 되돌릴 수 없습니다."},
+    {"caregiver_erased", "모두 지웠습니다."},
+    {"caregiver_transfer_note",
+     "가족 이야기는 이 기기에만 있습니다. 다른 기기로 옮길 때만 아래 파일로 내보내고, 그 "
+     "파일을 다른 기기에서 가져옵니다. 보호자 번호는 파일에 넣지 않습니다."},
+    {"caregiver_file_label", "파일"},
+    {"caregiver_export", "이 파일로 내보내기"},
+    {"caregiver_import", "이 파일에서 가져오기"},
+    {"caregiver_import_yes", "가져오기"},
+    {"caregiver_exported", "내보냈습니다: {path}"},
+    {"caregiver_export_failed", "파일을 쓰지 못했습니다. 다른 곳을 적어 주세요."},
+    {"caregiver_import_missing", "파일을 찾을 수 없습니다. 파일 위치를 확인해 주세요."},
+    {"caregiver_import_ask",
+     "지금 넣어 둔 이야기 {count}개 대신 파일의 이야기를 넣습니다. 가져올까요?"},
+    {"caregiver_imported", "가져왔습니다. 이야기 {count}개"},
 // The test build's fixture texts join here, as a new text does.
 #ifdef HWIRODAM_EXTRA_TRANSLATIONS
 #include HWIRODAM_EXTRA_TRANSLATIONS

@@ -368,6 +368,43 @@ void ChoiceGame::_draw_gameplay() {
     }
 }
 
+void ChoiceGame::_draw_preview(const FamilyFact& fact, bool question) {
+    // The play screen itself, for a level of the draft alone: the run's
+    // level and screen are set aside for this one draw and put back after.
+    std::mt19937_64 engine(0);
+    std::unique_ptr<LevelManager> preview =
+        std::make_unique<LevelManager>(std::vector<FactEntry>{to_fact_entry(fact)}, FILLERS, engine);
+    preview->start_level(0);
+    if (question) {
+        for (size_t i = 0; i < preview->trials.size(); ++i) {
+            if (preview->trials[i].is_target) {
+                preview->current_trial_index = static_cast<int>(i);
+                preview->current_trial = preview->trials[i];
+                break;
+            }
+        }
+    }
+    RunState saved = run_;
+    std::swap(level_manager, preview);
+    struct PutBack {
+        ChoiceGame& game;
+        RunState& saved;
+        std::unique_ptr<LevelManager>& preview;
+        ~PutBack() {
+            std::swap(game.level_manager, preview);
+            game.run_ = std::move(saved);
+        }
+    } put_back{*this, saved, preview};
+    run_.study_screens = level_manager->study_screens;
+    run_.study_index = question ? static_cast<int>(run_.study_screens.size()) : 0;
+    run_.study_phase = false;
+    run_.marked_option = -1;
+    run_.keyboard_focus_index = 0;
+    const std::optional<Trial> trial = level_manager->get_current_trial();
+    _layout(trial ? static_cast<int>(trial->options.size()) : 0);
+    _draw_gameplay();
+}
+
 void ChoiceGame::_draw_marked_option() {
     if (run_.marked_option < 0 ||
         run_.marked_option >= static_cast<int>(run_.option_rects.size())) {

@@ -277,6 +277,15 @@ std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_l
     return rects;
 }
 
+Rect caregiver_button_rect(int large_line, int medium_line, int small_line, int screen_height,
+                           int label_width) {
+    const MenuLayout m = menu_layout(large_line, medium_line, small_line, screen_height);
+    constexpr int pad = 32;
+    constexpr int corner = 24;
+    const int h = small_line + 16;
+    return Rect{corner, m.title_y - half(h), label_width + pad, h};
+}
+
 OverlayLayout overlay_layout(int large_line, int medium_line, int small_line, int screen_height,
                              int line_count) {
     OverlayLayout o;
@@ -536,6 +545,20 @@ void UIRenderer::draw_menu_buttons(const Lines& labels) {
         draw_button(screen, rects[i], labels[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
                     COLORS.BLACK);
     }
+}
+
+Rect UIRenderer::caregiver_button(const std::string& label) const {
+    return caregiver_button_rect(large_line, medium_line, small_line, SCREEN_HEIGHT,
+                                 font_small.measure(label));
+}
+
+void UIRenderer::draw_caregiver_button(const std::string& label) {
+    if (replacements_.draw_menu) {
+        return;
+    }
+    only_background_ = false;
+    draw_button(screen, caregiver_button(label), label, font_small, COLORS.WHITE,
+                COLORS.PANEL_BORDER, COLORS.DARK_GRAY);
 }
 
 void UIRenderer::_draw_overlay_summary(const std::string& title, Color title_color,

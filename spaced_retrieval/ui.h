@@ -112,6 +112,12 @@ std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_l
                                     int screen_width, int screen_height,
                                     const std::vector<int>& label_widths);
 
+// The caregiver's button: small, at the left end of the title's row, across
+// the screen from the settings and away from the middle, where a press
+// starts the game.
+Rect caregiver_button_rect(int large_line, int medium_line, int small_line, int screen_height,
+                           int label_width);
+
 struct OverlayLayout {
     int title_y = 0;
     std::vector<int> line_ys;
@@ -154,6 +160,8 @@ class UIRenderer {
     // The menu's buttons over the menu; their rectangles for pointer hits.
     void draw_menu_buttons(const Lines& labels);
     std::vector<Rect> menu_buttons(const Lines& labels) const;
+    void draw_caregiver_button(const std::string& label);
+    Rect caregiver_button(const std::string& label) const;
     void draw_level_complete(const Lines& summary_lines, bool is_last_level);
     void draw_game_complete(const Lines& summary_lines);
     void draw_license(int scroll_offset = 0);

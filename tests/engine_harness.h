@@ -24,6 +24,8 @@ struct PlayerFolder {
     std::optional<std::string> resume_text;
     // The game as the browser runs it: the page has the settings and the menu.
     bool page_draws_menu = false;
+    // The family's facts file as another copy of the game left it.
+    std::optional<std::string> family_text;
 };
 
 class EngineHarness {
@@ -36,6 +38,10 @@ class EngineHarness {
         }
         if (folder.resume_text) {
             write_file(player_dir() / RESUME_POINT_FILE, *folder.resume_text);
+        }
+        if (folder.family_text) {
+            std::filesystem::create_directories(family_file().parent_path());
+            write_file(family_file(), *folder.family_text);
         }
         EngineOptions o = options(std::nullopt, false);
         o.settings_screen = !folder.page_draws_menu;
@@ -160,6 +166,11 @@ class EngineHarness {
     // Where the game keeps the player's settings and the resume point.
     std::filesystem::path player_dir() const { return logs_.path() / "player"; }
 
+    // The family's facts file of this game (none until a fact is stored).
+    std::filesystem::path family_file() const {
+        return logs_.path() / "family" / "family_facts.json";
+    }
+
     // Another start of the game on the same folders, as on the next day.
     void restart() {
         game.reset();
@@ -176,6 +187,7 @@ class EngineHarness {
         o.log_fallback_dir = logs_.path() / "fallback";
         o.record_web_blocks = record_blocks;
         o.player_data_dir = player_dir();
+        o.family_file = family_file();
         o.settings = settings;
         o.settings_screen = true;
         return o;

@@ -68,6 +68,7 @@ class SceneDriver {
         options.log_dir = log_dir_;
         options.log_fallback_dir = log_dir_;
         options.player_data_dir = std::filesystem::path(log_dir_) / "player";
+        options.family_file = std::filesystem::path(log_dir_) / "family" / "family_facts.json";
         if (screen == Screen::MenuContinue) {
             save_resume_point(*options.player_data_dir / RESUME_POINT_FILE, ResumePoint{2});
         }

@@ -853,7 +853,7 @@ TEST_F(WrapTest, RealGuideWrapsGreedily) {
         std::string line;
         while (std::getline(in, line)) sources.push_back(line);
     }
-    ASSERT_EQ(sources.size(), 19u);
+    ASSERT_EQ(sources.size(), 26u);
     for (const int wrap_width : {1440 - 96, 1100 - 96, 600}) {
         SCOPED_TRACE(testing::Message() << "wrap width " << wrap_width);
         const Lines display = wrap_license_lines(LICENSE_TEXT, *font, wrap_width);

@@ -720,6 +720,7 @@ class Soak {
         options.log_dir = s_.out / "session_logs";
         options.log_fallback_dir = s_.out / "fallback";
         options.player_data_dir = s_.out / "player";
+        options.family_file = s_.out / "family" / "family_facts.json";
         // Every choice of the settings screen, the toast that waits included.
         PlayerSettings settings;
         settings.feedback = static_cast<FeedbackPace>(range(0, 2));
