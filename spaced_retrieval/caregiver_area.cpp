@@ -16,10 +16,8 @@ namespace hwirodam {
 namespace fs = std::filesystem;
 
 const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
-    {"caregiver_add_fact", AreaAction::ADD_FACT},
-    {"caregiver_show_facts", AreaAction::SHOW_FACTS},
-    {"caregiver_transfer", AreaAction::TRANSFER},
-    {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_add_fact", AreaAction::ADD_FACT}, {"caregiver_show_facts", AreaAction::SHOW_FACTS},
+    {"caregiver_transfer", AreaAction::TRANSFER}, {"caregiver_erase_all", AreaAction::ERASE_ALL},
     {"caregiver_close", AreaAction::CLOSE},
 };
 
@@ -124,8 +122,9 @@ void CaregiverArea::stack_buttons(Page& page, int top, int bottom,
     const int rows = (count + columns - 1) / columns;
     const int width = std::min(1120, SCREEN_WIDTH - 2 * MARGIN);
     const int x = half(SCREEN_WIDTH - width);
-    const int h = std::max(ui_.font_medium.height() + 8,
-                           std::min(ui_.medium_line + 32, (bottom - top - GAP * (rows - 1)) / rows));
+    const int h =
+        std::max(ui_.font_medium.height() + 8,
+                 std::min(ui_.medium_line + 32, (bottom - top - GAP * (rows - 1)) / rows));
     const int w = (width - GAP * (columns - 1)) / columns;
     for (int i = 0; i < count; ++i) {
         AreaWidget b = buttons[static_cast<std::size_t>(i)];
@@ -154,7 +153,8 @@ void CaregiverArea::build_number(Page& page, int top) const {
     static const char* const KEYS[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
     for (int i = 0; i < 9; ++i) {
         AreaWidget key = button(KEYS[i], AreaAction::DIGIT, i + 1);
-        key.rect = Rect{pad_x + (i % 3) * (key_w + GAP), top + (i / 3) * (key_h + GAP), key_w, key_h};
+        key.rect =
+            Rect{pad_x + (i % 3) * (key_w + GAP), top + (i / 3) * (key_h + GAP), key_w, key_h};
         page.widgets.push_back(std::move(key));
     }
     const int last_y = top + 3 * (key_h + GAP);
@@ -188,8 +188,8 @@ void CaregiverArea::build_form(Page& page, int top) const {
     const int x = half(SCREEN_WIDTH - all_w);
     const int form_w = wide ? all_w * 62 / 100 : all_w;
     if (wide) {
-        page.message_panel = Rect{x + form_w + 2 * GAP, top, all_w - form_w - 2 * GAP,
-                                  SCREEN_HEIGHT - MARGIN - top};
+        page.message_panel =
+            Rect{x + form_w + 2 * GAP, top, all_w - form_w - 2 * GAP, SCREEN_HEIGHT - MARGIN - top};
     }
     const bool free = kind_ == FactKind::FREE;
     const std::vector<std::string> labels =
@@ -226,8 +226,7 @@ void CaregiverArea::build_form(Page& page, int top) const {
     };
     const auto add_field = [&](int field, const std::string& label_text, const Rect& rect,
                                bool problem) {
-        page.widgets.push_back(
-            line(Rect{x, rect.y, label_w, rect.h}, label_text, true));
+        page.widgets.push_back(line(Rect{x, rect.y, label_w, rect.h}, label_text, true));
         AreaWidget f;
         f.kind = AreaWidget::Kind::FIELD;
         f.rect = rect;
@@ -306,9 +305,10 @@ CaregiverArea::Page CaregiverArea::build() const {
             build_number(page, top);
             break;
         case Screen::FORGOT:
-            question_screen(text("caregiver_forgot_pin"),
-                            {button(text("caregiver_erase_and_choose"), AreaAction::ERASE_AND_CHOOSE),
-                             button(text("caregiver_no"), AreaAction::BACK)});
+            question_screen(
+                text("caregiver_forgot_pin"),
+                {button(text("caregiver_erase_and_choose"), AreaAction::ERASE_AND_CHOOSE),
+                 button(text("caregiver_no"), AreaAction::BACK)});
             break;
         case Screen::MAIN: {
             std::vector<AreaWidget> rows;
@@ -324,9 +324,9 @@ CaregiverArea::Page CaregiverArea::build() const {
             page.title = text("caregiver_facts_title");
             const std::vector<FamilyFact>& facts = store_.record().facts;
             const int count = static_cast<int>(facts.size()) + 1;
-            const int row_h = std::max(ui_.font_small.height() + 6,
-                                       std::min(ui_.medium_line + 16,
-                                                (bottom - top - (count - 1) * 8) / count));
+            const int row_h =
+                std::max(ui_.font_small.height() + 6,
+                         std::min(ui_.medium_line + 16, (bottom - top - (count - 1) * 8) / count));
             const int small_w = std::max(ui_.font_small.measure(text("caregiver_edit")),
                                          ui_.font_small.measure(text("caregiver_delete"))) +
                                 2 * MARGIN;
@@ -335,14 +335,13 @@ CaregiverArea::Page CaregiverArea::build() const {
                 const int text_w = width - 2 * (small_w + GAP);
                 const bool medium = ui_.font_medium.measure(facts[i].fact) <= text_w &&
                                     row_h >= ui_.font_medium.height();
-                page.widgets.push_back(
-                    line(Rect{x, y, text_w, row_h}, facts[i].fact, !medium));
-                AreaWidget edit = button(text("caregiver_edit"), AreaAction::EDIT_FACT,
-                                         static_cast<int>(i));
+                page.widgets.push_back(line(Rect{x, y, text_w, row_h}, facts[i].fact, !medium));
+                AreaWidget edit =
+                    button(text("caregiver_edit"), AreaAction::EDIT_FACT, static_cast<int>(i));
                 edit.rect = Rect{x + text_w + GAP, y, small_w, row_h};
                 edit.small = true;
-                AreaWidget del = button(text("caregiver_delete"), AreaAction::DELETE_FACT,
-                                        static_cast<int>(i));
+                AreaWidget del =
+                    button(text("caregiver_delete"), AreaAction::DELETE_FACT, static_cast<int>(i));
                 del.rect = Rect{x + width - small_w, y, small_w, row_h};
                 del.small = true;
                 page.widgets.push_back(std::move(edit));
@@ -350,8 +349,8 @@ CaregiverArea::Page CaregiverArea::build() const {
                 y += row_h + 8;
             }
             if (facts.empty()) {
-                page.widgets.push_back(line(Rect{x, y, width, row_h}, text("caregiver_no_facts"),
-                                            false));
+                page.widgets.push_back(
+                    line(Rect{x, y, width, row_h}, text("caregiver_no_facts"), false));
                 y += row_h + 8;
             }
             if (facts.size() < MAX_FAMILY_FACTS) {
@@ -364,8 +363,7 @@ CaregiverArea::Page CaregiverArea::build() const {
         case Screen::TEMPLATES: {
             page.title = text("caregiver_templates_title");
             const std::string note = text("caregiver_note");
-            const int note_lines =
-                static_cast<int>(wrap_text(note, ui_.font_small, width).size());
+            const int note_lines = static_cast<int>(wrap_text(note, ui_.font_small, width).size());
             const int note_h = note_lines * ui_.small_line + (note_lines - 1) * 8;
             page.widgets.push_back(line(Rect{x, top, width, note_h}, note, true));
             std::vector<AreaWidget> choices;
@@ -416,8 +414,7 @@ CaregiverArea::Page CaregiverArea::build() const {
         case Screen::TRANSFER: {
             page.title = text("caregiver_transfer");
             const std::string note = text("caregiver_transfer_note");
-            const int note_lines =
-                static_cast<int>(wrap_text(note, ui_.font_small, width).size());
+            const int note_lines = static_cast<int>(wrap_text(note, ui_.font_small, width).size());
             const int note_h = note_lines * ui_.small_line + (note_lines - 1) * 8;
             page.widgets.push_back(line(Rect{x, top, width, note_h}, note, true));
             int y = top + note_h + 2 * GAP;
@@ -478,9 +475,11 @@ void CaregiverArea::draw(SDL_Surface* screen) const {
         const Font& font = w.small ? small : medium;
         switch (w.kind) {
             case AreaWidget::Kind::BUTTON:
-                draw_button(screen, w.rect, fit_line(w.text, [&](const std::string& t) {
-                                return font.measure(t) <= w.rect.w - 16;
-                            }),
+                draw_button(screen, w.rect,
+                            fit_line(w.text,
+                                     [&](const std::string& t) {
+                                         return font.measure(t) <= w.rect.w - 16;
+                                     }),
                             font, COLORS.WHITE, COLORS.PANEL_BORDER, COLORS.BLACK);
                 break;
             case AreaWidget::Kind::FIELD: {
@@ -545,8 +544,8 @@ void CaregiverArea::draw(SDL_Surface* screen) const {
             y += GAP;
         }
     } else if (!messages.empty()) {
-        const Rect band{MARGIN, SCREEN_HEIGHT - MARGIN - 2 * ui_.small_line, SCREEN_WIDTH - 2 * MARGIN,
-                        2 * ui_.small_line};
+        const Rect band{MARGIN, SCREEN_HEIGHT - MARGIN - 2 * ui_.small_line,
+                        SCREEN_WIDTH - 2 * MARGIN, 2 * ui_.small_line};
         draw_wrapped_text(screen, messages.front(), small, color, band, 0);
     }
 }
@@ -601,7 +600,8 @@ CaregiverArea::Outcome CaregiverArea::key_event(const SDL_Event& event, bool gua
     const bool in_field = focused != nullptr && focused->kind == AreaWidget::Kind::FIELD;
     TextField* field = nullptr;
     if (in_field) {
-        field = focused->index < 0 ? &path_field_ : &fields_[static_cast<std::size_t>(focused->index)];
+        field =
+            focused->index < 0 ? &path_field_ : &fields_[static_cast<std::size_t>(focused->index)];
     }
     if (event.type == SDL_KEYDOWN) {
         const SDL_Keycode key = event.key.keysym.sym;
@@ -1041,9 +1041,9 @@ void CaregiverArea::import_facts(bool confirmed) {
         set_message_key(*refused, false);
         return;
     }
-    set_message(replaced(text("caregiver_imported"), "count",
-                         std::to_string(store_.record().facts.size())),
-                true);
+    set_message(
+        replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size())),
+        true);
 }
 
 }  // namespace hwirodam

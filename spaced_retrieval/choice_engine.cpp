@@ -387,8 +387,8 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
         throw std::runtime_error("test fault");
     }
     // The caregiver's area takes the keys and the typing while it is open.
-    const bool area_event = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT ||
-                            event.type == SDL_TEXTEDITING;
+    const bool area_event =
+        event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING;
     if (area_event && run_.state == GameState::MENU && run_.caregiver_open &&
         !(event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11)) {
         InputEvent in{Input::AreaEvent};

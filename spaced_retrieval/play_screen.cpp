@@ -372,8 +372,8 @@ void ChoiceGame::_draw_preview(const FamilyFact& fact, bool question) {
     // The play screen itself, for a level of the draft alone: the run's
     // level and screen are set aside for this one draw and put back after.
     std::mt19937_64 engine(0);
-    std::unique_ptr<LevelManager> preview =
-        std::make_unique<LevelManager>(std::vector<FactEntry>{to_fact_entry(fact)}, FILLERS, engine);
+    std::unique_ptr<LevelManager> preview = std::make_unique<LevelManager>(
+        std::vector<FactEntry>{to_fact_entry(fact)}, FILLERS, engine);
     preview->start_level(0);
     if (question) {
         for (size_t i = 0; i < preview->trials.size(); ++i) {

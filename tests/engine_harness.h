@@ -24,13 +24,13 @@ struct PlayerFolder {
     std::optional<std::string> resume_text;
     // The game as the browser runs it: the page has the settings and the menu.
     bool page_draws_menu = false;
-    // The family's facts file as another copy of the game left it.
-    std::optional<std::string> family_text;
 };
 
 class EngineHarness {
   public:
-    explicit EngineHarness(const PlayerFolder& folder) {
+    // `family_text`: the family's facts file as another copy of the game left it.
+    explicit EngineHarness(const PlayerFolder& folder,
+                           const std::optional<std::string>& family_text = std::nullopt) {
         init_display_constants(1440, 900);
         std::filesystem::create_directories(player_dir());
         if (folder.settings_text) {
@@ -39,9 +39,9 @@ class EngineHarness {
         if (folder.resume_text) {
             write_file(player_dir() / RESUME_POINT_FILE, *folder.resume_text);
         }
-        if (folder.family_text) {
+        if (family_text) {
             std::filesystem::create_directories(family_file().parent_path());
-            write_file(family_file(), *folder.family_text);
+            write_file(family_file(), *family_text);
         }
         EngineOptions o = options(std::nullopt, false);
         o.settings_screen = !folder.page_draws_menu;

@@ -143,7 +143,8 @@ const KeyCase KEY_CASES[] = {
     {"caregiver_delete", "지우기"},
     {"caregiver_templates_title", "어떤 이야기를 넣을까요?"},
     {"caregiver_note",
-     "한 번에 한두 가지만 넣어 주세요. 그분 자신의 일로, 생활에 쓸모 있고 바뀌지 않는 것이 좋습니다. "
+     "한 번에 한두 가지만 넣어 주세요. 그분 자신의 일로, 생활에 쓸모 있고 바뀌지 않는 것이 "
+     "좋습니다. "
      "물어볼 때는 늘 같은 질문으로 물어 주세요."},
     {"caregiver_free_entry", "직접 적기"},
     {"caregiver_edit_title", "이야기 고치기"},
@@ -199,7 +200,8 @@ const char* const LICENSE_LINES[] = {
     "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.",
     "",
     "우리 가족 이야기",
-    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분 자신의 일(약 먹는 시간, 가족 이름 등)을 넣을 수 있습니다.",
+    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분 자신의 일(약 먹는 시간, 가족 이름 등)을 넣을 "
+    "수 있습니다.",
     "- 넣은 이야기는 이 기기에만 저장됩니다. PC에서는 사용자 폴더의 파일 하나에 둡니다.",
     "  리눅스: ~/.local/share/hwirodam/family/family_facts.json",
     "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json",

@@ -1,0 +1,528 @@
+// The caregiver's area on the real game through real SDL events: opened by
+// key, mouse and finger; the number chosen, confirmed, asked and forgotten;
+// a fact typed from a template, refused while it is wrong, previewed,
+// stored and then met in the family game offered on the menu; a ninth fact,
+// a file of a newer format, moving and erasing. The facts file is read back
+// with Python's json.
+#include "engine_harness.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hwirodam::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Screen = CaregiverArea::Screen;
+
+const std::string SENTENCE = "약은 아침 아홉 시에 드세요.";
+const std::string QUESTION = "약은 몇 시에 드시기로 했나요?";
+
+void push(SDL_Event e) { ASSERT_GE(SDL_PushEvent(&e), 0) << SDL_GetError(); }
+
+// Typed as an input method delivers Hangul: each syllable shown as a
+// composition first, then committed as text.
+void type(EngineHarness& h, const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0) {
+            n = 4;
+        } else if (lead >= 0xE0) {
+            n = 3;
+        } else if (lead >= 0xC0) {
+            n = 2;
+        }
+        const std::string piece = text.substr(i, n);
+        if (n > 1) {
+            SDL_Event edit{};
+            edit.type = SDL_TEXTEDITING;
+            std::memcpy(edit.edit.text, piece.c_str(), piece.size() + 1);
+            edit.edit.length = 1;
+            push(edit);
+        }
+        SDL_Event input{};
+        input.type = SDL_TEXTINPUT;
+        std::memcpy(input.text.text, piece.c_str(), piece.size() + 1);
+        push(input);
+        i += n;
+    }
+    h.frame();
+}
+
+void keys(EngineHarness& h, std::initializer_list<SDL_Keycode> syms) {
+    for (SDL_Keycode sym : syms) h.key(sym);
+    h.frame();
+}
+
+const CaregiverArea& area(const EngineHarness& h) {
+    const CaregiverArea* a = h.game->caregiver_area();
+    if (a == nullptr) throw std::runtime_error("the caregiver's area is not open");
+    return *a;
+}
+
+// The widget that says `text` on the area's screen now.
+Rect widget(const EngineHarness& h, const std::string& text) {
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.focusable() && w.text == text) return w.rect;
+    }
+    ADD_FAILURE() << "no widget \"" << text << "\"";
+    return {};
+}
+
+void press(EngineHarness& h, const Rect& r, bool finger = false) {
+    if (finger) {
+        h.finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
+                 (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
+    } else {
+        h.click(r);
+    }
+    h.frame();
+    h.settle();
+}
+
+void press(EngineHarness& h, const std::string& text) { press(h, widget(h, text)); }
+
+void enter_number(EngineHarness& h, const std::string& digits) {
+    for (char d : digits) h.key(SDLK_0 + (d - '0'));
+    h.key(SDLK_RETURN);
+    h.frame();
+    h.settle();
+}
+
+// The field of the form that holds `index` (see CaregiverArea), cleared.
+void clear_focused(EngineHarness& h) {
+    h.key(SDLK_END);
+    for (int i = 0; i < 40; ++i) h.key(SDLK_BACKSPACE);
+    h.frame();
+}
+
+void open_by_key(EngineHarness& h) {
+    h.frame();
+    h.settle();
+    h.key(SDLK_g);
+    h.frame();
+    h.settle();
+    ASSERT_TRUE(h.game->run_state().caregiver_open);
+}
+
+std::string pixels(SDL_Surface* s, const Rect& r) {
+    std::string out;
+    for (int y = r.y; y < r.bottom(); ++y) {
+        const auto* row =
+            static_cast<const char*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        out.append(row + static_cast<std::ptrdiff_t>(r.x) * 4, static_cast<std::size_t>(r.w) * 4);
+    }
+    return out;
+}
+
+Rect whole() { return Rect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
+
+int count_colour(SDL_Surface* s, const Rect& r, Color c) {
+    const Uint32 want = SDL_MapRGB(s->format, c.r, c.g, c.b);
+    int n = 0;
+    for (int y = r.y; y < r.bottom(); ++y) {
+        for (int x = r.x; x < r.right(); ++x) {
+            Uint32 p = 0;
+            std::memcpy(&p, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+            n += (p & 0xFFFFFF) == (want & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+FamilyFact medicine(const std::string& answer, std::vector<std::string> wrong) {
+    FamilyFact f = fill_template(FactKind::MEDICINE_TIME, "약", answer);
+    f.wrong = std::move(wrong);
+    return f;
+}
+
+// A facts file with `count` facts and the number 1234.
+std::string family_file_text(int count) {
+    static const char* const NAMES[] = {"민준", "서윤", "하린", "도윤", "지안",
+                                        "예서", "시아", "주원", "은우"};
+    FamilyRecord record;
+    for (int i = 0; i < count; ++i) {
+        FamilyFact f = fill_template(FactKind::PERSON_NAME, "손자", NAMES[i]);
+        f.wrong = {"서준", "지호", "도현"};
+        record.facts.push_back(f);
+    }
+    std::mt19937_64 engine(7);
+    record.pin = *make_pin("1234", engine);
+    return family_to_json(record, true);
+}
+
+TEST(CaregiverArea, OpensByKeyMouseAndFingerAndStartsNoGame) {
+    enum class Way { Key, Mouse, Finger };
+    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        EngineHarness h;
+        h.frame();
+        h.settle();
+        const std::optional<Rect> button = h.game->caregiver_button();
+        ASSERT_TRUE(button.has_value());
+        // Small, and across the title's row from the settings.
+        EXPECT_LT(button->h, h.game->menu_buttons().back().h);
+        EXPECT_LT(button->right(), h.game->menu_buttons().back().left());
+        if (way == Way::Key) {
+            h.key(SDLK_g);
+            h.frame();
+        } else {
+            press(h, *button, way == Way::Finger);
+        }
+        ASSERT_TRUE(h.game->run_state().caregiver_open);
+        EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
+        EXPECT_EQ(area(h).screen(), Screen::NUMBER);
+        EXPECT_FALSE(h.game->session_log().active);
+        h.settle();
+        // Escape leaves it by every way it came in.
+        h.key(SDLK_ESCAPE);
+        h.frame();
+        EXPECT_FALSE(h.game->run_state().caregiver_open);
+        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
+    }
+}
+
+TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
+    for (bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "a run to go on" : "a fresh start");
+        PlayerFolder folder;
+        if (resume) folder.resume_text = "{\"version\": 1, \"next_level\": 4}";
+        EngineHarness h(folder);
+        h.frame();
+        SDL_Surface* frame = EngineSeam::frame(*h.game);
+        // Today's menu, drawn by the renderer alone on a surface of its own.
+        SurfacePtr today(SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32,
+                                                        frame->format->format));
+        const LanguageManager lang;
+        UIRenderer ui(today.get(), lang);
+        ui.clear();
+        ui.draw_menu(resume ? std::optional(lang.get_text("menu_keys")) : std::nullopt);
+        std::vector<std::string> labels;
+        if (resume) {
+            labels.push_back("5단계부터 이어서 하기 (C)");
+        }
+        labels.push_back(lang.get_text("settings_button"));
+        ui.draw_menu_buttons(labels);
+        EXPECT_EQ(h.game->menu_button_labels(), labels);
+
+        const Rect button = *h.game->caregiver_button();
+        // Every row above and below the button's band, and the band right of it.
+        EXPECT_EQ(pixels(frame, Rect{0, 0, SCREEN_WIDTH, button.y}),
+                  pixels(today.get(), Rect{0, 0, SCREEN_WIDTH, button.y}));
+        const Rect below{0, button.bottom(), SCREEN_WIDTH, SCREEN_HEIGHT - button.bottom()};
+        EXPECT_EQ(pixels(frame, below), pixels(today.get(), below));
+        const Rect right{button.right(), button.y, SCREEN_WIDTH - button.right(), button.h};
+        EXPECT_EQ(pixels(frame, right), pixels(today.get(), right));
+        EXPECT_NE(pixels(frame, button), pixels(today.get(), button)) << "the button is drawn";
+    }
+}
+
+TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFacts) {
+    EngineHarness h;
+    open_by_key(h);
+    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    enter_number(h, "12");
+    EXPECT_EQ(area(h).message(), "숫자 네 자리를 눌러 주세요.");
+    enter_number(h, "1234");
+    EXPECT_EQ(area(h).widgets().front().text, "같은 번호를 한 번 더 눌러 주세요.");
+    enter_number(h, "1243");
+    EXPECT_EQ(area(h).message(), "처음 정한 번호와 다릅니다. 다시 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    // The keypad, pressed as on a touch screen.
+    for (const char* digit : {"1", "2", "3", "4"}) press(h, digit);
+    press(h, "확인");
+    enter_number(h, "1234");
+    ASSERT_EQ(area(h).screen(), Screen::MAIN);
+    keys(h, {SDLK_ESCAPE});
+    ASSERT_FALSE(h.game->run_state().caregiver_open);
+    EXPECT_FALSE(read_file(h.family_file()).find("1234") != std::string::npos)
+        << "only a salted hash is kept";
+
+    // The next time it is asked for, once.
+    h.settle();
+    open_by_key(h);
+    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호 네 자리를 눌러 주세요.");
+    enter_number(h, "4321");
+    EXPECT_EQ(area(h).message(), "번호가 맞지 않습니다. 다시 눌러 주세요.");
+    EXPECT_EQ(area(h).screen(), Screen::NUMBER);
+    enter_number(h, "1234");
+    EXPECT_EQ(area(h).screen(), Screen::MAIN);
+    keys(h, {SDLK_ESCAPE});
+    h.settle();
+
+    // Forgotten: asked first, then the facts go with the number.
+    h.restart();
+    write_file(h.family_file(), family_file_text(2));
+    open_by_key(h);
+    press(h, "번호를 잊었어요");
+    ASSERT_EQ(area(h).screen(), Screen::FORGOT);
+    press(h, "아니요, 돌아가기");
+    EXPECT_EQ(area(h).screen(), Screen::NUMBER);
+    EXPECT_EQ(h.game->family_store()->record().facts.size(), 2u) << "nothing erased yet";
+    press(h, "번호를 잊었어요");
+    press(h, "모두 지우고 번호 새로 정하기");
+    EXPECT_EQ(area(h).screen(), Screen::NUMBER);
+    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(run_python("import json, sys\n"
+                         "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                         "print(len(d['facts']), 'caregiver' in d)\n",
+                         {h.family_file().string()}),
+              "0 False\n");
+}
+
+TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) {
+    EngineHarness h;
+    open_by_key(h);
+    enter_number(h, "2580");
+    enter_number(h, "2580");
+    ASSERT_EQ(area(h).screen(), Screen::MAIN);
+    EXPECT_TRUE(h.game->menu_button_labels().size() == 1) << "no family game without facts";
+
+    // The first row, by Return: a new fact; the template by a press.
+    keys(h, {SDLK_RETURN});
+    h.settle();
+    ASSERT_EQ(area(h).screen(), Screen::TEMPLATES);
+    press(h, "약 먹는 시간");
+    ASSERT_EQ(area(h).screen(), Screen::FORM);
+    ASSERT_TRUE(area(h).typing());
+    EXPECT_EQ(area(h).draft_fact().fact.substr(0, 3), "약");
+    const std::vector<std::string> suggested = area(h).draft_fact().wrong;
+    EXPECT_EQ(suggested.size(), 3u);
+
+    // To the answer's field, typed with its compositions.
+    keys(h, {SDLK_TAB});
+    type(h, "아침 아홉 시");
+    EXPECT_EQ(area(h).draft_fact().fact, SENTENCE);
+    EXPECT_EQ(area(h).draft_fact().question, QUESTION);
+    for (const std::string& w : area(h).draft_fact().wrong) {
+        EXPECT_NE(w, "아침 아홉 시") << "a suggestion never is the answer";
+    }
+
+    // A bad entry: the first wrong answer typed over with the answer.
+    keys(h, {SDLK_TAB});
+    clear_focused(h);
+    type(h, "아침 아홉 시");
+    press(h, "저장하기");
+    EXPECT_EQ(area(h).screen(), Screen::FORM);
+    ASSERT_FALSE(area(h).problems().empty());
+    EXPECT_EQ(area(h).problems().front().message_key, "family_same_answers");
+    EXPECT_FALSE(fs::exists(h.family_file()) &&
+                 read_file(h.family_file()).find("아홉") != std::string::npos);
+    h.frame();
+    // Its message beside the form, in the colour of a mistake.
+    Rect panel;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.kind == AreaWidget::Kind::FIELD) panel = Rect{w.rect.right() + 24, 0, 1, 1};
+    }
+    const Rect side{panel.x, 0, SCREEN_WIDTH - panel.x, SCREEN_HEIGHT};
+    EXPECT_GT(count_colour(EngineSeam::frame(*h.game), side, COLORS.ERROR), 50);
+
+    // Leaving asks, and keeping on writing keeps what was typed.
+    keys(h, {SDLK_ESCAPE});
+    EXPECT_EQ(area(h).screen(), Screen::LEAVE_FORM);
+    h.settle();
+    press(h, "계속 적기");
+    ASSERT_EQ(area(h).screen(), Screen::FORM);
+    EXPECT_EQ(area(h).draft_fact().fact, SENTENCE);
+
+    // Mended: the wrong answer is one of the caregiver's own.
+    std::vector<AreaWidget> fields;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.kind == AreaWidget::Kind::FIELD) fields.push_back(w);
+    }
+    press(h, fields.at(2).rect);
+    clear_focused(h);
+    type(h, "새벽 다섯 시");
+    EXPECT_TRUE(area(h).problems().empty()) << "checked again as it is typed";
+    const FamilyFact draft = area(h).draft_fact();
+    EXPECT_EQ(draft.wrong.front(), "새벽 다섯 시");
+
+    // The preview: the study screen, then the question.
+    press(h, "미리 보기");
+    ASSERT_EQ(area(h).screen(), Screen::PREVIEW_STUDY);
+    h.frame();
+    const std::string preview_study = pixels(EngineSeam::frame(*h.game), whole());
+    keys(h, {SDLK_SPACE});
+    ASSERT_EQ(area(h).screen(), Screen::PREVIEW_QUESTION);
+    h.frame();
+    h.settle();
+    SDL_Surface* frame = EngineSeam::frame(*h.game);
+    const std::string preview_question = pixels(frame, whole());
+    keys(h, {SDLK_RETURN});
+    ASSERT_EQ(area(h).screen(), Screen::FORM);
+    h.settle();
+
+    press(h, "저장하기");
+    ASSERT_EQ(area(h).screen(), Screen::FACTS);
+    EXPECT_EQ(area(h).message(), "저장했습니다.");
+    keys(h, {SDLK_ESCAPE});
+    keys(h, {SDLK_ESCAPE});
+    ASSERT_FALSE(h.game->run_state().caregiver_open);
+    EXPECT_EQ(run_python("import json, sys\n"
+                         "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                         "[f] = d['facts']\n"
+                         "print(d['version'], f['kind'], f['fact'], f['question'], f['answer'])\n"
+                         "print(' / '.join(f['wrong']))\n",
+                         {h.family_file().string()}),
+              "1 medicine_time " + SENTENCE + " " + QUESTION + " 아침 아홉 시\n" + draft.wrong[0] +
+                  " / " + draft.wrong[1] + " / " + draft.wrong[2] + "\n");
+
+    // The menu offers the family's game beside the game of its own.
+    h.frame();
+    h.settle();
+    const std::vector<std::string> labels = h.game->menu_button_labels();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], "우리 가족 이야기로 하기 (F)");
+    press(h, h.game->menu_buttons().front());
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+    ASSERT_TRUE(h.game->level_study_active());
+    EXPECT_EQ(h.game->run_state().study_screens.front().lines.front(), SENTENCE);
+    h.frame();
+    EXPECT_TRUE(pixels(EngineSeam::frame(*h.game), whole()) == preview_study)
+        << "the preview is the study screen the player sees";
+
+    // On to the fact's question: the caregiver's options, the preview's board.
+    keys(h, {SDLK_SPACE});
+    h.settle();
+    for (int i = 0; i < 12 && !h.game->levels()->get_current_trial()->is_target; ++i) {
+        h.answer(true);
+    }
+    const Trial trial = *h.game->levels()->get_current_trial();
+    ASSERT_TRUE(trial.is_target);
+    EXPECT_EQ(trial.prompt, QUESTION);
+    const std::set<std::string> options(trial.options.begin(), trial.options.end());
+    const std::set<std::string> expected{"아침 아홉 시", draft.wrong[0], draft.wrong[1],
+                                         draft.wrong[2]};
+    EXPECT_EQ(options, expected);
+    h.frame();
+    const Rect board = h.game->run_state().board_rect;
+    std::string shown = pixels(EngineSeam::frame(*h.game), board);
+    std::string previewed;
+    for (int y = board.y; y < board.bottom(); ++y) {
+        previewed += preview_question.substr(
+            (static_cast<std::size_t>(y) * SCREEN_WIDTH + static_cast<std::size_t>(board.x)) * 4,
+            static_cast<std::size_t>(board.w) * 4);
+    }
+    EXPECT_TRUE(shown == previewed) << "the question on its board as previewed";
+    keys(h, {SDLK_ESCAPE});
+
+    // The session's row knows nothing of the fact.
+    ASSERT_EQ(h.rows().size(), 1u);
+    EXPECT_EQ(read_file(h.log_file()).find("아홉"), std::string::npos);
+}
+
+TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
+    EngineHarness h(PlayerFolder{}, family_file_text(8));
+    open_by_key(h);
+    enter_number(h, "1234");
+    ASSERT_EQ(area(h).screen(), Screen::MAIN);
+    keys(h, {SDLK_RETURN});
+    EXPECT_EQ(area(h).screen(), Screen::MAIN);
+    EXPECT_EQ(area(h).message(), "가족 이야기는 여덟 개까지 넣을 수 있습니다.");
+
+    press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
+    ASSERT_EQ(area(h).screen(), Screen::FACTS);
+    int deletes = 0;
+    Rect second_delete;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.action == AreaAction::DELETE_FACT && deletes++ == 1) second_delete = w.rect;
+        // Every row lies on the screen.
+        EXPECT_LE(w.rect.bottom(), SCREEN_HEIGHT);
+    }
+    EXPECT_EQ(deletes, 8);
+    press(h, second_delete);
+    ASSERT_EQ(area(h).screen(), Screen::DELETE_FACT);
+    press(h, "지우기");
+    EXPECT_EQ(area(h).screen(), Screen::FACTS);
+    EXPECT_EQ(area(h).message(), "지웠습니다.");
+    ASSERT_EQ(h.game->family_store()->record().facts.size(), 7u);
+    EXPECT_EQ(h.game->family_store()->record().facts[1].answer, "하린");
+}
+
+TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage) {
+    EngineHarness h(PlayerFolder{}, family_file_text(2));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    ASSERT_EQ(area(h).screen(), Screen::TRANSFER);
+    const fs::path exported = h.family_file().parent_path() / "family_facts_export.json";
+    press(h, "이 파일로 내보내기");
+    EXPECT_EQ(area(h).message(), "내보냈습니다: " + exported.string());
+    EXPECT_EQ(run_python("import json, sys\n"
+                         "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                         "print(d['format'], d['version'], len(d['facts']), 'caregiver' in d)\n",
+                         {exported.string()}),
+              "hwirodam-family-facts 1 2 False\n");
+
+    // A file a newer game wrote.
+    write_file(exported, "{\"format\": \"hwirodam-family-facts\", \"version\": 2, \"facts\": []}");
+    press(h, "이 파일에서 가져오기");
+    ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK) << "the facts here would be replaced";
+    press(h, "가져오기");
+    EXPECT_EQ(area(h).message(),
+              "새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.");
+    EXPECT_EQ(h.game->family_store()->record().facts.size(), 2u);
+
+    // A path the caregiver types: a file from the other device.
+    FamilyRecord other;
+    other.facts.push_back(medicine("저녁 일곱 시", {"아침 일곱 시", "낮 열두 시", "밤 열 시"}));
+    const fs::path typed = h.family_file().parent_path() / "tablet.json";
+    write_file(typed, family_to_json(other, false));
+    Rect path_field;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.kind == AreaWidget::Kind::FIELD) path_field = w.rect;
+    }
+    press(h, path_field);
+    clear_focused(h);
+    for (int i = 0; i < 200; ++i) h.key(SDLK_BACKSPACE);
+    type(h, typed.parent_path().string() + "/없는 파일.json");
+    press(h, "이 파일에서 가져오기");
+    EXPECT_EQ(area(h).message(), "파일을 찾을 수 없습니다. 파일 위치를 확인해 주세요.");
+    press(h, path_field);
+    for (int i = 0; i < 200; ++i) h.key(SDLK_BACKSPACE);
+    type(h, typed.string());
+    press(h, "이 파일에서 가져오기");
+    press(h, "가져오기");
+    EXPECT_EQ(area(h).message(), "가져왔습니다. 이야기 1개");
+    ASSERT_EQ(h.game->family_store()->record().facts.size(), 1u);
+    EXPECT_EQ(h.game->family_store()->record().facts[0].answer, "저녁 일곱 시");
+    EXPECT_TRUE(h.game->family_store()->record().pin.has_value()) << "this device's number stays";
+}
+
+TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {
+    EngineHarness h(PlayerFolder{}, family_file_text(3));
+    h.frame();
+    ASSERT_EQ(h.game->menu_button_labels().size(), 2u);
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "모두 지우기");
+    ASSERT_EQ(area(h).screen(), Screen::ERASE);
+    EXPECT_EQ(area(h).widgets().front().text,
+              "넣어 둔 이야기 3개를 모두 지울까요? 되돌릴 수 없습니다.");
+    keys(h, {SDLK_ESCAPE});
+    EXPECT_EQ(h.game->family_store()->record().facts.size(), 3u);
+    h.settle();
+    press(h, "모두 지우기");
+    press(h, "모두 지우기");
+    EXPECT_EQ(area(h).screen(), Screen::MAIN);
+    EXPECT_EQ(area(h).message(), "모두 지웠습니다.");
+    keys(h, {SDLK_ESCAPE});
+    EXPECT_EQ(run_python("import json, sys\n"
+                         "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                         "print(len(d['facts']), sorted(d['caregiver']))\n",
+                         {h.family_file().string()}),
+              "0 ['hash', 'salt']\n");
+    EXPECT_EQ(h.game->menu_button_labels().size(), 1u);
+    h.settle();
+    h.key(SDLK_f);
+    h.frame();
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no family game without facts";
+}
+
+}  // namespace
+}  // namespace hwirodam::test
