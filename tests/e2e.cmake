@@ -24,3 +24,9 @@ add_test(NAME e2e_native_typing
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_typing.py"
           $<TARGET_FILE:hwirodam_type_fact>)
 set_tests_properties(e2e_native_typing PROPERTIES TIMEOUT 300)
+
+# A caregiver types a fact in Hangul into the real game's form, previews and
+# stores it, and meets it in the family game; the screens are kept as PNGs.
+add_test(NAME e2e_native_caregiver
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_caregiver.py" "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e_native_caregiver PROPERTIES TIMEOUT 600)
