@@ -147,7 +147,10 @@ void CaregiverArea::build_number(Page& page, int top) const {
     const int bottom = SCREEN_HEIGHT - MARGIN;
     const int key_h = std::max(ui_.font_medium.height() + 4,
                                std::min(ui_.medium_line + 24, (bottom - top - 3 * GAP) / 4));
-    const int key_w = std::min(160, (width / 2 - 2 * GAP) / 3);
+    // As wide as the widest of the keypad's words needs, wider where there is room.
+    const int word_w = std::max(ui_.font_medium.measure(text("caregiver_pin_delete")),
+                                ui_.font_medium.measure(text("caregiver_pin_ok")));
+    const int key_w = std::max(word_w + 2 * MARGIN, std::min(200, (width / 2 - 2 * GAP) / 3));
     const int pad_w = 3 * key_w + 2 * GAP;
     const int pad_x = x + width - pad_w;
     static const char* const KEYS[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
@@ -178,6 +181,7 @@ void CaregiverArea::build_number(Page& page, int top) const {
     if (ask) {
         AreaWidget forgot = button(text("caregiver_forgot_button"), AreaAction::FORGOT);
         forgot.rect = Rect{x, last_y, left_w, key_h};
+        forgot.small = ui_.font_medium.measure(forgot.text) + 2 * MARGIN > left_w;
         page.widgets.push_back(std::move(forgot));
     }
 }
@@ -296,8 +300,15 @@ CaregiverArea::Page CaregiverArea::build() const {
     const auto question_screen = [&](const std::string& question, std::vector<AreaWidget> buttons) {
         const int h = 3 * ui_.medium_line;
         page.widgets.push_back(line(Rect{x, top, width, h}, question, false));
-        stack_buttons(page, top + h + GAP, std::min(bottom, top + h + GAP + ui_.medium_line + 32),
-                      buttons, static_cast<int>(buttons.size()));
+        // Side by side when every label fits half the row, else one under another.
+        const int count = static_cast<int>(buttons.size());
+        const bool beside = std::all_of(buttons.begin(), buttons.end(), [&](const AreaWidget& b) {
+            return ui_.font_medium.measure(b.text) + 2 * MARGIN <= (width - GAP) / count;
+        });
+        const int rows = beside ? 1 : count;
+        const int room = rows * (ui_.medium_line + 32) + (rows - 1) * GAP;
+        stack_buttons(page, top + h + GAP, std::min(bottom, top + h + GAP + room), buttons,
+                      beside ? count : 1);
     };
 
     switch (screen_) {
@@ -324,18 +335,21 @@ CaregiverArea::Page CaregiverArea::build() const {
             page.title = text("caregiver_facts_title");
             const std::vector<FamilyFact>& facts = store_.record().facts;
             const int count = static_cast<int>(facts.size()) + 1;
-            const int row_h =
-                std::max(ui_.font_small.height() + 6,
-                         std::min(ui_.medium_line + 16, (bottom - top - (count - 1) * 8) / count));
+            const int row_gap = GAP;
+            const int row_h = std::max(
+                ui_.font_small.height() + 6,
+                std::min(ui_.medium_line + 24, (bottom - top - (count - 1) * row_gap) / count));
             const int small_w = std::max(ui_.font_small.measure(text("caregiver_edit")),
                                          ui_.font_small.measure(text("caregiver_delete"))) +
                                 2 * MARGIN;
             int y = top;
             for (std::size_t i = 0; i < facts.size(); ++i) {
                 const int text_w = width - 2 * (small_w + GAP);
-                const bool medium = ui_.font_medium.measure(facts[i].fact) <= text_w &&
+                const bool medium = ui_.font_medium.measure(facts[i].fact) <= text_w - 4 * MARGIN &&
                                     row_h >= ui_.font_medium.height();
-                page.widgets.push_back(line(Rect{x, y, text_w, row_h}, facts[i].fact, !medium));
+                AreaWidget sentence = line(Rect{x, y, text_w, row_h}, facts[i].fact, !medium);
+                sentence.panel = true;
+                page.widgets.push_back(std::move(sentence));
                 AreaWidget edit =
                     button(text("caregiver_edit"), AreaAction::EDIT_FACT, static_cast<int>(i));
                 edit.rect = Rect{x + text_w + GAP, y, small_w, row_h};
@@ -346,12 +360,12 @@ CaregiverArea::Page CaregiverArea::build() const {
                 del.small = true;
                 page.widgets.push_back(std::move(edit));
                 page.widgets.push_back(std::move(del));
-                y += row_h + 8;
+                y += row_h + row_gap;
             }
             if (facts.empty()) {
                 page.widgets.push_back(
                     line(Rect{x, y, width, row_h}, text("caregiver_no_facts"), false));
-                y += row_h + 8;
+                y += row_h + row_gap;
             }
             if (facts.size() < MAX_FAMILY_FACTS) {
                 AreaWidget add = button(text("caregiver_add_fact"), AreaAction::ADD_FACT);
@@ -509,6 +523,17 @@ void CaregiverArea::draw(SDL_Surface* screen) const {
                     }
                     break;
                 }
+                if (w.panel) {
+                    draw_panel(screen, w.rect, COLORS.WHITE, COLORS.PANEL_BORDER, BUTTON_RADIUS, 2);
+                    // One line, cut in its middle when even the small font is too wide.
+                    const Rect inner = w.rect.inflate(-2 * MARGIN, 0);
+                    const std::string shown = fit_line(
+                        w.text, [&](const std::string& t) { return font.measure(t) <= inner.w; });
+                    if (SurfacePtr image = font.render(shown, COLORS.BLACK)) {
+                        blit_at(screen, image.get(), inner.x, inner.centery() - half(image->h));
+                    }
+                    break;
+                }
                 draw_wrapped_text(screen, w.text, font, w.problem ? COLORS.ERROR : COLORS.BLACK,
                                   w.rect, 8, "left");
                 break;
@@ -533,10 +558,13 @@ void CaregiverArea::draw(SDL_Surface* screen) const {
         draw_panel(screen, page.message_panel, COLORS.WHITE, COLORS.PANEL_BORDER, 18, 2);
         int y = page.message_panel.y + GAP;
         const int inner = page.message_panel.w - 2 * MARGIN;
+        // Nothing to mend: the advice on what makes a good fact.
+        const bool advice = messages.empty();
+        if (advice) messages = {text("caregiver_note"), text("caregiver_form_hint")};
         for (const std::string& m : messages) {
             for (const std::string& l : wrap_text(m, small, inner)) {
                 if (y + small.height() > page.message_panel.bottom() - GAP) break;
-                if (SurfacePtr image = small.render(l, color)) {
+                if (SurfacePtr image = small.render(l, advice ? COLORS.DARK_GRAY : color)) {
                     blit_at(screen, image.get(), page.message_panel.x + MARGIN, y);
                 }
                 y += ui_.small_line;
@@ -881,9 +909,11 @@ void CaregiverArea::open_form(FactKind kind, std::optional<std::size_t> edit) {
             // The subject is what stands before the template's particle.
             const FactTemplate* from = find_template(kind);
             std::string subject = from ? from->subject : std::string();
-            for (std::size_t cut = fact.fact.size(); cut > 0; --cut) {
-                const std::string candidate = fact.fact.substr(0, cut);
-                if (fill_template(kind, candidate, fact.answer).fact == fact.fact) {
+            // The shortest start that gives the sentence back, so no space is left over.
+            for (std::size_t cut = 1; cut <= fact.fact.size(); ++cut) {
+                const std::string candidate = trim_text(fact.fact.substr(0, cut));
+                if (!candidate.empty() &&
+                    fill_template(kind, candidate, fact.answer).fact == fact.fact) {
                     subject = candidate;
                     break;
                 }

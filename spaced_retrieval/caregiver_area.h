@@ -74,6 +74,8 @@ struct AreaWidget {
     // A line drawn in the small font, a button marked as the one to mend.
     bool small = false;
     bool problem = false;
+    // A line on a white panel of its own (a stored fact in the list).
+    bool panel = false;
     bool focusable() const { return kind != Kind::LINE; }
 };
 

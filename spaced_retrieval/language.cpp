@@ -143,6 +143,9 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"caregiver_field_wrong", "틀린 답"},
     {"caregiver_field_fact", "문장"},
     {"caregiver_field_question", "질문"},
+    {"caregiver_form_hint",
+     "미리 보기를 누르면 외우기 화면과 질문을 그분이 보실 모습 그대로 보여 드립니다. 화면을 "
+     "누르면 다음으로 넘어갑니다."},
     {"caregiver_preview", "미리 보기"},
     {"caregiver_save", "저장하기"},
     {"caregiver_saved", "저장했습니다."},

@@ -524,5 +524,80 @@ TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {
     EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no family game without facts";
 }
 
+// Every widget of the screen on the screen, the buttons' labels whole, and
+// nothing pressable over anything else.
+void check_layout(const EngineHarness& h, const char* name) {
+    SCOPED_TRACE(name);
+    const std::vector<AreaWidget> all = area(h).widgets();
+    ASSERT_FALSE(all.empty());
+    const UIRenderer& ui = h.game->renderer();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const AreaWidget& w = all[i];
+        SCOPED_TRACE(w.text);
+        EXPECT_GE(w.rect.left(), 0);
+        EXPECT_GE(w.rect.top(), 0);
+        EXPECT_LE(w.rect.right(), SCREEN_WIDTH);
+        EXPECT_LE(w.rect.bottom(), SCREEN_HEIGHT);
+        if (w.kind == AreaWidget::Kind::BUTTON) {
+            const Font& font = w.small ? ui.font_small : ui.font_medium;
+            EXPECT_LE(font.measure(w.text), w.rect.w - 16);
+            EXPECT_GE(w.rect.h, font.height());
+        }
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            if (!w.focusable() && !all[j].focusable()) continue;
+            EXPECT_FALSE(rects_overlap(w.rect, all[j].rect)) << "and " << all[j].text;
+        }
+    }
+}
+
+TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
+    const struct {
+        int width;
+        int height;
+    } windows[] = {
+        {MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT}, {1100, 740}, {1306, 678}, {1440, 900}, {1920, 1080}};
+    for (const auto& size : windows) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        EngineHarness h(size.width, size.height);
+        fs::create_directories(h.family_file().parent_path());
+        write_file(h.family_file(), family_file_text(8));
+        open_by_key(h);
+        check_layout(h, "the number asked");
+        press(h, "번호를 잊었어요");
+        check_layout(h, "the number forgotten");
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        enter_number(h, "1234");
+        ASSERT_EQ(area(h).screen(), Screen::MAIN);
+        check_layout(h, "the first screen");
+        press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
+        check_layout(h, "eight facts");
+        press(h, "고치기");
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
+        // Opened as it was stored, the subject without the particle.
+        EXPECT_EQ(area(h).draft_fact(), h.game->family_store()->record().facts.front());
+        EXPECT_EQ(area(h).widgets().at(1).text, "손자");
+        check_layout(h, "a fact of a template, to mend");
+        keys(h, {SDLK_ESCAPE, SDLK_ESCAPE});
+        h.settle();
+        press(h, "다른 기기로 옮기기");
+        check_layout(h, "moving");
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        press(h, "모두 지우기");
+        check_layout(h, "erasing");
+        press(h, "모두 지우기");
+        press(h, "새 이야기 넣기");
+        ASSERT_EQ(area(h).screen(), Screen::TEMPLATES);
+        check_layout(h, "the templates");
+        press(h, "직접 적기");
+        check_layout(h, "a free fact");
+        type(h, "손녀 이름은 서연이입니다.");
+        keys(h, {SDLK_ESCAPE});
+        ASSERT_EQ(area(h).screen(), Screen::LEAVE_FORM);
+        check_layout(h, "leaving a form");
+    }
+}
+
 }  // namespace
 }  // namespace hwirodam::test
