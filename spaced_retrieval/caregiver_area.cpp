@@ -66,6 +66,8 @@ AreaWidget line(const Rect& rect, std::string text, bool small) {
     return w;
 }
 
+std::size_t index_of(int index) { return static_cast<std::size_t>(index); }
+
 bool is_confirm_key(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
 
 // The fields of a form, by kind: which hold the wrong answers.
@@ -275,7 +277,7 @@ void CaregiverArea::build_form(Page& page, int top) const {
         f.kind = AreaWidget::Kind::FIELD;
         f.rect = Rect{field_x + i * (wrong_w + GAP), y, wrong_w, field_h};
         f.index = first + i;
-        f.text = fields_[static_cast<std::size_t>(first + i)].text();
+        f.text = fields_[index_of(first + i)].text();
         f.problem = problem_in(FactField::WRONG, i);
         page.widgets.push_back(std::move(f));
     }
@@ -922,8 +924,7 @@ void CaregiverArea::open_form(FactKind kind, std::optional<std::size_t> edit) {
         }
         fields_[static_cast<std::size_t>(answer_field(kind))].set_text(fact.answer);
         for (int i = 0; i < WRONG_FIELDS && i < static_cast<int>(fact.wrong.size()); ++i) {
-            fields_[static_cast<std::size_t>(first + i)].set_text(
-                fact.wrong[static_cast<std::size_t>(i)]);
+            fields_[index_of(first + i)].set_text(fact.wrong[static_cast<std::size_t>(i)]);
         }
     } else if (!free) {
         fields_[0].set_text(find_template(kind)->subject);
@@ -953,7 +954,7 @@ FamilyFact CaregiverArea::draft_fact() const {
         fact = fill_template(kind_, fields_[0].text(), fields_[1].text());
     }
     for (int i = 0; i < WRONG_FIELDS; ++i) {
-        fact.wrong.push_back(fields_[static_cast<std::size_t>(first + i)].text());
+        fact.wrong.push_back(fields_[index_of(first + i)].text());
     }
     return fact;
 }
@@ -968,14 +969,14 @@ void CaregiverArea::field_changed(int field) {
         // A suggestion that became the answer gives way to another.
         const std::string answer = trim_text(fields_[static_cast<std::size_t>(field)].text());
         for (int i = 0; i < WRONG_FIELDS; ++i) {
-            TextField& wrong = fields_[static_cast<std::size_t>(first + i)];
+            TextField& wrong = fields_[index_of(first + i)];
             if (wrong_typed_[static_cast<std::size_t>(i)] || trim_text(wrong.text()) != answer) {
                 continue;
             }
             std::vector<FamilyFact> taken = store_.record().facts;
             FamilyFact others;
             for (int j = 0; j < WRONG_FIELDS; ++j) {
-                others.fact += fields_[static_cast<std::size_t>(first + j)].text() + "\n";
+                others.fact += fields_[index_of(first + j)].text() + "\n";
             }
             taken.push_back(others);
             const std::vector<std::string> fresh =

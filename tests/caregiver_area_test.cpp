@@ -128,7 +128,9 @@ int count_colour(SDL_Surface* s, const Rect& r, Color c) {
     for (int y = r.y; y < r.bottom(); ++y) {
         for (int x = r.x; x < r.right(); ++x) {
             Uint32 p = 0;
-            std::memcpy(&p, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+            const std::ptrdiff_t at =
+                static_cast<std::ptrdiff_t>(y) * s->pitch + static_cast<std::ptrdiff_t>(x) * 4;
+            std::memcpy(&p, static_cast<Uint8*>(s->pixels) + at, 4);
             n += (p & 0xFFFFFF) == (want & 0xFFFFFF) ? 1 : 0;
         }
     }

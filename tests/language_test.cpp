@@ -203,8 +203,7 @@ const char* const LICENSE_LINES[] = {
     "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.",
     "",
     "우리 가족 이야기",
-    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분 자신의 일(약 먹는 시간, 가족 이름 등)을 넣을 "
-    "수 있습니다.",
+    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분의 일(약 먹는 시간 등)을 넣습니다.",
     "- 넣은 이야기는 이 기기에만 저장됩니다. PC에서는 사용자 폴더의 파일 하나에 둡니다.",
     "  리눅스: ~/.local/share/hwirodam/family/family_facts.json",
     "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json",
