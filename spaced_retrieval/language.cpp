@@ -1,5 +1,7 @@
 #include "language.h"
 
+#include "constants.h"
+
 #include <utility>
 
 namespace hwirodam {
@@ -30,11 +32,15 @@ const std::string LICENSE_TEXT =
     "\n"
     "이 게임은 인지 훈련을 돕는 도구이며, 치매를 진단하거나 치료하지 않습니다.\n"
     "특정 기관의 검사나 프로그램과는 관련이 없습니다.\n"
-    "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.\n"
+    "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.\n";
+
+// Where the family's facts are kept, after the guide's own lines natively;
+// the page keeps them in the browser and says so itself.
+const std::string FAMILY_GUIDE_TEXT =
     "\n"
     "우리 가족 이야기\n"
-    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분의 일(약 먹는 시간 등)을 넣습니다.\n"
-    "- 넣은 이야기는 이 기기에만 저장됩니다. PC에서는 사용자 폴더의 파일 하나에 둡니다.\n"
+    "- 보호자는 처음 화면의 \"보호자 설정\"(G)에서 그분의 일(약 먹는 시간 등)을 넣습니다.\n"
+    "- 넣은 이야기는 이 기기의 사용자 폴더에 있는 파일 하나에만 저장됩니다.\n"
     "  리눅스: ~/.local/share/hwirodam/family/family_facts.json\n"
     "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json\n"
     "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.\n";
@@ -189,7 +195,9 @@ const std::string& LanguageManager::get_title() const { return GAME_TITLE; }
 const std::string& LanguageManager::get_subtitle() const { return GAME_SUBTITLE; }
 
 const std::string& LanguageManager::get_license_text() const {
-    return license_text_ ? *license_text_ : LICENSE_TEXT;
+    static const std::string native_guide = LICENSE_TEXT + FAMILY_GUIDE_TEXT;
+    if (license_text_) return *license_text_;
+    return IS_WEB_PLATFORM ? LICENSE_TEXT : native_guide;
 }
 
 const std::string& LanguageManager::get_current_language() const { return current_language; }

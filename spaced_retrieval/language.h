@@ -21,6 +21,8 @@ extern const std::string GAME_TITLE;
 extern const std::string GAME_SUBTITLE;
 extern const std::string PAPER_BASIS;
 extern const std::string LICENSE_TEXT;
+// The native guide's lines on where the family's facts are kept.
+extern const std::string FAMILY_GUIDE_TEXT;
 // Shown when no font with Hangul exists, in letters the built-in font has.
 extern const std::string KOREAN_FONT_MISSING;
 extern const std::map<std::string, std::string> TRANSLATIONS;

@@ -1,6 +1,7 @@
 // The text catalogue: every key's text, the fallback for missing keys, the
 // guide text's line structure, and the Korean literals' encoding.
 #include "language.h"
+#include "constants.h"
 
 #include <gtest/gtest.h>
 
@@ -201,13 +202,6 @@ const char* const LICENSE_LINES[] = {
     "이 게임은 인지 훈련을 돕는 도구이며, 치매를 진단하거나 치료하지 않습니다.",
     "특정 기관의 검사나 프로그램과는 관련이 없습니다.",
     "자세한 참고 연구는 함께 들어 있는 RESEARCH_BASIS.md 에 적어 두었습니다.",
-    "",
-    "우리 가족 이야기",
-    "- 보호자는 처음 화면의 \"보호자 설정\"에서 그분의 일(약 먹는 시간 등)을 넣습니다.",
-    "- 넣은 이야기는 이 기기에만 저장됩니다. PC에서는 사용자 폴더의 파일 하나에 둡니다.",
-    "  리눅스: ~/.local/share/hwirodam/family/family_facts.json",
-    "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json",
-    "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.",
 };
 
 TEST(Catalogue, EveryKeyGivesItsText) {
@@ -247,24 +241,24 @@ TEST(Catalogue, LanguageIsAlwaysKorean) {
     EXPECT_EQ(language.get_current_language(), "ko");
 }
 
-TEST(GuideText, TwentySixLinesWithTheirTexts) {
+TEST(GuideText, NineteenLinesWithTheirTexts) {
     const LanguageManager language;
     const std::string& text = language.get_license_text();
-    EXPECT_EQ(&text, &LICENSE_TEXT);
+    // The game's own guide; natively the lines on the family's facts follow it.
+    EXPECT_EQ(text, IS_WEB_PLATFORM ? LICENSE_TEXT : LICENSE_TEXT + FAMILY_GUIDE_TEXT);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(text.substr(text.size() - 2), "\n\n");
 
-    const std::vector<std::string> lines = split_lines(text);
-    ASSERT_EQ(lines.size(), 26u);
+    const std::vector<std::string> lines = split_lines(LICENSE_TEXT);
+    ASSERT_EQ(lines.size(), 19u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         SCOPED_TRACE("line " + std::to_string(number));
         EXPECT_EQ(lines[i], LICENSE_LINES[i]);
-        const bool empty =
-            number == 2 || number == 8 || number == 14 || number == 16 || number == 20;
+        const bool empty = number == 2 || number == 8 || number == 14 || number == 16;
         EXPECT_EQ(lines[i].empty(), empty);
-        if (number == 5 || number == 24 || number == 25) {
+        if (number == 5) {
             EXPECT_EQ(lines[i].substr(0, 2), "  ");
             EXPECT_NE(lines[i][2], ' ');
         } else if (!empty) {
@@ -272,13 +266,28 @@ TEST(GuideText, TwentySixLinesWithTheirTexts) {
         }
         EXPECT_EQ(lines[i].find('\r'), std::string::npos);
     }
-    // The lists: items 4, 6, 7, 10 to 13, 22, 23 and 26 start with a hyphen and one space.
-    for (int number : {4, 6, 7, 10, 11, 12, 13, 22, 23, 26}) {
+    // The two lists: items 4, 6, 7 and 10 to 13 start with a hyphen and one space.
+    for (int number : {4, 6, 7, 10, 11, 12, 13}) {
         SCOPED_TRACE("item line " + std::to_string(number));
         const std::string& line = lines[static_cast<std::size_t>(number - 1)];
         EXPECT_EQ(line.substr(0, 2), "- ");
         EXPECT_NE(line[2], ' ');
     }
+}
+
+TEST(GuideText, TheNativeGuideSaysWhereTheFamilysFactsAreKept) {
+    const std::vector<std::string> lines = split_lines(FAMILY_GUIDE_TEXT);
+    const std::vector<std::string> expected = {
+        "",
+        "우리 가족 이야기",
+        "- 보호자는 처음 화면의 \"보호자 설정\"(G)에서 그분의 일(약 먹는 시간 등)을 넣습니다.",
+        "- 넣은 이야기는 이 기기의 사용자 폴더에 있는 파일 하나에만 저장됩니다.",
+        "  리눅스: ~/.local/share/hwirodam/family/family_facts.json",
+        "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json",
+        "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(FAMILY_GUIDE_TEXT.back(), '\n');
 }
 
 TEST(Encoding, LiteralsUseOnlyHangulSyllablesAsciiTheMiddleDotAndSingleQuotes) {

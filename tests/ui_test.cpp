@@ -853,7 +853,7 @@ TEST_F(WrapTest, RealGuideWrapsGreedily) {
         std::string line;
         while (std::getline(in, line)) sources.push_back(line);
     }
-    ASSERT_EQ(sources.size(), 26u);
+    ASSERT_EQ(sources.size(), 19u);
     for (const int wrap_width : {1440 - 96, 1100 - 96, 600}) {
         SCOPED_TRACE(testing::Message() << "wrap width " << wrap_width);
         const Lines display = wrap_license_lines(LICENSE_TEXT, *font, wrap_width);
@@ -993,8 +993,8 @@ TEST_F(UiTest, GuideDefaultOffsetIsZero) {
 TEST_F(UiTest, GuideOffsetPastTheEndLeavesOnlyTitleAndFooter) {
     SurfacePtr probe = make_screen();
     UIRenderer probe_ui(probe.get(), lang);
-    const int count =
-        static_cast<int>(wrap_license_lines(LICENSE_TEXT, probe_ui.font_small, 1440 - 96).size());
+    const int count = static_cast<int>(
+        wrap_license_lines(lang.get_license_text(), probe_ui.font_small, 1440 - 96).size());
     for (const int offset : {count, count + 1000, 0x7fffffff}) {
         SCOPED_TRACE(offset);
         SurfacePtr screen = make_screen();
