@@ -582,6 +582,18 @@ void CaregiverArea::draw(SDL_Surface* screen) const {
 
 // ---- Input -------------------------------------------------------------------
 
+std::optional<Rect> CaregiverArea::typing_rect() const {
+    int index = 0;
+    for (const AreaWidget& w : widgets()) {
+        if (!w.focusable()) continue;
+        if (index++ == focus_) {
+            if (w.kind == AreaWidget::Kind::FIELD) return w.rect;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 bool CaregiverArea::typing() const {
     const std::vector<AreaWidget> all = widgets();
     int index = 0;

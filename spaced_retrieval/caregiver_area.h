@@ -127,8 +127,10 @@ class CaregiverArea {
     const std::vector<FactProblem>& problems() const { return problems_; }
     // The draft the form would store.
     FamilyFact draft_fact() const;
-    // Whether the focused widget takes typed text.
+    // Whether the focused widget takes typed text, and where it is (the
+    // input method puts its list of candidates beside it).
     bool typing() const;
+    std::optional<Rect> typing_rect() const;
 
   private:
     struct Page {

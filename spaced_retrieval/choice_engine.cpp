@@ -1015,6 +1015,17 @@ void ChoiceGame::_caregiver_input(const InputEvent& in, bool press) {
     }
     if (outcome == CaregiverArea::Outcome::CLOSE) {
         _close_caregiver();
+        return;
+    }
+    // The input method's candidates beside the field being typed in.
+    if (const std::optional<Rect> field = caregiver_->typing_rect()) {
+        const FrameViewport v = viewport();
+        const double scale =
+            v.frame_w > 0 ? static_cast<double>(v.frame.w) / static_cast<double>(v.frame_w) : 1.0;
+        SDL_Rect at{v.frame.x + static_cast<int>(field->x * scale),
+                    v.frame.y + static_cast<int>(field->y * scale),
+                    static_cast<int>(field->w * scale), static_cast<int>(field->h * scale)};
+        SDL_SetTextInputRect(&at);
     }
 }
 

@@ -526,6 +526,44 @@ TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {
     EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no family game without facts";
 }
 
+TEST(CaregiverArea, AFamilyGameLeavesTheBuiltInGamesPointToGoOnFrom) {
+    PlayerFolder folder;
+    folder.resume_text = "{\"version\": 1, \"next_level\": 4}";
+    EngineHarness h(folder, family_file_text(1));
+    h.frame();
+    h.settle();
+    EXPECT_EQ(h.game->menu_button_labels(),
+              (std::vector<std::string>{"5단계부터 이어서 하기 (C)", "우리 가족 이야기로 하기 (F)",
+                                        "설정 (S)"}));
+    h.key(SDLK_f);
+    h.frame();
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+    EXPECT_EQ(h.game->levels()->fact->answer, "민준");
+    h.settle();
+    keys(h, {SDLK_SPACE});
+    h.settle();
+    h.play_level();
+    ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
+    EXPECT_EQ(h.game->resume_level(), 4) << "the family's level is not the run's";
+    // Into the family's level 2, and out of it to the menu.
+    keys(h, {SDLK_RETURN});
+    h.settle();
+    keys(h, {SDLK_ESCAPE});
+    h.settle();
+    ASSERT_EQ(h.game->run_state().state, GameState::MENU);
+    EXPECT_EQ(h.game->resume_level(), 4);
+    EXPECT_NE(read_file(h.player_dir() / RESUME_POINT_FILE).find("\"next_level\": 4"),
+              std::string::npos);
+
+    // Going on is the built-in game's, with its own facts.
+    keys(h, {SDLK_c});
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+    EXPECT_EQ(h.game->levels()->current_level, 4);
+    const FactEntry& fact = *h.game->levels()->fact;
+    EXPECT_TRUE(std::any_of(FACTS.begin(), FACTS.end(),
+                            [&](const FactEntry& f) { return f.fact == fact.fact; }));
+}
+
 // Every widget of the screen on the screen, the buttons' labels whole, and
 // nothing pressable over anything else.
 void check_layout(const EngineHarness& h, const char* name) {
