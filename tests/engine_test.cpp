@@ -2,6 +2,7 @@
 // run totals, driven through real SDL events.
 #include "engine_harness.h"
 
+#include <cstdio>
 #include <functional>
 
 namespace hwirodam::test {
@@ -1032,8 +1033,22 @@ enum class StillScene {
     FocusMoved,
     Feedback,
     LevelComplete,
-    License
+    License,
+    Caregiver,
+    CaregiverForm,
 };
+
+// A text as the input method hands it over, composed or committed.
+void push_text(Uint32 type, const char* text) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_TEXTINPUT) {
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    } else {
+        std::snprintf(e.edit.text, sizeof e.edit.text, "%s", text);
+    }
+    SDL_PushEvent(&e);
+}
 
 void reach_still(EngineHarness& h, StillScene scene) {
     switch (scene) {
@@ -1063,6 +1078,27 @@ void reach_still(EngineHarness& h, StillScene scene) {
             break;
         case StillScene::License:
             reach(h, Scene::License);
+            break;
+        case StillScene::Caregiver:
+            h.key(SDLK_g);
+            h.frame();
+            break;
+        case StillScene::CaregiverForm:
+            h.key(SDLK_g);
+            h.frame();
+            // The number chosen, then the first row and the first template.
+            for (int twice = 0; twice < 2; ++twice) {
+                for (SDL_Keycode k : {SDLK_1, SDLK_2, SDLK_3, SDLK_4}) h.key(k);
+                h.settle();
+                h.key(SDLK_RETURN);
+                h.frame();
+            }
+            for (int row = 0; row < 2; ++row) {
+                h.settle();
+                h.key(SDLK_RETURN);
+                h.frame();
+            }
+            ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::FORM);
             break;
     }
 }
@@ -1130,6 +1166,18 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         {"guide: Escape", StillScene::License, key(SDLK_ESCAPE)},
         {"guide: press", StillScene::License, click_anywhere},
         {"guide: size changed", StillScene::License, window_event(SDL_WINDOWEVENT_SIZE_CHANGED)},
+        {"menu: G", StillScene::Menu, key(SDLK_g)},
+        {"caregiver: a digit", StillScene::Caregiver, key(SDLK_7)},
+        {"caregiver: Right", StillScene::Caregiver, key(SDLK_RIGHT)},
+        {"caregiver: Escape", StillScene::Caregiver, key(SDLK_ESCAPE)},
+        {"caregiver: exposed", StillScene::Caregiver, window_event(SDL_WINDOWEVENT_EXPOSED)},
+        {"form: a syllable composed", StillScene::CaregiverForm,
+         [](EngineHarness&) { push_text(SDL_TEXTEDITING, "아"); }},
+        {"form: a syllable typed", StillScene::CaregiverForm,
+         [](EngineHarness&) { push_text(SDL_TEXTINPUT, "아"); }},
+        {"form: Backspace", StillScene::CaregiverForm, key(SDLK_BACKSPACE)},
+        {"form: Tab", StillScene::CaregiverForm, key(SDLK_TAB)},
+        {"form: Escape", StillScene::CaregiverForm, key(SDLK_ESCAPE)},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
