@@ -652,7 +652,11 @@ CaregiverArea::Outcome CaregiverArea::key_event(const SDL_Event& event, bool gua
             field->handle_event(event);
             return Outcome::STAY;
         }
-        if (event.key.repeat != 0 && !in_field) return Outcome::STAY;
+        // A held key repeats its typing, never a step from screen to screen.
+        if (event.key.repeat != 0 &&
+            (!in_field || key == SDLK_ESCAPE || key == SDLK_TAB || is_confirm_key(key))) {
+            return Outcome::STAY;
+        }
         if (key == SDLK_ESCAPE) return back();
         if (key == SDLK_TAB) {
             move_focus((event.key.keysym.mod & KMOD_SHIFT) != 0 ? -1 : 1);

@@ -228,6 +228,10 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     EngineHarness h;
     open_by_key(h);
     EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    // An Escape held down from the screen before leaves nothing.
+    h.key(SDLK_ESCAPE, true);
+    h.frame();
+    ASSERT_TRUE(h.game->run_state().caregiver_open);
     enter_number(h, "12");
     EXPECT_EQ(area(h).message(), "숫자 네 자리를 눌러 주세요.");
     enter_number(h, "1234");
