@@ -265,9 +265,27 @@ std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_l
     const int row_gap = 12;
     const int room = count > 0 ? (limit - top - row_gap * (count - 1)) / count : 0;
     const int h = std::max(medium_line + 8, std::min(medium_line + 24, room));
-    for (int i = 0; i < count; ++i) {
-        const int w = std::min(label_widths[static_cast<size_t>(i)] + pad, screen_width - 40);
-        rects.push_back(Rect{half(screen_width) - half(w), top + i * (h + row_gap), w, h});
+    if (count > 1 && room < medium_line + 8) {
+        // A low window has no room for them one under another: side by side
+        // in the one row, each with an equal share of the width at most.
+        const int share = (screen_width - 40 - row_gap * (count - 1)) / count;
+        const int row_h = std::max(medium_line + 8, std::min(medium_line + 24, limit - top));
+        std::vector<int> widths;
+        int total = row_gap * (count - 1);
+        for (int i = 0; i < count; ++i) {
+            widths.push_back(std::min(label_widths[static_cast<size_t>(i)] + pad, share));
+            total += widths.back();
+        }
+        int x = half(screen_width) - half(total);
+        for (int i = 0; i < count; ++i) {
+            rects.push_back(Rect{x, top, widths[static_cast<size_t>(i)], row_h});
+            x += widths[static_cast<size_t>(i)] + row_gap;
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const int w = std::min(label_widths[static_cast<size_t>(i)] + pad, screen_width - 40);
+            rects.push_back(Rect{half(screen_width) - half(w), top + i * (h + row_gap), w, h});
+        }
     }
     // The last (the settings) at the right end of the title's row: away from
     // the middle, where a press starts the game, and below the records' note.
@@ -542,9 +560,14 @@ void UIRenderer::draw_menu_buttons(const Lines& labels) {
     only_background_ = false;
     const std::vector<Rect> rects = menu_buttons(labels);
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        draw_button(screen, rects[i], labels[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
-                    COLORS.BLACK);
+        draw_button(screen, rects[i], labels[i], menu_button_font(labels[i], rects[i]),
+                    COLORS.WHITE, COLORS.PANEL_BORDER, COLORS.BLACK);
     }
+}
+
+const Font& UIRenderer::menu_button_font(const std::string& label, const Rect& rect) const {
+    // A button squeezed beside another takes the small font rather than lose its key.
+    return font_medium.measure(label) + 16 <= rect.w ? font_medium : font_small;
 }
 
 Rect UIRenderer::caregiver_button(const std::string& label) const {

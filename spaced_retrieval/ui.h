@@ -106,8 +106,9 @@ SettingsLayout settings_layout(int large_line, int medium_line, int small_line, 
                                int screen_height, int row_count);
 
 // The menu's own buttons, each as wide as its label: those before the last
-// (continuing a run) centred between the subtitle and the research-basis
-// badge, the last (the settings) at the right end of the title's row.
+// (continuing a run, the family's game) centred between the subtitle and the
+// research-basis badge, one under another or, on a window too low for that,
+// side by side; the last (the settings) at the right end of the title's row.
 std::vector<Rect> menu_button_rects(int large_line, int medium_line, int small_line,
                                     int screen_width, int screen_height,
                                     const std::vector<int>& label_widths);
@@ -160,6 +161,8 @@ class UIRenderer {
     // The menu's buttons over the menu; their rectangles for pointer hits.
     void draw_menu_buttons(const Lines& labels);
     std::vector<Rect> menu_buttons(const Lines& labels) const;
+    // The font a menu button's label is drawn in: the medium one where it fits.
+    const Font& menu_button_font(const std::string& label, const Rect& rect) const;
     void draw_caregiver_button(const std::string& label);
     Rect caregiver_button(const std::string& label) const;
     void draw_level_complete(const Lines& summary_lines, bool is_last_level);

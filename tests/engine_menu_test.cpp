@@ -236,7 +236,11 @@ TEST(EngineMenu, TheButtonsFitTheMenuAtEveryWindowTheGamePicks) {
     // The widest labels: a two-digit level to go on from.
     std::string resume = lang.get_text("continue_from");
     resume.replace(resume.find("{level}"), 7, "20");
-    const Lines labels{resume, lang.get_text("settings_button")};
+    // Going on, the family's game, or both, beside the settings.
+    const std::string family = lang.get_text("family_game_button");
+    const std::string settings = lang.get_text("settings_button");
+    const std::vector<Lines> label_sets{
+        {resume, settings}, {family, settings}, {resume, family, settings}};
     for (int width : {MIN_SCREEN_WIDTH, 1100, 1440}) {
         // Every third height and the last: the fonts step with the height.
         std::vector<int> heights;
@@ -254,25 +258,45 @@ TEST(EngineMenu, TheButtonsFitTheMenuAtEveryWindowTheGamePicks) {
                 menu_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_HEIGHT);
             const int subtitle_bottom = m.subtitle_y + ui.font_medium.height() / 2;
             const int badge_top = m.paper_basis_y - ui.font_small.height() / 2 - 13;
-            const std::vector<Rect> rects = ui.menu_buttons(labels);
-            ASSERT_EQ(rects.size(), 2u);
-            EXPECT_FALSE(rects_overlap(rects[0], rects[1]));
-            // Going on: between the subtitle and the badge.
-            ASSERT_GT(rects[0].top(), subtitle_bottom);
-            ASSERT_LT(rects[0].bottom(), badge_top);
-            // The settings: beside the title, clear of it and of the records' note above.
             const int title_w = ui.font_large.measure(lang.get_title());
             const Rect title =
                 place_centered(title_w, ui.font_large.height(), width / 2, m.title_y);
-            ASSERT_FALSE(rects_overlap(rects[1], title));
-            ASSERT_GT(rects[1].top(), menu_note_y(ui.small_line) + ui.font_small.height() / 2);
-            ASSERT_LE(rects[1].bottom(), m.subtitle_y - ui.font_medium.height() / 2);
-            for (const Rect& r : rects) {
-                ASSERT_GE(r.left(), 0);
-                ASSERT_LE(r.right(), width);
-                ASSERT_GE(r.top(), 0);
-                // Room for the label's line.
-                ASSERT_GE(r.h, ui.font_medium.height());
+            // The caregiver's: small, beside the title, across from the settings.
+            const Rect caregiver = ui.caregiver_button(lang.get_text("caregiver_button"));
+            ASSERT_FALSE(rects_overlap(caregiver, title));
+            ASSERT_GT(caregiver.top(), menu_note_y(ui.small_line) + ui.font_small.height() / 2);
+            ASSERT_LE(caregiver.bottom(), m.subtitle_y - ui.font_medium.height() / 2);
+            ASSERT_GE(caregiver.left(), 0);
+            ASSERT_GE(caregiver.h, ui.font_small.height());
+            for (const Lines& labels : label_sets) {
+                const std::vector<Rect> rects = ui.menu_buttons(labels);
+                ASSERT_EQ(rects.size(), labels.size());
+                const Rect& last = rects.back();
+                for (size_t i = 0; i + 1 < rects.size(); ++i) {
+                    // The ways to go on: between the subtitle and the badge, apart.
+                    ASSERT_GT(rects[i].top(), subtitle_bottom);
+                    ASSERT_LT(rects[i].bottom(), badge_top);
+                    for (size_t j = i + 1; j < rects.size(); ++j) {
+                        EXPECT_FALSE(rects_overlap(rects[i], rects[j]));
+                    }
+                }
+                // The settings: beside the title, clear of it and of the records' note above.
+                ASSERT_FALSE(rects_overlap(last, title));
+                ASSERT_FALSE(rects_overlap(last, caregiver));
+                ASSERT_GT(last.top(), menu_note_y(ui.small_line) + ui.font_small.height() / 2);
+                ASSERT_LE(last.bottom(), m.subtitle_y - ui.font_medium.height() / 2);
+                for (const Rect& r : rects) {
+                    ASSERT_GE(r.left(), 0);
+                    ASSERT_LE(r.right(), width);
+                    ASSERT_GE(r.top(), 0);
+                    // Room for the label's line.
+                    ASSERT_GE(r.h, ui.font_medium.height());
+                }
+                for (size_t i = 0; i < rects.size(); ++i) {
+                    // Each label whole in its button, in the font it is drawn in.
+                    const Font& font = ui.menu_button_font(labels[i], rects[i]);
+                    ASSERT_LE(font.measure(labels[i]) + 16, rects[i].w) << labels[i];
+                }
             }
         }
     }
