@@ -3,8 +3,12 @@
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
+#include "../shared/user_data_dir.h"
+#include "family_store.h"
 #include "platform_exit.h"
+#include "platform_open.h"
 #include "platform_utils.h"
+#include "records_report.h"
 #include "test_faults.h"
 
 #include <algorithm>
@@ -322,6 +326,11 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.settings_focus = k.settings_open ? run_.settings_focus : 0;
     k.settings_draft = k.settings_open ? run_.settings_draft : PlayerSettings{};
     k.menu_note = run_.state == GameState::MENU ? ui_renderer->menu_note : none;
+    k.records_open = menu && run_.records_open;
+    k.records_serial = k.records_open ? records_serial_ : 0;
+    k.records_page = k.records_open ? run_.records_page : 0;
+    k.records_focus = k.records_open ? run_.records_focus : 0;
+    k.records_status = k.records_open ? run_.records_status : none;
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -405,6 +414,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                     break;
                 case SDLK_s:
                     _dispatch({Input::Settings, key});
+                    break;
+                case SDLK_r:
+                    _dispatch({Input::Records, key});
+                    break;
+                case SDLK_p:
+                    _dispatch({Input::Report, key});
                     break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
@@ -552,7 +567,8 @@ void ChoiceGame::_note_screen() {
                         run_.study_phase,
                         run_.state == GameState::MENU && run_.settings_open,
                         level_manager->current_level,
-                        level_manager->current_trial_index};
+                        level_manager->current_trial_index,
+                        run_.state == GameState::MENU && run_.records_open};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
         shown_since_ = run_.frame_count;
@@ -654,10 +670,20 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _settings_input(in, press);
                 break;
             }
+            if (run_.records_open) {
+                _records_input(in, press);
+                break;
+            }
             if (input == Input::Info) {
                 run_.state = GameState::LICENSE;
             } else if (input == Input::Settings && options.settings_screen) {
                 _open_settings();
+            } else if (input == Input::Records && options.records_view) {
+                _open_records_view();
+            } else if (press && input == Input::Pointer && options.records_view &&
+                       records_button().contains(in.pos) &&
+                       records_button().contains(in.down_pos)) {
+                _open_records_view();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
                 taken = true;
@@ -908,10 +934,19 @@ void ChoiceGame::draw() {
                 ui_renderer->draw_settings(settings_rows(), run_.settings_focus);
                 break;
             }
+            if (run_.records_open && records_model_) {
+                draw_records(*ui_renderer, *records_model_, run_.records_page, run_.records_focus,
+                             run_.records_status);
+                break;
+            }
             // A run to go on from: the hint line names both ways to start.
             ui_renderer->draw_menu(resume_ ? std::optional(language_manager->get_text("menu_keys"))
                                            : std::nullopt);
             ui_renderer->draw_menu_buttons(menu_button_labels());
+            if (options.records_view) {
+                draw_records_menu_button(*ui_renderer, records_button(),
+                                         language_manager->get_text("records_button"));
+            }
             break;
         case GameState::PLAYING:
         case GameState::FEEDBACK:
@@ -1092,6 +1127,158 @@ void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool corre
     // From the frame the options appeared: counted in frames, as every delay.
     answer.response_ms = frames_to_ms(run_.frame_count - shown_since_, FPS);
     answer_log->record(session_logger->session_id, answer);
+    _note_answer_stored();
+}
+
+// ---- The caregiver's view of the records -------------------------------------
+
+Rect ChoiceGame::records_button() const {
+    if (!options.records_view) {
+        return Rect{};
+    }
+    return records_menu_button(*ui_renderer, language_manager->get_text("records_button"));
+}
+
+long long ChoiceGame::_records_today() const {
+    if (options.records_today) {
+        return *options.records_today;
+    }
+    // The local date, as the rows write it.
+    return std::chrono::floor<std::chrono::days>(local_wall_clock_now().time_since_epoch()).count();
+}
+
+AnswerSummaryStore& ChoiceGame::_records_store() {
+    const std::filesystem::path answers = answer_log->current_file();
+    if (!records_store_ || records_store_->answers_file() != answers) {
+        records_store_ = std::make_unique<AnswerSummaryStore>(
+            answers, answers.parent_path() / answer_summary_file_name(params.SESSION_NAME));
+    }
+    return *records_store_;
+}
+
+void ChoiceGame::_note_answer_stored() {
+    if (!options.records_view) {
+        return;
+    }
+    try {
+        _records_store().refresh();
+    } catch (...) {
+        // The figures catch up when the view opens; the answer is stored.
+    }
+}
+
+void ChoiceGame::_open_records_view() {
+    AnswerSummary summary;
+    try {
+        summary = _records_store().refresh();
+    } catch (...) {
+        // A folder that cannot be read shows no figures rather than no view.
+    }
+    records_model_ = build_records_model(summary, _records_today(), *ui_renderer);
+    ++records_serial_;
+    run_.records_open = true;
+    run_.records_page = 0;
+    run_.records_focus = static_cast<int>(RecordsButton::Next);
+    run_.records_status.clear();
+}
+
+std::filesystem::path ChoiceGame::records_report_file() const {
+    std::filesystem::path dir;
+    if (options.report_dir) {
+        dir = *options.report_dir;
+    } else if (options.player_data_dir) {
+        dir = *options.player_data_dir;
+    } else if (const std::optional<std::filesystem::path> data = user_data_dir(PROGRAM_FOLDER)) {
+        dir = *data;
+    }
+    return dir.empty() ? std::filesystem::path() : dir / RECORDS_REPORT_FILE;
+}
+
+void ChoiceGame::_make_report() {
+    const std::filesystem::path file = records_report_file();
+    const auto with_path = [&](const char* key, const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return fill_text(language_manager->get_text(key),
+                         {{"path", std::string(text.begin(), text.end())}});
+    };
+    const std::string html = report_html(_records_store().summary(), _records_today(),
+                                         *language_manager);
+    if (file.empty() || !replace_file_atomically(file, html)) {
+        run_.records_status = with_path("records_report_not_written", file.parent_path());
+        return;
+    }
+    const bool opened = options.open_report ? options.open_report(file) : open_with_system(file);
+    run_.records_status =
+        with_path(opened ? "records_report_opened" : "records_report_not_opened", file);
+}
+
+void ChoiceGame::_records_input(const InputEvent& in, bool press) {
+    const int pages = records_model_ ? records_model_->page_count() : 1;
+    const auto turn = [&](int page) { run_.records_page = std::clamp(page, 0, pages - 1); };
+    const auto activate = [&](int button) {
+        switch (static_cast<RecordsButton>(button)) {
+            case RecordsButton::Previous:
+                turn(run_.records_page - 1);
+                break;
+            case RecordsButton::Next:
+                turn(run_.records_page + 1);
+                break;
+            case RecordsButton::Report:
+                _make_report();
+                break;
+            case RecordsButton::Back:
+                run_.records_open = false;
+                records_model_.reset();
+                break;
+        }
+    };
+    switch (in.input) {
+        case Input::Escape:
+            activate(static_cast<int>(RecordsButton::Back));
+            break;
+        case Input::Report:
+            _make_report();
+            break;
+        case Input::Arrow:
+            if (in.key == SDLK_LEFT || in.key == SDLK_RIGHT) {
+                run_.records_focus = std::clamp(run_.records_focus + (in.key == SDLK_LEFT ? -1 : 1),
+                                                0, RECORDS_BUTTON_COUNT - 1);
+            } else {
+                turn(run_.records_page + (in.key == SDLK_UP ? -1 : 1));
+            }
+            break;
+        case Input::GuideKey:
+            turn(in.key == SDLK_PAGEUP     ? run_.records_page - 1
+                 : in.key == SDLK_PAGEDOWN ? run_.records_page + 1
+                 : in.key == SDLK_HOME     ? 0
+                                           : pages - 1);
+            break;
+        case Input::Wheel:
+            if (in.wheel_y != 0) {
+                turn(run_.records_page + (in.wheel_y > 0 ? -1 : 1));
+            }
+            break;
+        case Input::Confirm:
+            if (press) {
+                activate(run_.records_focus);
+            }
+            break;
+        case Input::Pointer:
+            if (press) {
+                const std::vector<Rect> buttons = records_layout_for(*ui_renderer).buttons;
+                for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
+                    const Rect& r = buttons[static_cast<size_t>(i)];
+                    if (r.contains(in.pos) && r.contains(in.down_pos)) {
+                        run_.records_focus = i;
+                        activate(i);
+                        break;
+                    }
+                }
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void ChoiceGame::_advance_after_feedback() {
