@@ -72,14 +72,13 @@ RecordsLayout records_layout(int large_line, int medium_line, int small_line, in
 }
 
 Rect records_menu_button(const UIRenderer& ui, const std::string& label) {
-    const MenuLayout m = menu_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_HEIGHT);
     constexpr int pad = 48;
     constexpr int corner = 24;
-    constexpr int gap = 12;
-    // As high as the settings' button, right under it.
+    // As high as the settings' button, in the corner below it, clear of the
+    // centred lines and of the middle, where a press starts a game.
     const int h = ui.medium_line + 24;
     const int w = ui.font_medium.measure(label) + pad;
-    return Rect{SCREEN_WIDTH - corner - w, m.title_y - half(h) + h + gap, w, h};
+    return Rect{SCREEN_WIDTH - corner - w, SCREEN_HEIGHT - corner - h, w, h};
 }
 
 void draw_records_menu_button(UIRenderer& ui, const Rect& rect, const std::string& label) {

@@ -62,8 +62,8 @@ RecordsModel build_records_model(const AnswerSummary& summary, long long today,
 
 RecordsLayout records_layout_for(const UIRenderer& ui);
 
-// The menu's button to the view: right under the settings' button, away from
-// the middle where a press starts a game.
+// The menu's button to the view: in the bottom right corner, away from the
+// middle where a press starts a game.
 Rect records_menu_button(const UIRenderer& ui, const std::string& label);
 void draw_records_menu_button(UIRenderer& ui, const Rect& rect, const std::string& label);
 
