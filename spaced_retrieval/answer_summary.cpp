@@ -270,10 +270,9 @@ std::string weeks_total_text(const LanguageManager& lang, const std::vector<Week
         total += w.count;
         most = std::max(most, w.count);
     }
-    return fill_text(lang.get_text("records_weeks_total"),
-                     {{"weeks", std::to_string(weeks.size())},
-                      {"total", std::to_string(total)},
-                      {"most", std::to_string(most)}});
+    return fill_text(lang.get_text("records_weeks_total"), {{"weeks", std::to_string(weeks.size())},
+                                                            {"total", std::to_string(total)},
+                                                            {"most", std::to_string(most)}});
 }
 
 std::vector<std::string> fact_parts(const LanguageManager& lang, const FactFigures& fact) {
@@ -283,13 +282,11 @@ std::vector<std::string> fact_parts(const LanguageManager& lang, const FactFigur
     }
     return {
         fill_text(lang.get_text("records_asked"), {{"count", std::to_string(fact.asked)}}),
-        fill_text(lang.get_text("records_firsts"),
-                  {{"sessions", std::to_string(fact.sessions)},
-                   {"right", std::to_string(fact.right_firsts)}}),
-        fact.longest_right_gap
-            ? fill_text(lang.get_text("records_gap"),
-                        {{"gap", std::to_string(*fact.longest_right_gap)}})
-            : lang.get_text("records_no_gap"),
+        fill_text(lang.get_text("records_firsts"), {{"sessions", std::to_string(fact.sessions)},
+                                                    {"right", std::to_string(fact.right_firsts)}}),
+        fact.longest_right_gap ? fill_text(lang.get_text("records_gap"),
+                                           {{"gap", std::to_string(*fact.longest_right_gap)}})
+                               : lang.get_text("records_no_gap"),
         fill_text(lang.get_text("records_last"), {{"date", last}}),
     };
 }
@@ -392,7 +389,8 @@ const AnswerSummary& AnswerSummaryStore::refresh() {
         load_saved();
     }
     std::error_code ec;
-    const std::uintmax_t size = fs::exists(answers_file_, ec) ? fs::file_size(answers_file_, ec) : 0;
+    const std::uintmax_t size =
+        fs::exists(answers_file_, ec) ? fs::file_size(answers_file_, ec) : 0;
     if (ec) {
         return summary_;
     }

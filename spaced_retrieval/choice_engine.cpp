@@ -678,11 +678,11 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 run_.state = GameState::LICENSE;
             } else if (input == Input::Settings && options.settings_screen) {
                 _open_settings();
-            } else if (input == Input::Records && options.records_view) {
-                _open_records_view();
-            } else if (press && input == Input::Pointer && options.records_view &&
-                       records_button().contains(in.pos) &&
-                       records_button().contains(in.down_pos)) {
+            } else if (options.records_view &&
+                       (input == Input::Records ||
+                        (press && input == Input::Pointer && records_button().contains(in.pos) &&
+                         records_button().contains(in.down_pos)))) {
+                // R, or a press that went down and came up on the records' button.
                 _open_records_view();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
@@ -1201,8 +1201,8 @@ void ChoiceGame::_make_report() {
         return fill_text(language_manager->get_text(key),
                          {{"path", std::string(text.begin(), text.end())}});
     };
-    const std::string html = report_html(_records_store().summary(), _records_today(),
-                                         *language_manager);
+    const std::string html =
+        report_html(_records_store().summary(), _records_today(), *language_manager);
     if (file.empty() || !replace_file_atomically(file, html)) {
         run_.records_status = with_path("records_report_not_written", file.parent_path());
         return;

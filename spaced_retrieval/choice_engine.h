@@ -12,8 +12,8 @@
 #include "levels.h"
 #include "platform_utils.h"
 #include "play_screen.h"
-#include "records_view.h"
 #include "player_settings.h"
+#include "records_view.h"
 #include "resume_point.h"
 #include "ui.h"
 

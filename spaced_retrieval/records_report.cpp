@@ -85,8 +85,7 @@ std::string report_html(const AnswerSummary& summary, long long today,
             h += "<span class=\"week-bar\" style=\"width: " + std::to_string(percent) +
                  "%\"></span>";
         }
-        h += "</span><span class=\"week-count\">" + e(count_text(lang, w.count)) +
-             "</span></li>\n";
+        h += "</span><span class=\"week-count\">" + e(count_text(lang, w.count)) + "</span></li>\n";
     }
     h += "</ol>\n";
     h += "<h2 id=\"facts-title\">" + e(lang.get_text("records_facts_title")) + "</h2>\n";

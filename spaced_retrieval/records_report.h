@@ -18,7 +18,6 @@ inline constexpr const char* RECORDS_REPORT_FILE = "hwirodam_report.html";
 std::string html_escape(std::string_view text);
 
 // The page for the twelve weeks that end with day `today`.
-std::string report_html(const AnswerSummary& summary, long long today,
-                        const LanguageManager& lang);
+std::string report_html(const AnswerSummary& summary, long long today, const LanguageManager& lang);
 
 }  // namespace hwirodam

@@ -125,8 +125,8 @@ RecordsModel build_records_model(const AnswerSummary& summary, long long today,
         if (missed_in_a_row(*f)) {
             fact.change = wrap_text(change, ui.font_small, inner - 16);
         }
-        fact.height = 2 * PANEL_PAD + ui.medium_line +
-                      static_cast<int>(fact.parts.size()) * ui.small_line;
+        fact.height =
+            2 * PANEL_PAD + ui.medium_line + static_cast<int>(fact.parts.size()) * ui.small_line;
         if (!fact.change.empty()) {
             fact.height += 16 + static_cast<int>(fact.change.size()) * ui.small_line;
         }
@@ -177,8 +177,10 @@ void draw_weeks(UIRenderer& ui, const RecordsModel& m, const RecordsLayout& l) {
     const int column_w = (l.width - column_gap * (columns - 1)) / columns;
     int label_w = 0;
     int count_w = 0;
-    for (const std::string& s : m.week_labels) label_w = std::max(label_w, ui.font_small.measure(s));
-    for (const std::string& s : m.week_counts) count_w = std::max(count_w, ui.font_small.measure(s));
+    for (const std::string& s : m.week_labels)
+        label_w = std::max(label_w, ui.font_small.measure(s));
+    for (const std::string& s : m.week_counts)
+        count_w = std::max(count_w, ui.font_small.measure(s));
     int most = 0;
     for (const WeekCount& w : m.weeks) most = std::max(most, w.count);
     for (int i = 0; i < count; ++i) {
@@ -255,9 +257,9 @@ void draw_records(UIRenderer& ui, const RecordsModel& model, int page, int focus
     ui._center_text(ui.font_large, lang.get_text("records_title"), l.title_y, COLORS.BLACK);
     const int pages = model.page_count();
     page = std::clamp(page, 0, pages - 1);
-    const std::string page_label = fill_text(
-        lang.get_text("records_page"),
-        {{"page", std::to_string(page + 1)}, {"pages", std::to_string(pages)}});
+    const std::string page_label =
+        fill_text(lang.get_text("records_page"),
+                  {{"page", std::to_string(page + 1)}, {"pages", std::to_string(pages)}});
     SurfacePtr label = ui.font_small.render(page_label, COLORS.BLACK);
     if (label) {
         blit_at(ui.screen, label.get(), l.left + l.width - label->w,

@@ -115,9 +115,9 @@ TEST(AnswerSummaryChange, ShownAfterThreeMissedFirstAskingsInARowNotAfterTwo) {
         bool change;
     };
     const Case cases[] = {
-        {"MM", true, false},     {"MMM", true, true},    {"MMMM", false, true},
-        {"RMMM", true, true},    {"MMMR", true, false},  {"MMRMM", true, false},
-        {"RRR", false, false},   {"MRMRM", false, false}, {"RMMRMMM", true, true},
+        {"MM", true, false},   {"MMM", true, true},     {"MMMM", false, true},
+        {"RMMM", true, true},  {"MMMR", true, false},   {"MMRMM", true, false},
+        {"RRR", false, false}, {"MRMRM", false, false}, {"RMMRMMM", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firsts);
@@ -147,7 +147,8 @@ TEST(AnswerSummaryFigures, TheSameAsThePagesFold) {
     test::write_fixture_answers(answers);
     AnswerSummaryStore store(answers, dir.path() / answer_summary_file_name(KEY));
     store.refresh();
-    const std::string out = test::run_python(R"(
+    const std::string out =
+        test::run_python(R"(
 import csv, io, json, subprocess, sys
 answers, summary, facts_js = sys.argv[1:4]
 with open(answers, newline='', encoding='utf-8') as f:
@@ -174,9 +175,8 @@ for key, p in page['facts'].items():
         assert g[a] == p[b], (key, a, g[a], p[b])
 print(len(page['facts']))
 )",
-                                             {answers.string(), store.summary_file().string(),
-                                              std::string(HWIRODAM_SOURCE_ROOT) +
-                                                  "/web/js/log/facts.js"});
+                         {answers.string(), store.summary_file().string(),
+                          std::string(HWIRODAM_SOURCE_ROOT) + "/web/js/log/facts.js"});
     EXPECT_EQ(out, "3\n");
 }
 

@@ -127,7 +127,8 @@ const KeyCase KEY_CASES[] = {
     {"records_facts_title", "내용별 기억"},
     {"records_none", "아직 답 기록이 없습니다."},
     {"records_change",
-     "최근 세 번 연속 첫 질문을 놓치셨어요. 내용을 함께 다시 익히거나 담당 선생님과 상의해 보세요."},
+     "최근 세 번 연속 첫 질문을 놓치셨어요. 내용을 함께 다시 익히거나 담당 선생님과 상의해 "
+     "보세요."},
     {"records_not_diagnosis", "이 요약은 기억 연습의 기록일 뿐, 어떤 병도 진단하지 않습니다."},
     {"records_date", "{year}년 {month}월 {day}일"},
     {"records_week", "{month}월 {day}일부터"},

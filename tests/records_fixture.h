@@ -22,8 +22,7 @@ inline const std::string FIXTURE_GRANDSON = "손자 이름은 무엇인가요?";
 inline const std::string FIXTURE_FAMILY = "큰딸이 사는 동네는 어디인가요?";
 
 inline LocalTime fixture_time(long long day, int minutes) {
-    return LocalTime(std::chrono::sys_days(std::chrono::days(day))) +
-           std::chrono::minutes(minutes);
+    return LocalTime(std::chrono::sys_days(std::chrono::days(day))) + std::chrono::minutes(minutes);
 }
 
 // One answer row: `day` days before FIXTURE_TODAY, the session starting at
