@@ -36,12 +36,14 @@ std::string html_escape(std::string_view text) {
 namespace {
 
 // Sizes as the page's own print of the summary: 14 pt text, 20 pt title.
+// More facts than one column holds on the sheet go in two, a little smaller:
+// the built-in ones and the family's eight still fit one page.
 constexpr const char* STYLE = R"(
-@page { size: A4; margin: 14mm; }
+@page { size: A4; margin: 12mm; }
 html { background: #fff; color: #000; }
-body { margin: 0; font-family: "Noto Sans KR", "Noto Sans CJK KR", "Malgun Gothic", "NanumGothic", sans-serif; font-size: 14pt; line-height: 1.3; }
+body { margin: 0; font-family: "Noto Sans KR", "Noto Sans CJK KR", "Malgun Gothic", "NanumGothic", sans-serif; font-size: 14pt; line-height: 1.25; }
 h1 { margin: 0 0 4pt; font-size: 20pt; }
-h2 { margin: 10pt 0 4pt; font-size: 16pt; }
+h2 { margin: 8pt 0 3pt; font-size: 16pt; }
 p { margin: 0 0 4pt; }
 .weeks { list-style: none; margin: 0; padding: 0; columns: 2; column-gap: 10mm; }
 .week { display: flex; align-items: center; gap: 4pt; padding: 1pt 0; font-size: 12pt; break-inside: avoid; }
@@ -50,12 +52,17 @@ p { margin: 0 0 4pt; }
 .week-bar { display: block; height: 100%; background: #1f4fb4; print-color-adjust: exact; -webkit-print-color-adjust: exact; }
 .week-count { flex: 0 0 12mm; text-align: right; }
 .facts { list-style: none; margin: 0; padding: 0; }
-.fact { padding: 3pt 0; border-bottom: 1px solid #ccc; break-inside: avoid; }
+.fact { padding: 2pt 0; border-bottom: 1px solid #ccc; break-inside: avoid; }
 .fact-question { margin: 0; font-weight: 700; }
 .fact-parts, .fact-change { margin: 0; font-size: 12pt; }
 .fact-change { padding: 1pt 4pt; background: #fff4d6; print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+.facts.many { columns: 2; column-gap: 8mm; }
+.facts.many .fact-question { font-size: 12pt; }
+.facts.many .fact-parts, .facts.many .fact-change { font-size: 10.5pt; }
 .note { margin-top: 8pt; }
 )";
+
+constexpr std::size_t ONE_COLUMN_FACTS = 9;
 
 }  // namespace
 
@@ -93,7 +100,8 @@ std::string report_html(const AnswerSummary& summary, long long today,
     if (facts.empty()) {
         h += "<p>" + e(lang.get_text("records_none")) + "</p>\n";
     } else {
-        h += "<ul class=\"facts\" aria-labelledby=\"facts-title\">\n";
+        const char* list_class = facts.size() > ONE_COLUMN_FACTS ? "facts many" : "facts";
+        h += "<ul class=\"" + std::string(list_class) + "\" aria-labelledby=\"facts-title\">\n";
         for (const FactFigures* f : facts) {
             std::string parts;
             for (const std::string& part : fact_parts(lang, *f)) {
