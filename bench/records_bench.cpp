@@ -58,8 +58,8 @@ void write_history(const fs::path& dir, int rows, int sessions) {
             answers << answer_row(a);
         }
         const std::string started = format_timestamp(start);
-        log << csv_row({KEY, "completed", started, started, "300", "ko", "1", "8", "4", "0", "0",
-                        "8"});
+        log << csv_row(
+            {KEY, "completed", started, started, "300", "ko", "1", "8", "4", "0", "0", "8"});
     }
 }
 
