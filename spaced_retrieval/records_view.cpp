@@ -74,11 +74,16 @@ RecordsLayout records_layout(int large_line, int medium_line, int small_line, in
 Rect records_menu_button(const UIRenderer& ui, const std::string& label) {
     constexpr int pad = 48;
     constexpr int corner = 24;
-    // As high as the settings' button, in the corner below it, clear of the
-    // centred lines and of the middle, where a press starts a game.
-    const int h = ui.medium_line + 24;
+    const MenuLayout m = menu_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_HEIGHT);
+    // As high as the settings' button, in the corner below: clear of the
+    // middle, where a press starts a game, and below the line of the ways to
+    // start, which a narrow window draws nearly as wide as itself.
+    int h = ui.medium_line + 24;
+    const int clear = m.controls_y + half(ui.small_line) + 6;
+    const int y = std::max(SCREEN_HEIGHT - corner - h, clear);
+    h = std::max(ui.medium_line + 8, std::min(h, SCREEN_HEIGHT - 6 - y));
     const int w = ui.font_medium.measure(label) + pad;
-    return Rect{SCREEN_WIDTH - corner - w, SCREEN_HEIGHT - corner - h, w, h};
+    return Rect{SCREEN_WIDTH - corner - w, y, w, h};
 }
 
 void draw_records_menu_button(UIRenderer& ui, const Rect& rect, const std::string& label) {
