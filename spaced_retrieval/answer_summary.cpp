@@ -28,6 +28,10 @@ enum Column : std::size_t {
 };
 constexpr std::size_t FIELDS = 11;
 
+// Half a year of days: the view's twelve weeks, with room for a clock or
+// rows a little out of order.
+constexpr long long KEPT_DAYS = 183;
+
 // Bytes kept from the file's start and from just before where the reading
 // stopped.
 constexpr std::uintmax_t WINDOW = 256;
@@ -125,6 +129,10 @@ void fold_answer(AnswerSummary& summary, const std::vector<std::string>& r) {
         summary.last_session = session;
         if (const std::optional<long long> day = day_number(session)) {
             summary.days[*day] += 1;
+            // Only the weeks before the newest day are ever shown: the kept
+            // file stays as small after years of play as after one.
+            const long long keep_from = summary.days.rbegin()->first - KEPT_DAYS;
+            summary.days.erase(summary.days.begin(), summary.days.lower_bound(keep_from));
         }
     }
     if (r[KIND] != "target") {

@@ -50,8 +50,9 @@ struct AnswerSummary {
     long long answers = 0;
     // By "<facts>|<question>", as the page keys them.
     std::map<std::string, FactFigures> facts;
-    // Sessions begun on each day (a day number), counted from the answers'
-    // started_at, and the session the last row belonged to.
+    // Sessions begun on each day (a day number) of the last half year before
+    // the newest, counted from the answers' started_at, and the session the
+    // last row belonged to.
     std::map<long long, int> days;
     std::string last_session;
     friend bool operator==(const AnswerSummary&, const AnswerSummary&) = default;

@@ -93,6 +93,21 @@ TEST(AnswerSummaryFigures, SessionsOfEachOfTheLastTwelveWeeks) {
     EXPECT_EQ(weeks_total_text(lang, weeks), "12주 동안 모두 8번, 가장 많이 하신 주는 2번입니다.");
 }
 
+TEST(AnswerSummaryFigures, YearsOfPlayKeepOnlyTheLastHalfYearsDays) {
+    std::string text = csv_row(ANSWER_COLUMNS);
+    for (long long back = 1000; back >= 0; --back) {
+        text += answer_row(test::fixture_answer(back, 1, true, FactSet::BuiltIn,
+                                                test::FIXTURE_MEDICINE, true, 2, 1));
+    }
+    const AnswerSummary s = fold_text(text);
+    EXPECT_EQ(s.days.size(), 184U);
+    EXPECT_EQ(s.days.begin()->first, test::FIXTURE_TODAY - 183);
+    EXPECT_EQ(fact(s, "built_in", test::FIXTURE_MEDICINE).sessions, 1001) << "the facts keep all";
+    std::vector<int> counts;
+    for (const WeekCount& w : weekly_counts(s.days, test::FIXTURE_TODAY)) counts.push_back(w.count);
+    EXPECT_EQ(counts, std::vector<int>(12, 7));
+}
+
 TEST(AnswerSummaryFigures, TheFactsLineInThePagesWords) {
     const AnswerSummary s = fold_text(test::fixture_answers_text());
     const LanguageManager lang;
