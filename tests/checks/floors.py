@@ -32,7 +32,8 @@ FLOOR_ROWS = [
      "`play_screen_test`, soak, "
      "`e2e_native_*`", [
         ("spaced_retrieval/choice_engine*",
-         "the frame step, the state table, scoring, session hooks, the settings screen"),
+         "the frame step, the state table, scoring, session hooks, the settings screen; "
+         "`choice_engine_records.cpp` the records view's rows and report"),
         ("spaced_retrieval/play_screen*", "play-screen layout, drawing, content blocks"),
         ("spaced_retrieval/game", "this game's parameters"),
         ("spaced_retrieval/test_faults*", "the failure tests' F9, on or off"),
