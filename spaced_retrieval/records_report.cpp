@@ -36,6 +36,7 @@ std::string html_escape(std::string_view text) {
 namespace {
 
 // Sizes as the page's own print of the summary: 14 pt text, 20 pt title.
+// On screen the sheet's width and margins, so no line runs to the edge.
 // More facts than one column holds on the sheet go in two, a little smaller:
 // the built-in ones and the family's eight still fit one page.
 constexpr const char* STYLE = R"(
@@ -60,6 +61,7 @@ p { margin: 0 0 4pt; }
 .facts.many .fact-question { font-size: 12pt; }
 .facts.many .fact-parts, .facts.many .fact-change { font-size: 10.5pt; }
 .note { margin-top: 8pt; }
+@media screen { body { max-width: 186mm; margin: 12mm auto; } }
 )";
 
 constexpr std::size_t ONE_COLUMN_FACTS = 9;
