@@ -15,11 +15,17 @@ namespace hwirodam {
 
 namespace fs = std::filesystem;
 
+// One row a line, so that a row is added or moved on its own.
+// clang-format off
 const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
-    {"caregiver_add_fact", AreaAction::ADD_FACT}, {"caregiver_show_facts", AreaAction::SHOW_FACTS},
-    {"caregiver_transfer", AreaAction::TRANSFER}, {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_add_fact", AreaAction::ADD_FACT},
+    {"caregiver_show_facts", AreaAction::SHOW_FACTS},
+    {"caregiver_transfer", AreaAction::TRANSFER},
+    {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
 };
+// clang-format on
 
 namespace {
 
@@ -825,6 +831,8 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             set_message("", false);
             go(Screen::ERASE);
             break;
+        case AreaAction::RECORDS:
+            return Outcome::RECORDS;
         case AreaAction::CLOSE:
             return Outcome::CLOSE;
         case AreaAction::EDIT_FACT:

@@ -36,6 +36,7 @@ enum class AreaAction {
     SHOW_FACTS,
     TRANSFER,
     ERASE_ALL,
+    RECORDS,
     CLOSE,
     // The facts, the templates and the form.
     EDIT_FACT,
@@ -96,8 +97,9 @@ class CaregiverArea {
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
     };
-    // What the engine does after an input: keep the area open or close it.
-    enum class Outcome { STAY, CLOSE };
+    // What the engine does after an input: keep the area open, close it,
+    // or close it for the records' view.
+    enum class Outcome { STAY, CLOSE, RECORDS };
 
     // `store`, `engine` and `ui` must outlive the area; `fits` measures a
     // fact on the screens (the store checks with the same). `export_file`

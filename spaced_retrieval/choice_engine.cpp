@@ -341,6 +341,11 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.caregiver_revision = k.caregiver_open && caregiver_ ? caregiver_->revision() : 0;
     k.family_offered = menu && _family_offered();
     k.menu_note = run_.state == GameState::MENU ? ui_renderer->menu_note : none;
+    k.records_open = menu && run_.records_open;
+    k.records_serial = k.records_open ? records_serial_ : 0;
+    k.records_page = k.records_open ? run_.records_page : 0;
+    k.records_focus = k.records_open ? run_.records_focus : 0;
+    k.records_status = k.records_open ? run_.records_status : none;
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -440,6 +445,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                     break;
                 case SDLK_g:
                     _dispatch({Input::Caregiver, key});
+                    break;
+                case SDLK_r:
+                    _dispatch({Input::Records, key});
+                    break;
+                case SDLK_p:
+                    _dispatch({Input::Report, key});
                     break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
@@ -590,7 +601,8 @@ void ChoiceGame::_note_screen() {
                             ? static_cast<int>(caregiver_->screen())
                             : -1,
                         level_manager->current_level,
-                        level_manager->current_trial_index};
+                        level_manager->current_trial_index,
+                        run_.state == GameState::MENU && run_.records_open};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
         shown_since_ = run_.frame_count;
@@ -696,6 +708,10 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _settings_input(in, press);
                 break;
             }
+            if (run_.records_open) {
+                _records_input(in, press);
+                break;
+            }
             if (input == Input::Info) {
                 run_.state = GameState::LICENSE;
             } else if (input == Input::Settings && options.settings_screen) {
@@ -704,6 +720,12 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _open_caregiver();
             } else if (input == Input::Family && !presses_guarded() && _family_offered()) {
                 _start_stored_family_game();
+            } else if (options.records_view &&
+                       (input == Input::Records ||
+                        (press && input == Input::Pointer && records_button().contains(in.pos) &&
+                         records_button().contains(in.down_pos)))) {
+                // R, or a press that went down and came up on the records' button.
+                _open_records_view();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
                 taken = true;
@@ -1017,6 +1039,13 @@ void ChoiceGame::_caregiver_input(const InputEvent& in, bool press) {
         _close_caregiver();
         return;
     }
+    if (outcome == CaregiverArea::Outcome::RECORDS) {
+        _close_caregiver();
+        if (options.records_view) {
+            _open_records_view();
+        }
+        return;
+    }
     // The input method's candidates beside the field being typed in.
     if (const std::optional<Rect> field = caregiver_->typing_rect()) {
         const FrameViewport v = viewport();
@@ -1064,6 +1093,11 @@ void ChoiceGame::draw() {
                 ui_renderer->draw_settings(settings_rows(), run_.settings_focus);
                 break;
             }
+            if (run_.records_open && records_model_) {
+                draw_records(*ui_renderer, *records_model_, run_.records_page, run_.records_focus,
+                             run_.records_status);
+                break;
+            }
             // Another way to start: the hint line names every way.
             const bool family = _family_offered();
             const char* keys = resume_ && family ? "menu_keys_both"
@@ -1075,6 +1109,10 @@ void ChoiceGame::draw() {
             ui_renderer->draw_menu_buttons(menu_button_labels());
             if (caregiver_button()) {
                 ui_renderer->draw_caregiver_button(language_manager->get_text("caregiver_button"));
+            }
+            if (options.records_view) {
+                draw_records_menu_button(*ui_renderer, records_button(),
+                                         language_manager->get_text("records_button"));
             }
             break;
         }
@@ -1259,6 +1297,7 @@ void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool corre
     // From the frame the options appeared: counted in frames, as every delay.
     answer.response_ms = frames_to_ms(run_.frame_count - shown_since_, FPS);
     answer_log->record(session_logger->session_id, answer);
+    _note_answer_stored();
 }
 
 void ChoiceGame::_advance_after_feedback() {

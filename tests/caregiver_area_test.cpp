@@ -5,6 +5,7 @@
 // a file of a newer format, moving and erasing. The facts file is read back
 // with Python's json.
 #include "engine_harness.h"
+#include "records_view.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -210,6 +211,8 @@ TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
         }
         labels.push_back(lang.get_text("settings_button"));
         ui.draw_menu_buttons(labels);
+        const std::string records = lang.get_text("records_button");
+        draw_records_menu_button(ui, records_menu_button(ui, records), records);
         EXPECT_EQ(h.game->menu_button_labels(), labels);
 
         const Rect button = *h.game->caregiver_button();
@@ -430,6 +433,16 @@ TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
     keys(h, {SDLK_RETURN});
     EXPECT_EQ(area(h).screen(), Screen::MAIN);
     EXPECT_EQ(area(h).message(), "가족 이야기는 여덟 개까지 넣을 수 있습니다.");
+
+    // The records' view from here as from the menu.
+    press(h, "기록 보기");
+    EXPECT_FALSE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->run_state().records_open);
+    keys(h, {SDLK_ESCAPE});
+    h.settle();
+    ASSERT_FALSE(h.game->run_state().records_open);
+    open_by_key(h);
+    enter_number(h, "1234");
 
     press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
     ASSERT_EQ(area(h).screen(), Screen::FACTS);

@@ -1036,6 +1036,7 @@ enum class StillScene {
     License,
     Caregiver,
     CaregiverForm,
+    Records,
 };
 
 // A text as the input method hands it over, composed or committed.
@@ -1100,6 +1101,10 @@ void reach_still(EngineHarness& h, StillScene scene) {
             }
             ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::FORM);
             break;
+        case StillScene::Records:
+            h.key(SDLK_r);
+            h.frame();
+            break;
     }
 }
 
@@ -1135,6 +1140,11 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         {"menu: exposed", StillScene::Menu, window_event(SDL_WINDOWEVENT_EXPOSED)},
         {"menu: resized", StillScene::Menu, resize},
         {"menu: S", StillScene::Menu, key(SDLK_s)},
+        {"menu: R", StillScene::Menu, key(SDLK_r)},
+        {"records: Page Down", StillScene::Records, key(SDLK_PAGEDOWN)},
+        {"records: Left", StillScene::Records, key(SDLK_LEFT)},
+        {"records: Escape", StillScene::Records, key(SDLK_ESCAPE)},
+        {"records: exposed", StillScene::Records, window_event(SDL_WINDOWEVENT_EXPOSED)},
         {"settings: Down", StillScene::Settings, key(SDLK_DOWN)},
         {"settings: Space", StillScene::Settings, key(SDLK_SPACE)},
         {"settings: Right", StillScene::Settings, key(SDLK_RIGHT)},
@@ -1283,6 +1293,13 @@ TEST(EngineStillScreen, AKeyWrittenOverAnotherScreensKeyIsTheFreshKey) {
         {"focus moved", still(StillScene::FocusMoved)},
         {"feedback", still(StillScene::Feedback)},
         {"level complete", still(StillScene::LevelComplete)},
+        {"records", still(StillScene::Records)},
+        {"records, second page",
+         [](EngineHarness& h) {
+             reach_still(h, StillScene::Records);
+             h.key(SDLK_PAGEDOWN);
+             h.frame();
+         }},
         {"guide scrolled",
          [](EngineHarness& h) {
              reach_still(h, StillScene::License);
