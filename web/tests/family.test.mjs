@@ -109,10 +109,14 @@ test('on a phone held upright: the template, the preview, and the family game wi
       prompt: Array.from(document.querySelectorAll('#family-preview-trial .col-text')).map((n) => n.textContent),
       options: Array.from(document.querySelectorAll('#family-preview-trial .col-label')).map((n) => n.textContent),
     }));
-    assert.deepEqual(preview.study.slice(0, 2), ['이것을 외워 두세요', SENTENCE]);
+    assert.deepEqual(preview.study, ['이것을 외워 두세요', SENTENCE, '잠시 뒤에 다시 여쭤 보겠습니다.', '다 외우셨으면 화면을 눌러 주세요.']);
     assert.deepEqual(preview.prompt, [QUESTION]);
     assert.deepEqual(new Set(preview.options), new Set(['아침 아홉 시', ...wrong]));
+    await page.locator('#family-preview-study').scrollIntoViewIfNeeded();
+    await page.evaluate(() => document.getElementById('family-preview-study').scrollIntoView({ block: 'start' }));
     await screenshot(page, 'family-preview-phone');
+    await page.locator('#family-save').scrollIntoViewIfNeeded();
+    await screenshot(page, 'family-preview-question-phone');
 
     await press(page, '#family-save', true);
     await page.waitForSelector('#family-list-pane', { state: 'visible' });

@@ -18,6 +18,7 @@ import {
   plainKey,
   sessionBridge,
   settleFocus,
+  touchOnly,
   updateInert,
 } from '../base/shell.js';
 import {
@@ -30,6 +31,7 @@ import {
 import { columnPlan } from './column.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
+import { touchText } from './wording.js';
 
 const FREE = 'free';
 const CANVAS_W = 1440;
@@ -373,7 +375,10 @@ async function preview() {
 
 // The texts as the page lays the play screen out on this device: its own
 // column on a phone held upright, else over the game's board.
-function drawPreview(screens) {
+function drawPreview(shown) {
+  // In the words this device shows them (no keys named on a touch screen).
+  const words = (blocks) => blocks.map((b) => ({ ...b, text: touchOnly() ? touchText(b.text) : b.text }));
+  const screens = { ...shown, study: words(shown.study), trial: words(shown.trial) };
   const study = $('family-preview-study');
   const trial = $('family-preview-trial');
   if (page.column) {
