@@ -101,6 +101,7 @@ test('on a phone held upright: the template, the preview, and the family game wi
     await page.locator('#family-wrong-0').fill('점심 한 시');
     wrong[0] = '점심 한 시';
     await screenshot(page, 'family-entry-phone');
+    assert.deepEqual(await axeViolations(page), [], 'axe on the entry form');
 
     await press(page, '#family-preview-open', true);
     await page.waitForSelector('#family-preview-pane', { state: 'visible' });
@@ -222,6 +223,7 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     assert.equal(await status(page), '가족 이야기는 여덟 개까지 넣을 수 있습니다.');
     assert.equal(await pane(page), 'list');
     await screenshot(page, 'family-list-phone-landscape');
+    assert.deepEqual(await axeViolations(page), [], 'axe on the list');
 
     const files = [
       { name: 'damaged', text: '{"format": "hwirodam-family-facts", "version": 1, "facts": [', message: '휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다.' },
