@@ -357,3 +357,77 @@ test('a syllable the shipped font lacks fetches the fuller font and is drawn', a
     await context.close();
   }
 });
+
+test('by keyboard alone: the door on the start screen, the number typed twice, Escape back to the door', async () => {
+  const { context, page, problems } = await openGame(rig, { viewport: DESKTOP });
+  try {
+    for (let i = 0; i < 12 && (await page.evaluate(() => document.activeElement.id)) !== 'caregiver-open'; i++) {
+      await page.keyboard.press('ArrowRight');
+    }
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'caregiver-open');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#caregiver-veil', { state: 'visible' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'family-pin');
+    for (let round = 0; round < 2; round++) {
+      await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+      await page.keyboard.type(PIN);
+      await page.keyboard.press('Enter');
+    }
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'family-new');
+    // Keys typed in the area are the caregiver's, not the start screen's shortcuts.
+    await page.keyboard.press('s');
+    assert.equal(await page.locator('#settings-veil').isVisible(), false);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'caregiver-open');
+    assert.equal(await page.locator('#family-start').isVisible(), false, 'no facts, no family game');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('an option as long as fits is taken, and one syllable more refused, by the page as by the native game', async () => {
+  const tool = familyTool();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hwirodam-family-'));
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: withStored(storedFile([])) });
+  try {
+    await openArea(page, true);
+    await enterPin(page, true);
+    const syllables = '가나다라마바사아자차카타파하거너더러머버서어저처커터퍼허';
+    const verdicts = [];
+    for (let n = 12; n <= 24; n++) {
+      const answer = syllables.slice(0, n);
+      const file = path.join(dir, `${n}.json`);
+      fs.writeFileSync(file, storedFile([{ ...medicine(), answer }], false));
+      let native;
+      try {
+        execFileSync(tool, [file, path.join(dir, 'out.json')], { env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
+        native = 'taken';
+      } catch (e) {
+        assert.equal(e.stdout.toString().trim(), 'family_import_invalid');
+        native = 'refused';
+      }
+      await page.evaluate(() => {
+        document.getElementById('caregiver-status').textContent = '';
+      });
+      await page.setInputFiles('#family-import-file', file);
+      await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+      const said = await status(page);
+      const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
+      if (browser === 'refused') assert.match(said, /답이 단추에 다 들어가지 않습니다/);
+      verdicts.push({ n, native, browser });
+    }
+    assert.deepEqual(
+      verdicts.map((v) => v.browser),
+      verdicts.map((v) => v.native),
+      JSON.stringify(verdicts),
+    );
+    assert.ok(verdicts.some((v) => v.native === 'taken') && verdicts.some((v) => v.native === 'refused'), JSON.stringify(verdicts));
+    assert.deepEqual(problems, []);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await context.close();
+  }
+});
