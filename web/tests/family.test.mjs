@@ -19,11 +19,13 @@ import {
   isStudy,
   isTrial,
   leaveStudy,
+  START_TIMEOUT_MS,
   openGame,
   readScreen,
   screenshot,
   settle,
   sharedRig,
+  waitForScreen,
   waitForView,
 } from './game.mjs';
 
@@ -312,9 +314,13 @@ test('the export is imported by the native game, and its export back in another 
   }
 });
 
-test('a syllable the shipped font lacks fetches the fuller font and is drawn', async () => {
+test('a syllable the shipped font lacks fetches the fuller font, is drawn, and is there offline after', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: DESKTOP, initScript: withStored(storedFile([])) });
   try {
+    // The service worker keeps the build and serves this page from now on.
+    await page.waitForFunction(() => document.documentElement.dataset.offline === 'ready', null, { timeout: START_TIMEOUT_MS });
+    await page.reload();
+    await waitForScreen(page, 'menu', START_TIMEOUT_MS);
     // The shipped subset has no 햏 (it is outside KS X 1001): the game says so.
     const missing = await page.evaluate(() => JSON.parse(Module.hwirodamSession.family({ op: 'missing', text: '햏 가' })));
     assert.deepEqual(missing, ['햏'.codePointAt(0)]);
@@ -348,10 +354,13 @@ test('a syllable the shipped font lacks fetches the fuller font and is drawn', a
     await press(page, '#family-save');
     await page.waitForSelector('#family-list-pane', { state: 'visible' });
 
-    // On the next visit the stored fact fetches the font before play shows it.
+    // On the next visit, with the network off, the stored fact has the font
+    // the worker kept once fetched, before play shows it.
+    await context.setOffline(true);
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.hangulFont === 'loaded', null, { timeout: 20000 });
     await page.waitForSelector('#family-start', { state: 'visible' });
+    await context.setOffline(false);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
