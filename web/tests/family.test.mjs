@@ -330,8 +330,14 @@ test('a syllable the shipped font lacks fetches the fuller font, is drawn, and i
     await press(page, '#family-new');
     await page.check('#family-kinds input[value="person_name"]');
     await page.fill('#family-subject', '강아지');
+    await page.fill('#family-answer', '햏순이');
+    assert.equal(await page.inputValue('#family-fact'), '강아지 이름은 햏순이입니다.');
+    // The caregiver's own question stays when the answer changes; the
+    // template's sentence follows the answer.
+    await page.fill('#family-question', '강아지를 뭐라고 부르나요?');
     await page.fill('#family-answer', '햏돌이');
     assert.equal(await page.inputValue('#family-fact'), '강아지 이름은 햏돌이입니다.');
+    assert.equal(await page.inputValue('#family-question'), '강아지를 뭐라고 부르나요?');
     const fetched = page.waitForRequest((r) => r.url().endsWith('/fonts/hangul.ttf'));
     await press(page, '#family-preview-open');
     await fetched;

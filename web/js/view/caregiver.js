@@ -56,8 +56,10 @@ let templates = [];
 let fit = null;
 let editing = -1;
 let pending = null;
-// The wrong answers last suggested, to tell them from the caregiver's own.
+// The wrong answers last suggested, and the sentence and question the
+// template last wrote, to tell them from the caregiver's own words.
 let suggested = [];
+let written = null;
 
 function storage() {
   try {
@@ -258,8 +260,12 @@ function refill(freshSuggestions) {
   if (kind === FREE) return;
   const filled = callJson('fill', { kind, subject: field('family-subject').value, answer: field('family-answer').value });
   if (!filled) return;
-  field('family-fact').value = filled.fact;
-  field('family-question').value = filled.question;
+  // What the caregiver wrote over the template's words stays.
+  for (const name of ['fact', 'question']) {
+    const input = field(`family-${name}`);
+    if (!written || input.value === written[name] || input.value === '') input.value = filled[name];
+  }
+  written = { fact: filled.fact, question: filled.question };
   const now = wrongInputs().map((i) => i.value);
   const untouched = now.every((v, i) => v === (suggested[i] || ''));
   const answer = filled.answer;
@@ -278,6 +284,7 @@ function kindChosen(fresh) {
   $('family-template-fields').hidden = !template;
   if (template && fresh) {
     field('family-subject').value = template.subject;
+    written = null;
     refill(true);
   } else if (!template && fresh) {
     suggested = [];
@@ -300,6 +307,10 @@ function entryPane(index) {
     field('family-subject').value = template ? template.subject : '';
     writeForm(fact);
     suggested = [];
+    // The template's words follow the answer only where they are still its own.
+    const again = template ? callJson('fill', { kind, subject: template.subject, answer: fact.answer }) : null;
+    written = again && again.fact === fact.fact ? { fact: again.fact, question: again.question } : { fact: null, question: null };
+    if (again && again.question === fact.question) written.question = again.question;
     kindChosen(false);
   } else {
     writeForm({ fact: '', question: '', answer: '', wrong: [] });
