@@ -147,9 +147,17 @@ test('on a phone held upright: the template, the preview, and the family game wi
     assert.deepEqual(new Set(trial.columnOptions), new Set(['아침 아홉 시', ...wrong]));
     await screenshot(page, 'family-question-phone');
 
-    // Nothing of the fact in the game's files the page keeps.
+    // The session ends as the game's own row, with nothing of the fact in it.
+    await page.tap('#quit-open');
+    await page.waitForSelector('#quit-veil', { state: 'visible' });
+    await settle(page);
+    await page.tap('#quit-stop');
+    await page.waitForFunction(() => document.documentElement.dataset.screen === 'menu');
     const log = new TextDecoder().decode(Uint8Array.from((await gameLogBytes(page)) || []));
-    assert.equal(log.includes('아침 아홉 시'), false);
+    const rows = log.split('\r\n').filter(Boolean);
+    assert.equal(rows.length, 2, log);
+    assert.match(rows[1], /^velnor_33_spaced_retrieval,stopped,/);
+    for (const text of ['아침', '약은', '드세요', '점심 한 시']) assert.equal(log.includes(text), false, text);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
@@ -221,6 +229,7 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     await openArea(page, true);
     await enterPin(page, true);
     assert.equal(await page.locator('#family-facts li').count(), 8);
+    assert.equal(await page.locator('#family-full').textContent(), '가족 이야기는 여덟 개까지 넣을 수 있습니다.');
     await press(page, '#family-new', true);
     assert.equal(await status(page), '가족 이야기는 여덟 개까지 넣을 수 있습니다.');
     assert.equal(await pane(page), 'list');

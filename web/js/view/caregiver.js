@@ -132,7 +132,10 @@ function setState(result) {
 }
 
 function say(message) {
-  $('caregiver-status').textContent = message || '';
+  const line = $('caregiver-status');
+  line.textContent = message || '';
+  // On a small screen the dialog may be scrolled away from its top.
+  if (message && page.caregiverOpen) line.scrollIntoView({ block: 'nearest' });
 }
 
 // ---------------------------------------------------------------- panes
@@ -196,6 +199,10 @@ function listPane() {
     }),
   );
   $('family-none').hidden = state.facts.length > 0;
+  // Full: said beside the button that would add one more.
+  const full = state.facts.length >= 8;
+  $('family-full').hidden = !full;
+  $('family-full').textContent = full ? messageOf('family_too_many') : '';
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
   showPane('list');
@@ -334,7 +341,12 @@ function showProblems(problems) {
       first = first || input;
     }
   }
-  if (first) focusOn(first);
+  if (first) {
+    focusOn(first);
+    first.scrollIntoView({ block: 'center' });
+  } else if (problems.length) {
+    $('family-list-message').scrollIntoView({ block: 'nearest' });
+  }
 }
 
 // Every check the fact must pass, with the game's words: the game's own
