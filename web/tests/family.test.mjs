@@ -86,6 +86,8 @@ test('on a phone held upright: the template, the preview, and the family game wi
     assert.equal(await page.locator('#family-start').isVisible(), false);
     await openArea(page, true);
     assert.equal(await page.locator('#family-pin-prompt').textContent(), '보호자 번호로 쓸 숫자 네 자리를 정해 주세요.');
+    await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+    await screenshot(page, 'family-gate-phone');
     await enterPin(page, true);
     assert.equal(await page.locator('#family-pin-prompt').textContent(), '같은 번호를 한 번 더 눌러 주세요.');
     await enterPin(page, true);
@@ -214,6 +216,8 @@ test('a table of bad entries, each with the game\'s message at its field', async
     await page.waitForSelector('#family-preview-pane', { state: 'visible' });
     assert.ok((await page.locator('#family-preview-study .block').allTextContents()).includes(good.fact));
     await screenshot(page, 'family-preview-desktop');
+    await page.locator('#family-save').scrollIntoViewIfNeeded();
+    await screenshot(page, 'family-preview-question-desktop');
     assert.deepEqual(await axeViolations(page), [], 'axe on the preview');
     assert.deepEqual(problems, []);
   } finally {
