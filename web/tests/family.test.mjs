@@ -410,6 +410,11 @@ test('by keyboard alone: the door on the start screen, the number typed twice, E
     await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'caregiver-open');
     assert.equal(await page.locator('#family-start').isVisible(), false, 'no facts, no family game');
+    // The guide says where the facts are kept.
+    await settle(page);
+    await page.keyboard.press('i');
+    await page.waitForSelector('#modal-family-note', { state: 'visible' });
+    assert.match(await page.locator('#modal-family-note').textContent(), /이 기기의 이 브라우저에만 저장됩니다/);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
