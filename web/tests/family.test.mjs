@@ -410,7 +410,7 @@ test('by keyboard alone: the door on the start screen, the number typed twice, E
     await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'caregiver-open');
     assert.equal(await page.locator('#family-start').isVisible(), false, 'no facts, no family game');
-    // The guide says where the facts are kept.
+    // 게임 안내 says where the facts are kept.
     await settle(page);
     await page.keyboard.press('i');
     await page.waitForSelector('#modal-family-note', { state: 'visible' });

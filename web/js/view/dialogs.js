@@ -63,7 +63,7 @@ function renderModal(v) {
     $('modal-doc').scrollTop = 0;
   }
   $('modal-doc').hidden = !asDocument;
-  // Where the family's facts are kept, said in the guide the page shows.
+  // Where the family's facts are kept, said in 게임 안내 as the page shows it.
   $('modal-family-note').hidden = !asDocument;
   $('modal').classList.toggle('has-document', asDocument);
   $('modal-research').hidden = !mentionsResearch(v.modalLines);
