@@ -269,6 +269,20 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
       assert.equal(await page.locator('#family-facts li').count(), 8, f.name);
     }
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
+
+    // Mending one of the eight is no ninth: its sentence follows the new answer.
+    await press(page, '#family-facts li:nth-child(8) button:first-of-type', true);
+    assert.equal(await page.inputValue('#family-fact'), '약은 아침 여덟 시에 드세요.');
+    await page.fill('#family-answer', '아침 열 시');
+    assert.equal(await page.inputValue('#family-fact'), '약은 아침 열 시에 드세요.');
+    await press(page, '#family-preview-open', true);
+    await page.waitForSelector('#family-preview-pane', { state: 'visible' });
+    await press(page, '#family-save', true);
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    const mended = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts;
+    assert.equal(mended.length, 8);
+    assert.deepEqual(mended[7], { ...eight[7], fact: '약은 아침 열 시에 드세요.', answer: '아침 열 시' });
+    assert.deepEqual(mended.slice(0, 7), eight.slice(0, 7));
     assert.deepEqual(problems, []);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

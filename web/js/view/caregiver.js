@@ -112,8 +112,8 @@ function openStore() {
   const opened = callJson('open', { stored, seed });
   if (!opened) return false;
   state = opened;
-  if (state.damaged && store) keepDamagedText(store, state.damaged);
-  if (state.writable) persist();
+  // The page's copy changes at opening only when the store set it aside.
+  if (state.damaged && store && keepDamagedText(store, state.damaged)) persist();
   if (!templates.length) templates = callJson('templates') || [];
   showMenu();
   // The family game draws its texts in the page's fonts: a syllable the
