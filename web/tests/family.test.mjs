@@ -478,3 +478,45 @@ test('an option as long as fits is taken, and one syllable more refused, by the 
     await context.close();
   }
 });
+
+test('a stored text the game cannot read is kept aside and reported; one from a newer game is left alone', async () => {
+  const cases = [
+    {
+      name: 'damaged',
+      stored: '{"format": "hwirodam-family-facts", "version": 1, "facts": [{"kind": "medicine_time", "fact": "약은',
+      notice: '가족 이야기 파일이 손상되어 따로 옮겨 두었습니다. 이야기를 다시 넣어 주세요.',
+      keptAs: null,
+      aside: true,
+    },
+    {
+      name: 'newer',
+      stored: '{"format": "hwirodam-family-facts", "version": 3, "facts": []}\n',
+      notice: '새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.',
+      keptAs: 'same',
+      aside: false,
+    },
+  ];
+  for (const c of cases) {
+    const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: withStored(c.stored) });
+    try {
+      await openArea(page, true);
+      assert.equal(await status(page), c.notice, c.name);
+      const kept = await page.evaluate(() => ({
+        text: localStorage.getItem('hwirodam-family'),
+        aside: localStorage.getItem('hwirodam-family-damaged'),
+      }));
+      assert.equal(kept.text, c.keptAs === 'same' ? c.stored : null, c.name);
+      assert.deepEqual(kept.aside ? JSON.parse(kept.aside) : [], c.aside ? [c.stored] : [], c.name);
+      if (c.name === 'newer') {
+        // Nothing is written over it, not even a new number.
+        await enterPin(page, true);
+        await enterPin(page, true);
+        assert.equal(await status(page), c.notice);
+        assert.equal(await page.evaluate(() => localStorage.getItem('hwirodam-family')), c.stored);
+      }
+      assert.deepEqual(problems, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
