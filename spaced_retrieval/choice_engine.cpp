@@ -1040,10 +1040,14 @@ void ChoiceGame::_caregiver_input(const InputEvent& in, bool press) {
         return;
     }
     if (outcome == CaregiverArea::Outcome::RECORDS) {
-        _close_caregiver();
-        if (options.records_view) {
-            _open_records_view();
+        if (!options.records_view) {
+            _close_caregiver();
+            return;
         }
+        // The area waits behind the records, so leaving them comes back to it.
+        run_.caregiver_open = false;
+        records_return_to_area_ = true;
+        _open_records_view();
         return;
     }
     // The input method's candidates beside the field being typed in.

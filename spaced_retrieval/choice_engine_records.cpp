@@ -109,6 +109,8 @@ void ChoiceGame::_records_input(const InputEvent& in, bool press) {
             case RecordsButton::Back:
                 run_.records_open = false;
                 records_model_.reset();
+                run_.caregiver_open = records_return_to_area_ && caregiver_;
+                records_return_to_area_ = false;
                 break;
         }
     };

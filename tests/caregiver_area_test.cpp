@@ -441,8 +441,9 @@ TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
     keys(h, {SDLK_ESCAPE});
     h.settle();
     ASSERT_FALSE(h.game->run_state().records_open);
-    open_by_key(h);
-    enter_number(h, "1234");
+    // Back in the area where the records were asked for, the number not asked again.
+    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    EXPECT_EQ(area(h).screen(), Screen::MAIN);
 
     press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
     ASSERT_EQ(area(h).screen(), Screen::FACTS);
