@@ -28,7 +28,7 @@ import {
   loadFamilyText,
   saveFamilyText,
 } from '../log/family-store.js';
-import { columnPlan } from './column.js';
+import { columnPlan, optionParts } from './column.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
 import { touchText } from './wording.js';
@@ -435,14 +435,7 @@ function columnPreview(blocks) {
     plan.options.forEach((b, i) => {
       const option = document.createElement('div');
       option.className = 'col-option';
-      const number = document.createElement('span');
-      number.className = 'col-number';
-      number.setAttribute('aria-hidden', 'true');
-      number.textContent = String(i + 1);
-      const label = document.createElement('span');
-      label.className = 'col-label';
-      label.textContent = b.text;
-      option.append(number, label);
+      option.append(...optionParts(i, b.text));
       options.append(option);
     });
     holder.append(options);

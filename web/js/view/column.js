@@ -17,6 +17,18 @@ export function readingOrder(blocks) {
 
 // What the column shows for a screen's blocks: the texts, the options, and on
 // a screen without options (memorising) the last line as the way on.
+// An option's number and its text, as the column shows them (the preview too).
+export function optionParts(index, text) {
+  const number = document.createElement('span');
+  number.className = 'col-number';
+  number.setAttribute('aria-hidden', 'true');
+  number.textContent = String(index + 1);
+  const label = document.createElement('span');
+  label.className = 'col-label';
+  label.textContent = text;
+  return [number, label];
+}
+
 export function columnPlan(blocks) {
   const ordered = readingOrder(blocks);
   const options = ordered.filter(isOptionBlock);
@@ -87,14 +99,7 @@ function build(view) {
       button.setAttribute('role', 'option');
       button.setAttribute('aria-selected', String(i === 0));
       button.tabIndex = i === 0 ? 0 : -1;
-      const number = document.createElement('span');
-      number.className = 'col-number';
-      number.setAttribute('aria-hidden', 'true');
-      number.textContent = String(i + 1);
-      const label = document.createElement('span');
-      label.className = 'col-label';
-      label.textContent = b.text;
-      button.append(number, label);
+      button.append(...optionParts(i, b.text));
       button.addEventListener('click', () => pressBlock(b));
       return button;
     }),
