@@ -1,8 +1,12 @@
 // What a long history costs the page: with many sessions (and ten answers
 // each) stored against a few, the start-up to the armed start screen, opening
 // "지난 기록" and its caregiver's summary (and the longest the page is blocked
-// meanwhile), storing a session's row and an answer's, and the downloads. Each figure is the long history's time over the short one's,
-// both measured in the same run, medians of a few tries.
+// meanwhile), storing a session's row and an answer's, and the downloads.
+// Each figure is the long history's time over the short one's, both measured
+// in the same run, medians of a few tries. Each history is stored as the page
+// keeps it: the rows, the log file's pieces beside them, the answers and
+// their summaries. The downloads read every row and have no target: their
+// figures are for reading.
 //
 //   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
 import { DESKTOP } from '../web/tests/game.mjs';
@@ -297,7 +301,7 @@ async function main() {
     const line = (name, a, b) =>
       console.log(`  ${name.padEnd(34)} ${a.toFixed(1).padStart(9)} ms at ${FEW}   ${b.toFixed(1).padStart(9)} ms at ${MANY}   ${(b / a).toFixed(2)}x`);
     console.log(
-      `History of ${MANY} sessions and ${MANY * ANSWERS_PER_SESSION} answers against ${FEW} and ${FEW * ANSWERS_PER_SESSION} (medians of ${TRIES}):`,
+      `History of ${MANY} sessions and ${MANY * ANSWERS_PER_SESSION} answers against ${FEW} and ${FEW * ANSWERS_PER_SESSION} (medians of ${TRIES}, of ${STARTUPS} for the start-up):`,
     );
     line('start-up to the armed start screen', few.startup, many.startup);
     line('opening 지난 기록', few.view, many.view);
