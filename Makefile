@@ -39,6 +39,7 @@ bench: test-deps
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bin/hwirodam_bench
 	build/bench/bin/hwirodam_still_bench
+	build/bench/bin/hwirodam_records_bench
 	@$(MAKE) --no-print-directory bench-web
 
 # Every screen on the window the game picks for each desktop, as PNG files

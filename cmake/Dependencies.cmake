@@ -27,10 +27,11 @@ target_link_libraries(hwirodam_media INTERFACE ${_sdl} ${_ttf} ${_img})
 # copy keeps its data, and how the game is ended from outside.
 if(WIN32)
   set(HWIRODAM_SYSTEM_SOURCES system_font_windows.cpp platform_paths_windows.cpp
-      platform_exit_windows.cpp)
+      platform_exit_windows.cpp platform_open_windows.cpp)
   target_link_libraries(hwirodam_media INTERFACE shell32 ole32 uuid advapi32)
 elseif(EMSCRIPTEN)
-  set(HWIRODAM_SYSTEM_SOURCES system_font_none.cpp platform_paths_posix.cpp platform_exit_web.cpp)
+  set(HWIRODAM_SYSTEM_SOURCES system_font_none.cpp platform_paths_posix.cpp platform_exit_web.cpp
+      platform_open_web.cpp)
 else()
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
@@ -38,12 +39,12 @@ else()
   endif()
   if(FONTCONFIG_FOUND)
     set(HWIRODAM_SYSTEM_SOURCES system_font_fontconfig.cpp platform_paths_posix.cpp
-        platform_exit_posix.cpp)
+        platform_exit_posix.cpp platform_open_posix.cpp)
     target_link_libraries(hwirodam_media INTERFACE PkgConfig::FONTCONFIG)
   else()
     message(STATUS "fontconfig not found: system fonts are searched in the font folders")
     set(HWIRODAM_SYSTEM_SOURCES system_font_dirs.cpp platform_paths_posix.cpp
-        platform_exit_posix.cpp)
+        platform_exit_posix.cpp platform_open_posix.cpp)
   endif()
 endif()
 

@@ -51,6 +51,34 @@ AnswerLog::AnswerLog(std::string game_key, fs::path log_dir, std::optional<fs::p
 
 fs::path AnswerLog::log_path() const { return log_dir_ / answers_file_name(game_key_); }
 
+fs::path AnswerLog::current_file() const {
+    std::error_code ec;
+    if (fs::exists(log_path(), ec)) {
+        return log_path();
+    }
+    if (const std::optional<fs::path> dir = per_user_dir()) {
+        const fs::path copy = *dir / log_path().filename();
+        if (fs::exists(copy, ec)) {
+            return copy;
+        }
+    }
+    return log_path();
+}
+
+std::size_t AnswerLog::flush_waiting() {
+    const std::optional<fs::path> dir = per_user_dir();
+    if (!dir) {
+        return 0;
+    }
+    PendingRows pending(*dir / (game_key_ + "_answers_pending.csv"));
+    std::error_code ec;
+    if (!fs::exists(pending.file(), ec)) {
+        return 0;
+    }
+    session_log_files::FileLock lock(*dir / ("." + game_key_ + "_answers_pending.lock"));
+    return pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+}
+
 std::optional<fs::path> AnswerLog::per_user_dir() const {
     return fallback_dir_ ? fallback_dir_ : user_session_log_dir(program_);
 }

@@ -66,6 +66,13 @@ class AnswerLog {
     void record(const std::string& session_id, const AnswerRecord& answer);
 
     std::filesystem::path log_path() const;
+    // The file the answers are in: the log's own, or the per-user copy the
+    // rows went to when the log's folder took no file.
+    std::filesystem::path current_file() const;
+    // Rows left waiting (by this run or one before) go into the log now, if
+    // it takes them; at start-up, as the session log's waiting rows do.
+    // Returns how many still wait.
+    std::size_t flush_waiting();
 
     // Called with each row after it was stored; the browser build hands it
     // to the page.

@@ -322,6 +322,11 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.settings_focus = k.settings_open ? run_.settings_focus : 0;
     k.settings_draft = k.settings_open ? run_.settings_draft : PlayerSettings{};
     k.menu_note = run_.state == GameState::MENU ? ui_renderer->menu_note : none;
+    k.records_open = menu && run_.records_open;
+    k.records_serial = k.records_open ? records_serial_ : 0;
+    k.records_page = k.records_open ? run_.records_page : 0;
+    k.records_focus = k.records_open ? run_.records_focus : 0;
+    k.records_status = k.records_open ? run_.records_status : none;
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -405,6 +410,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                     break;
                 case SDLK_s:
                     _dispatch({Input::Settings, key});
+                    break;
+                case SDLK_r:
+                    _dispatch({Input::Records, key});
+                    break;
+                case SDLK_p:
+                    _dispatch({Input::Report, key});
                     break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
@@ -552,7 +563,8 @@ void ChoiceGame::_note_screen() {
                         run_.study_phase,
                         run_.state == GameState::MENU && run_.settings_open,
                         level_manager->current_level,
-                        level_manager->current_trial_index};
+                        level_manager->current_trial_index,
+                        run_.state == GameState::MENU && run_.records_open};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
         shown_since_ = run_.frame_count;
@@ -654,10 +666,20 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _settings_input(in, press);
                 break;
             }
+            if (run_.records_open) {
+                _records_input(in, press);
+                break;
+            }
             if (input == Input::Info) {
                 run_.state = GameState::LICENSE;
             } else if (input == Input::Settings && options.settings_screen) {
                 _open_settings();
+            } else if (options.records_view &&
+                       (input == Input::Records ||
+                        (press && input == Input::Pointer && records_button().contains(in.pos) &&
+                         records_button().contains(in.down_pos)))) {
+                // R, or a press that went down and came up on the records' button.
+                _open_records_view();
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
                 taken = true;
@@ -908,10 +930,19 @@ void ChoiceGame::draw() {
                 ui_renderer->draw_settings(settings_rows(), run_.settings_focus);
                 break;
             }
+            if (run_.records_open && records_model_) {
+                draw_records(*ui_renderer, *records_model_, run_.records_page, run_.records_focus,
+                             run_.records_status);
+                break;
+            }
             // A run to go on from: the hint line names both ways to start.
             ui_renderer->draw_menu(resume_ ? std::optional(language_manager->get_text("menu_keys"))
                                            : std::nullopt);
             ui_renderer->draw_menu_buttons(menu_button_labels());
+            if (options.records_view) {
+                draw_records_menu_button(*ui_renderer, records_button(),
+                                         language_manager->get_text("records_button"));
+            }
             break;
         case GameState::PLAYING:
         case GameState::FEEDBACK:
@@ -1092,6 +1123,7 @@ void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool corre
     // From the frame the options appeared: counted in frames, as every delay.
     answer.response_ms = frames_to_ms(run_.frame_count - shown_since_, FPS);
     answer_log->record(session_logger->session_id, answer);
+    _note_answer_stored();
 }
 
 void ChoiceGame::_advance_after_feedback() {

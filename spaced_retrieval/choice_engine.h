@@ -13,6 +13,7 @@
 #include "platform_utils.h"
 #include "play_screen.h"
 #include "player_settings.h"
+#include "records_view.h"
 #include "resume_point.h"
 #include "ui.h"
 
@@ -83,6 +84,17 @@ struct EngineOptions {
     // The game's own settings screen and menu buttons; the browser's page
     // has a dialog of its own and draws the menu itself.
     bool settings_screen = !IS_WEB_PLATFORM;
+    // The caregiver's view of the records, natively; the page has its own.
+    bool records_view = !IS_WEB_PLATFORM;
+    // Opens the written report; the system's browser when not given (tests
+    // give their own).
+    std::function<bool(const std::filesystem::path&)> open_report;
+    // Where the report is written; the per-user data folder when not given
+    // (the player's folder when a test gives one).
+    std::optional<std::filesystem::path> report_dir;
+    // The day (days since 1970-01-01) the view's weeks end with; today when
+    // not given.
+    std::optional<long long> records_today;
 };
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
@@ -164,6 +176,13 @@ struct ViewKey {
     PlayerSettings settings_draft;
     // The menu's line about the records.
     std::string menu_note;
+    // The caregiver's view of the records: the figures it was opened with,
+    // its page, its focused button and its last message.
+    bool records_open = false;
+    long long records_serial = 0;
+    int records_page = 0;
+    int records_focus = 0;
+    std::string records_status;
     // The window: its size (the scale the frame is shown at) and the window
     // events after which the system wants the picture again.
     int window_w = 0;
@@ -204,6 +223,11 @@ struct RunState {
     bool settings_open = false;
     int settings_focus = 0;
     PlayerSettings settings_draft;
+    // The caregiver's view of the records over the menu.
+    bool records_open = false;
+    int records_page = 0;
+    int records_focus = static_cast<int>(RecordsButton::Next);
+    std::string records_status;
 };
 
 // A press (Space, Return, a mouse button, a finger) this soon after a new
@@ -265,6 +289,14 @@ class ChoiceGame {
     std::vector<std::string> menu_button_labels() const;
     // The settings screen's rows as shown.
     std::vector<std::string> settings_rows() const;
+    // The menu's button to the records, for drawing and for pointer hits.
+    Rect records_button() const;
+    // The view's figures and pages as last opened; none while it is closed.
+    const RecordsModel* records_model() const {
+        return run_.records_open && records_model_ ? &*records_model_ : nullptr;
+    }
+    // Where the report goes.
+    std::filesystem::path records_report_file() const;
     // Where the resume point goes when it changes; natively, without one,
     // the file in the player's folder. The browser hands it to the page.
     std::function<void(const std::optional<ResumePoint>&)> on_resume_point_changed;
@@ -316,6 +348,7 @@ class ChoiceGame {
     // Sessions that a killed or crashed copy left become their rows now.
     void recover_sessions() {
         session_logger->recover_at_start();
+        answer_log->flush_waiting();
         _refresh_menu_note();
     }
     // Called with each finished session's row once it is stored.
@@ -368,6 +401,8 @@ class ChoiceGame {
         HostStop,     // the page is going away, or another window took over
         Exit,         // the program ends
         FamilyStart,  // a new game of the family's facts
+        Records,      // R on the menu: the caregiver's view of the records
+        Report,       // P on that view: the report
     };
     struct InputEvent {
         Input input;
@@ -421,6 +456,18 @@ class ChoiceGame {
     // What the toast must leave free on the play screen.
     ToastRoom _toast_room() const;
     void _draw_marked_option();
+    // The caregiver's view of the records: opened from the state table's rows
+    // (the menu's button and R), its own rows, the report it makes.
+    void _open_records_view();
+    void _records_input(const InputEvent& in, bool press);
+    void _make_report();
+    AnswerSummaryStore& _records_store();
+    // A row was stored: the kept figures take it now, not when the view opens.
+    void _note_answer_stored();
+    long long _records_today() const;
+    std::unique_ptr<AnswerSummaryStore> records_store_;
+    std::optional<RecordsModel> records_model_;
+    long long records_serial_ = 0;
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
@@ -463,6 +510,7 @@ class ChoiceGame {
         bool settings = false;
         int level = 0;
         int trial = 0;
+        bool records = false;
         friend bool operator==(const ScreenKey&, const ScreenKey&) = default;
     };
     ScreenKey shown_screen_;

@@ -24,3 +24,9 @@ add_test(NAME e2e_native_typing
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_typing.py"
           $<TARGET_FILE:hwirodam_type_fact>)
 set_tests_properties(e2e_native_typing PROPERTIES TIMEOUT 300)
+
+# The caregiver's records over a year of play: the view looked at, the report
+# handed to the opener and printed by headless Chromium on one A4 page.
+add_test(NAME e2e_native_records
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_records.py" "${CMAKE_BINARY_DIR}")
+set_tests_properties(e2e_native_records PROPERTIES TIMEOUT 600)

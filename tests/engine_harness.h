@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -46,6 +47,16 @@ class EngineHarness {
                            std::optional<PlayerSettings> settings = PlayerSettings{}) {
         init_display_constants(width, height);
         game = std::make_unique<Game>(options(settings, record_blocks));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    // The game on its test folders with options of the test's own: `adjust`
+    // sees them (and the log folder) before the game starts.
+    explicit EngineHarness(const std::function<void(EngineOptions&)>& adjust) {
+        init_display_constants(1440, 900);
+        EngineOptions o = options(PlayerSettings{}, false);
+        adjust(o);
+        game = std::make_unique<Game>(o);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 

@@ -1032,7 +1032,8 @@ enum class StillScene {
     FocusMoved,
     Feedback,
     LevelComplete,
-    License
+    License,
+    Records
 };
 
 void reach_still(EngineHarness& h, StillScene scene) {
@@ -1063,6 +1064,10 @@ void reach_still(EngineHarness& h, StillScene scene) {
             break;
         case StillScene::License:
             reach(h, Scene::License);
+            break;
+        case StillScene::Records:
+            h.key(SDLK_r);
+            h.frame();
             break;
     }
 }
@@ -1099,6 +1104,11 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         {"menu: exposed", StillScene::Menu, window_event(SDL_WINDOWEVENT_EXPOSED)},
         {"menu: resized", StillScene::Menu, resize},
         {"menu: S", StillScene::Menu, key(SDLK_s)},
+        {"menu: R", StillScene::Menu, key(SDLK_r)},
+        {"records: Page Down", StillScene::Records, key(SDLK_PAGEDOWN)},
+        {"records: Left", StillScene::Records, key(SDLK_LEFT)},
+        {"records: Escape", StillScene::Records, key(SDLK_ESCAPE)},
+        {"records: exposed", StillScene::Records, window_event(SDL_WINDOWEVENT_EXPOSED)},
         {"settings: Down", StillScene::Settings, key(SDLK_DOWN)},
         {"settings: Space", StillScene::Settings, key(SDLK_SPACE)},
         {"settings: Right", StillScene::Settings, key(SDLK_RIGHT)},
@@ -1235,6 +1245,13 @@ TEST(EngineStillScreen, AKeyWrittenOverAnotherScreensKeyIsTheFreshKey) {
         {"focus moved", still(StillScene::FocusMoved)},
         {"feedback", still(StillScene::Feedback)},
         {"level complete", still(StillScene::LevelComplete)},
+        {"records", still(StillScene::Records)},
+        {"records, second page",
+         [](EngineHarness& h) {
+             reach_still(h, StillScene::Records);
+             h.key(SDLK_PAGEDOWN);
+             h.frame();
+         }},
         {"guide scrolled",
          [](EngineHarness& h) {
              reach_still(h, StillScene::License);

@@ -4,6 +4,7 @@
 
 #include "engine_seam.h"
 #include "game.h"
+#include "records_fixture.h"
 #include "sdl_events.h"
 
 #include <SDL.h>
@@ -32,6 +33,10 @@ enum class Screen {
     MenuContinue,
     Settings,
     FeedbackWrongAnswerShown,
+    // The caregiver's view of the records over a small history: the weeks,
+    // then the facts.
+    Records,
+    RecordsFacts,
 };
 
 struct ScreenName {
@@ -39,7 +44,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 13> SCREENS{{
+inline constexpr std::array<ScreenName, 15> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -53,6 +58,8 @@ inline constexpr std::array<ScreenName, 13> SCREENS{{
     {Screen::MenuContinue, "menu_continue"},
     {Screen::Settings, "settings"},
     {Screen::FeedbackWrongAnswerShown, "feedback_wrong_answer_shown"},
+    {Screen::Records, "records"},
+    {Screen::RecordsFacts, "records_facts"},
 }};
 
 // A Game whose session log goes to a throwaway directory.
@@ -74,6 +81,13 @@ class SceneDriver {
         options.settings = PlayerSettings{};
         if (screen == Screen::FeedbackWrongAnswerShown) {
             options.settings = PlayerSettings{FeedbackPace::UntilPressed, true, true};
+        }
+        if (screen == Screen::Records || screen == Screen::RecordsFacts) {
+            test::write_fixture_answers(std::filesystem::path(log_dir_) /
+                                        answers_file_name("velnor_33_spaced_retrieval"));
+            options.records_today = test::FIXTURE_TODAY;
+            // No browser opens from a screenshot.
+            options.open_report = [](const std::filesystem::path&) { return false; };
         }
         game = std::make_unique<Game>(options);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -172,6 +186,13 @@ class SceneDriver {
             case Screen::FeedbackWrongAnswerShown:
                 reach(Screen::Trial);
                 click_option((correct() + 1) % 4);
+                break;
+            case Screen::Records:
+                key(SDLK_r);
+                break;
+            case Screen::RecordsFacts:
+                key(SDLK_r);
+                key(SDLK_PAGEDOWN);
                 break;
         }
     }

@@ -28,16 +28,19 @@ FLOOR_ROWS = [
         ("spaced_retrieval/main", "both entries"),
     ]),
     (4, "engine", "floors 1–3",
-     "`engine_test`, `engine_settings_test`, `engine_menu_test`, `play_screen_test`, soak, "
+     "`engine_test`, `engine_settings_test`, `engine_menu_test`, `engine_records_test`, "
+     "`play_screen_test`, soak, "
      "`e2e_native_*`", [
         ("spaced_retrieval/choice_engine*",
-         "the frame step, the state table, scoring, session hooks, the settings screen"),
+         "the frame step, the state table, scoring, session hooks, the settings screen; "
+         "`choice_engine_records.cpp` the records view's rows and report"),
         ("spaced_retrieval/play_screen*", "play-screen layout, drawing, content blocks"),
         ("spaced_retrieval/game", "this game's parameters"),
         ("spaced_retrieval/test_faults*", "the failure tests' F9, on or off"),
     ]),
     (3, "presentation", "floors 1–2",
-     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`", [
+     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`, "
+     "`engine_records_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/ui_font", "the font chain"),
         ("spaced_retrieval/platform_utils",
@@ -47,11 +50,13 @@ FLOOR_ROWS = [
         ("spaced_retrieval/platform_paths_*", "per system"),
         ("spaced_retrieval/system_font_*", "per system"),
         ("spaced_retrieval/platform_exit*", "per system"),
+        ("spaced_retrieval/records_view", "the caregiver's view of the records, a page at a time"),
+        ("spaced_retrieval/platform_open*", "the report opened by the system, per system"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
-     "`player_settings_test`", [
+     "`player_settings_test`, `answer_summary_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -61,6 +66,9 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family_store*", "the facts file; `family_store_files_*` per system"),
         ("spaced_retrieval/player_settings", "the player's settings record and its JSON file"),
         ("spaced_retrieval/resume_point", "where a stopped run goes on"),
+        ("spaced_retrieval/answer_summary",
+         "each fact's figures from the answers, kept beside the answers file"),
+        ("spaced_retrieval/records_report", "the caregiver's one-page report as HTML"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
@@ -78,7 +86,8 @@ NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrie
           "spaced_retrieval/caregiver_gate",
           "spaced_retrieval/family_store", "spaced_retrieval/family_store_files_posix",
           "spaced_retrieval/family_store_files_windows",
-          "spaced_retrieval/player_settings", "spaced_retrieval/resume_point"}
+          "spaced_retrieval/player_settings", "spaced_retrieval/resume_point",
+          "spaced_retrieval/answer_summary", "spaced_retrieval/records_report"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

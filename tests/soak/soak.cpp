@@ -727,6 +727,9 @@ class Soak {
         settings.ask_again_after_miss = chance(0.5);
         options.settings = settings;
         options.record_web_blocks = chance(0.3);
+        // A press may land on the records' "보고서 만들기": the report is
+        // written, but no browser opens from a test.
+        options.open_report = [](const std::filesystem::path&) { return true; };
         game_ = std::make_unique<Game>(options);
         ++games_;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
