@@ -39,12 +39,15 @@ file(GLOB HWIRODAM_SHOWN_TEXT_FILES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/web/js/*/*.js")
 
 # Writes the part of the font INPUT that the browser build needs into OUTPUT:
-#   hwirodam_font_subset(INPUT OUTPUT [KS_X_1001] [ASCII] [TEXT_FROM file...])
+#   hwirodam_font_subset(INPUT OUTPUT [KS_X_1001] [HANGUL] [ASCII] [TEXT_FROM file...])
 function(hwirodam_font_subset input output)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "KS_X_1001;ASCII" "" "TEXT_FROM")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "KS_X_1001;HANGUL;ASCII" "" "TEXT_FROM")
   set(flags "")
   if(arg_KS_X_1001)
     list(APPEND flags --ks-x-1001)
+  endif()
+  if(arg_HANGUL)
+    list(APPEND flags --hangul)
   endif()
   if(arg_ASCII)
     list(APPEND flags --ascii)
@@ -66,6 +69,12 @@ endfunction()
 function(hwirodam_web_korean_font output)
   hwirodam_font_subset("${HWIRODAM_KOREAN_FONT}" "${output}" KS_X_1001 ASCII
                        TEXT_FROM ${HWIRODAM_SHOWN_TEXT_FILES})
+endfunction()
+
+# The page's fuller Korean font: every Hangul syllable, fetched only when a
+# family fact has one the subset above lacks.
+function(hwirodam_web_hangul_font output)
+  hwirodam_font_subset("${HWIRODAM_KOREAN_FONT}" "${output}" HANGUL ASCII)
 endfunction()
 
 # The browser build's built-in fallback font: the ASCII of the native one.

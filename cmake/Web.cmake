@@ -80,7 +80,11 @@ function(_hwirodam_web_setup)
   endif()
   hwirodam_web_korean_font("${HWIRODAM_ASSET_FONT}")
   hwirodam_web_builtin_font("${HWIRODAM_BUILTIN_FONT}")
-  add_custom_target(hwirodam_web_fonts DEPENDS "${HWIRODAM_ASSET_FONT}" "${HWIRODAM_BUILTIN_FONT}")
+  # Beside the page, not in the packed data: most players never fetch it.
+  set(_hangul_font "${HWIRODAM_BIN_DIR}/fonts/hangul.ttf")
+  hwirodam_web_hangul_font("${_hangul_font}")
+  add_custom_target(hwirodam_web_fonts DEPENDS "${HWIRODAM_ASSET_FONT}" "${HWIRODAM_BUILTIN_FONT}"
+                                               "${_hangul_font}")
   add_dependencies(hwirodam_presentation hwirodam_web_fonts)
   add_dependencies(hwirodam hwirodam_web_fonts)
   set(_assets "${HWIRODAM_ASSET_FONT}")

@@ -26,6 +26,9 @@ BUILD_ID_FILE = "build-id.js"
 # are the server's business.
 NOT_KEPT = {"sw.js", BUILD_ID_FILE}
 SKIPPED_SUFFIXES = (".gz", ".br")
+# Kept once fetched, not fetched ahead: the fuller font the page loads only
+# for a family fact with a syllable the packed subset lacks.
+ON_DEMAND = {"fonts/hangul.ttf"}
 
 
 def write_if_changed(path, data):
@@ -82,7 +85,11 @@ def main(argv):
     web_dir = argv[1]
     make_icons(web_dir)
     files = build_files(web_dir)
-    build = {"id": build_id(web_dir, files), "files": [f for f in files if f not in NOT_KEPT]}
+    build = {
+        "id": build_id(web_dir, files),
+        "files": [f for f in files if f not in NOT_KEPT and f not in ON_DEMAND],
+        "onDemand": [f for f in files if f in ON_DEMAND],
+    }
     text = ("// This build's id and the files the service worker keeps; written by\n"
             "// packaging/web_app_files.py when the build is made.\n"
             "self.HWIRODAM_BUILD = %s;\n" % json.dumps(build, ensure_ascii=True))

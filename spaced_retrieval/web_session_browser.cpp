@@ -2,12 +2,18 @@
 // session's checkpoint, finishing it when the tab goes, and the row for a
 // checkpoint a dead tab left.
 #include "web_session.h"
+#include "web_session_family.h"
 
 #include <emscripten.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace hwirodam {
 
@@ -20,6 +26,33 @@ std::string handed_out;
 const char* hand_out(std::string text) {
     handed_out = std::move(text);
     return handed_out.c_str();
+}
+
+// The family's facts live in the page's storage; this file is only where
+// the game's store reads and writes them while the page is open.
+constexpr const char* FAMILY_FILE = "/family/family_facts.json";
+std::unique_ptr<PageFamily> family;
+
+// The first call opens the store with the page's random words as the seed
+// of the caregiver number's salt.
+PageFamily& family_for(std::string_view request) {
+    if (!family) {
+        std::vector<std::uint32_t> words;
+        const nlohmann::json call =
+            nlohmann::json::parse(request.begin(), request.end(), nullptr, false);
+        if (call.is_object() && call.contains("seed") && call["seed"].is_array()) {
+            for (const auto& w : call["seed"]) {
+                if (w.is_number_unsigned()) words.push_back(w.get<std::uint32_t>());
+            }
+        }
+        if (words.empty()) {
+            std::random_device device;
+            for (int i = 0; i < 8; ++i) words.push_back(device());
+        }
+        std::seed_seq seed(words.begin(), words.end());
+        family = std::make_unique<PageFamily>(FAMILY_FILE, seed);
+    }
+    return *family;
 }
 
 }  // namespace
@@ -140,6 +173,21 @@ EMSCRIPTEN_KEEPALIVE int hwirodam_marked_option() {
                : -1;
 }
 
+// One call about the family's facts ({"op": ...} as JSON); takes text the
+// page allocated with _malloc, and frees it.
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_family(char* request) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(request, &std::free);
+    try {
+        if (request == nullptr) {
+            return hand_out({});
+        }
+        return hand_out(page_family_call(registered_game, family_for(request), request));
+    } catch (...) {
+        return hand_out({});
+    }
+}
+
 }  // extern "C"
 
 // The bodies are JavaScript: formatting as C++ splits "!==" and breaks them.
@@ -186,7 +234,17 @@ EM_JS(void, hwirodam_install_session_api, (), {
         },
         resumePoint: function() { return UTF8ToString(_hwirodam_resume_point()); },
         toastWaits: function() { return _hwirodam_toast_waits() !== 0; },
-        markedOption: function() { return _hwirodam_marked_option(); }
+        markedOption: function() { return _hwirodam_marked_option(); },
+        // The family's facts: the game's store, gate, templates and checks.
+        // Takes {op: ...} and gives the operation's JSON text ("" for none).
+        family: function(request) {
+            var text = JSON.stringify(request);
+            var size = lengthBytesUTF8(text) + 1;
+            var ptr = _malloc(size);
+            if (!ptr) return "";
+            stringToUTF8(text, ptr, size);
+            return UTF8ToString(_hwirodam_family(ptr));
+        }
     };
 });
 // clang-format on

@@ -22,3 +22,10 @@ set_tests_properties(web_browser PROPERTIES
 file(GLOB HWIRODAM_WEB_UNIT_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/tests/unit/*.test.mjs")
 add_test(NAME web_unit COMMAND node --test ${HWIRODAM_WEB_UNIT_TESTS})
 set_tests_properties(web_unit PROPERTIES TIMEOUT 120)
+
+# The native game's side of moving the family's facts between devices: the
+# browser tests import the page's export with it and import its export back.
+add_executable(family_file_tool family_file_tool.cpp)
+target_link_libraries(family_file_tool PRIVATE hwirodam_test_support)
+set_tests_properties(web_browser PROPERTIES
+  ENVIRONMENT "HWIRODAM_FAMILY_TOOL=$<TARGET_FILE:family_file_tool>")

@@ -1,6 +1,7 @@
 // The host page of 휘로담's browser build: wires the page's parts together and
 // loads the game. The game draws on the canvas and describes, once per change,
 // what the page draws over it (js/view/overlay.js); page buttons go back as actions.
+import { installCaregiver } from './js/view/caregiver.js';
 import { installChoices } from './js/view/choices.js';
 import { installColumn } from './js/view/column.js';
 import { installDialogs } from './js/view/dialogs.js';
@@ -25,6 +26,7 @@ installQuit();
 installColumn();
 installDialogs();
 installPlayer();
+installCaregiver();
 installChoices();
 installSpeech();
 onDraw({ after: (previous, next) => readAloudFor(previous, next) });

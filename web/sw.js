@@ -33,13 +33,20 @@ self.addEventListener('message', (event) => {
   }
 });
 
+// Files the page asks for only when it needs them (the fuller font), kept
+// in this build's cache the first time, so they are there offline after.
+const ON_DEMAND = (BUILD.onDemand || []).map((file) => new URL(file, self.location.href).pathname);
+
 async function fromBuild(request) {
   const cache = await caches.open(CACHE);
   const url = new URL(request.url);
   // The address of the game itself is its start page.
   const key = request.mode === 'navigate' && url.pathname.endsWith('/') ? new URL('index.html', url).href : request;
   const kept = await cache.match(key, { ignoreSearch: true });
-  return kept || fetch(request);
+  if (kept) return kept;
+  const answer = await fetch(request);
+  if (answer.ok && ON_DEMAND.includes(url.pathname)) await cache.put(new Request(url.pathname), answer.clone());
+  return answer;
 }
 
 self.addEventListener('fetch', (event) => {

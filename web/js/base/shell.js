@@ -16,6 +16,8 @@ export const page = {
   failed: false,
   progressOpen: false,
   settingsOpen: false,
+  // caregiverOpen: the caregiver's area covers the menu.
+  caregiverOpen: false,
   quitOpen: false,
   wantCanvasFocus: false,
   column: false,
@@ -121,6 +123,7 @@ export function updateInert() {
     screen === SCREEN.DIALOG ||
     page.progressOpen ||
     page.settingsOpen ||
+    page.caregiverOpen ||
     page.quitOpen ||
     page.failed ||
     page.elsewhere;
@@ -131,9 +134,10 @@ export function updateInert() {
   for (const child of $('menu').children) {
     if (child !== menuTitle) setInert(child, covered || screen !== SCREEN.MENU);
   }
-  setInert($('modal-veil'), page.progressOpen || page.settingsOpen || page.quitOpen || page.failed || page.elsewhere);
+  setInert($('modal-veil'), page.progressOpen || page.settingsOpen || page.caregiverOpen || page.quitOpen || page.failed || page.elsewhere);
   setInert($('progress-veil'), page.failed || page.elsewhere);
   setInert($('settings-veil'), page.failed || page.elsewhere);
+  setInert($('caregiver-veil'), page.failed || page.elsewhere);
 }
 
 export function settleFocus() {

@@ -63,6 +63,8 @@ function renderModal(v) {
     $('modal-doc').scrollTop = 0;
   }
   $('modal-doc').hidden = !asDocument;
+  // Where the family's facts are kept, said in 게임 안내 as the page shows it.
+  $('modal-family-note').hidden = !asDocument;
   $('modal').classList.toggle('has-document', asDocument);
   $('modal-research').hidden = !mentionsResearch(v.modalLines);
   for (const [button, action, label] of [
@@ -93,7 +95,7 @@ function placeFocus(next) {
     } else if (screen === SCREEN.MENU) {
       page.wantCanvasFocus = false;
       armDialog($('menu'));
-      if (!page.progressOpen && !page.settingsOpen && !$('menu').contains(document.activeElement)) focusOn($('start'));
+      if (!page.progressOpen && !page.settingsOpen && !page.caregiverOpen && !$('menu').contains(document.activeElement)) focusOn($('start'));
     } else if (screen === SCREEN.PLAY) {
       page.wantCanvasFocus = false;
       focusOn(playFocusTarget());
@@ -185,7 +187,7 @@ export function installDialogs() {
   // The start screen keeps the game's keys: I opens the guide, and with
   // nothing focused Enter and Space start, as on the canvas.
   document.addEventListener('keydown', (event) => {
-    if (currentScreen() !== SCREEN.MENU || page.progressOpen || page.settingsOpen || !plainKey(event)) return;
+    if (currentScreen() !== SCREEN.MENU || page.progressOpen || page.settingsOpen || page.caregiverOpen || !plainKey(event)) return;
     const onPage = event.target === document.body || event.target === document.documentElement;
     if (!onPage && !menu.contains(event.target)) return;
     if (isGuideKey(event)) {

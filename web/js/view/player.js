@@ -196,7 +196,7 @@ export function installPlayer() {
 
   // The start screen's keys: C goes on with a stopped run, S opens the settings.
   document.addEventListener('keydown', (event) => {
-    if (currentScreen() !== SCREEN.MENU || page.progressOpen || page.settingsOpen || !plainKey(event)) return;
+    if (currentScreen() !== SCREEN.MENU || page.progressOpen || page.settingsOpen || page.caregiverOpen || !plainKey(event)) return;
     if (event.repeat || !dialogArmed($('menu'))) return;
     const key = event.key.toLowerCase();
     if (key === 'c' && !$('continue').hidden) {

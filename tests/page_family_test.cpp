@@ -1,0 +1,255 @@
+// The family's facts as the page reaches them, natively: the number chosen
+// twice is kept as the game's salted hash, the facts go through the game's
+// own store and checks, the page's stored text opens as the store's file,
+// and the preview's texts are the very blocks the family game then records.
+#include "engine_harness.h"
+#include "web_session_family.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace hwirodam::test {
+namespace {
+
+using nlohmann::json;
+
+unsigned next_seed() {
+    static unsigned n = 0;
+    return ++n;
+}
+
+// One page of its own: its own folder and its own random words.
+struct Page {
+    TempDir dir;
+    std::seed_seq seed{next_seed(), 7u};
+    PageFamily family{dir.path() / "family" / "family_facts.json", seed};
+
+    // The file's text and the export come as they are, not as JSON values.
+    std::string raw(const json& request) {
+        return page_family_call(nullptr, family, request.dump());
+    }
+    json call(const json& request, ChoiceGame* game = nullptr) {
+        const std::string out = page_family_call(game, family, request.dump());
+        return out.empty() || out == "true" || out == "false" ? json(out) : json::parse(out);
+    }
+    json open_with_pin(const std::string& stored = "") {
+        call({{"op", "open"}, {"stored", stored}});
+        if (call({{"op", "state"}})["step"] == "choose") {
+            call({{"op", "enter"}, {"digits", "2468"}});
+            return call({{"op", "enter"}, {"digits", "2468"}});
+        }
+        return call({{"op", "enter"}, {"digits", "2468"}});
+    }
+};
+
+json medicine(Page& page) {
+    json fact = page.call(
+        {{"op", "fill"}, {"kind", "medicine_time"}, {"subject", "약"}, {"answer", "아침 아홉 시"}});
+    fact["wrong"] = {"낮 열두 시", "저녁 일곱 시", "밤 열 시"};
+    return fact;
+}
+
+TEST(PageFamily, TheNumberIsChosenTwiceAndKeptAsTheGamesSaltedHash) {
+    Page page;
+    json state = page.call({{"op", "open"}, {"stored", ""}});
+    EXPECT_EQ(state["step"], "choose");
+    EXPECT_EQ(state["prompt"], "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(page.call({{"op", "enter"}, {"digits", "12a4"}})["message"],
+              "숫자 네 자리를 눌러 주세요.");
+    page.call({{"op", "enter"}, {"digits", "1234"}});
+    json mismatch = page.call({{"op", "enter"}, {"digits", "1235"}});
+    EXPECT_EQ(mismatch["message"], "처음 정한 번호와 다릅니다. 다시 정해 주세요.");
+    EXPECT_EQ(mismatch["state"]["step"], "choose");
+    page.call({{"op", "enter"}, {"digits", "1234"}});
+    EXPECT_EQ(page.call({{"op", "enter"}, {"digits", "1234"}})["state"]["step"], "open");
+
+    const std::string stored = page.raw({{"op", "file"}});
+    const json file = json::parse(stored);
+    const std::string salt = file["caregiver"]["salt"];
+    EXPECT_EQ(salt.size(), 32u);
+    EXPECT_EQ(file["caregiver"]["hash"], sha256_hex(salt + "1234"));
+    EXPECT_EQ(stored.find("1234"), std::string::npos);
+
+    // The page hands its stored text back on the next visit: the number is asked.
+    Page next;
+    EXPECT_EQ(next.call({{"op", "open"}, {"stored", stored}})["step"], "ask");
+    EXPECT_EQ(next.call({{"op", "add"}, {"fact", medicine(next)}})["message"],
+              "보호자 번호 네 자리를 눌러 주세요.");
+    EXPECT_EQ(next.call({{"op", "enter"}, {"digits", "4321"}})["message"],
+              "번호가 맞지 않습니다. 다시 눌러 주세요.");
+    EXPECT_EQ(next.call({{"op", "enter"}, {"digits", "1234"}})["state"]["step"], "open");
+}
+
+TEST(PageFamily, AForgottenNumberIsReplacedOnlyWithTheFactsErased) {
+    Page page;
+    page.open_with_pin();
+    ASSERT_EQ(page.call({{"op", "add"}, {"fact", medicine(page)}})["message"], "");
+    const std::string stored = page.raw({{"op", "file"}});
+
+    Page next;
+    next.call({{"op", "open"}, {"stored", stored}});
+    EXPECT_EQ(next.call({{"op", "forgot"}})["state"]["step"], "forgot");
+    const json erased = next.call({{"op", "eraseAndChooseAgain"}});
+    EXPECT_EQ(erased["state"]["step"], "choose");
+    EXPECT_TRUE(erased["state"]["facts"].empty());
+    EXPECT_FALSE(json::parse(next.raw({{"op", "file"}})).contains("caregiver"));
+}
+
+TEST(PageFamily, FactsAreStoredAsTheFileAndExportedWithoutTheNumber) {
+    Page page;
+    page.open_with_pin();
+    const json fact = medicine(page);
+    EXPECT_EQ(fact["fact"], "약은 아침 아홉 시에 드세요.");
+    EXPECT_EQ(fact["question"], "약은 몇 시에 드시기로 했나요?");
+    const json added = page.call({{"op", "add"}, {"fact", fact}});
+    ASSERT_EQ(added["message"], "");
+    EXPECT_EQ(added["state"]["facts"], json::array({fact}));
+
+    const std::string stored = page.raw({{"op", "file"}});
+    const FamilyRead read = family_from_json(stored);
+    ASSERT_EQ(read.status, FamilyReadStatus::OK);
+    EXPECT_TRUE(read.record.pin.has_value());
+    const std::string exported = page.raw({{"op", "export"}});
+    EXPECT_EQ(exported, family_to_json(FamilyRecord{read.record.facts, std::nullopt}, false));
+
+    // Another device imports it and keeps its own number.
+    Page other;
+    other.open_with_pin();
+    ASSERT_EQ(other.call({{"op", "import"}, {"text", exported}})["message"], "");
+    const FamilyRead moved = family_from_json(other.raw({{"op", "file"}}));
+    EXPECT_EQ(moved.record.facts, read.record.facts);
+    EXPECT_NE(moved.record.pin, read.record.pin);
+}
+
+TEST(PageFamily, StoredTextThatIsDamagedOrNewerIsReportedAndKept) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string notice;
+        bool writable;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", "{\"format\": \"hwirodam-family-facts\", \"version\": 1, \"fac",
+         "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다. 이야기를 다시 넣어 주세요.", true,
+         true},
+        {"newer", "{\"format\": \"hwirodam-family-facts\", \"version\": 2, \"facts\": []}",
+         "새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        const json state = page.call({{"op", "open"}, {"stored", c.stored}});
+        EXPECT_EQ(state["notice"], c.notice);
+        EXPECT_EQ(state["writable"], c.writable);
+        EXPECT_EQ(state["damaged"].is_string(), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(state["damaged"], c.stored);
+        }
+        // A newer file is never written over: the page keeps what it had.
+        if (!c.writable) {
+            EXPECT_EQ(page.raw({{"op", "file"}}), c.stored);
+        }
+    }
+}
+
+TEST(PageFamily, TheChecksAnswerInTheCataloguesWordsPerField) {
+    Page page;
+    page.open_with_pin();
+    json fact = medicine(page);
+    fact["answer"] = "  낮 열두 시 ";
+    fact["fact"] = "약은\n아침에";
+    const json problems = page.call({{"op", "check"}, {"fact", fact}, {"index", -1}});
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0]["field"], "fact");
+    EXPECT_EQ(problems[0]["message"], "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다.");
+    EXPECT_EQ(problems[1]["field"], "wrong");
+    EXPECT_EQ(problems[1]["index"], 0);
+    EXPECT_EQ(problems[1]["message"], "정답과 틀린 답 세 개는 모두 서로 달라야 합니다.");
+
+    for (int i = 0; i < 8; ++i) {
+        json each = medicine(page);
+        each["answer"] = "아침 " + std::to_string(i + 1) + "시";
+        ASSERT_EQ(page.call({{"op", "add"}, {"fact", each}})["message"], "");
+    }
+    const json ninth = page.call({{"op", "check"}, {"fact", medicine(page)}, {"index", -1}});
+    ASSERT_FALSE(ninth.empty());
+    EXPECT_EQ(ninth[0]["field"], "list");
+    EXPECT_EQ(ninth[0]["message"], "가족 이야기는 여덟 개까지 넣을 수 있습니다.");
+    EXPECT_EQ(page.call({{"op", "add"}, {"fact", medicine(page)}})["message"],
+              "가족 이야기는 여덟 개까지 넣을 수 있습니다.");
+    // Mending one of the eight is no ninth.
+    EXPECT_TRUE(page.call({{"op", "check"}, {"fact", medicine(page)}, {"index", 3}}).empty());
+}
+
+std::vector<std::tuple<std::string, int, int, int, int, long long>> shape(const json& blocks) {
+    std::vector<std::tuple<std::string, int, int, int, int, long long>> out;
+    for (const json& b : blocks) {
+        out.emplace_back(b["text"], b["x"], b["y"], b["w"], b["h"], b["fontSize"]);
+    }
+    return out;
+}
+
+std::vector<std::tuple<std::string, int, int, int, int, long long>> shape(
+    const std::vector<WebContentBlock>& blocks) {
+    std::vector<std::tuple<std::string, int, int, int, int, long long>> out;
+    for (const WebContentBlock& b : blocks) {
+        out.emplace_back(b.text, b.x, b.y, b.w, b.h, b.find("fontSize")->i);
+    }
+    return out;
+}
+
+TEST(PageFamily, ThePreviewIsTheFamilyGamesOwnStudyScreenAndQuestion) {
+    EngineHarness h(1440, 900, true);
+    h.frame();
+    Page page;
+    page.open_with_pin();
+    const json fact = medicine(page);
+    ASSERT_EQ(page.call({{"op", "add"}, {"fact", fact}})["message"], "");
+    const json screens = page.call({{"op", "screens"}, {"fact", fact}}, h.game.get());
+
+    ASSERT_EQ(page.call({{"op", "start"}}, h.game.get()), "true");
+    h.frame();
+    ASSERT_TRUE(h.game->level_study_active());
+    EXPECT_EQ(shape(screens["study"]), shape(h.game->_build_web_content_blocks()));
+
+    h.settle();
+    h.key(SDLK_SPACE);
+    h.frame();
+    const std::vector<WebContentBlock> shown = h.game->_build_web_content_blocks();
+    ASSERT_EQ(shown.size(), 5u);
+    const auto expected = shape(screens["trial"]);
+    const auto drawn = shape(shown);
+    EXPECT_EQ(drawn.front(), expected.front());
+    EXPECT_EQ(std::get<0>(drawn.front()), "약은 몇 시에 드시기로 했나요?");
+    // The options stand in the same buttons; their order is drawn anew.
+    std::set<std::string> preview_options;
+    std::set<std::string> game_options;
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+        EXPECT_EQ(std::get<1>(drawn[i]), std::get<1>(expected[i]));
+        EXPECT_EQ(std::get<2>(drawn[i]), std::get<2>(expected[i]));
+        EXPECT_EQ(std::get<3>(drawn[i]), std::get<3>(expected[i]));
+        EXPECT_EQ(std::get<4>(drawn[i]), std::get<4>(expected[i]));
+        preview_options.insert(std::get<0>(expected[i]));
+        game_options.insert(std::get<0>(drawn[i]));
+    }
+    EXPECT_EQ(game_options, preview_options);
+    EXPECT_EQ(game_options,
+              (std::set<std::string>{"아침 아홉 시", "낮 열두 시", "저녁 일곱 시", "밤 열 시"}));
+}
+
+TEST(PageFamily, WithoutFactsTheFamilyGameDoesNotStart) {
+    EngineHarness h(1440, 900, true);
+    h.frame();
+    Page page;
+    page.open_with_pin();
+    EXPECT_EQ(page.call({{"op", "start"}}, h.game.get()), "false");
+    h.frame();
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
+}
+
+}  // namespace
+}  // namespace hwirodam::test

@@ -1,0 +1,731 @@
+// The caregiver's area on the page, "보호자 설정": behind a four-digit number
+// (a guard against slips, not a lock), the family's own facts entered from
+// the game's templates or freely, checked with the game's checks and the
+// page's measure, previewed as the player will see them, kept in this
+// browser only, moved to another device by a file the caregiver exports,
+// and played as "우리 가족 이야기로 하기". The store, the number, the
+// templates and the checks are the game's own, reached through its handle.
+import { SCREEN, blockOf } from '../base/payload.js';
+import {
+  $,
+  armDialog,
+  currentScreen,
+  dialogArmed,
+  focusOn,
+  gameFacts,
+  offerDownload,
+  page,
+  plainKey,
+  sessionBridge,
+  settleFocus,
+  touchOnly,
+  updateInert,
+} from '../base/shell.js';
+import {
+  FAMILY_KEY,
+  exportFileName,
+  keepDamagedText,
+  loadFamilyText,
+  saveFamilyText,
+} from '../log/family-store.js';
+import { columnPlan } from './column.js';
+import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
+import { onDraw } from './overlay.js';
+import { touchText } from './wording.js';
+
+const FREE = 'free';
+const CANVAS_W = 1440;
+
+const TEXTS = {
+  free: '직접 적기',
+  saved: '저장했습니다.',
+  removed: '지웠습니다.',
+  erased: '가족 이야기를 모두 지웠습니다.',
+  exported: '파일을 내보냈습니다. 다른 기기의 보호자 설정에서 ‘파일에서 가져오기’로 넣으세요.',
+  imported: (n) => `가족 이야기 ${n}개를 가져왔습니다.`,
+  whichFact: (n, message) => `${n}번째 이야기: ${message}`,
+  unreadable: '파일을 읽지 못했습니다. 다시 해 보세요.',
+  storeRefused: '이 브라우저가 저장을 거절했습니다. 저장 공간을 확인해 주세요.',
+  edit: '고치기',
+  remove: '지우기',
+  noGame: '게임이 아직 준비되지 않았습니다. 잠시 뒤에 다시 해 보세요.',
+};
+
+let state = null;
+let templates = [];
+let fit = null;
+let editing = -1;
+let pending = null;
+// The wrong answers last suggested, and the sentence and question the
+// template last wrote, to tell them from the caregiver's own words.
+let suggested = [];
+let written = null;
+
+function storage() {
+  try {
+    return window.localStorage;
+  } catch (e) {
+    return null;
+  }
+}
+
+function call(op, args = {}) {
+  const bridge = sessionBridge();
+  if (!bridge || typeof bridge.family !== 'function') return '';
+  try {
+    return bridge.family({ op, ...args });
+  } catch (e) {
+    return '';
+  }
+}
+
+function callJson(op, args) {
+  const text = call(op, args);
+  if (!text) return null;
+  try {
+    return JSON.parse(text);
+  } catch (e) {
+    return null;
+  }
+}
+
+const messageOf = (key) => callJson('text', { key }) || key;
+
+// The store's file as it is now goes to the page's storage.
+function persist() {
+  const store = storage();
+  if (!store) return false;
+  return saveFamilyText(store, call('file'));
+}
+
+function showMenu() {
+  const facts = state ? state.facts : [];
+  $('family-start').hidden = facts.length === 0;
+}
+
+// The stored text opens as the game's store reads its file; a text it could
+// not read is kept aside, and one from a newer game is left as it is.
+function openStore() {
+  const store = storage();
+  const stored = store ? loadFamilyText(store) : '';
+  const seed = Array.from(crypto.getRandomValues(new Uint32Array(8)));
+  const opened = callJson('open', { stored, seed });
+  if (!opened) return false;
+  state = opened;
+  // The page's copy changes at opening only when the store set it aside.
+  if (state.damaged && store && keepDamagedText(store, state.damaged)) persist();
+  if (!templates.length) templates = callJson('templates') || [];
+  showMenu();
+  // The family game draws its texts in the page's fonts: a syllable the
+  // shipped subset lacks needs the fuller font before it is shown.
+  const all = state.facts.map((f) => [f.fact, f.question, f.answer, ...f.wrong].join(' ')).join(' ');
+  const missing = all ? callJson('missing', { text: all }) || [] : [];
+  if (missing.length) undrawable(missing);
+  return true;
+}
+
+function setState(result) {
+  if (!result) return '';
+  state = result.state;
+  showMenu();
+  return result.message;
+}
+
+function say(message) {
+  const line = $('caregiver-status');
+  line.textContent = message || '';
+  // On a small screen the dialog may be scrolled away from its top.
+  if (message && page.caregiverOpen) line.scrollIntoView({ block: 'nearest' });
+}
+
+// ---------------------------------------------------------------- panes
+
+function showPane(name) {
+  for (const pane of $('caregiver').querySelectorAll('.family-pane')) pane.hidden = pane.dataset.pane !== name;
+  $('caregiver').dataset.pane = name;
+  armDialog($('caregiver'));
+}
+
+function gatePane() {
+  const step = state ? state.step : 'choose';
+  if (step === 'open') {
+    listPane();
+    return;
+  }
+  if (step === 'forgot') {
+    $('family-forgot-text').textContent = state.prompt;
+    showPane('forgot');
+    focusOn($('family-forgot-back'));
+    return;
+  }
+  $('family-pin-prompt').textContent = state.prompt;
+  $('family-pin').value = '';
+  $('family-forgot').hidden = step !== 'ask';
+  showPane('gate');
+  focusOn($('family-pin'));
+}
+
+function listPane() {
+  const list = $('family-facts');
+  list.replaceChildren(
+    ...state.facts.map((fact, i) => {
+      const item = document.createElement('li');
+      const text = document.createElement('p');
+      text.className = 'family-fact-text';
+      text.textContent = fact.fact;
+      const edit = document.createElement('button');
+      edit.type = 'button';
+      edit.textContent = TEXTS.edit;
+      edit.setAttribute('aria-label', `${TEXTS.edit}: ${fact.fact}`);
+      edit.addEventListener('click', () => {
+        if (dialogArmed($('caregiver'))) entryPane(i);
+      });
+      const remove = document.createElement('button');
+      remove.type = 'button';
+      remove.textContent = TEXTS.remove;
+      remove.setAttribute('aria-label', `${TEXTS.remove}: ${fact.fact}`);
+      remove.addEventListener('click', () => {
+        if (!dialogArmed($('caregiver'))) return;
+        const message = setState(callJson('remove', { index: i }));
+        persist();
+        listPane();
+        say(message || TEXTS.removed);
+      });
+      const buttons = document.createElement('div');
+      buttons.className = 'family-fact-buttons';
+      buttons.append(edit, remove);
+      item.append(text, buttons);
+      return item;
+    }),
+  );
+  $('family-none').hidden = state.facts.length > 0;
+  // Full: said beside the button that would add one more.
+  const full = state.facts.length >= 8;
+  $('family-full').hidden = !full;
+  $('family-full').textContent = full ? messageOf('family_too_many') : '';
+  $('family-export').disabled = state.facts.length === 0;
+  $('family-erase').disabled = state.facts.length === 0;
+  showPane('list');
+  focusOn($('family-new'));
+}
+
+// ---------------------------------------------------------------- entry
+
+const field = (id) => $(id);
+const wrongInputs = () => [0, 1, 2].map((i) => $(`family-wrong-${i}`));
+
+function chosenKind() {
+  const checked = $('family-kinds').querySelector('input:checked');
+  return checked ? checked.value : FREE;
+}
+
+function readForm() {
+  return {
+    kind: chosenKind(),
+    fact: field('family-fact').value,
+    question: field('family-question').value,
+    answer: field('family-answer').value,
+    wrong: wrongInputs().map((input) => input.value),
+  };
+}
+
+function writeForm(fact) {
+  field('family-fact').value = fact.fact;
+  field('family-question').value = fact.question;
+  field('family-answer').value = fact.answer;
+  wrongInputs().forEach((input, i) => {
+    input.value = fact.wrong[i] || '';
+  });
+}
+
+function clearMessages() {
+  for (const node of $('family-entry').querySelectorAll('.family-message')) node.textContent = '';
+  for (const input of $('family-entry').querySelectorAll('input[type="text"]')) input.removeAttribute('aria-invalid');
+}
+
+function buildKinds() {
+  const holder = $('family-kinds');
+  const kinds = [...templates.map((t) => ({ kind: t.kind, name: t.name })), { kind: FREE, name: TEXTS.free }];
+  holder.replaceChildren(
+    ...kinds.map((k) => {
+      const label = document.createElement('label');
+      const input = document.createElement('input');
+      input.type = 'radio';
+      input.name = 'family-kind';
+      input.value = k.kind;
+      input.addEventListener('change', () => kindChosen(true));
+      label.append(input, ` ${k.name}`);
+      return label;
+    }),
+  );
+}
+
+// The template's sentence and question around what the caregiver typed, and
+// its suggestions while the wrong answers are still the suggested ones.
+function refill(freshSuggestions) {
+  const kind = chosenKind();
+  if (kind === FREE) return;
+  const filled = callJson('fill', { kind, subject: field('family-subject').value, answer: field('family-answer').value });
+  if (!filled) return;
+  // What the caregiver wrote over the template's words stays.
+  for (const name of ['fact', 'question']) {
+    const input = field(`family-${name}`);
+    if (!written || input.value === written[name] || input.value === '') input.value = filled[name];
+  }
+  written = { fact: filled.fact, question: filled.question };
+  const now = wrongInputs().map((i) => i.value);
+  const untouched = now.every((v, i) => v === (suggested[i] || ''));
+  const answer = filled.answer;
+  if (freshSuggestions || (untouched && suggested.includes(answer))) {
+    suggested = filled.wrong.slice();
+    wrongInputs().forEach((input, i) => {
+      input.value = suggested[i] || '';
+    });
+  }
+}
+
+function kindChosen(fresh) {
+  const kind = chosenKind();
+  const template = templates.find((t) => t.kind === kind);
+  $('family-entry').toggleAttribute('data-free', !template);
+  $('family-template-fields').hidden = !template;
+  if (template && fresh) {
+    field('family-subject').value = template.subject;
+    written = null;
+    refill(true);
+  } else if (!template && fresh) {
+    suggested = [];
+  }
+  clearMessages();
+}
+
+function entryPane(index) {
+  editing = index;
+  say('');
+  if (!templates.length) templates = callJson('templates') || [];
+  buildKinds();
+  clearMessages();
+  const fact = index >= 0 ? state.facts[index] : null;
+  const kind = fact ? fact.kind : templates.length ? templates[0].kind : FREE;
+  const radio = $('family-kinds').querySelector(`input[value="${kind}"]`);
+  if (radio) radio.checked = true;
+  if (fact) {
+    const template = templates.find((t) => t.kind === kind);
+    field('family-subject').value = template ? template.subject : '';
+    writeForm(fact);
+    suggested = [];
+    // The template's words follow the answer only where they are still its own.
+    const again = template ? callJson('fill', { kind, subject: template.subject, answer: fact.answer }) : null;
+    written = again && again.fact === fact.fact ? { fact: again.fact, question: again.question } : { fact: null, question: null };
+    if (again && again.question === fact.question) written.question = again.question;
+    kindChosen(false);
+  } else {
+    writeForm({ fact: '', question: '', answer: '', wrong: [] });
+    suggested = [];
+    kindChosen(true);
+  }
+  showPane('entry');
+  focusOn($('family-kinds').querySelector('input:checked') || field('family-fact'));
+}
+
+function showProblems(problems) {
+  clearMessages();
+  let first = null;
+  for (const p of problems) {
+    const node = $('family-entry').querySelector(`.family-message[data-field="${p.field}"][data-index="${p.index}"]`);
+    if (!node || node.textContent) continue;
+    node.textContent = p.message;
+    const input = p.field === 'wrong' ? $(`family-wrong-${p.index}`) : p.field === 'list' ? null : $(`family-${p.field}`);
+    if (input) {
+      input.setAttribute('aria-invalid', 'true');
+      first = first || input;
+    }
+  }
+  if (first) {
+    focusOn(first);
+    first.scrollIntoView({ block: 'center' });
+  } else if (problems.length) {
+    $('family-list-message').scrollIntoView({ block: 'nearest' });
+  }
+}
+
+// Every check the fact must pass, with the game's words: the game's own
+// checks first, then what only the page can tell (glyphs and lengths).
+// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too).
+async function problemsOf(fact, replacing = editing) {
+  const own = callJson('check', { fact, index: replacing });
+  if (own === null) return [{ field: 'list', index: 0, message: TEXTS.noGame }];
+  if (own.length) return own;
+  const fields = [
+    ['fact', 0, fact.fact],
+    ['question', 0, fact.question],
+    ['answer', 0, fact.answer],
+    ...fact.wrong.map((t, i) => ['wrong', i, t]),
+  ];
+  const problems = [];
+  for (const [name, index, text] of fields) {
+    const missing = callJson('missing', { text }) || [];
+    if (missing.length && (await undrawable(missing)).length) {
+      problems.push({ field: name, index, message: messageOf('family_missing_glyph') });
+    }
+  }
+  if (problems.length) return problems;
+  fit = fit || callJson('fit');
+  if (!fit) return [{ field: 'list', index: 0, message: TEXTS.noGame }];
+  if (document.fonts && document.fonts.ready) await document.fonts.ready;
+  return fitProblems(fact, fit, pageMeasure()).map((p) => ({ ...p, message: messageOf(p.key) }));
+}
+
+async function preview() {
+  const fact = readForm();
+  const problems = await problemsOf(fact);
+  if (problems.length) {
+    showProblems(problems);
+    return;
+  }
+  const screens = callJson('screens', { fact });
+  if (!screens) {
+    say(TEXTS.noGame);
+    return;
+  }
+  pending = fact;
+  showPane('preview');
+  drawPreview(screens);
+  focusOn($('family-save'));
+}
+
+// ---------------------------------------------------------------- preview
+
+// The texts as the page lays the play screen out on this device: its own
+// column on a phone held upright, else over the game's board.
+function drawPreview(shown) {
+  // In the words this device shows them (no keys named on a touch screen).
+  const words = (blocks) => blocks.map((b) => ({ ...b, text: touchOnly() ? touchText(b.text) : b.text }));
+  const screens = { ...shown, study: words(shown.study), trial: words(shown.trial) };
+  const study = $('family-preview-study');
+  const trial = $('family-preview-trial');
+  if (page.column) {
+    study.replaceChildren(columnPreview(screens.study));
+    trial.replaceChildren(columnPreview(screens.trial));
+  } else {
+    study.replaceChildren(boardPreview(screens.study, [screens.studyBoard], screens.screen));
+    trial.replaceChildren(boardPreview(screens.trial, [screens.board, ...screens.options], screens.screen));
+  }
+  study.dataset.layout = trial.dataset.layout = page.column ? 'column' : 'canvas';
+  fitBoards();
+}
+
+function columnPreview(blocks) {
+  const plan = columnPlan(blocks.map((b) => blockOf(b, gameFacts()?.optionBlock)));
+  const holder = document.createElement('div');
+  holder.className = 'preview-column';
+  const texts = document.createElement('div');
+  texts.className = 'preview-texts';
+  for (const b of plan.texts) {
+    const p = document.createElement('p');
+    p.className = 'col-text';
+    p.textContent = b.text;
+    p.style.setProperty('--fs', String(b.fontSize));
+    texts.append(p);
+  }
+  holder.append(texts);
+  if (plan.options.length) {
+    const options = document.createElement('div');
+    options.className = 'preview-options';
+    plan.options.forEach((b, i) => {
+      const option = document.createElement('div');
+      option.className = 'col-option';
+      const number = document.createElement('span');
+      number.className = 'col-number';
+      number.setAttribute('aria-hidden', 'true');
+      number.textContent = String(i + 1);
+      const label = document.createElement('span');
+      label.className = 'col-label';
+      label.textContent = b.text;
+      option.append(number, label);
+      options.append(option);
+    });
+    holder.append(options);
+  }
+  if (plan.proceed) {
+    const proceed = document.createElement('div');
+    proceed.className = 'preview-proceed';
+    proceed.textContent = plan.proceed.text;
+    proceed.style.setProperty('--fs', String(plan.proceed.fontSize));
+    holder.append(proceed);
+  }
+  return holder;
+}
+
+function boardPreview(blocks, panels, screen) {
+  const frame = document.createElement('div');
+  frame.className = 'preview-frame';
+  const board = document.createElement('div');
+  board.className = 'preview-board';
+  board.style.width = `${screen.w}px`;
+  board.style.height = `${screen.h}px`;
+  for (const r of panels) {
+    const panel = document.createElement('div');
+    panel.className = 'preview-panel';
+    Object.assign(panel.style, { left: `${r.x}px`, top: `${r.y}px`, width: `${r.w}px`, height: `${r.h}px` });
+    board.append(panel);
+  }
+  for (const b of blocks) {
+    const node = document.createElement('div');
+    node.className = 'block';
+    node.textContent = b.text;
+    Object.assign(node.style, {
+      left: `${b.x}px`,
+      top: `${b.y}px`,
+      width: `${b.w}px`,
+      height: `${b.h}px`,
+      padding: `${b.paddingY}px ${b.paddingX}px`,
+      fontSize: `${b.fontSize}px`,
+      fontWeight: String(b.fontWeight),
+      color: b.color,
+      lineHeight: String(b.lineHeight),
+    });
+    board.append(node);
+  }
+  frame.append(board);
+  return frame;
+}
+
+// The game's screen scaled to the dialog's width, as the canvas is to the window.
+function fitBoards() {
+  for (const frame of $('caregiver').querySelectorAll('.preview-frame')) {
+    const board = frame.firstElementChild;
+    const k = frame.clientWidth / CANVAS_W;
+    board.style.transform = `scale(${k})`;
+    frame.style.height = `${parseFloat(board.style.height) * k}px`;
+  }
+}
+
+async function save() {
+  if (!pending) return;
+  const result = editing >= 0 ? callJson('replace', { index: editing, fact: pending }) : callJson('add', { fact: pending });
+  const message = setState(result);
+  if (message || !result) {
+    entryPane(editing);
+    writeForm(pending);
+    say(message || TEXTS.noGame);
+    return;
+  }
+  pending = null;
+  const kept = persist();
+  listPane();
+  say(kept ? TEXTS.saved : TEXTS.storeRefused);
+}
+
+// -------------------------------------------------------- moving and erasing
+
+function exportFacts() {
+  const text = call('export');
+  if (!text) return;
+  offerDownload(new Blob([text], { type: 'application/json' }), exportFileName(new Date()));
+  say(TEXTS.exported);
+}
+
+async function importFile(file) {
+  let text;
+  try {
+    text = await file.text();
+  } catch (e) {
+    say(TEXTS.unreadable);
+    return;
+  }
+  const read = callJson('read', { text });
+  if (!read) {
+    say(TEXTS.noGame);
+    return;
+  }
+  if (read.status !== 'ok') {
+    const detail = read.status === 'invalid' && read.problems.length ? TEXTS.whichFact(read.factIndex + 1, read.problems[0].message) : '';
+    say(detail ? `${read.message} ${detail}` : read.message);
+    return;
+  }
+  // Checked as entry checks, what the page draws included; the facts
+  // replace these, so there is room for each.
+  for (let i = 0; i < read.facts.length; i++) {
+    const problems = await problemsOf({ ...read.facts[i] }, i);
+    if (problems.length) {
+      say(`${messageOf('family_import_invalid')} ${TEXTS.whichFact(i + 1, problems[0].message)}`);
+      return;
+    }
+  }
+  const message = setState(callJson('import', { text }));
+  if (message) {
+    say(message);
+    return;
+  }
+  const kept = persist();
+  listPane();
+  say(kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused);
+}
+
+// ---------------------------------------------------------------- the dialog
+
+function openCaregiver() {
+  if (page.caregiverOpen) return;
+  if (!state && !openStore()) {
+    $('menu-status').textContent = TEXTS.noGame;
+    return;
+  }
+  page.caregiverOpen = true;
+  $('caregiver-veil').hidden = false;
+  updateInert();
+  say(state.notice);
+  gatePane();
+}
+
+function closeCaregiver(returnFocus) {
+  if (!page.caregiverOpen) return;
+  page.caregiverOpen = false;
+  setState(callJson('close'));
+  pending = null;
+  $('caregiver-veil').hidden = true;
+  updateInert();
+  if (returnFocus && currentScreen() === SCREEN.MENU) focusOn($('caregiver-open'));
+  settleFocus();
+}
+
+// Tab stays in the dialog, through its fields as well as its buttons.
+function keepTab(event) {
+  const dialog = $('caregiver');
+  const stops = Array.from(dialog.querySelectorAll('button, input:not([type="file"]), [tabindex="0"]')).filter(
+    (n) => !n.disabled && n.getClientRects().length > 0 && !(n.type === 'radio' && !n.checked),
+  );
+  if (!stops.length) return;
+  const first = stops[0];
+  const last = stops[stops.length - 1];
+  if (event.shiftKey && document.activeElement === first) {
+    event.preventDefault();
+    focusOn(last);
+  } else if (!event.shiftKey && document.activeElement === last) {
+    event.preventDefault();
+    focusOn(first);
+  }
+}
+
+function armed() {
+  return dialogArmed($('caregiver'));
+}
+
+export function installCaregiver() {
+  $('caregiver-open').addEventListener('click', () => {
+    if (dialogArmed($('menu'))) openCaregiver();
+  });
+  $('family-start').addEventListener('click', () => {
+    if (!dialogArmed($('menu')) || !state || !state.facts.length) return;
+    call('start');
+  });
+  for (const button of $('caregiver').querySelectorAll('.family-close')) {
+    button.addEventListener('click', () => {
+      if (armed()) closeCaregiver(true);
+    });
+  }
+  $('family-gate').addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!armed()) return;
+    const digits = $('family-pin').value.trim();
+    const message = setState(callJson('enter', { digits }));
+    persist();
+    say(message);
+    gatePane();
+  });
+  $('family-forgot').addEventListener('click', () => {
+    if (!armed()) return;
+    say(setState(callJson('forgot')));
+    gatePane();
+  });
+  $('family-forgot-back').addEventListener('click', () => {
+    if (!armed()) return;
+    say(setState(callJson('close')));
+    gatePane();
+  });
+  $('family-erase-pin').addEventListener('click', () => {
+    if (!armed()) return;
+    const message = setState(callJson('eraseAndChooseAgain'));
+    persist();
+    say(message || TEXTS.erased);
+    gatePane();
+  });
+  $('family-new').addEventListener('click', () => {
+    if (!armed()) return;
+    if (state.facts.length >= 8) {
+      say(messageOf('family_too_many'));
+      return;
+    }
+    entryPane(-1);
+  });
+  $('family-entry').addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (armed()) preview();
+  });
+  $('family-entry-cancel').addEventListener('click', () => {
+    if (armed()) listPane();
+  });
+  field('family-subject').addEventListener('input', () => refill(false));
+  field('family-answer').addEventListener('input', () => refill(false));
+  $('family-preview-back').addEventListener('click', () => {
+    if (!armed()) return;
+    const fact = pending;
+    showPane('entry');
+    if (fact) writeForm(fact);
+    focusOn(field('family-fact'));
+  });
+  $('family-save').addEventListener('click', () => {
+    if (armed()) save();
+  });
+  $('family-export').addEventListener('click', () => {
+    if (armed()) exportFacts();
+  });
+  $('family-import').addEventListener('click', () => {
+    if (armed()) $('family-import-file').click();
+  });
+  $('family-import-file').addEventListener('change', (event) => {
+    const file = event.target.files && event.target.files[0];
+    event.target.value = '';
+    if (file) importFile(file);
+  });
+  $('family-erase').addEventListener('click', () => {
+    if (!armed()) return;
+    showPane('erase');
+    focusOn($('family-erase-no'));
+  });
+  $('family-erase-no').addEventListener('click', () => {
+    if (armed()) listPane();
+  });
+  $('family-erase-yes').addEventListener('click', () => {
+    if (!armed()) return;
+    const message = setState(callJson('erase'));
+    persist();
+    listPane();
+    say(message || TEXTS.erased);
+  });
+  $('caregiver-veil').addEventListener('keydown', (event) => {
+    if (event.key === 'Tab') {
+      keepTab(event);
+    } else if (event.key === 'Escape' && plainKey(event)) {
+      event.preventDefault();
+      closeCaregiver(true);
+    }
+  });
+  window.addEventListener('resize', () => {
+    if (page.caregiverOpen) fitBoards();
+  });
+
+  // Another tab changed the facts: the same here, unless this tab's area is open.
+  window.addEventListener('storage', (event) => {
+    if (event.key === FAMILY_KEY && !page.caregiverOpen && state) openStore();
+  });
+
+  onDraw({
+    before: (previous, next) => {
+      if (!next.menuVisible && page.caregiverOpen) closeCaregiver(false);
+    },
+    after: () => {
+      if (!state) openStore();
+    },
+  });
+}
