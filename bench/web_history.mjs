@@ -1,8 +1,12 @@
 // What a long history costs the page: with many sessions (and ten answers
 // each) stored against a few, the start-up to the armed start screen, opening
 // "지난 기록" and its caregiver's summary (and the longest the page is blocked
-// meanwhile), storing a session's row and an answer's, and the downloads. Each figure is the long history's time over the short one's,
-// both measured in the same run, medians of a few tries.
+// meanwhile), storing a session's row and an answer's, and the downloads.
+// Each figure is the long history's time over the short one's, both measured
+// in the same run, medians of a few tries. Each history is stored as the page
+// keeps it: the rows, the log file's pieces beside them, the answers and
+// their summaries. The downloads read every row and have no target: their
+// figures are for reading.
 //
 //   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
 import { DESKTOP } from '../web/tests/game.mjs';
@@ -15,6 +19,8 @@ function option(name, fallback) {
 const MANY = Number(option('--sessions', '10000'));
 const FEW = Number(option('--few', '100'));
 const TRIES = Number(option('--tries', '5'));
+// A start-up varies with the machine more than the other figures: twice the tries.
+const STARTUPS = TRIES * 2;
 
 const TARGETS = { startup: 1.2, view: 1.5, store: 1.2 };
 const BLOCK_LIMIT_MS = 100;
@@ -42,38 +48,52 @@ function watch() {
   new MutationObserver(armed).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-armed'] });
 }
 
-// A year and more of daily sessions, most left part way, as the game writes them.
+// A year and more of daily sessions, most left part way, as the game writes
+// them, and the file's pieces the log store keeps beside them.
 function seed(count) {
-  return (n) =>
-    new Promise((resolve, reject) => {
-      const pad = (v) => String(v).padStart(2, '0');
-      const open = indexedDB.open('hwirodam-log', 1);
-      open.onupgradeneeded = () => {
-        const rows = open.result.createObjectStore('rows', { keyPath: 'seq', autoIncrement: true });
-        rows.createIndex('session', 'session', { unique: true });
-      };
+  return async (n) => {
+    const { piecesWith } = await import('./js/log/log-pieces.js');
+    const pad = (v) => String(v).padStart(2, '0');
+    const encoder = new TextEncoder();
+    const records = [];
+    for (let i = 0; i < n; i++) {
+      const day = new Date(Date.UTC(2000, 0, 1) + i * 86400000);
+      const date = `${day.getUTCFullYear()}-${pad(day.getUTCMonth() + 1)}-${pad(day.getUTCDate())}`;
+      const done = i % 7 === 6;
+      const right = done ? 228 : 3 + (i % 50);
+      const wrong = done ? 12 : i % 3;
+      const row = `velnor_33_spaced_retrieval,${done ? 'completed' : 'stopped'},${date}T15:05:00,${date}T15:20:00,900,ko,0,${right},${wrong},0,0,${right}\r\n`;
+      records.push({ session: `bench-${i}`, row: encoder.encode(row), seq: null });
+    }
+    const open = indexedDB.open('hwirodam-log', 1);
+    open.onupgradeneeded = () => {
+      const rows = open.result.createObjectStore('rows', { keyPath: 'seq', autoIncrement: true });
+      rows.createIndex('session', 'session', { unique: true });
+    };
+    const db = await new Promise((resolve, reject) => {
       open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const db = open.result;
-        const tx = db.transaction('rows', 'readwrite');
-        const store = tx.objectStore('rows');
-        const encoder = new TextEncoder();
-        for (let i = 0; i < n; i++) {
-          const day = new Date(Date.UTC(2000, 0, 1) + i * 86400000);
-          const date = `${day.getUTCFullYear()}-${pad(day.getUTCMonth() + 1)}-${pad(day.getUTCDate())}`;
-          const done = i % 7 === 6;
-          const right = done ? 228 : 3 + (i % 50);
-          const wrong = done ? 12 : i % 3;
-          const row = `velnor_33_spaced_retrieval,${done ? 'completed' : 'stopped'},${date}T15:05:00,${date}T15:20:00,900,ko,0,${right},${wrong},0,0,${right}\r\n`;
-          store.add({ session: `bench-${i}`, row: encoder.encode(row) });
-        }
-        tx.oncomplete = () => {
-          db.close();
-          resolve();
-        };
-        tx.onerror = () => reject(tx.error);
-      };
+      open.onsuccess = () => resolve(open.result);
     });
+    const write = (fill) =>
+      new Promise((resolve, reject) => {
+        const tx = db.transaction('rows', 'readwrite');
+        fill(tx.objectStore('rows'));
+        tx.oncomplete = resolve;
+        tx.onerror = () => reject(tx.error);
+      });
+    await write((store) => {
+      for (const r of records) {
+        const request = store.add({ session: r.session, row: r.row });
+        request.onsuccess = () => {
+          r.seq = request.result;
+        };
+      }
+    });
+    await write((store) => {
+      for (const piece of piecesWith([], records).pieces) store.put(piece);
+    });
+    db.close();
+  };
 }
 
 // As many answers, ten a session, with the summaries the store keeps beside them.
@@ -134,7 +154,7 @@ async function prepare(rig, count) {
   await first.evaluate(seed(count), count);
   await first.evaluate(seedAnswers(), count * ANSWERS_PER_SESSION);
   await first.close();
-  return { context, count, url: `${rig.server.url}index.html`, page: null, startups: [] };
+  return { context, count, url: `${rig.server.url}index.html`, page: null, startups: [], stores: [], answerStores: [] };
 }
 
 // One start-up: from the page's first line to the armed start screen.
@@ -224,48 +244,45 @@ async function measure(side) {
     );
   }
 
-  // A row as the game hands it over after appending it to its own file:
-  // the log's own path for it, from the call to the store having it.
-  const stores = [];
-  for (let i = 0; i < TRIES * 2; i++) {
-    stores.push(
-      await page.evaluate(async (n) => {
-        const { keepRow } = await import('./js/log/log-store.js');
-        const row = new TextEncoder().encode(
-          `velnor_33_spaced_retrieval,stopped,2030-01-01T10:00:00,2030-01-01T10:01:00,60,ko,0,1,0,0,0,1\r\n`,
-        );
-        const t0 = performance.now();
-        const stored = await keepRow(`bench-new-${n}`, row, { inFile: true });
-        // The store's own refresh after the row: until it has run too.
-        await new Promise((r) => setTimeout(r, 0));
-        if (!stored) throw new Error('the row was not stored');
-        return performance.now() - t0;
-      }, i),
-    );
-  }
-  const answerStores = [];
-  for (let i = 0; i < TRIES * 2; i++) {
-    answerStores.push(
-      await page.evaluate(async (n) => {
-        const { answerWritten } = await import('./js/log/answer-store.js');
-        const row = `2030-01-01T10:00:00,2030-01-01T10:00:05,1,1,target,built_in,약은 몇 시에 드시기로 했나요?,답,1,0,900\r\n`;
-        const t0 = performance.now();
-        if (!(await answerWritten('bench-new', n + 1, row))) throw new Error('the answer was not stored');
-        return performance.now() - t0;
-      }, i),
-    );
-  }
   return {
     startup: median(side.startups),
     summary: median(summaries),
     answers: median(answerFiles),
-    answerStore: median(answerStores),
     view: median(views),
     block: Math.max(...blocks),
     excel: median(excels),
     download: median(downloads),
-    store: median(stores),
+    store: median(side.stores),
+    answerStore: median(side.answerStores),
   };
+}
+
+// A row as the game hands it over after appending it to its own file: the
+// log's own path for it, from the call to the store having it; then an answer's.
+async function storeRows(side, n) {
+  side.stores.push(
+    await side.page.evaluate(async (n) => {
+      const { keepRow } = await import('./js/log/log-store.js');
+      const row = new TextEncoder().encode(
+        `velnor_33_spaced_retrieval,stopped,2030-01-01T10:00:00,2030-01-01T10:01:00,60,ko,0,1,0,0,0,1\r\n`,
+      );
+      const t0 = performance.now();
+      const stored = await keepRow(`bench-new-${n}`, row, { inFile: true });
+      // The store's own refresh after the row: until it has run too.
+      await new Promise((r) => setTimeout(r, 0));
+      if (!stored) throw new Error('the row was not stored');
+      return performance.now() - t0;
+    }, n),
+  );
+  side.answerStores.push(
+    await side.page.evaluate(async (n) => {
+      const { answerWritten } = await import('./js/log/answer-store.js');
+      const row = `2030-01-01T10:00:00,2030-01-01T10:00:05,1,1,target,built_in,약은 몇 시에 드시기로 했나요?,답,1,0,900\r\n`;
+      const t0 = performance.now();
+      if (!(await answerWritten('bench-new', n + 1, row))) throw new Error('the answer was not stored');
+      return performance.now() - t0;
+    }, n),
+  );
 }
 
 async function main() {
@@ -274,15 +291,17 @@ async function main() {
     const sides = [await prepare(rig, FEW), await prepare(rig, MANY)];
     // A history at rest: the browser's store settles after the bulk writes.
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
-    // Start-ups take turns, so that the machine's other work falls on both alike.
-    for (let i = 0; i < TRIES; i++) for (const side of sides) await startUp(side);
+    // Start-ups take turns, so that the machine's other work falls on both
+    // alike; so do the rows stored.
+    for (let i = 0; i < STARTUPS; i++) for (const side of sides) await startUp(side);
+    for (let i = 0; i < TRIES * 2; i++) for (const side of sides) await storeRows(side, i);
     const few = await measure(sides[0]);
     const many = await measure(sides[1]);
     for (const side of sides) await side.context.close();
     const line = (name, a, b) =>
       console.log(`  ${name.padEnd(34)} ${a.toFixed(1).padStart(9)} ms at ${FEW}   ${b.toFixed(1).padStart(9)} ms at ${MANY}   ${(b / a).toFixed(2)}x`);
     console.log(
-      `History of ${MANY} sessions and ${MANY * ANSWERS_PER_SESSION} answers against ${FEW} and ${FEW * ANSWERS_PER_SESSION} (medians of ${TRIES}):`,
+      `History of ${MANY} sessions and ${MANY * ANSWERS_PER_SESSION} answers against ${FEW} and ${FEW * ANSWERS_PER_SESSION} (medians of ${TRIES}, of ${STARTUPS} for the start-up):`,
     );
     line('start-up to the armed start screen', few.startup, many.startup);
     line('opening 지난 기록', few.view, many.view);

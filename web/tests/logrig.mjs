@@ -82,8 +82,9 @@ export function checkpoints(page) {
   );
 }
 
-// Every row record of the store: {seq, session, text}. Runs in the page, so
-// any driver can hand it over as it is.
+// Every row record of the store: {seq, session, text}; the file's pieces
+// beside them, under text keys, are not rows. Runs in the page, so any
+// driver can hand it over as it is.
 export function readStoredRows() {
   return new Promise((resolve, reject) => {
     const open = indexedDB.open('hwirodam-log');
@@ -95,7 +96,7 @@ export function readStoredRows() {
         resolve([]);
         return;
       }
-      const get = db.transaction('rows').objectStore('rows').getAll();
+      const get = db.transaction('rows').objectStore('rows').getAll(IDBKeyRange.upperBound(Infinity));
       get.onsuccess = () => {
         db.close();
         resolve(get.result.map((r) => ({ seq: r.seq, session: r.session, text: new TextDecoder().decode(r.row) })));
@@ -107,6 +108,61 @@ export function readStoredRows() {
 
 export function storedRows(page) {
   return page.evaluate(readStoredRows);
+}
+
+// The file's pieces the store keeps beside its rows, as stored, with their
+// bytes as plain numbers. Runs in the page.
+export function readStoredPieces() {
+  return new Promise((resolve, reject) => {
+    const open = indexedDB.open('hwirodam-log');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('rows')) {
+        db.close();
+        resolve([]);
+        return;
+      }
+      const get = db.transaction('rows').objectStore('rows').getAll(IDBKeyRange.lowerBound(''));
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result.map((p) => ({ ...p, bytes: p.bytes instanceof Uint8Array ? Array.from(p.bytes) : null })));
+      };
+      get.onerror = () => reject(get.error);
+    };
+  });
+}
+
+// The rows the pieces hold, read here apart from the page's own reading:
+// [{seq, session, text}], or the reason they do not make one file.
+export function piecesRows(pieces) {
+  const rows = [];
+  for (const [i, p] of pieces.entries()) {
+    if (p.number !== i || !p.bytes || !p.sessions?.length) return `piece ${i}: ${JSON.stringify(p).slice(0, 200)}`;
+    if (p.seqs.length !== p.sessions.length || p.ends.length !== p.sessions.length || p.ends.at(-1) !== p.bytes.length) {
+      return `piece ${i} does not add up`;
+    }
+    let start = 0;
+    for (let j = 0; j < p.sessions.length; j++) {
+      rows.push({ seq: p.seqs[j], session: p.sessions[j], text: Buffer.from(p.bytes.slice(start, p.ends[j])).toString('utf8') });
+      start = p.ends[j];
+    }
+  }
+  return rows;
+}
+
+// The pieces hold exactly the stored rows, in the store's order. Pieces made
+// anew at a start-up are written a moment after it: asked again meanwhile.
+export async function assertPiecesAgree(page, message = 'the pieces hold every stored row') {
+  let pieces;
+  let rows;
+  for (let tries = 0; tries < 50; tries++) {
+    pieces = piecesRows(await page.evaluate(readStoredPieces));
+    rows = await storedRows(page);
+    if (JSON.stringify(pieces) === JSON.stringify(rows)) break;
+    await page.waitForTimeout(200);
+  }
+  assert.deepEqual(pieces, rows, message);
 }
 
 // A new page in the same browser profile (same storage), on the game.

@@ -8,7 +8,18 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
-import { answerAll, counts, csvRows, dataRows, downloadBytes, openTab, settled, startSession, storedRows } from './logrig.mjs';
+import {
+  answerAll,
+  assertPiecesAgree,
+  counts,
+  csvRows,
+  dataRows,
+  downloadBytes,
+  openTab,
+  settled,
+  startSession,
+  storedRows,
+} from './logrig.mjs';
 
 const rig = sharedRig();
 const gameUrl = () => `${rig.server.url}index.html`;
@@ -102,6 +113,7 @@ test("a store that opens after the page's wait: the file, the download and the p
     const file = Buffer.from(await gameLogBytes(page));
     assert.deepEqual(file.subarray(0, PAST.length), PAST);
     assert.deepEqual(counts(dataRows(file)).slice(2), [['stopped', 1, 0, 1]]);
+    await assertPiecesAgree(page, 'the late store: its rows, then the new one');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
@@ -145,6 +157,7 @@ test('a hung tab taken over by force: one version of its row, the stored one, in
     assert.deepEqual(Buffer.from(await gameLogBytes(one.page)), expected, "the hung tab's file");
     assert.deepEqual(Buffer.from(await gameLogBytes(two.page)), expected, "the taking tab's file");
     assert.deepEqual(counts(dataRows(expected)), [['stopped', 2, 0, 2]]);
+    await assertPiecesAgree(two.page, 'the stored version alone');
     assert.deepEqual(one.problems, []);
     assert.deepEqual(two.problems, []);
   } finally {
@@ -174,6 +187,7 @@ test('the site data cleared mid-trial, then a crash before the next screen: the 
     const rows = dataRows(await gameLogBytes(next.page));
     assert.deepEqual(counts(rows), [['stopped', 1, 1, 1]], 'the session of the two answers');
     assert.equal((await storedRows(next.page)).length, 1);
+    await assertPiecesAgree(next.page);
     assert.deepEqual(next.problems, []);
   } finally {
     await context.close();

@@ -9,6 +9,7 @@ import { TEXTS } from '../js/log/log-store.js';
 import { LOG_PATH, gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
 import {
   answerAll,
+  assertPiecesAgree,
   counts,
   dataRows,
   downloadBytes,
@@ -112,6 +113,7 @@ test("storage cleared with the tab open: the page says so, and this visit's rows
       ['stopped', 1, 1, 1],
       ['stopped', 0, 0, 0],
     ]);
+    await assertPiecesAgree(page, "the new store's pieces");
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import { gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
 import {
   COL,
+  assertPiecesAgree,
   checkpoints,
   counts,
   dataRows,
@@ -119,6 +120,7 @@ for (const c of CASES) {
       await settled(next);
       assert.deepEqual(dataRows(await gameLogBytes(next)), rows);
       assert.equal((await storedRows(next)).length, 1);
+      await assertPiecesAgree(next);
     } finally {
       await context.close();
     }
@@ -149,6 +151,7 @@ test('a checkpoint left beside a row the log has already adds no second row', as
     assert.deepEqual(counts(await fileRows(next)), [['stopped', 1, 1, 1]]);
     assert.equal((await storedRows(next)).length, 1);
     assert.deepEqual(await checkpoints(next), []);
+    await assertPiecesAgree(next);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
@@ -182,6 +185,7 @@ test('a row the store would not take waits beside its checkpoint and is stored o
     assert.deepEqual(await gameLogBytes(next), written, 'the same bytes the game wrote');
     assert.deepEqual((await storedRows(next)).map((r) => r.session), [waiting[0].key.slice('hwirodam.session.'.length)]);
     assert.deepEqual(await checkpoints(next), []);
+    await assertPiecesAgree(next);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

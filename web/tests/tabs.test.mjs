@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import { gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
 import {
   answerAll,
+  assertPiecesAgree,
   checkpoints,
   counts,
   csvRows,
@@ -151,6 +152,7 @@ test('two tabs play three sessions in turn: every row in both tabs, the take-ove
     assert.deepEqual(await progressTable(two.page), table, "tab 2's progress view");
 
     assert.equal((await storedRows(two.page)).length, 3, 'one record per row');
+    await assertPiecesAgree(two.page);
     assert.deepEqual(await checkpoints(two.page), []);
     assert.deepEqual(one.problems, []);
     assert.deepEqual(two.problems, []);

@@ -122,15 +122,6 @@ function sameBytes(a, b) {
   return true;
 }
 
-// The store opened only after the game had started: what it holds is older
-// than anything of this visit and comes first, in its order, then this
-// visit's rows it does not have yet.
-export function joinLate(mine, stored) {
-  const first = new Map();
-  for (const r of stored) if (!first.has(r.session)) first.set(r.session, { session: r.session, row: r.row, seq: r.seq, unsaved: false });
-  return [...first.values(), ...mine.filter((r) => !first.has(r.session))];
-}
-
 // The rows the store took after the last one a tab has read, joined into what
 // it holds (`bySession`: each of its sessions to its entry). A row of its own
 // the store has gets the store's place; the others are new to the tab, in the

@@ -1,10 +1,13 @@
 // The session log on the page: the rows of every tab, kept one record each in
-// IndexedDB, and the CSV file the game appends to, rebuilt from them before
-// the game starts and grown with the rows other tabs write. Downloads and the
-// progress view read that file. Says so when the stored log goes away.
+// IndexedDB, and the CSV file the game appends to, rebuilt before the game
+// starts from the file's pieces the store keeps beside the rows (a few
+// records, however long the history), and grown with the rows other tabs
+// write. Downloads and the progress view read that file. Says so when the
+// stored log goes away.
 import { openLogDb, readOldLog } from './log-db.js';
 import { readHistoryAhead } from './history.js';
-import { joinLate, logFile, mergeRows, newerRows } from './log-rows.js';
+import { concatBytes, logFile, mergeRows, newerRows } from './log-rows.js';
+import { firstRow, joinLate, lastRow, pieceRows, piecesEnd } from './log-pieces.js';
 import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
@@ -29,11 +32,15 @@ export const TEXTS = Object.freeze({
   downloaded: '기록을 내려받았습니다.',
 });
 
-// rows: this tab's rows in its file's order ({session, row, seq, unsaved}),
-// bySession the same entries by session. readTo: the store's last row this
-// tab has read; the next look reads only the rows after it.
+// base: the rows the store held when this tab read it first, as the file's
+// pieces (log-pieces.js), one block; rows: this tab's rows after them in its
+// file's order ({session, row, seq, unsaved}), bySession the same entries by
+// session. readTo: the store's last row this tab has read; the next look
+// reads only the rows after it.
 // status: 'opening', 'open', or 'none' (no store this visit).
 const log = {
+  base: [],
+  baseSessions: null,
   rows: [],
   bySession: new Map(),
   readTo: 0,
@@ -57,6 +64,39 @@ function lastSeq(stored) {
   return stored.reduce((top, r) => (typeof r.seq === 'number' && r.seq > top ? r.seq : top), 0);
 }
 
+function setBase(pieces) {
+  log.base = pieces;
+  log.baseSessions = null;
+}
+
+// Whether the first read had the session's row. Its sessions are gathered
+// the first time this is asked (a checkpoint to recover, a row to keep),
+// never on the way to the start screen otherwise.
+function baseHolds(session) {
+  if (!log.base.length) return false;
+  if (!log.baseSessions) log.baseSessions = new Set(log.base.flatMap((p) => p.sessions));
+  return log.baseSessions.has(session);
+}
+
+// The rows of the first read become entries of their own: only for a join
+// row by row with a store that lost what this tab read from it.
+function spreadBase() {
+  if (!log.base.length) return;
+  const entries = pieceRows(log.base).map((r) => ({ ...r, unsaved: false }));
+  setBase([]);
+  setRows(entries.concat(log.rows));
+}
+
+function holdsRows() {
+  return log.base.length > 0 || log.rows.length > 0;
+}
+
+// The game's file as this tab holds the log: the header, then every row.
+function fileBytes() {
+  if (!holdsRows()) return new Uint8Array(0);
+  return concatBytes([log.header, ...log.base.map((p) => p.bytes), ...log.rows.map((r) => r.row)]);
+}
+
 // ------------------------------------------------------------------ store
 
 // The browser is still clearing for a moment after it closed the store.
@@ -73,7 +113,7 @@ async function reopenStore() {
     }
   }
   log.status = 'none';
-  if (log.rows.some((r) => r.seq !== null)) recordsGone();
+  if (log.base.length || log.rows.some((r) => r.seq !== null)) recordsGone();
   else notice(TEXTS.cannotStoreNotice);
   return null;
 }
@@ -125,30 +165,35 @@ function openStore() {
   );
 }
 
+function pieces(db) {
+  return db.pieces().catch(() => []);
+}
+
+// The old log is looked for while the store opens and its pieces are read:
+// it is there once at most, on the first visit after the store took over.
 async function loadRows() {
+  const oldLog = readOldLog(LOG_PATH).catch(() => null);
   const db = await storeReady;
   if (!db) return;
+  const [old, first] = await Promise.all([oldLog, pieces(db)]);
+  let read = first;
   try {
-    const old = await readOldLog(LOG_PATH);
-    if (old) await db.migrate(old);
+    if (old && (await db.migrate(old))) read = await pieces(db);
   } catch (e) {
     // the old log stays where it is and is tried again next time
   }
-  let stored = [];
-  try {
-    stored = await db.all();
-  } catch (e) {
-    stored = [];
-  }
-  if (log.header) {
-    // The game started without waiting any longer for the store: its file
-    // is made anew with the stored rows before this visit's.
-    setRows(joinLate(log.rows, stored));
-    if (log.rows.length) writeLogFile(logFile(log.header, log.rows));
-  } else {
-    setRows(stored.map((r) => ({ ...r, unsaved: false })));
-  }
-  log.readTo = lastSeq(stored);
+  setBase(read);
+  // This visit's rows that the store took meanwhile are among the pieces.
+  setRows(joinLate(log.rows, read));
+  log.readTo = piecesEnd(read);
+  // The game started without waiting any longer for the store: its file is
+  // made anew, the stored rows before this visit's.
+  if (log.header && holdsRows()) writeLogFile(fileBytes());
+}
+
+// Whether the browser keeps the log, for the progress view; the start does
+// not wait for the answer.
+async function askPersisted() {
   try {
     log.persisted = Boolean(await navigator.storage?.persisted?.());
   } catch (e) {
@@ -163,6 +208,7 @@ function startLoading() {
   if (!loading) {
     storeReady = openStore();
     loading = loadRows();
+    askPersisted();
   }
   return loading;
 }
@@ -248,9 +294,10 @@ export function buildLogFile() {
   const api = sessionBridge();
   if (!api) return;
   log.header = new TextEncoder().encode(api.header());
-  if (log.rows.length) {
-    writeLogFile(logFile(log.header, log.rows));
-    readHistoryAhead(readLog());
+  if (holdsRows()) {
+    const bytes = fileBytes();
+    writeLogFile(bytes);
+    readHistoryAhead(bytes);
   } else {
     try {
       gameFs()?.mkdir(LOG_DIR);
@@ -352,15 +399,21 @@ function storeRow(session) {
   return job;
 }
 
-// Sessions whose rows the store has.
+// Sessions whose rows the store has, asked one at a time ({has}).
 export function storedSessions() {
-  return new Set(log.rows.filter((r) => r.seq !== null && r.seq !== undefined).map((r) => r.session));
+  return {
+    has(session) {
+      const entry = log.bySession.get(session);
+      return entry ? entry.seq !== null && entry.seq !== undefined : baseHolds(session);
+    },
+  };
 }
 
 // A session's row into the log: `inFile` when the game appended it itself.
 // A session the log has already keeps its first row. Resolves true once the
 // row is stored (so its checkpoint may go), false when it stays only here.
 export function keepRow(session, row, { inFile = false } = {}) {
+  if (baseHolds(session)) return Promise.resolve(true);
   const entry = log.bySession.get(session);
   if (entry) return entry.unsaved ? storeRow(session) : Promise.resolve(entry.seq !== null);
   const fresh = { session, row, seq: null, unsaved: true };
@@ -374,9 +427,10 @@ let refreshing = Promise.resolve({ added: [], lost: [] });
 
 // The first and the last of this tab's rows that the store has had.
 function probes() {
-  const first = log.rows.find((r) => typeof r.seq === 'number');
+  const first = firstRow(log.base) || log.rows.find((r) => typeof r.seq === 'number');
   let last = null;
   for (let i = log.rows.length - 1; i >= 0 && !last; i--) if (typeof log.rows[i].seq === 'number') last = log.rows[i];
+  if (!last) last = lastRow(log.base);
   return first ? [first, last] : [];
 }
 
@@ -411,7 +465,7 @@ async function refreshNow() {
     const newer = await readNewer(db);
     if (newer) {
       // As after a full read: a row stored in another version makes the file anew.
-      if (newer.replaced.length && log.header) writeLogFile(logFile(log.header, log.rows));
+      if (newer.replaced.length && log.header) writeLogFile(fileBytes());
       else appendToLogFile(newer.added);
       return { added: newer.added, lost: [] };
     }
@@ -419,12 +473,13 @@ async function refreshNow() {
   } catch (e) {
     return { added: [], lost: [] };
   }
+  spreadBase();
   const { rows, added, lost, replaced } = mergeRows(log.rows, stored);
   setRows(rows);
   log.readTo = lastSeq(stored);
   // A row of this tab's file that the store holds in another version: the
   // file is made anew, so every place shows the one stored.
-  if (replaced.length && log.header) writeLogFile(logFile(log.header, rows));
+  if (replaced.length && log.header) writeLogFile(fileBytes());
   else appendToLogFile(added);
   if (lost.length) recordsGone();
   return { added, lost };

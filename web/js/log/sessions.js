@@ -8,37 +8,50 @@ export function parseCsv(source) {
   let field = '';
   let quoted = false;
   let i = 0;
-  while (i < source.length) {
-    const c = source[i];
+  const n = source.length;
+  while (i < n) {
     if (quoted) {
-      if (c === '"') {
-        if (source[i + 1] === '"') {
-          field += '"';
-          i += 2;
-          continue;
-        }
-        quoted = false;
-      } else {
-        field += c;
+      // A run of quoted text at once, up to the next quote.
+      const q = source.indexOf('"', i);
+      if (q < 0) {
+        field += source.slice(i);
+        break;
       }
-      i += 1;
+      field += source.slice(i, q);
+      if (source[q + 1] === '"') {
+        field += '"';
+        i = q + 2;
+      } else {
+        quoted = false;
+        i = q + 1;
+      }
       continue;
     }
+    const c = source[i];
     if (c === '"' && field === '') {
       quoted = true;
+      i += 1;
     } else if (c === ',') {
       row.push(field);
       field = '';
+      i += 1;
     } else if (c === '\r' || c === '\n') {
       row.push(field);
       rows.push(row);
       row = [];
       field = '';
-      if (c === '\r' && source[i + 1] === '\n') i += 1;
+      i += c === '\r' && source[i + 1] === '\n' ? 2 : 1;
     } else {
-      field += c;
+      // A run of plain text at once, up to the next comma or line end.
+      let j = i + 1;
+      while (j < n) {
+        const d = source.charCodeAt(j);
+        if (d === 44 || d === 13 || d === 10) break;
+        j += 1;
+      }
+      field += source.slice(i, j);
+      i = j;
     }
-    i += 1;
   }
   if (field !== '' || row.length) {
     row.push(field);

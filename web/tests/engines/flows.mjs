@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { REPO_ROOT, WEB_DIR, startStaticServer } from '../support.mjs';
 import { LOG_PATH, SCREENSHOT_DIR, SETTLE_MS, assertBuilt, isStudy, isTrial, rightIndex, screenState } from '../game.mjs';
 import { VIEWPORT } from './engines.mjs';
-import { counts, dataRows, readStoredRows } from '../logrig.mjs';
+import { counts, dataRows, piecesRows, readStoredPieces, readStoredRows } from '../logrig.mjs';
 import { checkLayout, layoutNow } from '../layout-measure.mjs';
 
 const START_MS = 90_000;
@@ -130,6 +130,11 @@ async function storedRows(tab) {
   return (await tab.run(readStoredRows)).map((r) => r.text);
 }
 
+// The file's pieces beside the rows hold exactly the stored rows, in order.
+async function assertPiecesAgree(tab) {
+  assert.deepEqual(piecesRows(await tab.run(readStoredPieces)), await tab.run(readStoredRows), 'the pieces hold every stored row');
+}
+
 async function saved(tab) {
   await until(tab, () => !document.documentElement.dataset.logSaving, undefined, 'the row stored');
 }
@@ -238,6 +243,7 @@ export function engineFlows(engine) {
       const stored = await storedRows(tab);
       assert.equal(stored.length, 1, `one row stored: ${JSON.stringify(stored)}`);
       assert.match(stored[0], /^velnor_33_spaced_retrieval,stopped,/);
+      await assertPiecesAgree(tab);
       assert.deepEqual(await tab.problems(), []);
     });
 
@@ -336,6 +342,7 @@ export function engineFlows(engine) {
       const b = Buffer.from(await logBytes(two));
       assert.deepEqual(a, b, 'one version of the row');
       assert.equal((await storedRows(two)).length, 1);
+      await assertPiecesAgree(two);
       assert.deepEqual(await one.problems(), []);
       assert.deepEqual(await two.problems(), []);
       await two.close();

@@ -4,7 +4,7 @@
 // lost or doubled.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { joinLate, logFile, mergeRows, migratedRows, newerRows, splitRecords } from '../../js/log/log-rows.js';
+import { logFile, mergeRows, migratedRows, newerRows, splitRecords } from '../../js/log/log-rows.js';
 
 const enc = (s) => new TextEncoder().encode(s);
 const dec = (b) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(b);
@@ -194,30 +194,6 @@ test("the store's newer rows: a tab's own rows get their places, the others join
 const fileOf = (rows) => dec(logFile(enc(HEADER), rows));
 const mine = (session, text, seq = null, unsaved = seq === null) => ({ session, row: enc(text), seq, unsaved });
 const kept = (session, text, seq) => ({ session, row: enc(text), seq });
-
-test('a store that opens after the game started: its rows first, then this visit\'s it lacks', () => {
-  const cases = [
-    {
-      name: 'two past sessions, one of this visit not yet stored',
-      mine: [mine('visit', R3)],
-      stored: [kept('a', R1, 1), kept('b', R2, 2)],
-      file: HEADER + R1 + R2 + R3,
-    },
-    {
-      name: 'this visit\'s row already in the store is not doubled',
-      mine: [mine('visit', R3)],
-      stored: [kept('a', R1, 1), kept('visit', R3, 2)],
-      file: HEADER + R1 + R3,
-    },
-    { name: 'an empty store leaves the visit as it was', mine: [mine('visit', R3)], stored: [], file: HEADER + R3 },
-    { name: 'nothing of this visit yet', mine: [], stored: [kept('a', R1, 1)], file: HEADER + R1 },
-  ];
-  for (const c of cases) {
-    const rows = joinLate(c.mine, c.stored);
-    assert.equal(fileOf(rows), c.file, c.name);
-    for (const r of rows) assert.equal(r.unsaved, r.seq === null, `${c.name}: ${r.session} to be stored exactly when it is not`);
-  }
-});
 
 test('a row the store holds in another version is replaced by the stored one, in its place', () => {
   // The tab taken over while it hung ended session "s" at 12:05; the tab
