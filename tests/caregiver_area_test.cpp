@@ -77,8 +77,7 @@ Rect widget(const EngineHarness& h, const std::string& text) {
 
 void press(EngineHarness& h, const Rect& r, bool finger = false) {
     if (finger) {
-        h.finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
-                 (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
+        h.tap(r);
     } else {
         h.click(r);
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,15 @@ struct PlayerFolder {
     // The game as the browser runs it: the page has the settings and the menu.
     bool page_draws_menu = false;
 };
+
+// One pixel of a surface as stored, to compare with mapped colours.
+inline Uint32 pixel_at(SDL_Surface* s, int x, int y) {
+    Uint32 p = 0;
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * s->pitch +
+                                  static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
+    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + offset, s->format->BytesPerPixel);
+    return p;
+}
 
 class EngineHarness {
   public:
@@ -94,6 +105,11 @@ class EngineHarness {
     void finger(float fx, float fy) {
         push(events::finger(fx, fy));
         push(events::finger(fx, fy, SDL_FINGERUP));
+    }
+    // A tap on the middle pixel of `r`, in the touch screen's 0..1 units.
+    void tap(const Rect& r) {
+        finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
+               (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
     }
     void wheel(int y) { push(events::wheel(y)); }
     void quit() { push(events::quit()); }

@@ -13,18 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Uint32 pixel_at(SDL_Surface* s, int x, int y) {
-    Uint32 p = 0;
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * s->pitch +
-                                  static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
-    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + offset, s->format->BytesPerPixel);
-    return p;
-}
-
 void press(EngineHarness& h, const Rect& r, bool finger) {
     if (finger) {
-        h.finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
-                 (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
+        h.tap(r);
     } else {
         h.click(r);
     }

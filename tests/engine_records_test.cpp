@@ -19,22 +19,13 @@ namespace fs = std::filesystem;
 
 const std::string KEY = "velnor_33_spaced_retrieval";
 
-Uint32 pixel_at(SDL_Surface* s, int x, int y) {
-    Uint32 p = 0;
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * s->pitch +
-                                  static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
-    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + offset, s->format->BytesPerPixel);
-    return p;
-}
-
 Uint32 mapped(SDL_Surface* s, Color c) { return SDL_MapRGB(s->format, c.r, c.g, c.b); }
 
 enum class Way { Key, Mouse, Finger };
 
 void press(EngineHarness& h, const Rect& r, Way way) {
     if (way == Way::Finger) {
-        h.finger((static_cast<float>(r.centerx()) + 0.5f) / static_cast<float>(SCREEN_WIDTH),
-                 (static_cast<float>(r.centery()) + 0.5f) / static_cast<float>(SCREEN_HEIGHT));
+        h.tap(r);
     } else {
         h.click(r);
     }

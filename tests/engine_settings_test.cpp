@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Uint32 pixel_at(SDL_Surface* s, int x, int y) {
-    Uint32 p = 0;
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * s->pitch +
-                                  static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel;
-    std::memcpy(&p, static_cast<Uint8*>(s->pixels) + offset, s->format->BytesPerPixel);
-    return p;
-}
-
 Uint32 mapped(SDL_Surface* s, Color c) { return SDL_MapRGB(s->format, c.r, c.g, c.b); }
 
 struct FeedbackCase {
