@@ -67,6 +67,16 @@ function visibleButtons(container, selector = 'button') {
   );
 }
 
+// The browser's local storage, or null where it is switched off (reading
+// it then throws).
+export function localStore() {
+  try {
+    return window.localStorage || null;
+  } catch (e) {
+    return null;
+  }
+}
+
 // Arrow keys move between the buttons of a menu or dialog, as Tab does.
 export function moveFocus(container, step) {
   const buttons = visibleButtons(container);
@@ -76,9 +86,9 @@ export function moveFocus(container, step) {
   focusOn(buttons[next]);
 }
 
-// Tab and Shift+Tab stay inside an open dialog.
-export function trapTab(event, container) {
-  const buttons = visibleButtons(container, 'button, a[href], [tabindex="0"]');
+// Tab and Shift+Tab stay inside an open dialog; a form names its own stops.
+export function trapTab(event, container, stops = 'button, a[href], [tabindex="0"]') {
+  const buttons = visibleButtons(container, stops);
   if (!buttons.length) {
     event.preventDefault();
     return;

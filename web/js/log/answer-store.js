@@ -6,7 +6,7 @@
 // on the answer (its session and place) keeps any row from being stored twice.
 import { answerLevel, emptySummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from './idb.js';
-import { offerDownload, sessionBridge } from '../base/shell.js';
+import { localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
 export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
 const DB_NAME = 'hwirodam-answers';
@@ -29,14 +29,6 @@ export const ANSWER_TEXTS = Object.freeze({
 });
 
 const encoder = new TextEncoder();
-
-function storage() {
-  try {
-    return window.localStorage || null;
-  } catch (e) {
-    return null;
-  }
-}
 
 let opening = null;
 
@@ -125,7 +117,7 @@ function keep(answer, row) {
   return storeAnswer(answer, row).then((stored) => {
     if (stored) {
       try {
-        storage()?.removeItem(WAITING + answer);
+        localStore()?.removeItem(WAITING + answer);
       } catch (e) {
         // found stored next visit and forgotten then
       }
@@ -139,7 +131,7 @@ function keep(answer, row) {
 export function answerWritten(session, number, row) {
   const answer = answerKey(session, number);
   try {
-    storage()?.setItem(WAITING + answer, row);
+    localStore()?.setItem(WAITING + answer, row);
   } catch (e) {
     // full or refused: the store is then the only keeper
   }
@@ -148,7 +140,7 @@ export function answerWritten(session, number, row) {
 
 // Rows that waited when a tab went away, stored now.
 function storeWaiting() {
-  const store = storage();
+  const store = localStore();
   if (!store) return;
   const waiting = [];
   try {

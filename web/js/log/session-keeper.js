@@ -6,7 +6,7 @@
 // store has its row, and the store takes no session twice.
 import { checkpointField, checkpointKey, checkpointValue, listCheckpoints, recoveryPlan } from './checkpoints.js';
 import { keepRow, onStoreGone, storedSessions } from './log-store.js';
-import { sessionBridge } from '../base/shell.js';
+import { localStore, sessionBridge } from '../base/shell.js';
 
 // A running session says it is alive this often, even while nothing moves
 // on screen; one quiet for QUIET_MS counts as left behind (a background tab's
@@ -20,17 +20,9 @@ let lastKeep = Promise.resolve(false);
 
 const encoder = new TextEncoder();
 
-function storage() {
-  try {
-    return window.localStorage || null;
-  } catch (e) {
-    return null;
-  }
-}
-
 function save(session, value) {
   try {
-    storage()?.setItem(checkpointKey(session), checkpointValue(value));
+    localStore()?.setItem(checkpointKey(session), checkpointValue(value));
   } catch (e) {
     // full or refused: the log store is then the only keeper
   }
@@ -38,7 +30,7 @@ function save(session, value) {
 
 function forget(key) {
   try {
-    storage()?.removeItem(key);
+    localStore()?.removeItem(key);
   } catch (e) {
     // left for the next visit, which finds the row stored and forgets it
   }
@@ -114,7 +106,7 @@ export function stopSession() {
 // that plays, so no other tab's running session is taken for dead; where no
 // lock says which tab plays, only sessions not said alive lately are taken.
 export function recoverCheckpoints({ onlyQuiet = false } = {}) {
-  const store = storage();
+  const store = localStore();
   if (!store) return;
   const api = sessionBridge();
   const plan = recoveryPlan(listCheckpoints(store), {

@@ -13,12 +13,14 @@ import {
   dialogArmed,
   focusOn,
   gameFacts,
+  localStore,
   offerDownload,
   page,
   plainKey,
   sessionBridge,
   settleFocus,
   touchOnly,
+  trapTab,
   updateInert,
 } from '../base/shell.js';
 import {
@@ -34,6 +36,7 @@ import { onDraw } from './overlay.js';
 import { touchText } from './wording.js';
 
 const FREE = 'free';
+const TAB_STOPS = 'button, input:not([type="file"]):not([type="radio"]), input[type="radio"]:checked, [tabindex="0"]';
 const CANVAS_W = 1440;
 
 const TEXTS = {
@@ -61,14 +64,6 @@ let pending = null;
 let suggested = [];
 let written = null;
 
-function storage() {
-  try {
-    return window.localStorage;
-  } catch (e) {
-    return null;
-  }
-}
-
 function call(op, args = {}) {
   const bridge = sessionBridge();
   if (!bridge || typeof bridge.family !== 'function') return '';
@@ -93,7 +88,7 @@ const messageOf = (key) => callJson('text', { key }) || key;
 
 // The store's file as it is now goes to the page's storage.
 function persist() {
-  const store = storage();
+  const store = localStore();
   if (!store) return false;
   return saveFamilyText(store, call('file'));
 }
@@ -106,7 +101,7 @@ function showMenu() {
 // The stored text opens as the game's store reads its file; a text it could
 // not read is kept aside, and one from a newer game is left as it is.
 function openStore() {
-  const store = storage();
+  const store = localStore();
   const stored = store ? loadFamilyText(store) : '';
   const seed = Array.from(crypto.getRandomValues(new Uint32Array(8)));
   const opened = callJson('open', { stored, seed });
@@ -582,24 +577,6 @@ function closeCaregiver(returnFocus) {
   settleFocus();
 }
 
-// Tab stays in the dialog, through its fields as well as its buttons.
-function keepTab(event) {
-  const dialog = $('caregiver');
-  const stops = Array.from(dialog.querySelectorAll('button, input:not([type="file"]), [tabindex="0"]')).filter(
-    (n) => !n.disabled && n.getClientRects().length > 0 && !(n.type === 'radio' && !n.checked),
-  );
-  if (!stops.length) return;
-  const first = stops[0];
-  const last = stops[stops.length - 1];
-  if (event.shiftKey && document.activeElement === first) {
-    event.preventDefault();
-    focusOn(last);
-  } else if (!event.shiftKey && document.activeElement === last) {
-    event.preventDefault();
-    focusOn(first);
-  }
-}
-
 function armed() {
   return dialogArmed($('caregiver'));
 }
@@ -698,7 +675,8 @@ export function installCaregiver() {
   });
   $('caregiver-veil').addEventListener('keydown', (event) => {
     if (event.key === 'Tab') {
-      keepTab(event);
+      // Through its fields as well as its buttons: a radio group is one stop.
+      trapTab(event, $('caregiver'), TAB_STOPS);
     } else if (event.key === 'Escape' && plainKey(event)) {
       event.preventDefault();
       closeCaregiver(true);

@@ -10,6 +10,7 @@ import {
   currentScreen,
   dialogArmed,
   focusOn,
+  localStore,
   page,
   plainKey,
   sessionBridge,
@@ -36,16 +37,8 @@ const HINT_KEYS = '키보드로는 엔터 키로 시작하고, I 키로 안내�
 const QUIT_BODY = '지금까지 푸신 기록은 저장됩니다. 다음에는 1단계부터 다시 시작합니다.';
 const HINT_KEYS_CONTINUE = '키보드로는 엔터 키로 처음부터 시작하고, C 키로 이어서 하며, I 키로 안내를 엽니다.';
 
-function storage() {
-  try {
-    return window.localStorage;
-  } catch (e) {
-    return null;
-  }
-}
-
 const NO_STORAGE = { getItem: () => null, setItem: () => {}, removeItem: () => {} };
-const store = () => storage() || NO_STORAGE;
+const store = () => localStore() || NO_STORAGE;
 
 // The game has our settings and resume point once it drew its first frame.
 let handedOver = false;
