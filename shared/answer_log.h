@@ -33,6 +33,11 @@ struct AnswerRecord {
     // Fillers since the fact was last asked or shown; asked of targets only.
     std::optional<int> gap;
     long long response_ms = 0;
+    // The clinic's method for a family target: "probe" (a session's opening
+    // question), "training" or "maintenance", and the interval planned before
+    // this asking in seconds; empty for fillers and the built-in game.
+    std::string asking;
+    std::optional<int> interval_s;
 };
 
 // Frames at `fps` as whole milliseconds, rounded to the nearest.
