@@ -23,7 +23,8 @@ function gameFocus() {
 let mirrored = null;
 
 // Over the canvas the ring moves by the game's arrow keys, between payloads:
-// looked at once a frame while a trial is up, and only then.
+// mirrored when the game says it moved and when a payload comes, never by
+// looking each frame.
 function mirrorFocus() {
   const canvas = $('canvas');
   const options = Array.from(document.querySelectorAll('#choices [role="option"]'));
@@ -36,20 +37,9 @@ function mirrorFocus() {
   else canvas.removeAttribute('aria-activedescendant');
 }
 
-let watching = false;
-
-function watchFocus() {
-  if (watching) return;
-  watching = true;
-  const step = () => {
-    mirrorFocus();
-    if (currentScreen() === SCREEN.PLAY && !page.failed) requestAnimationFrame(step);
-    else {
-      watching = false;
-      mirrorFocus();
-    }
-  };
-  requestAnimationFrame(step);
+// The game's word that its focus ring moved (Module.onGameFocus).
+export function focusMoved() {
+  if (currentScreen() === SCREEN.PLAY && !page.failed) mirrorFocus();
 }
 
 // ------------------------------------------------------------ announcing
@@ -92,8 +82,7 @@ export function installChoices() {
     after: (previous, next) => {
       announce(next);
       mirrored = null;
-      if (currentScreen() === SCREEN.PLAY) watchFocus();
-      else mirrorFocus();
+      mirrorFocus();
     },
   });
   // Tab is the browser's, not the game's: it takes the keyboard from the
