@@ -4,8 +4,12 @@
 // waits in local storage until the store has it, so a tab that dies at once
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
+// Beside the rows, under text keys, the file they make in pieces, grown in
+// each row's own transaction, so the download reads a few records however
+// many answers there are (piece-store.js).
 import { answerLevel, emptySummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from './idb.js';
+import { growPieces, storedPieces } from './piece-store.js';
 import { localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
 export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
@@ -19,8 +23,6 @@ const SUMMARY = 'summary';
 const SUMMARY_KEY = 'facts';
 // The highest level each session reached, by the session's started_at.
 const LEVELS = 'levels';
-// Rows read at once for the download.
-const READ_SLICE = 5000;
 const WAITING = 'hwirodam.answer.';
 
 export const ANSWER_TEXTS = Object.freeze({
@@ -87,8 +89,10 @@ async function storeAnswer(answer, row) {
       tx.oncomplete = () => resolve(true);
       tx.onabort = () => reject(tx.error);
     });
-    const request = tx.objectStore(ROWS).add({ answer, row: encoder.encode(row) });
+    const bytes = encoder.encode(row);
+    const request = tx.objectStore(ROWS).add({ answer, row: bytes });
     request.onsuccess = () => {
+      growPieces(tx.objectStore(ROWS), answer, bytes, request.result);
       const summaries = tx.objectStore(SUMMARY);
       const read = summaries.get(SUMMARY_KEY);
       read.onsuccess = () => summaries.put(foldAnswer(read.result || emptySummary(), sessionOf(answer), row), SUMMARY_KEY);
@@ -159,17 +163,9 @@ export async function answersFile() {
   const db = await answersDb();
   const api = sessionBridge();
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
-  const parts = [];
+  let parts;
   try {
-    // A slice at a time, so that a long history never holds the page long.
-    let after = null;
-    for (;;) {
-      const range = after === null ? null : IDBKeyRange.lowerBound(after, true);
-      const rows = await settled(db.transaction(ROWS, 'readonly').objectStore(ROWS).getAll(range, READ_SLICE));
-      for (const r of rows) if (r && r.row instanceof Uint8Array) parts.push(r.row);
-      if (rows.length < READ_SLICE) break;
-      after = rows[rows.length - 1].seq;
-    }
+    parts = (await storedPieces(db, { rows: ROWS, by: BY_ANSWER })).map((p) => p.bytes);
   } catch (e) {
     return null;
   }

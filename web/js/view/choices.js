@@ -4,7 +4,7 @@
 // a new question and the fact to memorise are said once in the live region,
 // and Tab leaves the canvas for "그만하기" and comes back.
 import { SCREEN, isOptionBlock } from '../base/payload.js';
-import { onDraw } from './overlay.js';
+import { onDraw, onLayout } from './overlay.js';
 import { readingOrder } from './column.js';
 import { $, currentScreen, page, sessionBridge } from '../base/shell.js';
 
@@ -85,6 +85,8 @@ export function installChoices() {
       mirrorFocus();
     },
   });
+  // The column's own list and the canvas's take turns as the window changes.
+  onLayout(() => mirrorFocus());
   // Tab is the browser's, not the game's: it takes the keyboard from the
   // canvas to the page's buttons ("그만하기") and back. Installed before the
   // game loads, so this runs ahead of SDL's own listener on the canvas.

@@ -1,0 +1,70 @@
+// The answers kept in pieces beside their rows, as the session log's are:
+// the download is the header and every stored row in the store's order,
+// read from a few pieces, and pieces missing, damaged or behind the rows (a
+// page of before them stored some) are made anew from the rows.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { openGame, sharedRig } from './game.mjs';
+
+const rig = sharedRig();
+// More rows than a piece holds (256), so that the file spans pieces.
+const ROWS = 300;
+
+// Runs in the page: answers through the page's own path, then each case's
+// harm to the store, then the download's bytes against the stored rows.
+async function downloadAfter(harm, rows) {
+  const { answerWritten, answersFile } = await import('./js/log/answer-store.js');
+  for (let i = 0; i < rows; i++) {
+    const row = `2025-03-01T10:00:00,2025-03-01T10:00:0${i % 10},1,${1 + (i % 12)},filler,built_in,"질문, ${i}",답,1,,${900 + i}\r\n`;
+    if (!(await answerWritten('pieces-test', i + 1, row))) throw new Error('not stored');
+  }
+  const db = await new Promise((resolve, reject) => {
+    const open = indexedDB.open('hwirodam-answers');
+    open.onsuccess = () => resolve(open.result);
+    open.onerror = () => reject(open.error);
+  });
+  const request = (r) =>
+    new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+  const store = (mode) => db.transaction('rows', mode).objectStore('rows');
+  const pieceKeys = () => IDBKeyRange.bound('file ', 'file \uffff');
+  const piecesBefore = (await request(store('readonly').getAll(pieceKeys()))).length;
+  if (harm === 'pieces deleted') await request(store('readwrite').delete(pieceKeys()));
+  if (harm === 'a piece damaged') {
+    const first = await request(store('readonly').get('file 00000000'));
+    await request(store('readwrite').put({ ...first, bytes: 'not bytes' }));
+  }
+  if (harm === 'a row the pieces lack') {
+    const row = '2025-03-02T10:00:00,2025-03-02T10:00:01,2,1,target,built_in,질문,답,0,3,1200\r\n';
+    await request(store('readwrite').add({ answer: 'older-page#1', row: new TextEncoder().encode(row) }));
+  }
+  const rowsStored = (await request(store('readonly').getAll(IDBKeyRange.upperBound(Infinity)))).map((r) =>
+    new TextDecoder().decode(r.row),
+  );
+  const file = new TextDecoder().decode(await (await answersFile()).arrayBuffer());
+  // Read again: the pieces made anew on the first reading serve the second.
+  await new Promise((r) => setTimeout(r, 200));
+  const again = new TextDecoder().decode(await (await answersFile()).arrayBuffer());
+  const piecesAfter = (await request(store('readonly').getAll(pieceKeys()))).length;
+  db.close();
+  return { expected: Module.hwirodamSession.answersHeader() + rowsStored.join(''), file, again, piecesBefore, piecesAfter };
+}
+
+test('the answers download is every stored row, read from its pieces, whole again after harm', async () => {
+  const cases = ['nothing', 'pieces deleted', 'a piece damaged', 'a row the pieces lack'];
+  for (const harm of cases) {
+    const { context, page, problems } = await openGame(rig);
+    try {
+      const seen = await page.evaluate(([fn, harm, rows]) => eval(`(${fn})`)(harm, rows), [downloadAfter.toString(), harm, ROWS]);
+      assert.ok(seen.piecesBefore >= 2, `${harm}: the rows span pieces (${seen.piecesBefore})`);
+      assert.equal(seen.file, seen.expected, `${harm}: the download`);
+      assert.equal(seen.again, seen.expected, `${harm}: the download read again`);
+      assert.ok(seen.piecesAfter >= 2, `${harm}: the pieces kept (${seen.piecesAfter})`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
