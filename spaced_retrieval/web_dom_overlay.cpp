@@ -1,5 +1,5 @@
 #include "web_dom_overlay.h"
-#include "web_session.h"
+#include "browser/web_session.h"
 
 #include "../shared/utf8.h"
 

@@ -3,7 +3,7 @@
 // sending rules and the page's actions.
 #include "engine_harness.h"
 #include "web_dom_overlay.h"
-#include "web_loop.h"
+#include "browser/web_loop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@ const ROWS = 300;
 // Runs in the page: answers through the page's own path, then each case's
 // harm to the store, then the download's bytes against the stored rows.
 async function downloadAfter(harm, rows) {
-  const { answerWritten, answersFile } = await import('./js/log/answer-store.js');
+  const { answerWritten, answersFile } = await import('./js/store/answer-store.js');
   for (let i = 0; i < rows; i++) {
     const row = `2025-03-01T10:00:00,2025-03-01T10:00:0${i % 10},1,${1 + (i % 12)},filler,built_in,"질문, ${i}",답,1,,${900 + i}\r\n`;
     if (!(await answerWritten('pieces-test', i + 1, row))) throw new Error('not stored');
