@@ -95,9 +95,10 @@ const GROUPS = [
   ['game: session and answer logs', /hwirodam::(\(anonymous namespace\)::)?(SessionLogger|AnswerLog|PendingRows|session_|csv_|row_text|stopped_row|pending)/],
   ['game: browser layer', /hwirodam::(\(anonymous namespace\)::)?(WebDomOverlay|BrowserOverlayBridge|BrowserHostPage|HostPage|LoopSleep|_build_payload|to_json|json_|_capture_|_handle_action|page_|register_web|wake_web)|hwirodam_/],
   ['game: engine, screens, levels, texts', /hwirodam::/],
-  ['SDL2_ttf and FreeType', /^(TTF_|FT_|ft_|tt_|cff_|ps_|af_|sfnt_|pfr_|t1_|t2_|T1_|FTC_|FT_Stream|Ft_|autofit|psh_|pcf_|bdf_|winfnt|gray_|ftc_)/i],
-  ['SDL2_image and its codecs', /^(IMG_|png_|inflate|deflate|crc32|adler32|zcalloc|zcfree|_tr_|jpeg_|jinit)/],
-  ['SDL2', /^(SDL_|Emscripten_|SDL|_SDL|JoystickByDevIndex)/],
+  ['game: static tables (constructors)', /^(__wasm_call_ctors|_GLOBAL__sub_I_)/],
+  ['SDL2_ttf and FreeType', /^(Load_Glyph|load_truetype_glyph|Render_|IsMacResource|TTF_|FT_|ft_|tt_|cff_|ps_|af_|sfnt_|pfr_|t1_|t2_|T1_|FTC_|FT_Stream|Ft_|autofit|psh_|pcf_|bdf_|winfnt|gray_|ftc_)/i],
+  ['SDL2_image and its codecs', /^(stbi|IMG_|png_|inflate|deflate|crc32|adler32|zcalloc|zcfree|_tr_|jpeg_|jinit)/],
+  ['SDL2', /^(SDL_|Emscripten_|SDL|_SDL|Blit|JoystickByDevIndex)/],
   ['C++ runtime (libc++, libc++abi)', /^(std::|operator |__cxa|__cxxabiv1|__gxx|typeinfo|vtable|__dynamic_cast|__cxx_global|__clang_call_terminate|void std::|bool std::|char\* std::|int std::|unsigned long std::|long std::)/],
   ['C runtime and Emscripten', /./],
 ];
