@@ -1,9 +1,9 @@
 // The browser overlay, natively, against a fake page object: payload per
 // state, the JSON text form (read back by Python's json module), the bridge's
 // sending rules and the page's actions.
+#include "browser/web_loop.h"
 #include "engine_harness.h"
 #include "web_dom_overlay.h"
-#include "browser/web_loop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -603,7 +603,6 @@ TEST(WebLoop, TheQuitPassStillDrawsAndSends) {
     b.h.game->end_session();
     EXPECT_EQ(b.h.rows().size(), 1u);
 }
-
 
 // ---- The loop asleep on still screens --------------------------------------
 
