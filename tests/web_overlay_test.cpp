@@ -764,7 +764,7 @@ TEST(WebLoop, AsleepOnStillScreensAndEveryClockAsIfItRan) {
     loop.run(1);
     ASSERT_EQ(loop.b.h.game->run_state().state, GameState::FEEDBACK);
     const long long ms = last_response_ms(*loop.b.h.game);
-    EXPECT_GE(ms, frames_to_ms(2 * FPS, FPS)) << "the answer's time lost the frames slept";
+    EXPECT_GE(ms, frames_to_ms(2LL * FPS, FPS)) << "the answer's time lost the frames slept";
     EXPECT_LE(ms, frames_to_ms(shown_for, FPS));
 
     // The feedback's count keeps the loop awake until it ends.

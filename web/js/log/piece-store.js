@@ -51,16 +51,20 @@ export function growPieces(store, name, row, seq) {
   };
 }
 
-// The pieces in key order, a few at a time, each read its own short turn.
+// The pieces in key order: their keys first, then a few pieces a request,
+// all asked at once in one transaction, each answer taken in its own short
+// turn, so a long history never holds the page long nor waits on each read.
 async function readAllPieces(db, rows) {
-  const values = [];
-  let range = PIECE_KEYS();
-  for (;;) {
-    const some = await settled(db.transaction(rows, 'readonly').objectStore(rows).getAll(range, PIECES_READ));
-    values.push(...some);
-    if (some.length < PIECES_READ) return values;
-    range = IDBKeyRange.bound(some[some.length - 1].seq, PIECE_PREFIX + '\uffff', true);
+  const store = db.transaction(rows, 'readonly').objectStore(rows);
+  const keys = await settled(store.getAllKeys(PIECE_KEYS()));
+  if (!keys.length) return [];
+  const reads = db.transaction(rows, 'readonly').objectStore(rows);
+  const asked = [];
+  for (let i = 0; i < keys.length; i += PIECES_READ) {
+    const last = keys[Math.min(i + PIECES_READ, keys.length) - 1];
+    asked.push(settled(reads.getAll(IDBKeyRange.bound(keys[i], last))));
   }
+  return (await Promise.all(asked)).flat();
 }
 
 function rowRecords(records, by) {
