@@ -136,7 +136,18 @@ function seedAnswers() {
           [],
           records.map((r, i) => ({ session: r.answer, seq: i + 1, row: r.row })),
         );
-        for (const piece of pieces) tx.objectStore('rows').put(piece);
+        for (const piece of pieces) {
+          tx.objectStore('rows').put(piece);
+          // The piece's bytes as a Blob beside it, as the answers' store keeps them.
+          const n = piece.seqs.length;
+          tx.objectStore('rows').put({
+            seq: `blob ${String(piece.number).padStart(8, '0')}`,
+            number: piece.number,
+            first: { answer: piece.sessions[0], seq: piece.seqs[0] },
+            last: { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] },
+            bytes: new Blob([piece.bytes]),
+          });
+        }
         tx.objectStore('summary').put(summary, 'facts');
         for (const [key, level] of levels) tx.objectStore('levels').put(level, key);
         tx.oncomplete = () => {

@@ -1,7 +1,8 @@
-// The answers kept in pieces beside their rows, as the session log's are:
-// the download is the header and every stored row in the store's order,
-// read from a few pieces, and pieces missing, damaged or behind the rows (a
-// page of before them stored some) are made anew from the rows.
+// The answers kept in pieces beside their rows, as the session log's are,
+// and each piece's bytes copied as a Blob: the download is the header and
+// every stored row in the store's order, read from the copies, else from the
+// pieces, and pieces or copies missing, damaged or behind the rows (a page
+// of before them stored some) are made anew from the rows.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openGame, sharedRig } from './game.mjs';
@@ -30,11 +31,18 @@ async function downloadAfter(harm, rows) {
     });
   const store = (mode) => db.transaction('rows', mode).objectStore('rows');
   const pieceKeys = () => IDBKeyRange.bound('file ', 'file \uffff');
+  const copyKeys = () => IDBKeyRange.bound('blob ', 'blob \uffff');
+  // The copies are made after each row's own transaction: let the last one land.
+  await new Promise((r) => setTimeout(r, 300));
   const piecesBefore = (await request(store('readonly').getAll(pieceKeys()))).length;
-  if (harm === 'pieces deleted') await request(store('readwrite').delete(pieceKeys()));
-  if (harm === 'a piece damaged') {
+  const copiesBefore = (await request(store('readonly').getAll(copyKeys()))).length;
+  if (harm.includes('pieces deleted')) await request(store('readwrite').delete(pieceKeys()));
+  if (harm.includes('copies deleted')) await request(store('readwrite').delete(copyKeys()));
+  if (harm === 'a piece damaged, and a copy') {
     const first = await request(store('readonly').get('file 00000000'));
     await request(store('readwrite').put({ ...first, bytes: 'not bytes' }));
+    const copy = await request(store('readonly').get('blob 00000001'));
+    await request(store('readwrite').put({ ...copy, number: 7 }));
   }
   if (harm === 'a row the pieces lack') {
     const row = '2025-03-02T10:00:00,2025-03-02T10:00:01,2,1,target,built_in,질문,답,0,3,1200\r\n';
@@ -48,20 +56,35 @@ async function downloadAfter(harm, rows) {
   await new Promise((r) => setTimeout(r, 200));
   const again = new TextDecoder().decode(await (await answersFile()).arrayBuffer());
   const piecesAfter = (await request(store('readonly').getAll(pieceKeys()))).length;
+  const copiesAfter = (await request(store('readonly').getAll(copyKeys()))).length;
   db.close();
-  return { expected: Module.hwirodamSession.answersHeader() + rowsStored.join(''), file, again, piecesBefore, piecesAfter };
+  const expected = Module.hwirodamSession.answersHeader() + rowsStored.join('');
+  return { expected, file, again, piecesBefore, copiesBefore, piecesAfter, copiesAfter };
 }
 
 test('the answers download is every stored row, read from its pieces, whole again after harm', async () => {
-  const cases = ['nothing', 'pieces deleted', 'a piece damaged', 'a row the pieces lack'];
-  for (const harm of cases) {
+  // Each case: the harm, and whether the pieces are made anew by the download
+  // (the copies alone serve it while they hold every row).
+  const cases = [
+    ['nothing', false],
+    ['pieces deleted', false],
+    ['pieces deleted and copies deleted', true],
+    ['copies deleted', false],
+    ['a piece damaged, and a copy', true],
+    ['a row the pieces lack', true],
+  ];
+  for (const [harm, remade] of cases) {
     const { context, page, problems } = await openGame(rig);
     try {
       const seen = await page.evaluate(([fn, harm, rows]) => eval(`(${fn})`)(harm, rows), [downloadAfter.toString(), harm, ROWS]);
       assert.ok(seen.piecesBefore >= 2, `${harm}: the rows span pieces (${seen.piecesBefore})`);
+      assert.equal(seen.copiesBefore, seen.piecesBefore, `${harm}: a copy of each piece`);
       assert.equal(seen.file, seen.expected, `${harm}: the download`);
       assert.equal(seen.again, seen.expected, `${harm}: the download read again`);
-      assert.ok(seen.piecesAfter >= 2, `${harm}: the pieces kept (${seen.piecesAfter})`);
+      if (remade) {
+        assert.ok(seen.piecesAfter >= 2, `${harm}: the pieces made anew (${seen.piecesAfter})`);
+        assert.equal(seen.copiesAfter, seen.piecesAfter, `${harm}: the copies made anew`);
+      }
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

@@ -9,7 +9,7 @@
 // many answers there are (piece-store.js).
 import { answerLevel, emptySummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from '../log/idb.js';
-import { growPieces, storedPieces } from '../log/piece-store.js';
+import { PIECE_KEYS, ROW_KEYS, growPieces, storedPieces } from '../log/piece-store.js';
 import { localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
 export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
@@ -24,6 +24,13 @@ const SUMMARY_KEY = 'facts';
 // The highest level each session reached, by the session's started_at.
 const LEVELS = 'levels';
 const WAITING = 'hwirodam.answer.';
+// Beside each piece, a copy of its bytes as a Blob with the rows it spans:
+// reading Blobs hands the download the bytes without copying them through
+// the page, so the download costs little more for a long history than for a
+// short one. Kept in transactions of their own: a browser that cannot keep
+// a Blob loses only the shortcut, never a row.
+const BLOB_PREFIX = 'blob ';
+const BLOB_KEYS = () => IDBKeyRange.bound(BLOB_PREFIX, BLOB_PREFIX + '\uffff');
 
 export const ANSWER_TEXTS = Object.freeze({
   downloaded: '답 기록을 내려받았습니다.',
@@ -117,9 +124,80 @@ async function storeAnswer(answer, row) {
   }
 }
 
+function blobOf(piece) {
+  const n = piece.seqs.length;
+  return {
+    seq: BLOB_PREFIX + String(piece.number).padStart(8, '0'),
+    number: piece.number,
+    first: { answer: piece.sessions[0], seq: piece.seqs[0] },
+    last: { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] },
+    bytes: new Blob([piece.bytes]),
+  };
+}
+
+// The last piece's Blob copied again after a row grew it.
+async function refreshLastBlob(db) {
+  try {
+    const tx = db.transaction(ROWS, 'readwrite');
+    const store = tx.objectStore(ROWS);
+    const last = store.openCursor(PIECE_KEYS(), 'prev');
+    last.onsuccess = () => {
+      if (last.result) store.put(blobOf(last.result.value));
+    };
+    await settledTx(tx);
+  } catch (e) {
+    // the download then reads the pieces themselves, and copies them again
+  }
+}
+
+// Every piece's Blob in place of the copies there were.
+async function rewriteBlobs(db, pieces) {
+  try {
+    const tx = db.transaction(ROWS, 'readwrite');
+    const store = tx.objectStore(ROWS);
+    store.delete(BLOB_KEYS());
+    for (const p of pieces) store.put(blobOf(p));
+    await settledTx(tx);
+  } catch (e) {
+    // as above
+  }
+}
+
+function settledTx(tx) {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error || new Error('transaction aborted'));
+  });
+}
+
+// The file's rows as the pieces' Blobs, or null when they do not hold every
+// stored row in order (a copy missing or behind, another store's).
+async function blobParts(db) {
+  const store = db.transaction(ROWS, 'readonly').objectStore(ROWS);
+  const [copies, end] = await Promise.all([
+    settled(store.getAll(BLOB_KEYS())),
+    settled(store.openKeyCursor(ROW_KEYS(), 'prev')).then((c) => (c ? c.key : null)),
+  ]);
+  if (!copies.length || end === null) return null;
+  let after = 0;
+  for (let i = 0; i < copies.length; i++) {
+    const c = copies[i];
+    const whole = c && c.number === i && c.bytes instanceof Blob && c.first && c.last;
+    if (!whole || !(c.first.seq > after) || !(c.last.seq >= c.first.seq)) return null;
+    after = c.last.seq;
+  }
+  if (after !== end) return null;
+  const index = db.transaction(ROWS, 'readonly').objectStore(ROWS).index(BY_ANSWER);
+  const ends = [copies[0].first, copies[copies.length - 1].last];
+  const places = await Promise.all(ends.map((r) => settled(index.getKey(r.answer))));
+  if (places.some((seq, i) => seq !== ends[i].seq)) return null;
+  return copies.map((c) => c.bytes);
+}
+
 function keep(answer, row) {
   return storeAnswer(answer, row).then((stored) => {
     if (stored) {
+      answersDb().then(refreshLastBlob);
       try {
         localStore()?.removeItem(WAITING + answer);
       } catch (e) {
@@ -163,9 +241,18 @@ export async function answersFile() {
   const db = await answersDb();
   const api = sessionBridge();
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
-  let parts;
+  let parts = null;
   try {
-    parts = (await storedPieces(db, { rows: ROWS, by: BY_ANSWER })).map((p) => p.bytes);
+    parts = await blobParts(db);
+  } catch (e) {
+    parts = null;
+  }
+  try {
+    if (!parts) {
+      const pieces = await storedPieces(db, { rows: ROWS, by: BY_ANSWER });
+      parts = pieces.map((p) => p.bytes);
+      rewriteBlobs(db, pieces);
+    }
   } catch (e) {
     return null;
   }
