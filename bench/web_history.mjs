@@ -136,18 +136,24 @@ function seedAnswers() {
           [],
           records.map((r, i) => ({ session: r.answer, seq: i + 1, row: r.row })),
         );
-        for (const piece of pieces) {
-          tx.objectStore('rows').put(piece);
-          // The piece's bytes as a Blob beside it, as the answers' store keeps them.
-          const n = piece.seqs.length;
-          tx.objectStore('rows').put({
-            seq: `blob ${String(piece.number).padStart(8, '0')}`,
-            number: piece.number,
-            first: { answer: piece.sessions[0], seq: piece.seqs[0] },
-            last: { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] },
-            bytes: new Blob([piece.bytes]),
-          });
-        }
+        for (const piece of pieces) tx.objectStore('rows').put(piece);
+        // The pieces' bytes as Blobs beside them, as the answers' store keeps
+        // them: full pieces sixteen to a copy, the last ones each alone.
+        const copy = (group) => {
+          const last = group[group.length - 1];
+          return {
+            seq: `blob ${String(group[0].number).padStart(8, '0')}`,
+            from: group[0].number,
+            to: last.number,
+            first: { answer: group[0].sessions[0], seq: group[0].seqs[0] },
+            last: { answer: last.sessions[last.sessions.length - 1], seq: last.seqs[last.seqs.length - 1] },
+            rows: group.reduce((sum, p) => sum + p.seqs.length, 0),
+            bytes: new Blob(group.map((p) => p.bytes)),
+          };
+        };
+        const grouped = 16 * Math.floor((pieces.length - 1) / 16);
+        for (let from = 0; from < grouped; from += 16) tx.objectStore('rows').put(copy(pieces.slice(from, from + 16)));
+        for (const piece of pieces.slice(grouped)) tx.objectStore('rows').put(copy([piece]));
         tx.objectStore('summary').put(summary, 'facts');
         for (const [key, level] of levels) tx.objectStore('levels').put(level, key);
         tx.oncomplete = () => {

@@ -42,7 +42,12 @@ async function downloadAfter(harm, rows) {
     const first = await request(store('readonly').get('file 00000000'));
     await request(store('readwrite').put({ ...first, bytes: 'not bytes' }));
     const copy = await request(store('readonly').get('blob 00000001'));
-    await request(store('readwrite').put({ ...copy, number: 7 }));
+    await request(store('readwrite').put({ ...copy, from: 7 }));
+  }
+  if (harm === 'a copy behind its piece') {
+    // As a tab that went away between a row and its copy leaves it.
+    const copy = await request(store('readonly').get('blob 00000000'));
+    await request(store('readwrite').put({ ...copy, rows: copy.rows - 1 }));
   }
   if (harm === 'a row the pieces lack') {
     const row = '2025-03-02T10:00:00,2025-03-02T10:00:01,2,1,target,built_in,질문,답,0,3,1200\r\n';
@@ -62,6 +67,27 @@ async function downloadAfter(harm, rows) {
   return { expected, file, again, piecesBefore, copiesBefore, piecesAfter, copiesAfter };
 }
 
+// Full pieces are copied sixteen to a copy; the last ones each on its own.
+function copies(pieces) {
+  const grouped = 16 * Math.floor((pieces - 1) / 16);
+  return grouped / 16 + (pieces - grouped);
+}
+
+test('a long history: full pieces joined sixteen to a copy, and the download whole', async () => {
+  const { context, page, problems } = await openGame(rig);
+  try {
+    // 18 pieces of 256 rows and a few more: one copy of sixteen, then two.
+    const seen = await page.evaluate(([fn, rows]) => eval(`(${fn})`)('nothing', rows), [downloadAfter.toString(), 17 * 256 + 40]);
+    assert.equal(seen.piecesBefore, 18);
+    assert.equal(seen.copiesBefore, 3);
+    assert.equal(seen.file, seen.expected);
+    assert.equal(seen.again, seen.expected);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the answers download is every stored row, read from its pieces, whole again after harm', async () => {
   // Each case: the harm, and whether the pieces are made anew by the download
   // (the copies alone serve it while they hold every row).
@@ -72,18 +98,19 @@ test('the answers download is every stored row, read from its pieces, whole agai
     ['copies deleted', false],
     ['a piece damaged, and a copy', true],
     ['a row the pieces lack', true],
+    ['a copy behind its piece', true],
   ];
   for (const [harm, remade] of cases) {
     const { context, page, problems } = await openGame(rig);
     try {
       const seen = await page.evaluate(([fn, harm, rows]) => eval(`(${fn})`)(harm, rows), [downloadAfter.toString(), harm, ROWS]);
       assert.ok(seen.piecesBefore >= 2, `${harm}: the rows span pieces (${seen.piecesBefore})`);
-      assert.equal(seen.copiesBefore, seen.piecesBefore, `${harm}: a copy of each piece`);
+      assert.equal(seen.copiesBefore, copies(seen.piecesBefore), `${harm}: a copy of each piece`);
       assert.equal(seen.file, seen.expected, `${harm}: the download`);
       assert.equal(seen.again, seen.expected, `${harm}: the download read again`);
       if (remade) {
         assert.ok(seen.piecesAfter >= 2, `${harm}: the pieces made anew (${seen.piecesAfter})`);
-        assert.equal(seen.copiesAfter, seen.piecesAfter, `${harm}: the copies made anew`);
+        assert.equal(seen.copiesAfter, copies(seen.piecesAfter), `${harm}: the copies made anew`);
       }
       assert.deepEqual(problems, []);
     } finally {

@@ -24,7 +24,7 @@ const SUMMARY_KEY = 'facts';
 // The highest level each session reached, by the session's started_at.
 const LEVELS = 'levels';
 const WAITING = 'hwirodam.answer.';
-// Beside each piece, a copy of its bytes as a Blob with the rows it spans:
+// Beside the pieces, copies of their bytes as Blobs with the rows they span:
 // reading Blobs hands the download the bytes without copying them through
 // the page, so the download costs little more for a long history than for a
 // short one. Kept in transactions of their own: a browser that cannot keep
@@ -124,43 +124,22 @@ async function storeAnswer(answer, row) {
   }
 }
 
-function blobOf(piece) {
+// Full pieces are joined a group at a time into one copy, so a long
+// history is a few dozen Blobs rather than a piece's each.
+const GROUP = 16;
+const copyKey = (piece) => BLOB_PREFIX + String(piece).padStart(8, '0');
+
+// A copy of pieces `from` to `to`: their bytes, the first and the last row
+// they hold, and how many rows.
+function copyOf(from, to, first, last, rows, bytes) {
+  return { seq: copyKey(from), from, to, first, last, rows, bytes };
+}
+
+function pieceCopy(piece) {
   const n = piece.seqs.length;
-  return {
-    seq: BLOB_PREFIX + String(piece.number).padStart(8, '0'),
-    number: piece.number,
-    first: { answer: piece.sessions[0], seq: piece.seqs[0] },
-    last: { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] },
-    bytes: new Blob([piece.bytes]),
-  };
-}
-
-// The last piece's Blob copied again after a row grew it.
-async function refreshLastBlob(db) {
-  try {
-    const tx = db.transaction(ROWS, 'readwrite');
-    const store = tx.objectStore(ROWS);
-    const last = store.openCursor(PIECE_KEYS(), 'prev');
-    last.onsuccess = () => {
-      if (last.result) store.put(blobOf(last.result.value));
-    };
-    await settledTx(tx);
-  } catch (e) {
-    // the download then reads the pieces themselves, and copies them again
-  }
-}
-
-// Every piece's Blob in place of the copies there were.
-async function rewriteBlobs(db, pieces) {
-  try {
-    const tx = db.transaction(ROWS, 'readwrite');
-    const store = tx.objectStore(ROWS);
-    store.delete(BLOB_KEYS());
-    for (const p of pieces) store.put(blobOf(p));
-    await settledTx(tx);
-  } catch (e) {
-    // as above
-  }
+  const first = { answer: piece.sessions[0], seq: piece.seqs[0] };
+  const last = { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] };
+  return copyOf(piece.number, piece.number, first, last, n, new Blob([piece.bytes]));
 }
 
 function settledTx(tx) {
@@ -170,23 +149,81 @@ function settledTx(tx) {
   });
 }
 
-// The file's rows as the pieces' Blobs, or null when they do not hold every
-// stored row in order (a copy missing or behind, another store's).
-async function blobParts(db) {
+// After a row grew the last piece: its copy anew and, when it is the first
+// of a group, the group before joined into one copy.
+async function refreshCopies(db) {
+  try {
+    const tx = db.transaction(ROWS, 'readwrite');
+    const store = tx.objectStore(ROWS);
+    const last = store.openCursor(PIECE_KEYS(), 'prev');
+    last.onsuccess = () => {
+      if (!last.result) return;
+      const piece = last.result.value;
+      store.put(pieceCopy(piece));
+      const from = piece.number - GROUP;
+      if (piece.number % GROUP !== 0 || from < 0) return;
+      const singles = store.getAll(IDBKeyRange.bound(copyKey(from), copyKey(piece.number - 1)));
+      singles.onsuccess = () => {
+        const c = singles.result;
+        const whole =
+          c.length === GROUP && c.every((x, i) => x.from === from + i && x.to === x.from && x.bytes instanceof Blob);
+        if (!whole) return;
+        const rows = c.reduce((sum, x) => sum + x.rows, 0);
+        store.delete(IDBKeyRange.bound(copyKey(from), copyKey(piece.number - 1)));
+        store.put(copyOf(from, piece.number - 1, c[0].first, c[GROUP - 1].last, rows, new Blob(c.map((x) => x.bytes))));
+      };
+    };
+    await settledTx(tx);
+  } catch (e) {
+    // the download then reads the pieces themselves, and copies them again
+  }
+}
+
+// Every piece copied anew, a group to a copy, in place of the copies there were.
+async function rewriteCopies(db, pieces) {
+  try {
+    const tx = db.transaction(ROWS, 'readwrite');
+    const store = tx.objectStore(ROWS);
+    store.delete(BLOB_KEYS());
+    const full = pieces.length - (pieces.length % GROUP === 0 ? GROUP : pieces.length % GROUP);
+    for (let from = 0; from < full; from += GROUP) {
+      const group = pieces.slice(from, from + GROUP).map(pieceCopy);
+      const rows = group.reduce((sum, x) => sum + x.rows, 0);
+      store.put(copyOf(from, from + GROUP - 1, group[0].first, group[GROUP - 1].last, rows, new Blob(group.map((x) => x.bytes))));
+    }
+    for (const p of pieces.slice(Math.max(0, full))) store.put(pieceCopy(p));
+    await settledTx(tx);
+  } catch (e) {
+    // as above
+  }
+}
+
+// The file's rows as the copies' Blobs, or null unless they hold every
+// stored row once, in order: they cover the pieces from the first on without
+// a hole, their rows in rising order, as many rows as the store holds, from
+// its first row to its last (a copy left behind by a tab that went away
+// holds fewer), of this store.
+async function copyParts(db) {
   const store = db.transaction(ROWS, 'readonly').objectStore(ROWS);
-  const [copies, end] = await Promise.all([
+  const key = (direction) => settled(store.openKeyCursor(ROW_KEYS(), direction)).then((c) => (c ? c.key : null));
+  const [copies, count, start, end] = await Promise.all([
     settled(store.getAll(BLOB_KEYS())),
-    settled(store.openKeyCursor(ROW_KEYS(), 'prev')).then((c) => (c ? c.key : null)),
+    settled(store.count(ROW_KEYS())),
+    key('next'),
+    key('prev'),
   ]);
   if (!copies.length || end === null) return null;
+  let piece = 0;
   let after = 0;
-  for (let i = 0; i < copies.length; i++) {
-    const c = copies[i];
-    const whole = c && c.number === i && c.bytes instanceof Blob && c.first && c.last;
-    if (!whole || !(c.first.seq > after) || !(c.last.seq >= c.first.seq)) return null;
+  let rows = 0;
+  for (const c of copies) {
+    const whole = c && c.from === piece && c.to >= c.from && c.bytes instanceof Blob && c.first && c.last;
+    if (!whole || !(c.first.seq > after) || !(c.last.seq >= c.first.seq) || !(c.rows > 0)) return null;
+    piece = c.to + 1;
     after = c.last.seq;
+    rows += c.rows;
   }
-  if (after !== end) return null;
+  if (rows !== count || copies[0].first.seq !== start || after !== end) return null;
   const index = db.transaction(ROWS, 'readonly').objectStore(ROWS).index(BY_ANSWER);
   const ends = [copies[0].first, copies[copies.length - 1].last];
   const places = await Promise.all(ends.map((r) => settled(index.getKey(r.answer))));
@@ -197,7 +234,7 @@ async function blobParts(db) {
 function keep(answer, row) {
   return storeAnswer(answer, row).then((stored) => {
     if (stored) {
-      answersDb().then(refreshLastBlob);
+      answersDb().then(refreshCopies);
       try {
         localStore()?.removeItem(WAITING + answer);
       } catch (e) {
@@ -243,7 +280,7 @@ export async function answersFile() {
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
   let parts = null;
   try {
-    parts = await blobParts(db);
+    parts = await copyParts(db);
   } catch (e) {
     parts = null;
   }
@@ -251,7 +288,7 @@ export async function answersFile() {
     if (!parts) {
       const pieces = await storedPieces(db, { rows: ROWS, by: BY_ANSWER });
       parts = pieces.map((p) => p.bytes);
-      rewriteBlobs(db, pieces);
+      rewriteCopies(db, pieces);
     }
   } catch (e) {
     return null;
