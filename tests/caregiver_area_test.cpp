@@ -107,7 +107,7 @@ void open_by_key(EngineHarness& h) {
     h.key(SDLK_g);
     h.frame();
     h.settle();
-    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
 }
 
 std::string pixels(SDL_Surface* s, const Rect& r) {
@@ -176,7 +176,7 @@ TEST(CaregiverArea, OpensByKeyMouseAndFingerAndStartsNoGame) {
         } else {
             press(h, *button, way == Way::Finger);
         }
-        ASSERT_TRUE(h.game->run_state().caregiver_open);
+        ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
         EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
         EXPECT_EQ(area(h).screen(), Screen::NUMBER);
         EXPECT_FALSE(h.game->session_log().active);
@@ -184,7 +184,7 @@ TEST(CaregiverArea, OpensByKeyMouseAndFingerAndStartsNoGame) {
         // Escape leaves it by every way it came in.
         h.key(SDLK_ESCAPE);
         h.frame();
-        EXPECT_FALSE(h.game->run_state().caregiver_open);
+        EXPECT_FALSE(h.game->top_screen<CaregiverScreen>());
         EXPECT_EQ(h.game->run_state().state, GameState::MENU);
     }
 }
@@ -233,7 +233,7 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     // An Escape held down from the screen before leaves nothing.
     h.key(SDLK_ESCAPE, true);
     h.frame();
-    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
     enter_number(h, "12");
     EXPECT_EQ(area(h).message(), "숫자 네 자리를 눌러 주세요.");
     enter_number(h, "1234");
@@ -247,7 +247,7 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     enter_number(h, "1234");
     ASSERT_EQ(area(h).screen(), Screen::MAIN);
     keys(h, {SDLK_ESCAPE});
-    ASSERT_FALSE(h.game->run_state().caregiver_open);
+    ASSERT_FALSE(h.game->top_screen<CaregiverScreen>());
     EXPECT_FALSE(read_file(h.family_file()).find("1234") != std::string::npos)
         << "only a salted hash is kept";
 
@@ -370,7 +370,7 @@ TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) 
     EXPECT_EQ(area(h).message(), "저장했습니다.");
     keys(h, {SDLK_ESCAPE});
     keys(h, {SDLK_ESCAPE});
-    ASSERT_FALSE(h.game->run_state().caregiver_open);
+    ASSERT_FALSE(h.game->top_screen<CaregiverScreen>());
     EXPECT_EQ(run_python("import json, sys\n"
                          "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                          "[f] = d['facts']\n"
@@ -435,13 +435,13 @@ TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
 
     // The records' view from here as from the menu.
     press(h, "기록 보기");
-    EXPECT_FALSE(h.game->run_state().caregiver_open);
-    ASSERT_TRUE(h.game->run_state().records_open);
+    EXPECT_FALSE(h.game->top_screen<CaregiverScreen>());
+    ASSERT_TRUE(h.game->top_screen<RecordsScreen>());
     keys(h, {SDLK_ESCAPE});
     h.settle();
-    ASSERT_FALSE(h.game->run_state().records_open);
+    ASSERT_FALSE(h.game->top_screen<RecordsScreen>());
     // Back in the area where the records were asked for, the number not asked again.
-    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
     EXPECT_EQ(area(h).screen(), Screen::MAIN);
 
     press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");

@@ -23,6 +23,8 @@ Uint32 mapped(SDL_Surface* s, Color c) { return SDL_MapRGB(s->format, c.r, c.g, 
 
 enum class Way { Key, Mouse, Finger };
 
+const RecordsScreen* view(const EngineHarness& h) { return h.game->top_screen<RecordsScreen>(); }
+
 void press(EngineHarness& h, const Rect& r, Way way) {
     if (way == Way::Finger) {
         h.tap(r);
@@ -68,14 +70,14 @@ TEST(EngineRecords, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) {
         } else {
             press(h, button, way);
         }
-        ASSERT_TRUE(h.game->run_state().records_open);
+        ASSERT_NE(view(h), nullptr);
         EXPECT_EQ(h.game->run_state().state, GameState::MENU);
         EXPECT_FALSE(h.game->run_state().session_active) << "no game was started";
         ASSERT_NE(h.game->records_model(), nullptr);
         EXPECT_EQ(h.game->records_model()->facts.size(), 3U);
         // The view's first page: the weeks' bars, the newest week's full.
         const RecordsLayout l = records_layout_for(h.game->renderer());
-        EXPECT_EQ(h.game->run_state().records_page, 0);
+        EXPECT_EQ(view(h)->page(), 0);
         EXPECT_EQ(pixel_at(frame, l.buttons[0].x + 1, l.buttons[0].centery()),
                   mapped(frame, COLORS.PANEL_BORDER));
         h.settle();
@@ -85,7 +87,7 @@ TEST(EngineRecords, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) {
         } else {
             press(h, l.buttons[static_cast<size_t>(RecordsButton::Back)], way);
         }
-        EXPECT_FALSE(h.game->run_state().records_open);
+        EXPECT_EQ(view(h), nullptr);
         EXPECT_EQ(h.game->run_state().state, GameState::MENU);
         EXPECT_FALSE(h.game->run_state().session_active);
         // The menu as ever: a press elsewhere starts the game.
@@ -134,9 +136,9 @@ TEST(EngineRecords, PagesTurnByKeysWheelAndButtonsWithinTheirEnds) {
         h.settle();
         s.act();
         h.frame();
-        EXPECT_EQ(h.game->run_state().records_page, s.page);
-        EXPECT_EQ(h.game->run_state().records_focus, s.focus);
-        EXPECT_TRUE(h.game->run_state().records_open);
+        EXPECT_EQ(view(h)->page(), s.page);
+        EXPECT_EQ(view(h)->focus(), s.focus);
+        EXPECT_NE(view(h), nullptr);
     }
     // The facts in pages, in order, the grandson's with its change line.
     EXPECT_EQ(h.game->records_model()->fact_pages.at(0).first, 0);
@@ -188,13 +190,13 @@ TEST(EngineRecords, TheReportIsWrittenAndHandedToTheOpenerWithItsPath) {
         }
         const LanguageManager lang;
         const fs::path named = c.written ? file : file.parent_path();
-        EXPECT_EQ(h.game->run_state().records_status,
+        EXPECT_EQ(view(h)->status(),
                   fill_text(lang.get_text(c.status_key), {{"path", named.string()}}));
         h.click(records_layout_for(h.game->renderer())
                     .buttons[static_cast<size_t>(RecordsButton::Report)]);
         h.frame();
         EXPECT_EQ(g.opened.size(), c.written ? 2U : 0U);
-        EXPECT_TRUE(h.game->run_state().records_open) << "the view stays";
+        EXPECT_NE(view(h), nullptr) << "the view stays";
     }
 }
 
@@ -261,7 +263,7 @@ TEST(EngineRecords, TheBrowserBuildHasNeitherButtonNorKey) {
     EXPECT_EQ(h.game->records_button(), Rect{});
     h.key(SDLK_r);
     h.frame();
-    EXPECT_FALSE(h.game->run_state().records_open);
+    EXPECT_EQ(view(h), nullptr);
     EXPECT_EQ(h.game->run_state().state, GameState::MENU);
 }
 

@@ -267,7 +267,7 @@ TEST(PageStore, WhereThePageDrawsTheMenuTheGameOpensNoSettingsScreenOfItsOwn) {
     EXPECT_TRUE(h.game->menu_buttons().empty());
     h.key(SDLK_s);
     h.frame();
-    EXPECT_FALSE(h.game->run_state().settings_open);
+    EXPECT_EQ(h.game->top_screen<SettingsScreen>(), nullptr);
     // The page's start still starts a new run.
     EXPECT_TRUE(h.game->page_action("start"));
     EXPECT_EQ(h.game->levels()->current_level, 0);

@@ -4,7 +4,7 @@
 // guard depend on; the game's six states stay the engine's own.
 #pragma once
 
-#include "../../shared/types.h"
+#include "../shared/types.h"
 
 #include <SDL.h>
 

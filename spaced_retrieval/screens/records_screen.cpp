@@ -1,4 +1,4 @@
-#include "records_screen.h"
+#include "screens/records_screen.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "settings_screen.h"
+#include "screens/settings_screen.h"
 
 #include "constants.h"
 

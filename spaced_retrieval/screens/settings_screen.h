@@ -3,8 +3,8 @@
 // Left and Right step it either way; Escape leaves without saving.
 #pragma once
 
-#include "over_menu_screen.h"
-#include "player_settings.h"
+#include "screens/over_menu_screen.h"
+#include "settings/player_settings.h"
 #include "ui.h"
 
 #include <functional>

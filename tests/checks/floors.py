@@ -32,9 +32,15 @@ FLOOR_ROWS = [
      "`play_screen_test`, soak, "
      "`e2e_native_*`", [
         ("spaced_retrieval/choice_engine*",
-         "the frame step, the state table, scoring, session hooks, the settings screen; "
-         "`choice_engine_records.cpp` the records view's rows and report"),
+         "the frame step, the state table, scoring, session hooks, the stack of screens over "
+         "the menu; `choice_engine_records.cpp` the records' figures and report"),
         ("spaced_retrieval/screens/play_screen*", "play-screen layout, drawing, content blocks"),
+        ("spaced_retrieval/screens/over_menu_screen",
+         "what stands over the menu: input, drawing, revision, outcome"),
+        ("spaced_retrieval/screens/settings_screen", "the settings' rows, from the settings table"),
+        ("spaced_retrieval/screens/records_screen", "the records' view: its pages and buttons"),
+        ("spaced_retrieval/family/caregiver_screen",
+         "the caregiver's area over the menu, its preview and its way to the records"),
         ("spaced_retrieval/game", "this game's parameters"),
         ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),

@@ -1,4 +1,4 @@
-#include "caregiver_screen.h"
+#include "family/caregiver_screen.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // drawn by the engine; its row to the records opens their view over it.
 #pragma once
 
-#include "caregiver_area.h"
-#include "over_menu_screen.h"
+#include "family/caregiver_area.h"
+#include "screens/over_menu_screen.h"
 
 #include <functional>
 #include <memory>
