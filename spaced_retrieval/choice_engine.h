@@ -35,41 +35,6 @@
 
 namespace hwirodam {
 
-// A style value of a content block: an integer, a float, or a string.
-struct StyleValue {
-    enum class Kind { Int, Float, String };
-    Kind kind = Kind::Int;
-    long long i = 0;
-    double f = 0.0;
-    std::string s;
-
-    static StyleValue of(long long v) { return {Kind::Int, v, 0.0, {}}; }
-    static StyleValue of_float(double v) { return {Kind::Float, 0, v, {}}; }
-    static StyleValue of(std::string v) { return {Kind::String, 0, 0.0, std::move(v)}; }
-    friend bool operator==(const StyleValue&, const StyleValue&) = default;
-};
-
-// One text the host page draws over the canvas; style fields in given order.
-struct WebContentBlock {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    std::string text;
-    std::vector<std::pair<std::string, StyleValue>> style;
-
-    const StyleValue* find(const std::string& key) const;
-};
-
-// A colour given to a content block: a colour value or an already-written string.
-struct CssColorInput {
-    std::optional<Color> color;
-    std::string text;
-};
-// #rrggbb in lower case for a colour; any other value unchanged.
-std::string _css_color(const CssColorInput& value);
-std::string _css_color(Color value);
-
 // The class parameters; the most derived game's values are passed in.
 struct GameParams {
     std::string CAPTION = "인지 훈련";
@@ -109,10 +74,6 @@ struct EngineOptions {
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
 int feedback_frames(FeedbackPace pace);
-
-// Smoothly scaled picture from assets/icons, cached per (file, max size),
-// failures included, for the whole process.
-SDL_Surface* load_icon(const std::string& file_name, int max_size);
 
 class ChoiceGame;
 

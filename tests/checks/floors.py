@@ -33,8 +33,9 @@ FLOOR_ROWS = [
      "`e2e_native_*`", [
         ("spaced_retrieval/choice_engine*",
          "the frame step, the state table, scoring, session hooks, the stack of screens over "
-         "the menu; `choice_engine_records.cpp` the records' figures and report"),
-        ("spaced_retrieval/screens/play_screen*", "play-screen layout, drawing, content blocks"),
+         "the menu; `choice_engine_play.cpp` the play screen drawn, `choice_engine_records.cpp` "
+         "the records' figures and report"),
+        ("spaced_retrieval/screens/play_screen", "play-screen layout, content blocks, pictures"),
         ("spaced_retrieval/screens/over_menu_screen",
          "what stands over the menu: input, drawing, revision, outcome"),
         ("spaced_retrieval/screens/settings_screen", "the settings' rows, from the settings table"),
