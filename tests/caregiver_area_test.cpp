@@ -1,9 +1,9 @@
-// The caregiver's area on the real game through real SDL events: opened by
-// key, mouse and finger; the number chosen, confirmed, asked and forgotten;
-// a fact typed from a template, refused while it is wrong, previewed,
-// stored and then met in the family game offered on the menu; a ninth fact,
-// a file of a newer format, moving and erasing. The facts file is read back
-// with Python's json.
+// The caregiver's area on the real game through real SDL events (its
+// opening is engine_screens_test's): the number chosen, confirmed, asked and
+// forgotten; a fact typed from a template, refused while it is wrong,
+// previewed, stored and then met in the family game offered on the menu; a
+// ninth fact, a file of a newer format, moving and erasing. The facts file is
+// read back with Python's json.
 #include "engine_harness.h"
 #include "records/records_view.h"
 
@@ -156,37 +156,6 @@ std::string family_file_text(int count) {
     std::mt19937_64 engine(7);
     record.pin = *make_pin("1234", engine);
     return family_to_json(record, true);
-}
-
-TEST(CaregiverArea, OpensByKeyMouseAndFingerAndStartsNoGame) {
-    enum class Way { Key, Mouse, Finger };
-    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        EngineHarness h;
-        h.frame();
-        h.settle();
-        const std::optional<Rect> button = h.game->caregiver_button();
-        ASSERT_TRUE(button.has_value());
-        // Small, and across the title's row from the settings.
-        EXPECT_LT(button->h, h.game->menu_buttons().back().h);
-        EXPECT_LT(button->right(), h.game->menu_buttons().back().left());
-        if (way == Way::Key) {
-            h.key(SDLK_g);
-            h.frame();
-        } else {
-            press(h, *button, way == Way::Finger);
-        }
-        ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
-        EXPECT_EQ(area(h).screen(), Screen::NUMBER);
-        EXPECT_FALSE(h.game->session_log().active);
-        h.settle();
-        // Escape leaves it by every way it came in.
-        h.key(SDLK_ESCAPE);
-        h.frame();
-        EXPECT_FALSE(h.game->top_screen<CaregiverScreen>());
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
-    }
 }
 
 TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
