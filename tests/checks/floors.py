@@ -185,10 +185,14 @@ def page_modules(source, folder):
 
 
 def table(source):
-    lines = ["| Floor | Modules | May use | Tests that cover it |", "|---|---|---|---|"]
+    # A row per floor, then a row per module, so that no line runs on.
+    lines = ["| Floor | May use | Tests that cover it |", "|---|---|---|"]
     for floor, name, uses, tests, modules in FLOOR_ROWS:
-        listed = ", ".join(f"`{pattern}` ({what})" for pattern, what in modules)
-        lines.append(f"| {floor} {name} | {listed} | {uses} | {tests} |")
+        lines.append(f"| {floor} {name} | {uses} | {tests} |")
+    lines += ["", "| Floor | Module | What it holds |", "|---|---|---|"]
+    for floor, name, uses, tests, modules in FLOOR_ROWS:
+        for pattern, what in modules:
+            lines.append(f"| {floor} | `{pattern}` | {what} |")
     lines += ["", "| Page floor | What | Modules |", "|---|---|---|"]
     for floor, where, what in PAGE_ROWS:
         names = [os.path.basename(where)] if where.endswith(".js") else page_modules(source, where)
