@@ -67,8 +67,8 @@ const ScreenCase SCREEN_CASES[] = {
                    mapped(frame, COLORS.PANEL_BORDER));
      },
      [](ChoiceGame& g) {
-         return std::optional<Rect>(records_layout_for(g.renderer())
-                                        .buttons[static_cast<size_t>(RecordsButton::Back)]);
+         return std::optional<Rect>(
+             records_layout_for(g.renderer()).buttons[static_cast<size_t>(RecordsButton::Back)]);
      }},
     {"caregiver's area", SDLK_g, [](EngineOptions&) {},
      [](const ChoiceGame& g) { return g.caregiver_button().value_or(Rect{}); },

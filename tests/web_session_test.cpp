@@ -329,14 +329,14 @@ TEST(PageFacts, AreTheGamesOwnNumbersAsJson) {
         "      sorted(o), o['paddingX'], repr(o['lineHeight']), c['width'], c['height'],\n"
         "      f['settingsVersion'])\n",
         {(dir.path() / "facts.json").string()});
-    EXPECT_EQ(out, "['boardTop', 'canvas', 'framesPerSecond', 'optionBlock', 'pressGuardFrames', "
-                   "'settings', 'settingsVersion'] " +
-                       std::to_string(PRESS_GUARD_FRAMES) + " " + std::to_string(FPS) + " " +
-                       std::to_string(play_layout_values::BOARD_TOP) +
-                       " ['lineHeight', 'paddingX'] " +
-                       std::to_string(play_layout_values::OPTION_LABEL_PADDING_X) + " 1.15 " +
-                       std::to_string(SCREEN_WIDTH) + " " + std::to_string(SCREEN_HEIGHT) + " " +
-                       std::to_string(PLAYER_SETTINGS_VERSION) + "\n");
+    EXPECT_EQ(out,
+              "['boardTop', 'canvas', 'framesPerSecond', 'optionBlock', 'pressGuardFrames', "
+              "'settings', 'settingsVersion'] " +
+                  std::to_string(PRESS_GUARD_FRAMES) + " " + std::to_string(FPS) + " " +
+                  std::to_string(play_layout_values::BOARD_TOP) + " ['lineHeight', 'paddingX'] " +
+                  std::to_string(play_layout_values::OPTION_LABEL_PADDING_X) + " 1.15 " +
+                  std::to_string(SCREEN_WIDTH) + " " + std::to_string(SCREEN_HEIGHT) + " " +
+                  std::to_string(PLAYER_SETTINGS_VERSION) + "\n");
 }
 
 // The page's settings dialog and stored record come from this table: its

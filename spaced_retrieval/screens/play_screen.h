@@ -55,7 +55,6 @@ std::string _css_color(Color value);
 // failures included, for the whole process.
 SDL_Surface* load_icon(const std::string& file_name, int max_size);
 
-
 // The numbers of the layout at 900 high, and how far each may give way on a
 // lower window.
 namespace play_layout_values {

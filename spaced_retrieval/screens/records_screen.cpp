@@ -64,8 +64,8 @@ ScreenOutcome RecordsScreen::key(const SDL_KeyboardEvent& key, bool guarded) {
             break;
         case SDLK_LEFT:
         case SDLK_RIGHT:
-            set_focus(std::clamp(focus_ + (sym == SDLK_LEFT ? -1 : 1), 0,
-                                 RECORDS_BUTTON_COUNT - 1));
+            set_focus(
+                std::clamp(focus_ + (sym == SDLK_LEFT ? -1 : 1), 0, RECORDS_BUTTON_COUNT - 1));
             break;
         case SDLK_UP:
         case SDLK_DOWN:

@@ -3,8 +3,8 @@
 // Page Up and Down, Home and End, the wheel and its buttons; P makes the report.
 #pragma once
 
-#include "screens/over_menu_screen.h"
 #include "records/records_view.h"
+#include "screens/over_menu_screen.h"
 
 #include <functional>
 #include <string>

@@ -7,8 +7,7 @@
 
 namespace hwirodam {
 
-SettingsScreen::SettingsScreen(UIRenderer& ui, const LanguageManager& lang,
-                               PlayerSettings current,
+SettingsScreen::SettingsScreen(UIRenderer& ui, const LanguageManager& lang, PlayerSettings current,
                                std::function<void(const PlayerSettings&)> save)
     : ui_(ui), lang_(lang), draft_(current), save_(std::move(save)) {}
 
