@@ -274,12 +274,13 @@ nlohmann::ordered_json start_facts() {
 std::string page_start_facts() { return start_facts().dump(); }
 
 std::string page_facts() {
-    nlohmann::ordered_json out = start_facts();
+    nlohmann::ordered_json out;
     out["pressGuardFrames"] = PRESS_GUARD_FRAMES;
     out["framesPerSecond"] = FPS;
     out["boardTop"] = play_layout_values::BOARD_TOP;
     out["optionBlock"] = {{"paddingX", play_layout_values::OPTION_LABEL_PADDING_X},
                           {"lineHeight", play_layout_values::OPTION_LABEL_LINE_HEIGHT}};
+    out["canvas"] = start_facts()["canvas"];
     out["settingsVersion"] = PLAYER_SETTINGS_VERSION;
     out["settings"] = settings_table();
     return out.dump();
