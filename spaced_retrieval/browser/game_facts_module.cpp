@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr const char* HEAD = R"(// Made by the web build from the game's own code (page_start_facts).
+constexpr const char* HEAD =
+    R"(// Made by the web build from the game's own code (page_start_facts).
 function frozen(value) {
   if (value && typeof value === 'object') for (const v of Object.values(value)) frozen(v);
   return Object.freeze(value);
