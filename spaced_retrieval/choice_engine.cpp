@@ -1003,7 +1003,7 @@ void ChoiceGame::_open_caregiver() {
     family_store_->load();
     fs::path export_file = family_store_->file().parent_path() / "family_facts_export.json";
     caregiver_ = std::make_unique<CaregiverArea>(
-        *family_store_, random_engine(),
+        *family_store_, random_engine(), pin_tries_,
         [this](const FamilyFact& f) {
             if (!fact_fit_) {
                 fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
@@ -1077,6 +1077,7 @@ void ChoiceGame::update() {
         }
     }
     ++run_.frame_count;
+    pin_tries_.tick(1);
 }
 
 void ChoiceGame::draw() {

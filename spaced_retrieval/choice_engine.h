@@ -523,6 +523,8 @@ class ChoiceGame {
     bool family_game_ = false;
     std::unique_ptr<FamilyStore> family_store_;
     std::unique_ptr<CaregiverArea> caregiver_;
+    // Outlives each opening of the area, so a wait after wrong numbers holds.
+    PinTries pin_tries_;
     // The records were opened from the area, which their Back returns to.
     bool records_return_to_area_ = false;
     // Measures facts on the screens; opened the first time a fact is checked.

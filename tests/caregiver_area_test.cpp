@@ -22,6 +22,8 @@ using Screen = CaregiverArea::Screen;
 
 const std::string SENTENCE = "약은 아침 아홉 시에 드세요.";
 const std::string QUESTION = "약은 몇 시에 드시기로 했나요?";
+const std::string CHOOSE_PROMPT =
+    "보호자 번호로 쓸 숫자 네 자리를 정해 주세요. 정한 번호는 종이에 적어 잘 두세요.";
 
 void push(SDL_Event e) { ASSERT_GE(SDL_PushEvent(&e), 0) << SDL_GetError(); }
 
@@ -143,13 +145,15 @@ FamilyFact medicine(const std::string& answer, std::vector<std::string> wrong) {
     return f;
 }
 
-// A facts file with `count` facts and the number 1234.
+// A facts file with `count` facts, each asking its own question, and the number 1234.
 std::string family_file_text(int count) {
     static const char* const NAMES[] = {"민준", "서윤", "하린", "도윤", "지안",
                                         "예서", "시아", "주원", "은우"};
+    static const char* const WHOSE[] = {"손자",     "손녀",     "큰손자",   "큰손녀",  "작은손자",
+                                        "작은손녀", "막내손자", "막내손녀", "외손자"};
     FamilyRecord record;
     for (int i = 0; i < count; ++i) {
-        FamilyFact f = fill_template(FactKind::PERSON_NAME, "손자", NAMES[i]);
+        FamilyFact f = fill_template(FactKind::PERSON_NAME, WHOSE[i], NAMES[i]);
         f.wrong = {"서준", "지호", "도현"};
         record.facts.push_back(f);
     }
@@ -226,10 +230,10 @@ TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
     }
 }
 
-TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFacts) {
+TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneIsReplaced) {
     EngineHarness h;
     open_by_key(h);
-    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, CHOOSE_PROMPT);
     // An Escape held down from the screen before leaves nothing.
     h.key(SDLK_ESCAPE, true);
     h.frame();
@@ -240,7 +244,7 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     EXPECT_EQ(area(h).widgets().front().text, "같은 번호를 한 번 더 눌러 주세요.");
     enter_number(h, "1243");
     EXPECT_EQ(area(h).message(), "처음 정한 번호와 다릅니다. 다시 정해 주세요.");
-    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, CHOOSE_PROMPT);
     // The keypad, pressed as on a touch screen.
     for (const char* digit : {"1", "2", "3", "4"}) press(h, digit);
     press(h, "확인");
@@ -263,24 +267,54 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     keys(h, {SDLK_ESCAPE});
     h.settle();
 
-    // Forgotten: asked first, then the facts go with the number.
+    // Forgotten: asked first, the safe answer focused; a new number, the facts kept.
     h.restart();
     write_file(h.family_file(), family_file_text(2));
     open_by_key(h);
     press(h, "번호를 잊었어요");
     ASSERT_EQ(area(h).screen(), Screen::FORGOT);
-    press(h, "아니요, 돌아가기");
+    EXPECT_EQ(area(h).widgets().front().text,
+              "새 번호를 정할 수 있습니다. 넣어 둔 가족 이야기는 그대로 남습니다. 이 번호는 "
+              "어르신이 잘못 눌러 설정이 바뀌는 것을 막을 뿐, 가족을 막는 자물쇠가 아닙니다. "
+              "새 번호를 정할까요?");
+    // A Return in haste answers no.
+    keys(h, {SDLK_RETURN});
+    h.settle();
     EXPECT_EQ(area(h).screen(), Screen::NUMBER);
-    EXPECT_EQ(h.game->family_store()->record().facts.size(), 2u) << "nothing erased yet";
+    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호 네 자리를 눌러 주세요.");
     press(h, "번호를 잊었어요");
-    press(h, "모두 지우고 번호 새로 정하기");
+    press(h, "새 번호 정하기");
     EXPECT_EQ(area(h).screen(), Screen::NUMBER);
-    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, CHOOSE_PROMPT);
+    enter_number(h, "9753");
+    enter_number(h, "9753");
+    ASSERT_EQ(area(h).screen(), Screen::MAIN);
     EXPECT_EQ(run_python("import json, sys\n"
                          "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                          "print(len(d['facts']), 'caregiver' in d)\n",
                          {h.family_file().string()}),
-              "0 False\n");
+              "2 True\n");
+    EXPECT_TRUE(pin_matches(*h.game->family_store()->record().pin, "9753"));
+}
+
+// Five wrong numbers, and the sixth try waits: counted in frames, it holds
+// when the area is closed and opened again, and runs out by itself.
+TEST(CaregiverArea, WrongNumbersWaitLongerAndLonger) {
+    EngineHarness h(PlayerFolder{}, family_file_text(1));
+    open_by_key(h);
+    for (int i = 0; i < 4; ++i) enter_number(h, "0000");
+    EXPECT_EQ(area(h).message(), "번호가 맞지 않습니다. 다시 눌러 주세요.");
+    enter_number(h, "0000");
+    EXPECT_EQ(area(h).message(), "번호가 여러 번 맞지 않았습니다. 30초 뒤에 다시 눌러 주세요.");
+    keys(h, {SDLK_ESCAPE});
+    h.settle();
+    open_by_key(h);
+    enter_number(h, "1234");
+    EXPECT_EQ(area(h).screen(), Screen::NUMBER);
+    EXPECT_EQ(area(h).message().find("번호가 여러 번 맞지 않았습니다."), 0u) << area(h).message();
+    for (int i = 0; i < 30 * 60; ++i) h.frame();
+    enter_number(h, "1234");
+    EXPECT_EQ(area(h).screen(), Screen::MAIN);
 }
 
 TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) {

@@ -147,7 +147,7 @@ json boxes_json(const FactFitBoxes& b) {
 
 PageFamily::PageFamily(fs::path file, std::seed_seq& seed) : file_(std::move(file)), engine_(seed) {
     store_ = std::make_unique<FamilyStore>(file_);
-    gate_ = std::make_unique<CaregiverGate>(*store_, engine_);
+    gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
 }
 
 std::string PageFamily::open(std::string_view stored) {
@@ -161,7 +161,7 @@ std::string PageFamily::open(std::string_view stored) {
     store_ = std::make_unique<FamilyStore>(file_);
     store_->load();
     if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
-    gate_ = std::make_unique<CaregiverGate>(*store_, engine_);
+    gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
     return state();
 }
 
@@ -183,14 +183,34 @@ std::string PageFamily::result(const std::optional<std::string>& key) const {
 
 bool PageFamily::open_gate() const { return gate_->step() == CaregiverGate::Step::OPEN; }
 
-std::string PageFamily::enter_pin(std::string_view digits) { return result(gate_->enter(digits)); }
+std::string PageFamily::enter_pin(std::string_view digits) {
+    const std::optional<std::string> refused = gate_->enter(digits);
+    json out = parse(result(refused));
+    if (refused) {
+        std::string message = out["message"].get<std::string>();
+        const std::string mark = "{seconds}";
+        if (const std::size_t at = message.find(mark); at != std::string::npos) {
+            message.replace(at, mark.size(), std::to_string(gate_->wait_seconds()));
+        }
+        out["message"] = message;
+    }
+    return dump(out);
+}
+
+void PageFamily::frames_now(long long frame) {
+    if (last_frame_) tries_.tick(frame - *last_frame_);
+    last_frame_ = frame;
+}
 
 std::string PageFamily::forgot_pin() {
     gate_->forgot();
     return result(std::nullopt);
 }
 
-std::string PageFamily::erase_and_choose_again() { return result(gate_->erase_and_choose_again()); }
+std::string PageFamily::choose_again() {
+    gate_->choose_again();
+    return result(std::nullopt);
+}
 
 std::string PageFamily::close_gate() {
     gate_->back();
@@ -254,16 +274,24 @@ std::string PageFamily::read_import(std::string_view text) const {
     return dump(out);
 }
 
-std::string PageFamily::check(std::string_view text, int replacing) const {
+std::string PageFamily::check(std::string_view text, int replacing, bool imported) const {
     const std::optional<FamilyFact> fact = fact_from_page(text);
     if (!fact) {
         return dump(problems_json({{FactField::FACT, 0, "family_broken_text"}}));
     }
     std::vector<FactProblem> problems;
-    if (replacing < 0) {
+    if (replacing < 0 && !imported) {
         if (const auto full = check_room(store_->record().facts)) problems.push_back(*full);
     }
     for (const FactProblem& p : check_fact_text(*fact)) problems.push_back(p);
+    // An imported file replaces the stored facts: its own repeats are read's.
+    if (!imported) {
+        std::optional<std::size_t> skipped;
+        if (replacing >= 0) skipped = static_cast<std::size_t>(replacing);
+        if (const auto same = check_question_unique(*fact, store_->record().facts, skipped)) {
+            problems.push_back(*same);
+        }
+    }
     return dump(problems_json(problems));
 }
 
@@ -392,12 +420,13 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
         return found == call.end() ? std::string() : dump(*found);
     };
     const int index = call.value("index", -1);
+    if (game != nullptr) family.frames_now(game->run_state().frame_count);
     if (op == "open") return family.open(str("stored"));
     if (op == "state") return family.state();
     if (op == "file") return family.file_text();
     if (op == "enter") return family.enter_pin(str("digits"));
     if (op == "forgot") return family.forgot_pin();
-    if (op == "eraseAndChooseAgain") return family.erase_and_choose_again();
+    if (op == "chooseAgain") return family.choose_again();
     if (op == "close") return family.close_gate();
     if (op == "add") return family.add(fact());
     if (op == "replace") return family.replace(index, fact());
@@ -406,7 +435,7 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
     if (op == "export") return family.export_text();
     if (op == "import") return family.import_text(str("text"));
     if (op == "read") return family.read_import(str("text"));
-    if (op == "check") return family.check(fact(), index);
+    if (op == "check") return family.check(fact(), index, call.value("imported", false));
     if (op == "templates") return PageFamily::templates();
     if (op == "fill") return family.fill(str("kind"), str("subject"), str("answer"));
     if (op == "missing") return family.missing_glyphs(str("text"));

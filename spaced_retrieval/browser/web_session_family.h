@@ -37,8 +37,11 @@ class PageFamily {
     // The gate. Each returns {"message": "" or the Korean text, "state": ...}.
     std::string enter_pin(std::string_view digits);
     std::string forgot_pin();
-    std::string erase_and_choose_again();
+    std::string choose_again();
     std::string close_gate();
+    // The game's frame count now: a wait after wrong numbers runs out with
+    // the frames the game has stepped since the last call.
+    void frames_now(long long frame);
 
     // The facts, behind the open gate. Each returns {"message": "", "state"}.
     // `fact` is a fact object as the file holds it.
@@ -55,10 +58,12 @@ class PageFamily {
     //  "factIndex", "problems"}.
     std::string read_import(std::string_view text) const;
 
-    // The checks that need no screen, and the room for one more fact
-    // (`replacing` >= 0 for a fact that takes another's place):
+    // The checks that need no screen, the room for one more fact and a
+    // question no other stored fact asks (`replacing` >= 0 for a fact that
+    // takes another's place; `imported`: one of a file's facts, which
+    // replace the stored ones, so neither is checked):
     // [{"field": "fact|question|answer|wrong|list", "index", "message"}].
-    std::string check(std::string_view fact, int replacing) const;
+    std::string check(std::string_view fact, int replacing, bool imported = false) const;
 
     // The template table: [{"kind", "name", "subject"}].
     static std::string templates();
@@ -80,6 +85,8 @@ class PageFamily {
     std::mt19937_64 engine_;
     std::unique_ptr<FamilyStore> store_;
     std::unique_ptr<CaregiverGate> gate_;
+    PinTries tries_;
+    std::optional<long long> last_frame_;
     std::string damaged_;
     std::optional<FactFit> glyphs_;
 };

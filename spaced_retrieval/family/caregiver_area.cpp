@@ -83,13 +83,13 @@ int answer_field(FactKind kind) { return kind == FactKind::FREE ? 2 : 1; }
 
 }  // namespace
 
-CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactChecker fits,
-                             const UIRenderer& ui, fs::path export_file)
+CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries,
+                             FactChecker fits, const UIRenderer& ui, fs::path export_file)
     : store_(store),
       engine_(engine),
       fits_(std::move(fits)),
       ui_(ui),
-      gate_(store, engine),
+      gate_(store, engine, tries),
       path_field_(path_text(export_file)) {
     if (store_.notice_key()) set_message_key(*store_.notice_key(), false);
 }
@@ -108,7 +108,17 @@ void CaregiverArea::set_message_key(const std::string& key, bool good) {
 void CaregiverArea::go(Screen next) {
     screen_ = next;
     focus_ = 0;
-    if (next == Screen::FORM) {
+    if (next == Screen::FORGOT || next == Screen::LEAVE_FORM || next == Screen::DELETE_FACT ||
+        next == Screen::ERASE || next == Screen::IMPORT_ASK) {
+        // A question's safe answer has the focus, so a Return in haste loses nothing.
+        int index = 0;
+        for (const AreaWidget& w : widgets()) {
+            if (!w.focusable()) continue;
+            if (w.action == AreaAction::BACK || w.action == AreaAction::KEEP_WRITING) break;
+            ++index;
+        }
+        focus_ = index;
+    } else if (next == Screen::FORM) {
         // The first field, where the typing starts.
         const std::vector<AreaWidget> all = widgets();
         int index = 0;
@@ -326,7 +336,7 @@ CaregiverArea::Page CaregiverArea::build() const {
         case Screen::FORGOT:
             question_screen(
                 text("caregiver_forgot_pin"),
-                {button(text("caregiver_erase_and_choose"), AreaAction::ERASE_AND_CHOOSE),
+                {button(text("caregiver_choose_again"), AreaAction::CHOOSE_AGAIN),
                  button(text("caregiver_no"), AreaAction::BACK)});
             break;
         case Screen::MAIN: {
@@ -802,14 +812,11 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             set_message("", false);
             go(Screen::FORGOT);
             break;
-        case AreaAction::ERASE_AND_CHOOSE:
-            if (const auto failed = gate_.erase_and_choose_again()) {
-                set_message_key(*failed, false);
-            } else {
-                set_message_key("caregiver_erased", true);
-                pin_.clear();
-                go(Screen::NUMBER);
-            }
+        case AreaAction::CHOOSE_AGAIN:
+            gate_.choose_again();
+            set_message("", false);
+            pin_.clear();
+            go(Screen::NUMBER);
             break;
         case AreaAction::ADD_FACT:
             if (const auto full = check_room(store_.record().facts)) {
@@ -906,7 +913,8 @@ void CaregiverArea::submit_pin() {
     const std::optional<std::string> refused = gate_.enter(pin_);
     pin_.clear();
     if (refused) {
-        set_message_key(*refused, false);
+        set_message(replaced(text(*refused), "seconds", std::to_string(gate_.wait_seconds())),
+                    false);
         return;
     }
     set_message("", false);
@@ -1015,6 +1023,9 @@ bool CaregiverArea::check_draft() {
     checked_ = true;
     const FamilyFact fact = draft_fact();
     problems_ = check_fact_text(fact);
+    if (const auto same = check_question_unique(fact, store_.record().facts, editing_)) {
+        problems_.push_back(*same);
+    }
     if (problems_.empty() && fits_) problems_ = fits_(trimmed(fact));
     set_message("", false);
     return problems_.empty();

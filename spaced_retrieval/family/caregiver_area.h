@@ -30,7 +30,7 @@ enum class AreaAction {
     PIN_DELETE,
     PIN_OK,
     FORGOT,
-    ERASE_AND_CHOOSE,
+    CHOOSE_AGAIN,
     // The first screen's rows.
     ADD_FACT,
     SHOW_FACTS,
@@ -84,7 +84,7 @@ class CaregiverArea {
   public:
     enum class Screen {
         NUMBER,  // choose, confirm or ask the number
-        FORGOT,  // the number forgotten: erase the facts and choose again?
+        FORGOT,  // the number forgotten: choose a new one, the facts kept?
         MAIN,
         FACTS,
         TEMPLATES,
@@ -101,10 +101,10 @@ class CaregiverArea {
     // or close it for the records' view.
     enum class Outcome { STAY, CLOSE, RECORDS };
 
-    // `store`, `engine` and `ui` must outlive the area; `fits` measures a
+    // `store`, `engine`, `tries` and `ui` must outlive the area; `fits` measures a
     // fact on the screens (the store checks with the same). `export_file`
     // is where "다른 기기로 옮기기" writes unless the caregiver types another.
-    CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactChecker fits,
+    CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries, FactChecker fits,
                   const UIRenderer& ui, std::filesystem::path export_file);
 
     // A key, a typed text or the input method's composition. `guarded`: a

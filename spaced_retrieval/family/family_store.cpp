@@ -128,6 +128,11 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
         }
         record.facts[i] = trimmed(record.facts[i]);
     }
+    if (const auto repeated = first_repeated_question(record.facts)) {
+        read.fact_index = static_cast<int>(*repeated);
+        read.problems.push_back({FactField::QUESTION, 0, "family_same_question"});
+        return read;
+    }
     read.status = FamilyReadStatus::OK;
     read.record = std::move(record);
     return read;
@@ -194,6 +199,9 @@ std::optional<std::string> FamilyStore::check(const FamilyFact& fact) const {
 std::optional<std::string> FamilyStore::add_fact(const FamilyFact& fact) {
     if (const auto full = check_room(record_.facts)) return full->message_key;
     if (auto problem = check(fact)) return problem;
+    if (const auto same = check_question_unique(fact, record_.facts, std::nullopt)) {
+        return same->message_key;
+    }
     FamilyRecord next = record_;
     next.facts.push_back(trimmed(fact));
     return store(std::move(next));
@@ -202,6 +210,9 @@ std::optional<std::string> FamilyStore::add_fact(const FamilyFact& fact) {
 std::optional<std::string> FamilyStore::replace_fact(std::size_t index, const FamilyFact& fact) {
     if (index >= record_.facts.size()) return std::string("family_save_failed");
     if (auto problem = check(fact)) return problem;
+    if (const auto same = check_question_unique(fact, record_.facts, index)) {
+        return same->message_key;
+    }
     FamilyRecord next = record_;
     next.facts[index] = trimmed(fact);
     return store(std::move(next));

@@ -346,9 +346,10 @@ function showProblems(problems) {
 
 // Every check the fact must pass, with the game's words: the game's own
 // checks first, then what only the page can tell (glyphs and lengths).
-// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too).
-async function problemsOf(fact, replacing = editing) {
-  const own = callJson('check', { fact, index: replacing });
+// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too);
+// `imported`: a file's fact, which replaces the stored ones instead of joining them.
+async function problemsOf(fact, replacing = editing, imported = false) {
+  const own = callJson('check', { fact, index: replacing, imported });
   if (own === null) return [{ field: 'list', index: 0, message: TEXTS.noGame }];
   if (own.length) return own;
   const fields = [
@@ -535,7 +536,7 @@ async function importFile(file) {
   // Checked as entry checks, what the page draws included; the facts
   // replace these, so there is room for each.
   for (let i = 0; i < read.facts.length; i++) {
-    const problems = await problemsOf({ ...read.facts[i] }, i);
+    const problems = await problemsOf({ ...read.facts[i] }, i, true);
     if (problems.length) {
       say(`${messageOf('family_import_invalid')} ${TEXTS.whichFact(i + 1, problems[0].message)}`);
       return;
@@ -613,11 +614,9 @@ export function installCaregiver() {
     say(setState(callJson('close')));
     gatePane();
   });
-  $('family-erase-pin').addEventListener('click', () => {
+  $('family-choose-again').addEventListener('click', () => {
     if (!armed()) return;
-    const message = setState(callJson('eraseAndChooseAgain'));
-    persist();
-    say(message || TEXTS.erased);
+    say(setState(callJson('chooseAgain')));
     gatePane();
   });
   $('family-new').addEventListener('click', () => {
