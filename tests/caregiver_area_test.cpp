@@ -490,6 +490,13 @@ TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
     EXPECT_EQ(deletes, 8);
     press(h, second_delete);
     ASSERT_EQ(area(h).screen(), Screen::DELETE_FACT);
+    // The safe answer has the focus: a Return in haste deletes nothing.
+    keys(h, {SDLK_RETURN});
+    h.settle();
+    ASSERT_EQ(area(h).screen(), Screen::FACTS);
+    ASSERT_EQ(h.game->family_store()->record().facts.size(), 8u);
+    press(h, second_delete);
+    ASSERT_EQ(area(h).screen(), Screen::DELETE_FACT);
     press(h, "지우기");
     EXPECT_EQ(area(h).screen(), Screen::FACTS);
     EXPECT_EQ(area(h).message(), "지웠습니다.");

@@ -63,6 +63,8 @@ let pending = null;
 // template last wrote, to tell them from the caregiver's own words.
 let suggested = [];
 let written = null;
+// What the ask pane's yes does.
+let onYes = null;
 
 function call(op, args = {}) {
   const bridge = sessionBridge();
@@ -181,10 +183,12 @@ function listPane() {
       remove.setAttribute('aria-label', `${TEXTS.remove}: ${fact.fact}`);
       remove.addEventListener('click', () => {
         if (!dialogArmed($('caregiver'))) return;
-        const message = setState(callJson('remove', { index: i }));
-        persist();
-        listPane();
-        say(message || TEXTS.removed);
+        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), () => {
+          const message = setState(callJson('remove', { index: i }));
+          persist();
+          listPane();
+          say(message || TEXTS.removed);
+        });
       });
       const buttons = document.createElement('div');
       buttons.className = 'family-fact-buttons';
@@ -202,6 +206,16 @@ function listPane() {
   $('family-erase').disabled = state.facts.length === 0;
   showPane('list');
   focusOn($('family-new'));
+}
+
+// A question before what cannot be undone; the safe answer has the focus.
+function ask(question, yes, then) {
+  $('family-ask-text').textContent = question;
+  $('family-ask-yes').textContent = yes;
+  onYes = then;
+  say('');
+  showPane('ask');
+  focusOn($('family-ask-no'));
 }
 
 // ---------------------------------------------------------------- entry
@@ -289,7 +303,10 @@ function kindChosen(fresh) {
     written = null;
     refill(true);
   } else if (!template && fresh) {
+    // A free fact starts from nothing: no template's words to type into.
+    writeForm({ fact: '', question: '', answer: '', wrong: [] });
     suggested = [];
+    written = null;
   }
   clearMessages();
 }
@@ -542,8 +559,18 @@ async function importFile(file) {
       return;
     }
   }
+  if (state.facts.length) {
+    const question = messageOf('caregiver_import_ask').replace('{count}', String(state.facts.length));
+    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text));
+    return;
+  }
+  storeImport(text);
+}
+
+function storeImport(text) {
   const message = setState(callJson('import', { text }));
   if (message) {
+    listPane();
     say(message);
     return;
   }
@@ -664,6 +691,17 @@ export function installCaregiver() {
   });
   $('family-erase-no').addEventListener('click', () => {
     if (armed()) listPane();
+  });
+  $('family-ask-no').addEventListener('click', () => {
+    if (!armed()) return;
+    onYes = null;
+    listPane();
+  });
+  $('family-ask-yes').addEventListener('click', () => {
+    if (!armed() || !onYes) return;
+    const then = onYes;
+    onYes = null;
+    then();
   });
   $('family-erase-yes').addEventListener('click', () => {
     if (!armed()) return;
