@@ -149,7 +149,7 @@ FamilyFact medicine(const std::string& answer, std::vector<std::string> wrong) {
 std::string family_file_text(int count) {
     static const char* const NAMES[] = {"민준", "서윤", "하린", "도윤", "지안",
                                         "예서", "시아", "주원", "은우"};
-    static const char* const WHOSE[] = {"손자",     "손녀",     "큰손자",   "큰손녀",  "작은손자",
+    static const char* const WHOSE[] = {"손자",     "손녀",     "큰손자",   "큰손녀", "작은손자",
                                         "작은손녀", "막내손자", "막내손녀", "외손자"};
     FamilyRecord record;
     for (int i = 0; i < count; ++i) {

@@ -224,7 +224,7 @@ TEST(CaregiverGate, WrongNumbersBuyAGrowingWait) {
         long long frames;
         long long seconds;
     };
-    const Wait waits[] = {{1800, 30}, {3600, 60}, {7200, 120}, {14400, 240},
+    const Wait waits[] = {{1800, 30},   {3600, 60},   {7200, 120}, {14400, 240},
                           {28800, 480}, {54000, 900}, {54000, 900}};
     for (const Wait& w : waits) {
         SCOPED_TRACE(w.seconds);

@@ -276,12 +276,9 @@ TEST(FamilyChecks, QuestionsFoldTheirSpaces) {
         std::string folded;
     };
     const Case cases[] = {
-        {"약은 몇 시에?", "약은 몇 시에?"},
-        {"  약은 몇 시에?\t", "약은 몇 시에?"},
-        {"약은   몇\t\t시에?", "약은 몇 시에?"},
-        {"약은\u3000\u00a0몇 시에?", "약은 몇 시에?"},
-        {"약은몇시에?", "약은몇시에?"},
-        {" \u3000 ", ""},
+        {"약은 몇 시에?", "약은 몇 시에?"},      {"  약은 몇 시에?\t", "약은 몇 시에?"},
+        {"약은   몇\t\t시에?", "약은 몇 시에?"}, {"약은\u3000\u00a0몇 시에?", "약은 몇 시에?"},
+        {"약은몇시에?", "약은몇시에?"},          {" \u3000 ", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(folded_question(c.question), c.folded) << c.question;
 

@@ -34,7 +34,7 @@ FamilyFact medicine_of(const std::string& subject) {
     return fact;
 }
 
-const char* const MEDICINES[] = {"약",   "혈압약", "당뇨약", "감기약",
+const char* const MEDICINES[] = {"약",     "혈압약", "당뇨약", "감기약",
                                  "위장약", "안약",   "수면제", "비타민"};
 
 FamilyFact grandchild() {

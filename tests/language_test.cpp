@@ -126,8 +126,7 @@ const KeyCase KEY_CASES[] = {
     {"caregiver_pin_four_digits", "숫자 네 자리를 눌러 주세요."},
     {"caregiver_pin_mismatch", "처음 정한 번호와 다릅니다. 다시 정해 주세요."},
     {"caregiver_pin_wrong", "번호가 맞지 않습니다. 다시 눌러 주세요."},
-    {"caregiver_pin_wait",
-     "번호가 여러 번 맞지 않았습니다. {seconds}초 뒤에 다시 눌러 주세요."},
+    {"caregiver_pin_wait", "번호가 여러 번 맞지 않았습니다. {seconds}초 뒤에 다시 눌러 주세요."},
     // The menu's ways into the family's own game and the caregiver's area.
     {"caregiver_button", "보호자 설정 (G)"},
     {"family_game_button", "우리 가족 이야기로 하기 (F)"},

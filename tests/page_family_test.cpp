@@ -210,8 +210,9 @@ TEST(PageFamily, TheChecksAnswerInTheCataloguesWordsPerField) {
               "같은 질문으로 묻는 이야기가 이미 있습니다. 질문을 다르게 적어 주세요.");
     EXPECT_TRUE(page.call({{"op", "check"}, {"fact", asking_again}, {"index", 2}}).empty());
     // A file's fact replaces the stored ones: neither room nor repeats are the stored facts'.
-    EXPECT_TRUE(page.call({{"op", "check"}, {"fact", asking_again}, {"index", 0}, {"imported", true}})
-                    .empty());
+    EXPECT_TRUE(
+        page.call({{"op", "check"}, {"fact", asking_again}, {"index", 0}, {"imported", true}})
+            .empty());
     const json ninth = page.call({{"op", "check"}, {"fact", medicine(page)}, {"index", -1}});
     ASSERT_FALSE(ninth.empty());
     EXPECT_EQ(ninth[0]["field"], "list");

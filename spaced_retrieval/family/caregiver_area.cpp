@@ -334,10 +334,9 @@ CaregiverArea::Page CaregiverArea::build() const {
             build_number(page, top);
             break;
         case Screen::FORGOT:
-            question_screen(
-                text("caregiver_forgot_pin"),
-                {button(text("caregiver_choose_again"), AreaAction::CHOOSE_AGAIN),
-                 button(text("caregiver_no"), AreaAction::BACK)});
+            question_screen(text("caregiver_forgot_pin"),
+                            {button(text("caregiver_choose_again"), AreaAction::CHOOSE_AGAIN),
+                             button(text("caregiver_no"), AreaAction::BACK)});
             break;
         case Screen::MAIN: {
             std::vector<AreaWidget> rows;
