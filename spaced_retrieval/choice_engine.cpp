@@ -619,11 +619,8 @@ void ChoiceGame::_leave_play() {
 }
 
 void ChoiceGame::_page_reset_run() {
-    // A new run: the one before no longer goes on.
-    if (resume_) {
-        resume_.reset();
-        _note_resume_point();
-    }
+    // The stopped run stays to go on from until this one finishes a level
+    // of its own: a start pressed in haste loses nothing.
     _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
@@ -1193,11 +1190,8 @@ void ChoiceGame::_start_new_game() {
     _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
-    // A new run: the one before no longer goes on.
-    if (resume_) {
-        resume_.reset();
-        _note_resume_point();
-    }
+    // The stopped run stays to go on from until this one finishes a level
+    // of its own (which moves the point): a stray press loses nothing.
     start_level(0);
 }
 
