@@ -740,7 +740,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 if (caregiver && caregiver->contains(in.pos) && caregiver->contains(in.down_pos)) {
                     _open_caregiver();
                 } else if (hit < 0) {
-                    _start_new_game();
+                    _start_chosen_game();
                 } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Continue) {
                     _continue_run();
                 } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Family) {
@@ -749,7 +749,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                     _open_settings();
                 }
             } else if (press) {
-                _start_new_game();
+                _start_chosen_game();
             } else if (page_press && input == Input::PageStart) {
                 _page_reset_run();
                 start_level(0);
@@ -986,6 +986,19 @@ bool ChoiceGame::_family_offered() const {
     return options.settings_screen && family_store_ && !family_store_->record().facts.empty();
 }
 
+bool ChoiceGame::_family_first() const {
+    return _family_offered() && family_store_->record().family_first;
+}
+
+void ChoiceGame::_start_chosen_game() {
+    // The caregiver's choice; without one, the menu's own new game.
+    if (_family_first()) {
+        _start_stored_family_game();
+    } else {
+        _start_new_game();
+    }
+}
+
 void ChoiceGame::_start_stored_family_game() {
     family_facts_ = to_fact_table(family_store_->record().facts);
     _start_family_game();
@@ -1102,10 +1115,12 @@ void ChoiceGame::draw() {
             }
             // Another way to start: the hint line names every way.
             const bool family = _family_offered();
-            const char* keys = resume_ && family ? "menu_keys_both"
-                               : family          ? "menu_keys_family"
-                               : resume_         ? "menu_keys"
-                                                 : nullptr;
+            const char* keys = _family_first() && resume_ ? "menu_keys_family_first_resume"
+                               : _family_first()          ? "menu_keys_family_first"
+                               : resume_ && family        ? "menu_keys_both"
+                               : family                   ? "menu_keys_family"
+                               : resume_                  ? "menu_keys"
+                                                          : nullptr;
             ui_renderer->draw_menu(keys ? std::optional(language_manager->get_text(keys))
                                         : std::nullopt);
             ui_renderer->draw_menu_buttons(menu_button_labels());

@@ -482,6 +482,9 @@ class ChoiceGame {
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
     bool _family_offered() const;
+    // The caregiver chose the family's game for a press on the start screen.
+    bool _family_first() const;
+    void _start_chosen_game();
     void _start_stored_family_game();
     enum class MenuButton { Continue, Family, Settings };
     std::vector<MenuButton> _menu_button_kinds() const;

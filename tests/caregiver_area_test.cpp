@@ -622,6 +622,64 @@ TEST(CaregiverArea, AFamilyGameLeavesTheBuiltInGamesPointToGoOnFrom) {
                             [&](const FactEntry& f) { return f.fact == fact.fact; }));
 }
 
+// "처음 화면에서 시작할 게임", chosen in the area and kept in the facts file:
+// with the family's game chosen, Space, Return and a press beside the
+// buttons start it; with the built-in game (or no facts) the menu's own
+// new game, as ever.
+TEST(CaregiverArea, TheCaregiverChoosesTheGameAPressStarts) {
+    struct Case {
+        const char* what;
+        const char* chosen;  // the button pressed in the area
+        int facts;
+        SDL_Keycode key;  // 0: a press beside the buttons
+        bool family;
+    };
+    const Case cases[] = {
+        {"family chosen, Space", "우리 가족 이야기", 2, SDLK_SPACE, true},
+        {"family chosen, Return", "우리 가족 이야기", 2, SDLK_RETURN, true},
+        {"family chosen, a press", "우리 가족 이야기", 2, 0, true},
+        {"built-in chosen, a press", "기본 게임 (지금)", 2, 0, false},
+        {"family chosen without facts", "우리 가족 이야기", 0, SDLK_SPACE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h(PlayerFolder{}, family_file_text(c.facts));
+        open_by_key(h);
+        enter_number(h, "1234");
+        ASSERT_EQ(area(h).screen(), Screen::MAIN);
+        press(h, "처음 화면에서 시작할 게임: 기본 게임");
+        ASSERT_EQ(area(h).screen(), Screen::START_GAME);
+        press(h, c.chosen);
+        EXPECT_EQ(area(h).screen(), Screen::MAIN);
+        EXPECT_EQ(area(h).message(), "저장했습니다.");
+        const bool family_chosen = std::string(c.chosen) == "우리 가족 이야기";
+        const std::string row = family_chosen ? "처음 화면에서 시작할 게임: 우리 가족 이야기"
+                                              : "처음 화면에서 시작할 게임: 기본 게임";
+        EXPECT_NE(widget(h, row).w, 0);
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        ASSERT_FALSE(h.game->run_state().caregiver_open);
+        // Kept with the family's data, read by Python's json.
+        EXPECT_EQ(run_python("import json, sys\n"
+                             "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                             "print(d.get('start_game', 'built_in'))\n",
+                             {h.family_file().string()}),
+                  family_chosen ? "family\n" : "built_in\n");
+        if (c.key != 0) {
+            keys(h, {c.key});
+        } else {
+            h.click(SCREEN_WIDTH / 2, SCREEN_HEIGHT - 5);
+            h.frame();
+        }
+        ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+        EXPECT_EQ(h.game->levels()->current_level, 0);
+        const FactEntry& fact = *h.game->levels()->fact;
+        const bool built_in = std::any_of(FACTS.begin(), FACTS.end(),
+                                          [&](const FactEntry& f) { return f.fact == fact.fact; });
+        EXPECT_EQ(!built_in, c.family) << fact.fact;
+    }
+}
+
 // Every widget of the screen on the screen, the buttons' labels whole, and
 // nothing pressable over anything else.
 void check_layout(const EngineHarness& h, const char* name) {
@@ -668,6 +726,12 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         enter_number(h, "1234");
         ASSERT_EQ(area(h).screen(), Screen::MAIN);
         check_layout(h, "the first screen");
+        press(h, "처음 화면에서 시작할 게임: 기본 게임");
+        ASSERT_EQ(area(h).screen(), Screen::START_GAME);
+        check_layout(h, "the game to start");
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        ASSERT_EQ(area(h).screen(), Screen::MAIN);
         press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
         check_layout(h, "eight facts");
         press(h, "고치기");

@@ -307,6 +307,53 @@ TEST(FamilyStore, ASecondFactWithTheSameQuestionIsRefused) {
     }
 }
 
+// The game a press on the start screen begins is this device's own, kept
+// beside the number: read from the file, never exported, kept by an import;
+// a value no version writes makes the file one to set aside.
+TEST(FamilyStore, TheGameToStartIsKeptWithTheNumber) {
+    struct Case {
+        const char* what;
+        std::string member;
+        FamilyReadStatus status;
+        bool family_first;
+    };
+    const Case cases[] = {
+        {"none: the built-in game", "", FamilyReadStatus::OK, false},
+        {"the family's game", R"(, "start_game": "family")", FamilyReadStatus::OK, true},
+        {"the built-in game", R"(, "start_game": "built_in")", FamilyReadStatus::OK, false},
+        {"a game no version names", R"(, "start_game": "chess")", FamilyReadStatus::NOT_FAMILY,
+         false},
+        {"not a name", R"(, "start_game": true)", FamilyReadStatus::NOT_FAMILY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = file_with_fact(GOOD_FACT);
+        text.insert(text.size() - 1, c.member);
+        const FamilyRead read = family_from_json(text);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.record.family_first, c.family_first);
+    }
+
+    TempDir dir;
+    const fs::path file = dir.path() / "family_facts.json";
+    FamilyStore store(file);
+    store.load();
+    ASSERT_FALSE(store.add_fact(medicine()));
+    const std::string before = read_file(file);
+    EXPECT_EQ(before.find("start_game"), std::string::npos) << "nothing written unless chosen";
+    ASSERT_FALSE(store.set_family_first(true));
+    EXPECT_NE(read_file(file).find(R"("start_game": "family")"), std::string::npos);
+    EXPECT_EQ(store.export_text().find("start_game"), std::string::npos);
+    ASSERT_FALSE(store.import_text(file_with_fact(GOOD_FACT)));
+    FamilyStore again(file);
+    again.load();
+    EXPECT_TRUE(again.record().family_first) << "an import keeps this device's choice";
+    ASSERT_FALSE(store.set_family_first(false));
+    FamilyStore after(file);
+    after.load();
+    EXPECT_FALSE(after.record().family_first);
+}
+
 TEST(FamilyTransfer, ExportCarriesTheFactsAloneAndImportsElsewhere) {
     TempDir dir;
     FamilyStore tablet(dir.path() / "tablet" / "family_facts.json");

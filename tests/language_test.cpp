@@ -132,6 +132,8 @@ const KeyCase KEY_CASES[] = {
     {"family_game_button", "우리 가족 이야기로 하기 (F)"},
     {"menu_keys_family", "F: 우리 가족 이야기로 하기 · 화면을 누르면 처음부터"},
     {"menu_keys_both", "C: 이어서 하기 · F: 우리 가족 이야기 · 화면을 누르면 처음부터"},
+    {"menu_keys_family_first", "화면을 누르면 우리 가족 이야기로 합니다"},
+    {"menu_keys_family_first_resume", "화면을 누르면 우리 가족 이야기 · C: 기본 게임 이어서 하기"},
     // The caregiver's area.
     {"caregiver_back", "돌아가기"},
     {"caregiver_no", "아니요, 돌아가기"},
@@ -143,6 +145,14 @@ const KeyCase KEY_CASES[] = {
     {"caregiver_show_facts", "넣어 둔 이야기 보기 · 고치기 ({count}개)"},
     {"caregiver_transfer", "다른 기기로 옮기기"},
     {"caregiver_erase_all", "모두 지우기"},
+    {"caregiver_start_game", "처음 화면에서 시작할 게임: {game}"},
+    {"caregiver_game_family", "우리 가족 이야기"},
+    {"caregiver_game_built_in", "기본 게임"},
+    {"caregiver_chosen", "(지금)"},
+    {"caregiver_start_game_ask", "처음 화면에서 누르면 시작할 게임을 골라 주세요."},
+    {"caregiver_start_game_none",
+     "처음 화면에서 누르면 시작할 게임을 골라 주세요. 가족 이야기를 넣기 전에는 기본 게임이 "
+     "시작됩니다."},
     {"caregiver_records", "기록 보기"},
     {"caregiver_close", "게임 처음 화면으로"},
     {"caregiver_facts_title", "넣어 둔 이야기"},

@@ -22,6 +22,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_show_facts", AreaAction::SHOW_FACTS},
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_start_game", AreaAction::START_GAME},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
 };
@@ -340,10 +341,12 @@ CaregiverArea::Page CaregiverArea::build() const {
             break;
         case Screen::MAIN: {
             std::vector<AreaWidget> rows;
+            const std::string game = text(store_.record().family_first ? "caregiver_game_family"
+                                                                       : "caregiver_game_built_in");
             for (const AreaRow& row : CAREGIVER_MAIN_ROWS) {
-                rows.push_back(button(replaced(text(row.label_key), "count",
-                                               std::to_string(store_.record().facts.size())),
-                                      row.action));
+                const std::string label = replaced(text(row.label_key), "count",
+                                                   std::to_string(store_.record().facts.size()));
+                rows.push_back(button(replaced(label, "game", game), row.action));
             }
             stack_buttons(page, top, bottom, rows, 1);
             break;
@@ -442,6 +445,19 @@ CaregiverArea::Page CaregiverArea::build() const {
                             {button(text("caregiver_import_yes"), AreaAction::CONFIRM_IMPORT),
                              button(text("caregiver_no"), AreaAction::BACK)});
             break;
+        case Screen::START_GAME: {
+            // The one chosen now is marked, so the caregiver sees what stands.
+            const bool family = store_.record().family_first;
+            const auto mark = [&](const char* key, bool chosen) {
+                return chosen ? text(key) + " " + text("caregiver_chosen") : text(key);
+            };
+            question_screen(
+                text(store_.record().facts.empty() ? "caregiver_start_game_none"
+                                                   : "caregiver_start_game_ask"),
+                {button(mark("caregiver_game_family", family), AreaAction::FAMILY_FIRST),
+                 button(mark("caregiver_game_built_in", !family), AreaAction::BUILT_IN_FIRST)});
+            break;
+        }
         case Screen::TRANSFER: {
             page.title = text("caregiver_transfer");
             const std::string note = text("caregiver_transfer_note");
@@ -786,6 +802,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::TEMPLATES:
         case Screen::TRANSFER:
         case Screen::ERASE:
+        case Screen::START_GAME:
             set_message("", false);
             go(Screen::MAIN);
             return Outcome::STAY;
@@ -836,6 +853,20 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
         case AreaAction::ERASE_ALL:
             set_message("", false);
             go(Screen::ERASE);
+            break;
+        case AreaAction::START_GAME:
+            set_message("", false);
+            go(Screen::START_GAME);
+            break;
+        case AreaAction::FAMILY_FIRST:
+        case AreaAction::BUILT_IN_FIRST:
+            if (const auto failed =
+                    store_.set_family_first(widget.action == AreaAction::FAMILY_FIRST)) {
+                set_message_key(*failed, false);
+            } else {
+                set_message_key("caregiver_saved", true);
+            }
+            go(Screen::MAIN);
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;

@@ -36,6 +36,7 @@ enum class AreaAction {
     SHOW_FACTS,
     TRANSFER,
     ERASE_ALL,
+    START_GAME,
     RECORDS,
     CLOSE,
     // The facts, the templates and the form.
@@ -52,6 +53,9 @@ enum class AreaAction {
     EXPORT,
     IMPORT,
     CONFIRM_IMPORT,
+    // Which game a press on the start screen begins.
+    FAMILY_FIRST,
+    BUILT_IN_FIRST,
     BACK,
 };
 
@@ -94,6 +98,7 @@ class CaregiverArea {
         ERASE,
         TRANSFER,
         IMPORT_ASK,
+        START_GAME,  // the game a press on the start screen begins
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
     };

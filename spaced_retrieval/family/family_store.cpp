@@ -77,6 +77,7 @@ std::string family_to_json(const FamilyRecord& record, bool with_pin) {
     if (with_pin && record.pin) {
         out["caregiver"] = json{{"salt", record.pin->salt}, {"hash", record.pin->hash}};
     }
+    if (with_pin && record.family_first) out["start_game"] = "family";
     // Korean as it is, not escaped, so the file reads as text.
     return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -111,6 +112,12 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
         CaregiverPin pin{*salt, *hash};
         if (!is_well_formed_pin(pin)) return read;
         record.pin = std::move(pin);
+    }
+
+    if (root.contains("start_game")) {
+        const std::optional<std::string> game = string_member(root, "start_game");
+        if (game != "family" && game != "built_in") return read;
+        record.family_first = game == "family";
     }
 
     read.status = FamilyReadStatus::INVALID;
@@ -237,6 +244,12 @@ std::optional<std::string> FamilyStore::set_pin(const CaregiverPin& pin) {
     if (!is_well_formed_pin(pin)) return std::string("family_save_failed");
     FamilyRecord next = record_;
     next.pin = pin;
+    return store(std::move(next));
+}
+
+std::optional<std::string> FamilyStore::set_family_first(bool family_first) {
+    FamilyRecord next = record_;
+    next.family_first = family_first;
     return store(std::move(next));
 }
 
