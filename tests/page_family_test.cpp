@@ -106,6 +106,23 @@ TEST(PageFamily, AForgottenNumberIsReplacedWithTheFactsKept) {
     EXPECT_EQ(file["facts"].size(), 1u);
 }
 
+// The game a press on the start screen begins, behind the number, kept in the file.
+TEST(PageFamily, TheGameToStartIsChosenBehindTheNumber) {
+    Page page;
+    page.open_with_pin();
+    EXPECT_EQ(page.call({{"op", "state"}})["familyFirst"], false);
+    const json chosen = page.call({{"op", "familyFirst"}, {"value", true}});
+    EXPECT_EQ(chosen["message"], "");
+    EXPECT_EQ(chosen["state"]["familyFirst"], true);
+    const std::string stored = page.raw({{"op", "file"}});
+    EXPECT_EQ(json::parse(stored)["start_game"], "family");
+    Page next;
+    EXPECT_EQ(next.call({{"op", "open"}, {"stored", stored}})["familyFirst"], true);
+    EXPECT_EQ(next.call({{"op", "familyFirst"}, {"value", false}})["message"],
+              "보호자 번호 네 자리를 눌러 주세요.");
+    EXPECT_EQ(next.call({{"op", "state"}})["familyFirst"], true);
+}
+
 // The fifth wrong number's message names its wait in seconds.
 TEST(PageFamily, TheWaitIsSaidInSeconds) {
     Page page;

@@ -171,6 +171,7 @@ std::string PageFamily::state() const {
              {"prompt", text_of(gate_->prompt_key())},
              {"notice", store_->notice_key() ? text_of(*store_->notice_key()) : std::string()},
              {"writable", store_->writable()},
+             {"familyFirst", store_->record().family_first},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
     return dump(out);
 }
@@ -235,6 +236,11 @@ std::string PageFamily::remove(int index) {
     if (!open_gate()) return result(std::string("caregiver_ask_pin"));
     if (index < 0) return result(std::string("family_save_failed"));
     return result(store_->remove_fact(static_cast<std::size_t>(index)));
+}
+
+std::string PageFamily::set_family_first(bool family_first) {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    return result(store_->set_family_first(family_first));
 }
 
 std::string PageFamily::erase_facts() {
@@ -432,6 +438,7 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
     if (op == "replace") return family.replace(index, fact());
     if (op == "remove") return family.remove(index);
     if (op == "erase") return family.erase_facts();
+    if (op == "familyFirst") return family.set_family_first(call.value("value", false));
     if (op == "export") return family.export_text();
     if (op == "import") return family.import_text(str("text"));
     if (op == "read") return family.read_import(str("text"));

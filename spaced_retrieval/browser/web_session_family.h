@@ -29,7 +29,7 @@ class PageFamily {
     // it as the store reads its file. Returns state().
     std::string open(std::string_view stored);
     // {"facts": [...], "step": "choose|confirm|ask|forgot|open", "prompt",
-    //  "notice", "writable", "damaged": the text set aside or null}
+    //  "notice", "writable", "familyFirst", "damaged": the text set aside or null}
     std::string state() const;
     // The file's text as it is now ("" when there is none), for the page to keep.
     std::string file_text() const;
@@ -49,6 +49,8 @@ class PageFamily {
     std::string replace(int index, std::string_view fact);
     std::string remove(int index);
     std::string erase_facts();
+    // "처음 화면에서 시작할 게임": the family's game or the built-in one.
+    std::string set_family_first(bool family_first);
     std::string export_text() const;
     // Refused with the file's problem as a message (not family, newer,
     // a fact to mend, which one and why).

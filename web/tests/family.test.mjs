@@ -255,6 +255,56 @@ test('forms that forgive, by touch on a phone held upright: free entry blank, a 
   }
 });
 
+test('the caregiver chooses the game the start screen begins: the family\'s, by touch on a phone held upright', async () => {
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: withStored(storedFile([medicine()])) });
+  try {
+    assert.equal(await page.locator('#start').isVisible(), true);
+    await openArea(page, true);
+    await enterPin(page, true);
+    assert.equal(await page.isChecked('#family-first input[value="built_in"]'), true);
+    await page.locator('#family-first').scrollIntoViewIfNeeded();
+    await screenshot(page, 'family-area-phone');
+    await page.tap('#family-first input[value="family"]');
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+    assert.equal(await status(page), '저장했습니다.');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).start_game, 'family');
+    await press(page, '#family-list-pane .family-close', true);
+    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+    // The start screen's large button is the family's game now, and first.
+    assert.equal(await page.locator('#start').isVisible(), false);
+    assert.equal(await page.locator('#family-start').isVisible(), true);
+    await settle(page);
+    await page.tap('#family-start');
+    const study = await waitForView(page, isStudy, 'the family study screen');
+    assert.ok(study.blocks.some((b) => b.text === SENTENCE), JSON.stringify(study.blocks));
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the caregiver\'s area on a computer screen of 1366 x 768', async () => {
+  const { context, page, problems } = await openGame(rig, { viewport: { width: 1366, height: 768 }, initScript: withStored(storedFile([medicine(), medicine('저녁 여덟 시', '혈압약')])) });
+  try {
+    await openArea(page);
+    await enterPin(page);
+    assert.equal(await page.locator('#family-facts li').count(), 2);
+    await screenshot(page, 'family-area-1366');
+    // Every button of the list reachable: scrolled to, each lies inside the window.
+    for (const id of ['family-new', 'family-export', 'family-import', 'family-erase']) {
+      const node = page.locator(`#${id}`);
+      if (!(await node.isVisible())) continue;
+      await node.scrollIntoViewIfNeeded();
+      const box = await node.boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= 768, `${id} ${JSON.stringify(box)}`);
+    }
+    assert.deepEqual(await axeViolations(page), [], 'axe on the caregiver\'s list');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a table of bad entries, each with the game\'s message at its field', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: DESKTOP, initScript: withStored(storedFile([])) });
   try {

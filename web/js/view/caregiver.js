@@ -98,6 +98,8 @@ function persist() {
 function showMenu() {
   const facts = state ? state.facts : [];
   $('family-start').hidden = facts.length === 0;
+  // The caregiver chose the family's game: it is the start screen's start.
+  $('start').hidden = Boolean(state && state.familyFirst && facts.length);
 }
 
 // The stored text opens as the game's store reads its file; a text it could
@@ -202,6 +204,9 @@ function listPane() {
   const full = state.facts.length >= 8;
   $('family-full').hidden = !full;
   $('family-full').textContent = full ? messageOf('family_too_many') : '';
+  for (const input of $('family-first').querySelectorAll('input')) {
+    input.checked = (input.value === 'family') === Boolean(state.familyFirst);
+  }
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
   showPane('list');
@@ -684,6 +689,14 @@ export function installCaregiver() {
     event.target.value = '';
     if (file) importFile(file);
   });
+  for (const input of $('family-first').querySelectorAll('input')) {
+    input.addEventListener('change', () => {
+      if (!input.checked) return;
+      const message = setState(callJson('familyFirst', { value: input.value === 'family' }));
+      const kept = persist();
+      say(message || (kept ? TEXTS.saved : TEXTS.storeRefused));
+    });
+  }
   $('family-erase').addEventListener('click', () => {
     if (!armed()) return;
     showPane('erase');

@@ -99,7 +99,7 @@ function placeFocus(next) {
       page.wantCanvasFocus = false;
       armDialog($('menu'));
       // Going on with a saved level comes first, so a press in haste loses nothing.
-      const first = $('continue').hidden ? $('start') : $('continue');
+      const first = [...$('menu').querySelectorAll('.menu-start button')].find((b) => !b.hidden) || $('start');
       if (!page.progressOpen && !page.settingsOpen && !page.caregiverOpen && !$('menu').contains(document.activeElement)) focusOn(first);
     } else if (screen === SCREEN.PLAY) {
       page.wantCanvasFocus = false;
