@@ -1276,6 +1276,10 @@ void ChoiceGame::_handle_choice(int option_index) {
             }
             run_.feedback_text = text;
             run_.marked_option = trial->correct_index;
+            // Long enough to read the answer whatever the pace; a press still ends it.
+            if (!run_.feedback_waits) {
+                run_.feedback_timer = std::max(run_.feedback_timer, ANSWER_SHOWN_FRAMES);
+            }
         }
         if (settings_.ask_again_after_miss) {
             level_manager->ask_again_after_miss();
