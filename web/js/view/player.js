@@ -146,6 +146,22 @@ function placeToastButton(button) {
     const box = { left: centre - w / 2, right: centre + w / 2, top, bottom: top + h };
     return top >= 0 && box.bottom <= window.innerHeight && !options.some((o) => overlaps(box, o));
   };
+  // Above the board the toast leaves the question its room: 다음 goes beside it.
+  if ($('toast').dataset.place === 'top') {
+    const top = Math.max(0, toast.top + (toast.height - h) / 2);
+    const tools = document.querySelector('#hud .hud-tools');
+    const scores = Array.from(document.querySelectorAll('#hud .hud-right li')).map((li) => li.getBoundingClientRect().left);
+    const right = Math.min(tools && tools.offsetParent ? tools.getBoundingClientRect().left : window.innerWidth, ...scores);
+    const lines = Array.from(document.querySelectorAll('#hud .hud-left li')).map((li) => li.getBoundingClientRect().right);
+    const left = Math.max(0, ...lines);
+    // Right of the toast, else left of it, clear of the heads-up's lines and buttons.
+    const beside = [toast.right + gap + w / 2, toast.left - gap - w / 2].find((x) => x - w / 2 >= left + gap && x + w / 2 <= right - gap);
+    if (beside !== undefined) {
+      button.style.left = `${beside}px`;
+      button.style.top = `${top}px`;
+      return;
+    }
+  }
   const top = tops.find(fits) ?? tops[0];
   button.style.left = `${centre}px`;
   button.style.top = `${top}px`;
