@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -1011,7 +1012,16 @@ void ChoiceGame::_open_caregiver() {
     }
     // The file as it is now: another copy of the game may have changed it.
     family_store_->load();
-    fs::path export_file = family_store_->file().parent_path() / "family_facts_export.json";
+    const fs::path home = options.import_home.value_or(user_home_dir());
+    // The name the page gives its export too, in the downloads folder where there is one.
+    const fs::path downloads = home / "Downloads";
+    std::error_code ec;
+    const std::time_t now = std::time(nullptr);
+    const std::tm* today = std::localtime(&now);
+    fs::path export_file =
+        (fs::is_directory(downloads, ec) ? downloads : family_store_->file().parent_path()) /
+        family_export_name(today ? today->tm_year + 1900 : 1970, today ? today->tm_mon + 1 : 1,
+                           today ? today->tm_mday : 1);
     caregiver_ = std::make_unique<CaregiverArea>(
         *family_store_, random_engine(), pin_tries_,
         [this](const FamilyFact& f) {
@@ -1020,7 +1030,8 @@ void ChoiceGame::_open_caregiver() {
             }
             return fact_fit_->check(f);
         },
-        *ui_renderer, std::move(export_file));
+        *ui_renderer, std::move(export_file),
+        options.choose_file ? options.choose_file : FileChooser(choose_file), home);
     run_.caregiver_open = true;
     text_input_before_area_ = SDL_IsTextInputActive() == SDL_TRUE;
     SDL_StartTextInput();

@@ -95,6 +95,11 @@ struct EngineOptions {
     // Opens the written report; the system's browser when not given (tests
     // give their own).
     std::function<bool(const std::filesystem::path&)> open_report;
+    // The caregiver's file chooser for moving the facts; the system's when
+    // not given (tests give their own), and the home folder the game's own
+    // list of files looks in when there is none.
+    FileChooser choose_file;
+    std::optional<std::filesystem::path> import_home;
     // Where the report is written; the per-user data folder when not given
     // (the player's folder when a test gives one).
     std::optional<std::filesystem::path> report_dir;

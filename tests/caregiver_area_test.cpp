@@ -124,6 +124,10 @@ std::string pixels(SDL_Surface* s, const Rect& r) {
 
 Rect whole() { return Rect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
 
+fs::path path_of_text(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 int count_colour(SDL_Surface* s, const Rect& r, Color c) {
     const Uint32 want = SDL_MapRGB(s->format, c.r, c.g, c.b);
     int n = 0;
@@ -510,7 +514,11 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
     enter_number(h, "1234");
     press(h, "다른 기기로 옮기기");
     ASSERT_EQ(area(h).screen(), Screen::TRANSFER);
-    const fs::path exported = h.family_file().parent_path() / "family_facts_export.json";
+    // Under the name the page gives its export too, beside the facts without a downloads folder.
+    const std::string name = area(h).widgets().at(2).text;
+    EXPECT_NE(name.find("/hwirodam-family-"), std::string::npos) << name;
+    const fs::path exported = path_of_text(name);
+    EXPECT_EQ(exported.parent_path(), h.family_file().parent_path());
     press(h, "이 파일로 내보내기");
     EXPECT_EQ(area(h).message(), "내보냈습니다: " + exported.string());
     EXPECT_EQ(run_python("import json, sys\n"
@@ -552,6 +560,70 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
     ASSERT_EQ(h.game->family_store()->record().facts.size(), 1u);
     EXPECT_EQ(h.game->family_store()->record().facts[0].answer, "저녁 일곱 시");
     EXPECT_TRUE(h.game->family_store()->record().pin.has_value()) << "this device's number stays";
+}
+
+// A file to import found without typing its path: with no chooser on the
+// system, the game lists the .json files of the downloads folder and the
+// like; with one, what it chose goes into the file's field.
+TEST(CaregiverArea, TheFileToMoveIsChosenNotTyped) {
+    FamilyRecord other;
+    other.facts.push_back(medicine("저녁 일곱 시", {"아침 일곱 시", "낮 열두 시", "밤 열 시"}));
+    {
+        EngineHarness h(PlayerFolder{}, family_file_text(2));
+        const fs::path file = h.home_dir() / "Downloads" / "hwirodam-family-2026-12-30.json";
+        fs::create_directories(file.parent_path());
+        write_file(file, family_to_json(other, false));
+        write_file(h.home_dir() / "Downloads" / "메모.txt", "아님");
+        open_by_key(h);
+        enter_number(h, "1234");
+        press(h, "다른 기기로 옮기기");
+        press(h, "가져올 파일 고르기");
+        ASSERT_EQ(area(h).screen(), Screen::FILES);
+        press(h, "hwirodam-family-2026-12-30.json");
+        ASSERT_EQ(area(h).screen(), Screen::TRANSFER);
+        EXPECT_EQ(path_of_text(area(h).widgets().at(2).text), file);
+        press(h, "이 파일에서 가져오기");
+        ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK);
+        press(h, "가져오기");
+        EXPECT_EQ(area(h).message(), "가져왔습니다. 이야기 1개");
+        // Nothing to list: said, and the field stays.
+        fs::remove(file);
+        press(h, "가져올 파일 고르기");
+        ASSERT_EQ(area(h).screen(), Screen::FILES);
+        EXPECT_EQ(
+            area(h).widgets().front().text,
+            "내려받기, 바탕화면, 홈 폴더와 꽂힌 USB에 휘로담 파일(.json)이 없습니다. 파일 칸에 "
+            "위치를 적어 주세요.");
+        keys(h, {SDLK_ESCAPE});
+        EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+    }
+    struct Asked {
+        ChooserKind kind;
+        fs::path suggested;
+    };
+    std::vector<Asked> asked;
+    const fs::path chosen = "/media/usb/가족 이야기.json";
+    EngineHarness h([&](EngineOptions& o) {
+        o.choose_file = [&](ChooserKind kind, const std::string&, const fs::path& suggested) {
+            asked.push_back({kind, suggested});
+            return ChosenFile{ChosenFile::Status::CHOSEN, chosen};
+        };
+    });
+    fs::create_directories(h.family_file().parent_path());
+    write_file(h.family_file(), family_file_text(1));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    const std::string offered = area(h).widgets().at(2).text;
+    press(h, "내보낼 곳 고르기");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, ChooserKind::SAVE);
+    EXPECT_EQ(asked[0].suggested, path_of_text(offered)) << "it opens where the field says";
+    EXPECT_EQ(path_of_text(area(h).widgets().at(2).text), chosen);
+    press(h, "가져올 파일 고르기");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, ChooserKind::OPEN);
+    EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
 }
 
 TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {

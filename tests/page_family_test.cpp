@@ -123,6 +123,14 @@ TEST(PageFamily, TheGameToStartIsChosenBehindTheNumber) {
     EXPECT_EQ(next.call({{"op", "state"}})["familyFirst"], true);
 }
 
+// The export's name is the native game's, for the page's day.
+TEST(PageFamily, TheExportIsNamedAsTheNativeGameNamesIt) {
+    Page page;
+    EXPECT_EQ(page.call({{"op", "exportName"}, {"year", 2027}, {"month", 1}, {"day", 3}}),
+              "hwirodam-family-2027-01-03.json");
+    EXPECT_EQ(family_export_name(2026, 12, 31), "hwirodam-family-2026-12-31.json");
+}
+
 // The fifth wrong number's message names its wait in seconds.
 TEST(PageFamily, TheWaitIsSaidInSeconds) {
     Page page;

@@ -447,6 +447,10 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
     if (op == "fill") return family.fill(str("kind"), str("subject"), str("answer"));
     if (op == "missing") return family.missing_glyphs(str("text"));
     if (op == "text") return dump(json(text_of(str("key"))));
+    if (op == "exportName") {
+        return dump(json(family_export_name(call.value("year", 1970), call.value("month", 1),
+                                            call.value("day", 1))));
+    }
     if (game == nullptr) return {};
     if (op == "fit") return page_family_fit_windows(game->game_params().OPTION_COLUMNS);
     if (op == "screens") return page_family_screens(*game, fact());

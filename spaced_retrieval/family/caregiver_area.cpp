@@ -35,6 +35,8 @@ constexpr int GAP = 12;
 constexpr int BUTTON_RADIUS = 18;
 // An imported file larger than this is no facts file.
 constexpr std::uintmax_t MAX_IMPORT_BYTES = 1 << 20;
+// As many files as the list shows on the lowest window.
+constexpr std::size_t MAX_LISTED_FILES = 6;
 
 int half(int v) { return v / 2; }
 
@@ -85,13 +87,16 @@ int answer_field(FactKind kind) { return kind == FactKind::FREE ? 2 : 1; }
 }  // namespace
 
 CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries,
-                             FactChecker fits, const UIRenderer& ui, fs::path export_file)
+                             FactChecker fits, const UIRenderer& ui, fs::path export_file,
+                             FileChooser chooser, fs::path home)
     : store_(store),
       engine_(engine),
       fits_(std::move(fits)),
       ui_(ui),
       gate_(store, engine, tries),
-      path_field_(path_text(export_file)) {
+      path_field_(path_text(export_file)),
+      chooser_(std::move(chooser)),
+      home_(std::move(home)) {
     if (store_.notice_key()) set_message_key(*store_.notice_key(), false);
 }
 
@@ -481,6 +486,28 @@ CaregiverArea::Page CaregiverArea::build() const {
                           {button(text("caregiver_export"), AreaAction::EXPORT),
                            button(text("caregiver_import"), AreaAction::IMPORT)},
                           2);
+            y += ui_.medium_line + 32 + GAP;
+            stack_buttons(page, y, std::min(bottom, y + ui_.medium_line + 32),
+                          {button(text("caregiver_choose_export"), AreaAction::CHOOSE_EXPORT_FILE),
+                           button(text("caregiver_choose_import"), AreaAction::CHOOSE_IMPORT_FILE)},
+                          2);
+            break;
+        }
+        case Screen::FILES: {
+            page.title = text("caregiver_files_title");
+            std::vector<AreaWidget> rows;
+            for (std::size_t i = 0; i < listed_.size(); ++i) {
+                AreaWidget row = button(path_text(listed_[i].filename()), AreaAction::PICK_LISTED,
+                                        static_cast<int>(i));
+                row.small = true;
+                rows.push_back(std::move(row));
+            }
+            if (rows.empty()) {
+                page.widgets.push_back(line(Rect{x, top, width, 2 * ui_.medium_line},
+                                            text("caregiver_no_files"), false));
+            } else {
+                stack_buttons(page, top, bottom, rows, 1);
+            }
             break;
         }
         case Screen::PREVIEW_STUDY:
@@ -792,6 +819,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
             go(Screen::FACTS);
             return Outcome::STAY;
         case Screen::IMPORT_ASK:
+        case Screen::FILES:
             go(Screen::TRANSFER);
             return Outcome::STAY;
         case Screen::PREVIEW_STUDY:
@@ -925,6 +953,19 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             break;
         case AreaAction::CONFIRM_IMPORT:
             import_facts(true);
+            break;
+        case AreaAction::CHOOSE_IMPORT_FILE:
+            choose_file_for(ChooserKind::OPEN);
+            break;
+        case AreaAction::CHOOSE_EXPORT_FILE:
+            choose_file_for(ChooserKind::SAVE);
+            break;
+        case AreaAction::PICK_LISTED:
+            if (static_cast<std::size_t>(widget.index) < listed_.size()) {
+                path_field_.set_text(path_text(listed_[static_cast<std::size_t>(widget.index)]));
+            }
+            set_message("", false);
+            go(Screen::TRANSFER);
             break;
         case AreaAction::BACK:
             return back();
@@ -1140,6 +1181,34 @@ void CaregiverArea::import_facts(bool confirmed) {
     set_message(
         replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size())),
         true);
+}
+
+void CaregiverArea::choose_file_for(ChooserKind kind) {
+    const fs::path typed = path_of(trim_text(path_field_.text()));
+    const ChosenFile chosen =
+        chooser_ ? chooser_(kind,
+                            text(kind == ChooserKind::SAVE ? "caregiver_choose_export"
+                                                           : "caregiver_choose_import"),
+                            typed)
+                 : ChosenFile{};
+    switch (chosen.status) {
+        case ChosenFile::Status::CHOSEN:
+            path_field_.set_text(path_text(chosen.file));
+            set_message("", false);
+            return;
+        case ChosenFile::Status::CANCELLED:
+            return;
+        case ChosenFile::Status::UNAVAILABLE:
+            break;
+    }
+    if (kind == ChooserKind::SAVE) {
+        // No chooser to name a new file: the field is where it goes.
+        set_message_key("caregiver_type_export", false);
+        return;
+    }
+    listed_ = json_files_in(import_folders(home_), MAX_LISTED_FILES);
+    set_message("", false);
+    go(Screen::FILES);
 }
 
 }  // namespace hwirodam

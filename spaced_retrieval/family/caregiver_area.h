@@ -10,11 +10,13 @@
 #include "family/caregiver_gate.h"
 #include "family/family_store.h"
 #include "family/text_field.h"
+#include "system/file_chooser.h"
 #include "ui.h"
 
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -53,6 +55,10 @@ enum class AreaAction {
     EXPORT,
     IMPORT,
     CONFIRM_IMPORT,
+    // The file: the system's chooser, or the game's own list of files.
+    CHOOSE_IMPORT_FILE,
+    CHOOSE_EXPORT_FILE,
+    PICK_LISTED,
     // Which game a press on the start screen begins.
     FAMILY_FIRST,
     BUILT_IN_FIRST,
@@ -66,6 +72,10 @@ struct AreaRow {
     AreaAction action;
 };
 extern const std::vector<AreaRow> CAREGIVER_MAIN_ROWS;
+
+// The system's file chooser, or a stand-in (tests).
+using FileChooser =
+    std::function<ChosenFile(ChooserKind, const std::string&, const std::filesystem::path&)>;
 
 // One thing drawn on an area screen: a button, a text field or a line.
 struct AreaWidget {
@@ -99,6 +109,7 @@ class CaregiverArea {
         TRANSFER,
         IMPORT_ASK,
         START_GAME,  // the game a press on the start screen begins
+        FILES,       // the .json files found, for a system without a chooser
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
     };
@@ -109,8 +120,11 @@ class CaregiverArea {
     // `store`, `engine`, `tries` and `ui` must outlive the area; `fits` measures a
     // fact on the screens (the store checks with the same). `export_file`
     // is where "다른 기기로 옮기기" writes unless the caregiver types another.
+    // `chooser` picks the file to move through; `home` is where the game's
+    // own list looks when there is no chooser.
     CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries, FactChecker fits,
-                  const UIRenderer& ui, std::filesystem::path export_file);
+                  const UIRenderer& ui, std::filesystem::path export_file, FileChooser chooser,
+                  std::filesystem::path home);
 
     // A key, a typed text or the input method's composition. `guarded`: a
     // press this soon after a new screen is not taken as one.
@@ -169,6 +183,7 @@ class CaregiverArea {
     void save_draft();
     void export_facts();
     void import_facts(bool confirmed);
+    void choose_file_for(ChooserKind kind);
     void add_digit(char digit);
     void submit_pin();
 
@@ -198,6 +213,9 @@ class CaregiverArea {
     std::vector<FactProblem> problems_;
     std::size_t chosen_fact_ = 0;
     TextField path_field_;
+    FileChooser chooser_;
+    std::filesystem::path home_;
+    std::vector<std::filesystem::path> listed_;
 };
 
 }  // namespace hwirodam

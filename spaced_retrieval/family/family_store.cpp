@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -67,6 +68,12 @@ std::optional<fs::path> free_aside_name(const fs::path& file) {
 }
 
 }  // namespace
+
+std::string family_export_name(int year, int month, int day) {
+    char name[64];
+    std::snprintf(name, sizeof name, "hwirodam-family-%04d-%02d-%02d.json", year, month, day);
+    return name;
+}
 
 std::string family_to_json(const FamilyRecord& record, bool with_pin) {
     json facts = json::array();

@@ -47,6 +47,10 @@ struct FamilyRead {
     std::vector<FactProblem> problems;
 };
 
+// The name an export is offered under, in both builds:
+// "hwirodam-family-YYYY-MM-DD.json" for the day it is made.
+std::string family_export_name(int year, int month, int day);
+
 // Checks beyond the text's own: the screens' lengths and the font's glyphs,
 // which the presentation floor measures.
 using FactChecker = std::function<std::vector<FactProblem>(const FamilyFact&)>;

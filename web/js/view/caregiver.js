@@ -25,7 +25,6 @@ import {
 } from '../base/shell.js';
 import {
   FAMILY_KEY,
-  exportFileName,
   keepDamagedText,
   loadFamilyText,
   saveFamilyText,
@@ -533,7 +532,11 @@ async function save() {
 function exportFacts() {
   const text = call('export');
   if (!text) return;
-  offerDownload(new Blob([text], { type: 'application/json' }), exportFileName(new Date()));
+  // The name the native game offers its export under too, for today.
+  const now = new Date();
+  const name = callJson('exportName', { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() });
+  if (!name) return;
+  offerDownload(new Blob([text], { type: 'application/json' }), name);
   say(TEXTS.exported);
 }
 
