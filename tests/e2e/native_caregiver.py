@@ -55,6 +55,7 @@ class NativeCaregiverTest(unittest.TestCase):
                     shot("number.png")
                     key("3", "4", "Return")
                     key("1", "2", "3", "4", "Return")
+                    shot("main.png")
                     # The first row, "새 이야기 넣기"; the first template, "약 먹는 시간".
                     key("Return")
                     shot("templates.png")
