@@ -50,8 +50,7 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
         {"shows answer, right", shows, 1440, 900, true, FEEDBACK_DURATION - 1, false, false},
         // The right answer shown stays four seconds, long enough to read it.
         {"shows answer, wrong", shows, 1440, 900, false, ANSWER_SHOWN_FRAMES - 1, true, true},
-        {"shows answer, wrong, small", shows, 780, 560, false, ANSWER_SHOWN_FRAMES - 1, true,
-         true},
+        {"shows answer, wrong, small", shows, 780, 560, false, ANSWER_SHOWN_FRAMES - 1, true, true},
         {"shows answer slowly, wrong", shows_slowly, 1440, 900, false, ANSWER_SHOWN_FRAMES - 1,
          true, true},
         {"everything, wrong", all, 1366, 700, false, -1, true, true},

@@ -68,22 +68,51 @@ TEST(FileChooser, EachChooserGetsItsArgumentsAsTheyAreAndIsAnswered) {
         std::vector<std::string> kdialog_args;
     };
     const std::string odd = "/tmp/할머니 $(touch pwned) 'q' ;.json";
-    const std::vector<std::string> open_args = {
-        "--file-selection", "--title=가져올 파일 고르기", "--filename=" + odd, "--file-filter=*.json"};
+    const std::vector<std::string> open_args = {"--file-selection", "--title=가져올 파일 고르기",
+                                                "--filename=" + odd, "--file-filter=*.json"};
     std::vector<std::string> save_args = open_args;
     save_args.emplace_back("--save");
     save_args.emplace_back("--confirm-overwrite");
     const Case cases[] = {
-        {"zenity chooses", true, "echo '/home/어머니/받은 파일.json'; exit 0", false,
-         ChooserKind::OPEN, ChosenFile::Status::CHOSEN, open_args, {}},
-        {"zenity saves", true, "echo '/home/어머니/받은 파일.json'; exit 0", false,
-         ChooserKind::SAVE, ChosenFile::Status::CHOSEN, save_args, {}},
-        {"zenity closed", true, "exit 1", true, ChooserKind::OPEN,
-         ChosenFile::Status::CANCELLED, open_args, {}},
-        {"zenity broken: kdialog", true, "exit 5", true, ChooserKind::OPEN,
-         ChosenFile::Status::CHOSEN, open_args,
+        {"zenity chooses",
+         true,
+         "echo '/home/어머니/받은 파일.json'; exit 0",
+         false,
+         ChooserKind::OPEN,
+         ChosenFile::Status::CHOSEN,
+         open_args,
+         {}},
+        {"zenity saves",
+         true,
+         "echo '/home/어머니/받은 파일.json'; exit 0",
+         false,
+         ChooserKind::SAVE,
+         ChosenFile::Status::CHOSEN,
+         save_args,
+         {}},
+        {"zenity closed",
+         true,
+         "exit 1",
+         true,
+         ChooserKind::OPEN,
+         ChosenFile::Status::CANCELLED,
+         open_args,
+         {}},
+        {"zenity broken: kdialog",
+         true,
+         "exit 5",
+         true,
+         ChooserKind::OPEN,
+         ChosenFile::Status::CHOSEN,
+         open_args,
          {"--getopenfilename", odd, "*.json", "--title", "가져올 파일 고르기"}},
-        {"kdialog alone", false, "", true, ChooserKind::SAVE, ChosenFile::Status::CHOSEN, {},
+        {"kdialog alone",
+         false,
+         "",
+         true,
+         ChooserKind::SAVE,
+         ChosenFile::Status::CHOSEN,
+         {},
          {"--getsavefilename", odd, "*.json", "--title", "가져올 파일 고르기"}},
         {"neither", false, "", false, ChooserKind::OPEN, ChosenFile::Status::UNAVAILABLE, {}, {}},
     };
@@ -106,11 +135,12 @@ TEST(FileChooser, EachChooserGetsItsArgumentsAsTheyAreAndIsAnswered) {
             EXPECT_EQ(chosen.file, c.kdialog_args.empty() ? fs::path("/home/어머니/받은 파일.json")
                                                           : fs::path("/media/usb/가족.json"));
         }
-        EXPECT_EQ(fs::exists(zenity_log) ? lines(read_file(zenity_log)) : std::vector<std::string>{},
-                  c.zenity_args);
-        EXPECT_EQ(fs::exists(kdialog_log) ? lines(read_file(kdialog_log))
-                                          : std::vector<std::string>{},
-                  c.kdialog_args);
+        EXPECT_EQ(
+            fs::exists(zenity_log) ? lines(read_file(zenity_log)) : std::vector<std::string>{},
+            c.zenity_args);
+        EXPECT_EQ(
+            fs::exists(kdialog_log) ? lines(read_file(kdialog_log)) : std::vector<std::string>{},
+            c.kdialog_args);
         EXPECT_FALSE(fs::exists("pwned")) << "no shell ran the path";
     }
 }

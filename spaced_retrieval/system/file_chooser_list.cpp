@@ -22,7 +22,8 @@ std::vector<fs::path> import_folders(const fs::path& home) {
     std::vector<fs::path> out;
     for (const fs::path& folder : candidates) {
         std::error_code ec;
-        if (fs::is_directory(folder, ec) && std::find(out.begin(), out.end(), folder) == out.end()) {
+        if (fs::is_directory(folder, ec) &&
+            std::find(out.begin(), out.end(), folder) == out.end()) {
             out.push_back(folder);
         }
     }

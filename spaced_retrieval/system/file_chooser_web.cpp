@@ -4,9 +4,7 @@
 
 namespace hwirodam {
 
-ChosenFile choose_file(ChooserKind, const std::string&, const std::filesystem::path&) {
-    return {};
-}
+ChosenFile choose_file(ChooserKind, const std::string&, const std::filesystem::path&) { return {}; }
 
 std::filesystem::path user_home_dir() { return {}; }
 

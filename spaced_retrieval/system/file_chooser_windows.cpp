@@ -18,8 +18,8 @@ namespace {
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
@@ -45,8 +45,8 @@ ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::pat
     dialog.lpstrTitle = caption.c_str();
     dialog.lpstrDefExt = L"json";
     const bool save = kind == ChooserKind::SAVE;
-    dialog.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
-                   (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    dialog.Flags =
+        OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (chosen) {
         return {ChosenFile::Status::CHOSEN, fs::path(buffer.c_str())};
