@@ -157,6 +157,35 @@ test('with a saved level, continuing comes first and starting over is the quiete
   }
 });
 
+// On a phone turned sideways every dialog's buttons are on screen as it
+// opens: a tap meant for 저장하기 cannot land on a choice scrolled under it.
+test('sideways, the dialogs open with their buttons on screen', async () => {
+  const { page, problems } = await openGame(rig, { viewport: { width: PHONE.height, height: PHONE.width }, hasTouch: true });
+  try {
+    const dialogs = [
+      { open: '#settings-open', buttons: ['#settings-save', '#settings-close'], close: '#settings-close' },
+      { open: '#caregiver-open', buttons: ['#family-pin-ok', '#family-forgot'], close: '#family-gate .family-close' },
+    ];
+    for (const d of dialogs) {
+      await settle(page);
+      await page.tap(d.open);
+      await page.waitForSelector(d.buttons[0], { state: 'visible' });
+      const boxes = await page.evaluate((ids) => ids.map((id) => document.querySelector(id).getBoundingClientRect().toJSON()), d.buttons);
+      for (const [i, b] of boxes.entries()) {
+        assert.ok(b.top >= 0 && b.bottom <= PHONE.width, `${d.buttons[i]} ${JSON.stringify(b)}`);
+      }
+      await settle(page);
+      await screenshot(page, `sideways-${d.open.slice(1)}`);
+      await settle(page);
+      await page.tap(d.close);
+      await page.waitForSelector(d.buttons[0], { state: 'hidden' });
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('a run stopped in level 3 goes on there on the next visit, with a row of its own', async () => {
   const { page, problems } = await openGame(rig);
   try {
