@@ -81,6 +81,18 @@ async function enterPin(page, touch = false) {
 const status = (page) => page.locator('#caregiver-status').textContent();
 const pane = (page) => page.evaluate(() => document.getElementById('caregiver').dataset.pane);
 
+// A file imported by touch; over facts taken before, the page asks first and
+// is told yes. What the status line says after.
+async function importOver(page, file) {
+  await page.setInputFiles('#family-import-file', file);
+  await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '' || document.getElementById('caregiver').dataset.pane === 'ask');
+  if ((await pane(page)) === 'ask') {
+    await press(page, '#family-ask-yes', true);
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+  }
+  return status(page);
+}
+
 test('on a phone held upright: the template, the preview, and the family game with its fact', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true });
   try {
@@ -603,14 +615,7 @@ test('an option as long as fits is taken, and one syllable more refused, by the 
       await page.evaluate(() => {
         document.getElementById('caregiver-status').textContent = '';
       });
-      await page.setInputFiles('#family-import-file', file);
-      await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '' || document.getElementById('caregiver').dataset.pane === 'ask');
-      // Over a fact taken before, the page asks first.
-      if ((await pane(page)) === 'ask') {
-        await press(page, '#family-ask-yes', true);
-        await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
-      }
-      const said = await status(page);
+      const said = await importOver(page, file);
       const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
       if (browser === 'refused') assert.match(said, /답이 단추에 다 들어가지 않습니다/);
       verdicts.push({ n, native, browser });
@@ -658,9 +663,7 @@ test('a sentence and a question as long as fit are taken, and a word more refuse
         await page.evaluate(() => {
           document.getElementById('caregiver-status').textContent = '';
         });
-        await page.setInputFiles('#family-import-file', file);
-        await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
-        const said = await status(page);
+        const said = await importOver(page, file);
         const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
         if (browser === 'refused') assert.match(said, c.refusal, said);
         verdicts.push({ k, native, browser });
