@@ -70,13 +70,45 @@ std::size_t AnswerLog::flush_waiting() {
     if (!dir) {
         return 0;
     }
-    PendingRows pending(*dir / (game_key_ + "_answers_pending.csv"));
+    PendingRows pending = pending_rows(*dir);
     std::error_code ec;
-    if (!fs::exists(pending.file(), ec)) {
+    if (!fs::exists(fs::symlink_status(pending.file(), ec))) {
+        set_notice(0, pending);
         return 0;
     }
     session_log_files::FileLock lock(*dir / ("." + game_key_ + "_answers_pending.lock"));
-    return pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+    const size_t waiting = pending.flush(
+        [this](const std::string& r) { return write_to_log(r).has_value(); }, log_files(*dir));
+    set_notice(waiting, pending);
+    return waiting;
+}
+
+bool AnswerLog::is_own_row(const std::vector<std::string>& fields) {
+    // Its first field a timestamp: YYYY-MM-DDTHH:MM:SS.
+    return fields.size() == ANSWER_COLUMNS.size() && fields[0].size() == 19 &&
+           fields[0][4] == '-' && fields[0][10] == 'T';
+}
+
+session_log_files::LogFormat AnswerLog::log_format() {
+    return {csv_row(ANSWER_COLUMNS), true, is_own_row};
+}
+
+PendingRows AnswerLog::pending_rows(const fs::path& dir) const {
+    return PendingRows(dir / (game_key_ + "_answers_pending.csv"), is_own_row);
+}
+
+std::vector<fs::path> AnswerLog::log_files(const fs::path& dir) const {
+    return {log_path(), dir / log_path().filename()};
+}
+
+void AnswerLog::set_notice(std::optional<size_t> waiting, const PendingRows& pending) {
+    if (waiting) {
+        notice_.waiting_rows = *waiting;
+    }
+    if (pending.damaged_copy()) {
+        notice_.damaged_copy = pending.damaged_copy();
+    }
+    ++notice_.serial;
 }
 
 std::optional<fs::path> AnswerLog::per_user_dir() const {
@@ -88,12 +120,12 @@ std::optional<fs::path> AnswerLog::per_user_dir() const {
 // two places; a folder that takes no file at all sends them per user.
 std::optional<fs::path> AnswerLog::write_to_log(const std::string& row) const {
     using session_log_files::Append;
-    const std::string header = csv_row(ANSWER_COLUMNS);
+    const session_log_files::LogFormat format = log_format();
     const bool own_folder = !log_dir_.empty() && !session_log_files::is_system_location(log_dir_);
     std::error_code ec;
     if (own_folder) {
         fs::create_directories(log_dir_, ec);
-        const Append result = session_log_files::append_row(log_path(), header, row);
+        const Append result = session_log_files::append_row(log_path(), format, row);
         if (result == Append::done) {
             return log_path();
         }
@@ -107,7 +139,7 @@ std::optional<fs::path> AnswerLog::write_to_log(const std::string& row) const {
     }
     fs::create_directories(*dir, ec);
     const fs::path target = *dir / log_path().filename();
-    if (session_log_files::append_row(target, header, row) != Append::done) {
+    if (session_log_files::append_row(target, format, row) != Append::done) {
         return std::nullopt;
     }
     return target;
@@ -122,11 +154,14 @@ std::optional<fs::path> AnswerLog::store(const std::string& row) {
         }
         return written;
     }
-    PendingRows pending(*dir / (game_key_ + "_answers_pending.csv"));
+    PendingRows pending = pending_rows(*dir);
     std::error_code ec;
     // Nothing waits: straight into the log, touching no per-user file.
-    if (!fs::exists(pending.file(), ec)) {
+    if (!fs::exists(fs::symlink_status(pending.file(), ec))) {
         if (std::optional<fs::path> written = write_to_log(row)) {
+            if (notice_.waiting_rows != 0) {
+                set_notice(0, pending);
+            }
             return written;
         }
     }
@@ -136,13 +171,17 @@ std::optional<fs::path> AnswerLog::store(const std::string& row) {
     // Behind the older ones, in order.
     if (!pending.add(row)) {
         report_lost(row);
+        set_notice(std::nullopt, pending);
         return std::nullopt;
     }
-    pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+    const size_t waiting = pending.flush(
+        [this](const std::string& r) { return write_to_log(r).has_value(); }, log_files(*dir));
+    set_notice(waiting, pending);
     return std::nullopt;
 }
 
-void AnswerLog::report_lost(const std::string& row) const {
+void AnswerLog::report_lost(const std::string& row) {
+    ++notice_.lost_rows;
     // The game goes on, but the row is not lost unseen.
     std::string line;
     for (char c : row.substr(0, row.size() >= 2 ? row.size() - 2 : 0)) {

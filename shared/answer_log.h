@@ -3,6 +3,8 @@
 // row carries its session's started_at, which joins it to the session's row.
 #pragma once
 
+#include "pending_rows.h"
+#include "session_log_files.h"
 #include "shared_session_logger.h"
 
 #include <filesystem>
@@ -83,13 +85,28 @@ class AnswerLog {
     // to the page.
     std::function<void(const WrittenAnswer&)> on_row_written;
 
+    // Whether answer rows wait, were stored nowhere, or something not ours
+    // was found among the waiting ones; `serial` counts the changes.
+    struct Notice {
+        size_t waiting_rows = 0;
+        size_t lost_rows = 0;
+        std::optional<std::filesystem::path> damaged_copy;
+        long long serial = 0;
+    };
+    const Notice& notice() const { return notice_; }
+
   private:
     std::optional<std::filesystem::path> per_user_dir() const;
     std::optional<std::filesystem::path> write_to_log(const std::string& row) const;
     // The row into the log, or behind the rows that wait; the file it went
     // into at once, if it did.
     std::optional<std::filesystem::path> store(const std::string& row);
-    void report_lost(const std::string& row) const;
+    void report_lost(const std::string& row);
+    static bool is_own_row(const std::vector<std::string>& fields);
+    static session_log_files::LogFormat log_format();
+    PendingRows pending_rows(const std::filesystem::path& dir) const;
+    std::vector<std::filesystem::path> log_files(const std::filesystem::path& dir) const;
+    void set_notice(std::optional<size_t> waiting, const PendingRows& pending);
 
     std::string game_key_;
     std::filesystem::path log_dir_;
@@ -97,6 +114,7 @@ class AnswerLog {
     std::string program_;
     std::string session_id_;
     int number_ = 0;
+    Notice notice_;
 };
 
 }  // namespace hwirodam

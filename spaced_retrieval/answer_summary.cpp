@@ -1,4 +1,5 @@
 #include "answer_summary.h"
+#include "../shared/data_files.h"
 
 #include "family_store.h"
 
@@ -318,11 +319,16 @@ void AnswerSummaryStore::start_over() {
 
 void AnswerSummaryStore::load_saved() {
     start_over();
-    std::ifstream in(summary_file_, std::ios::binary);
-    if (!in) {
+    const data_files::ReadResult read = data_files::read_whole(summary_file_);
+    if (read.status == data_files::ReadStatus::not_a_file ||
+        read.status == data_files::ReadStatus::unreadable) {
+        // Made again from the rows; moved out of the way so it can be saved.
+        data_files::keep_aside(summary_file_);
+    }
+    if (!read.ok()) {
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = read.text;
     // Anything but a whole summary of this version is read again from the rows.
     try {
         const json j = json::parse(text);
@@ -461,8 +467,8 @@ bool AnswerSummaryStore::save() const {
                     {"days", days},
                     {"facts", facts}};
     // A question with broken bytes is kept with replacement characters.
-    return replace_file_atomically(summary_file_,
-                                   j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
+    return data_files::write_atomically(
+        summary_file_, j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", true);
 }
 
 }  // namespace hwirodam

@@ -1,4 +1,5 @@
 #include "caregiver_area.h"
+#include "../shared/data_files.h"
 
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
@@ -6,8 +7,6 @@
 #include "constants.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -1058,7 +1057,7 @@ void CaregiverArea::export_facts() {
     const fs::path file = path_of(typed);
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    if (fs::is_directory(file, ec) || !replace_file_atomically(file, store_.export_text())) {
+    if (fs::is_directory(file, ec) || !data_files::write_atomically(file, store_.export_text())) {
         set_message_key("caregiver_export_failed", false);
         return;
     }
@@ -1085,14 +1084,13 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::IMPORT_ASK);
         return;
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const data_files::ReadResult read = data_files::read_whole(file, MAX_IMPORT_BYTES);
     go(Screen::TRANSFER);
-    if (!in && !in.eof()) {
+    if (!read.ok()) {
         set_message_key("caregiver_import_missing", false);
         return;
     }
-    if (const auto refused = store_.import_text(bytes)) {
+    if (const auto refused = store_.import_text(read.text)) {
         set_message_key(*refused, false);
         return;
     }

@@ -2,6 +2,7 @@
 // state table's rows, its own rows, the report it makes, and the figures
 // kept as each answer is stored. Drawn by records_view.
 #include "../shared/user_data_dir.h"
+#include "../shared/data_files.h"
 #include "choice_engine.h"
 #include "family_store.h"
 #include "platform_open.h"
@@ -37,6 +38,7 @@ AnswerSummaryStore& ChoiceGame::_records_store() {
 }
 
 void ChoiceGame::_note_answer_stored() {
+    _refresh_menu_note();
     if (!options.records_view) {
         return;
     }
@@ -83,7 +85,7 @@ void ChoiceGame::_make_report() {
     };
     const std::string html =
         report_html(_records_store().summary(), _records_today(), *language_manager);
-    if (file.empty() || !replace_file_atomically(file, html)) {
+    if (file.empty() || !data_files::write_atomically(file, html, true)) {
         run_.records_status = with_path("records_report_not_written", file.parent_path());
         return;
     }

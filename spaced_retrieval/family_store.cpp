@@ -1,9 +1,9 @@
 #include "family_store.h"
 
+#include "../shared/data_files.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -55,15 +55,41 @@ std::vector<FactProblem> all_problems(const FamilyFact& fact, const FactChecker&
     return problems;
 }
 
-// The first name beside `file` that nothing has taken yet.
-std::optional<fs::path> free_aside_name(const fs::path& file) {
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path candidate = file;
-        candidate += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
-        if (!fs::exists(candidate, ec) && !ec) return candidate;
+// The number from a file whose facts could not be taken: from its JSON when
+// that still parses, or else from the "salt" and "hash" strings after its
+// last "caregiver" (a file cut short or damaged elsewhere).
+std::optional<CaregiverPin> pin_from_damaged(std::string_view text) {
+    std::optional<std::string> salt;
+    std::optional<std::string> hash;
+    const json root = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!root.is_discarded()) {
+        if (!root.is_object()) return std::nullopt;
+        const auto caregiver = root.find("caregiver");
+        if (caregiver == root.end() || !caregiver->is_object()) return std::nullopt;
+        salt = string_member(*caregiver, "salt");
+        hash = string_member(*caregiver, "hash");
+    } else {
+        const size_t caregiver = text.rfind("\"caregiver\"");
+        if (caregiver == std::string_view::npos) return std::nullopt;
+        const std::string_view tail = text.substr(caregiver);
+        const auto value_of = [tail](std::string_view key) -> std::optional<std::string> {
+            const std::string quoted = "\"" + std::string(key) + "\"";
+            const size_t at = tail.find(quoted);
+            if (at == std::string_view::npos) return std::nullopt;
+            const size_t colon = tail.find(':', at + quoted.size());
+            const size_t open = colon == std::string_view::npos ? colon : tail.find('"', colon);
+            if (open == std::string_view::npos) return std::nullopt;
+            const size_t close = tail.find('"', open + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            return std::string(tail.substr(open + 1, close - open - 1));
+        };
+        salt = value_of("salt");
+        hash = value_of("hash");
     }
-    return std::nullopt;
+    if (!salt || !hash) return std::nullopt;
+    CaregiverPin pin{*salt, *hash};
+    if (!is_well_formed_pin(pin)) return std::nullopt;
+    return pin;
 }
 
 }  // namespace
@@ -142,19 +168,9 @@ void FamilyStore::load() {
     set_aside_.reset();
     writable_ = true;
 
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) {
-        // Could not even tell: leave whatever may be there alone.
-        if (ec) writable_ = false;
-        return;
-    }
-    std::ifstream in(file_, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const bool read_whole = in.good() || in.eof();
-    in.close();
-
-    const FamilyRead read = read_whole ? family_from_json(text, extra_) : FamilyRead{};
+    const data_files::ReadResult read_file = data_files::read_whole(file_);
+    if (read_file.status == data_files::ReadStatus::absent) return;
+    const FamilyRead read = read_file.ok() ? family_from_json(read_file.text, extra_) : FamilyRead{};
     if (read.status == FamilyReadStatus::OK) {
         record_ = read.record;
         return;
@@ -164,21 +180,30 @@ void FamilyStore::load() {
         writable_ = false;
         return;
     }
-    // Damaged, or holding a fact this version would refuse: kept under
-    // another name for whoever can mend it, and a fresh file begins.
+    // Damaged, unreadable, not a file, or holding a fact this version would
+    // refuse: kept under another name for whoever can mend it, and a fresh
+    // file begins.
     notice_key_ = "family_file_damaged";
-    const std::optional<fs::path> aside = free_aside_name(file_);
-    if (aside) fs::rename(file_, *aside, ec);
-    if (!aside || ec) {
+    set_aside_ = data_files::keep_aside(file_);
+    if (!set_aside_) {
         writable_ = false;
         return;
     }
-    set_aside_ = aside;
+    // The caregiver's number is not the facts' damage: kept when it can be
+    // read, or the next person to open the area would choose a new one.
+    if (std::optional<CaregiverPin> pin = pin_from_damaged(read_file.text)) {
+        FamilyRecord kept;
+        kept.pin = std::move(pin);
+        if (data_files::write_atomically(file_, family_to_json(kept, true), true)) {
+            record_ = std::move(kept);
+        }
+    }
 }
 
 std::optional<std::string> FamilyStore::store(FamilyRecord next) {
     if (!writable_) return notice_key_ ? *notice_key_ : std::string("family_save_failed");
-    if (!replace_file_atomically(file_, family_to_json(next, true))) {
+    // Only the user reads the family's facts.
+    if (!data_files::write_atomically(file_, family_to_json(next, true), true)) {
         return std::string("family_save_failed");
     }
     record_ = std::move(next);

@@ -50,17 +50,14 @@ using FactChecker = std::function<std::vector<FactProblem>(const FamilyFact&)>;
 // Reads a file's text, checking every fact as entry checks it.
 FamilyRead family_from_json(std::string_view text, const FactChecker& extra = {});
 
-// Replaces `file` with `bytes` so that a reader finds the old file or the
-// new one, never a part. Differs by system (family_store_files_*.cpp).
-bool replace_file_atomically(const std::filesystem::path& file, const std::string& bytes);
-
 class FamilyStore {
   public:
     explicit FamilyStore(std::filesystem::path file, FactChecker extra = {});
 
-    // Reads the file. A missing file is an empty record. A damaged one is
-    // moved aside under a new name and reported; one from a newer version
-    // is left as it is, reported, and never written over.
+    // Reads the file. A missing file is an empty record. A damaged one (or a
+    // folder, a link, a file that cannot be read) is moved aside under a new
+    // name and reported, the caregiver's number kept when it can be read;
+    // one from a newer version is left as it is, reported, and never written over.
     void load();
 
     const FamilyRecord& record() const { return record_; }

@@ -83,6 +83,12 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"menu_keys", "스페이스: 처음부터 · C: 이어서 하기"},
     {"records_waiting", "저장을 기다리는 기록이 있습니다. 기록 파일: {path}"},
     {"records_elsewhere", "게임 폴더에 기록을 쓸 수 없어 이곳에 저장합니다: {path}"},
+    {"records_lost", "기록을 저장할 곳이 없어 저장하지 못했습니다. 저장 공간이 가득 찼는지 확인해 주세요."},
+    {"answers_waiting", "저장을 기다리는 답 기록이 있습니다. 기록 파일: {path}"},
+    {"records_set_aside", "기록 파일에서 알아볼 수 없는 내용을 따로 옮겨 두었습니다: {path}"},
+    {"settings_damaged", "설정 파일이 손상되어 따로 옮겨 두고 기본 설정으로 합니다: {path}"},
+    {"resume_damaged", "이어서 할 단계를 적은 파일이 손상되어 따로 옮겨 두었습니다: {path}"},
+    {"family_file_damaged_menu", "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다: {path}"},
     // The caregiver's messages about the family's facts and their file.
     {"family_empty_fact", "외워 둘 문장을 적어 주세요."},
     {"family_empty_question", "물어볼 질문을 적어 주세요."},

@@ -1,4 +1,5 @@
 #include "web_session_family.h"
+#include "../shared/data_files.h"
 
 #include "constants.h"
 #include "language.h"
@@ -9,8 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace hwirodam {
@@ -32,11 +31,7 @@ json parse(std::string_view text) { return json::parse(text.begin(), text.end(),
 
 std::string text_of(const std::string& key) { return LanguageManager().get_text(key); }
 
-std::string read_whole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string read_whole(const fs::path& file) { return data_files::read_whole(file).text; }
 
 const char* field_name(FactField field) {
     switch (field) {
@@ -157,7 +152,7 @@ std::string PageFamily::open(std::string_view stored) {
         fs::remove(entry.path(), ec);
     }
     damaged_.clear();
-    if (!stored.empty()) replace_file_atomically(file_, std::string(stored));
+    if (!stored.empty()) data_files::write_atomically(file_, stored, true);
     store_ = std::make_unique<FamilyStore>(file_);
     store_->load();
     if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
