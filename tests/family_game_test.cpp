@@ -3,7 +3,7 @@
 // built-in fillers and in the same gaps; the session row is the game's own
 // and holds nothing of the fact; the menu's own new game is the built-in one.
 #include "engine_harness.h"
-#include "family_facts.h"
+#include "family/family_facts.h"
 
 #include <gtest/gtest.h>
 
