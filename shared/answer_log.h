@@ -1,6 +1,7 @@
 // One CSV row per answer, appended beside the session file to
 // <log_dir>/<game_key>_answers.csv with the session file's CSV rules. Each
-// row carries its session's started_at, which joins it to the session's row.
+// row carries its session's id and started_at; rows of files made before the
+// id was written have only the start.
 #pragma once
 
 #include "pending_rows.h"
@@ -16,6 +17,10 @@
 namespace hwirodam {
 
 extern const std::vector<std::string> ANSWER_COLUMNS;
+// The columns before `session`, `asking` and `interval_s` were added: a file
+// of them is kept aside and its rows carried into a file of the new ones.
+extern const std::vector<std::string> PREVIOUS_ANSWER_COLUMNS;
+
 
 // Whose facts a question asked about: the game's own or the family's.
 enum class FactSet { BuiltIn, Family };
@@ -45,8 +50,12 @@ struct AnswerRecord {
 // Frames at `fps` as whole milliseconds, rounded to the nearest.
 long long frames_to_ms(long long frames, int fps);
 
-// The answer's row as text, ended by CR LF.
-std::string answer_row(const AnswerRecord& record);
+// The answer's row as text, ended by CR LF, with its session's id.
+std::string answer_row(const AnswerRecord& record, const std::string& session_id);
+
+// A row of the previous columns (fields as read) in the present ones: its
+// session's id, asking and interval left blank.
+std::string answer_row_from_previous(const std::vector<std::string>& fields);
 
 std::string answers_file_name(const std::string& game_key);
 
@@ -103,6 +112,8 @@ class AnswerLog {
     std::optional<std::filesystem::path> store(const std::string& row);
     void report_lost(const std::string& row);
     static bool is_own_row(const std::vector<std::string>& fields);
+    static std::optional<std::string> mend_row(const std::vector<std::string>& fields);
+    bool carry_previous(const std::filesystem::path& file) const;
     static session_log_files::LogFormat log_format();
     PendingRows pending_rows(const std::filesystem::path& dir) const;
     std::vector<std::filesystem::path> log_files(const std::filesystem::path& dir) const;

@@ -20,9 +20,9 @@ bool occupied(const fs::path& p) {
 
 }  // namespace
 
-fs::path aside_name(const fs::path& file, int n) {
+fs::path aside_name(const fs::path& file, int n, std::string_view mark) {
     fs::path name = file;
-    name += n <= 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+    name += "." + std::string(mark) + (n <= 1 ? std::string() : "-" + std::to_string(n));
     return name;
 }
 
@@ -42,9 +42,9 @@ bool write_atomically(const fs::path& file, std::string_view contents, bool owne
     return true;
 }
 
-std::optional<fs::path> keep_aside(const fs::path& file) {
+std::optional<fs::path> keep_aside(const fs::path& file, std::string_view mark) {
     for (int n = 1; n <= MAX_ASIDE; ++n) {
-        const fs::path to = aside_name(file, n);
+        const fs::path to = aside_name(file, n, mark);
         if (occupied(to)) {
             continue;
         }
@@ -60,14 +60,15 @@ std::optional<fs::path> keep_aside(const fs::path& file) {
     return std::nullopt;
 }
 
-std::optional<fs::path> keep_aside_copy(const fs::path& file, std::string_view bytes) {
+std::optional<fs::path> keep_aside_copy(const fs::path& file, std::string_view bytes,
+                                        std::string_view mark) {
     const fs::path temp = private_name(file);
     if (!write_new_file(temp, bytes, true)) {
         return std::nullopt;
     }
     std::error_code ec;
     for (int n = 1; n <= MAX_ASIDE; ++n) {
-        const fs::path to = aside_name(file, n);
+        const fs::path to = aside_name(file, n, mark);
         if (occupied(to)) {
             continue;
         }

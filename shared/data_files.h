@@ -44,15 +44,18 @@ bool write_atomically(const std::filesystem::path& file, std::string_view conten
 
 // Whatever is at `file` (a damaged file, a folder, a link) moved to the first
 // free name of `file.damaged`, `file.damaged-2`, ...; where it went.
-std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& file);
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& file,
+                                                std::string_view mark = "damaged");
 
 // `bytes` (the damaged part of a file) stored whole under the first free name
 // of `file.damaged`, `file.damaged-2`, ...; where they went.
 std::optional<std::filesystem::path> keep_aside_copy(const std::filesystem::path& file,
-                                                     std::string_view bytes);
+                                                     std::string_view bytes,
+                                                     std::string_view mark = "damaged");
 
-// The name of the n-th aside copy of `file`, from 1.
-std::filesystem::path aside_name(const std::filesystem::path& file, int n);
+// The name of the n-th aside copy of `file`, from 1: `file.<mark>`, `file.<mark>-2`, ...
+std::filesystem::path aside_name(const std::filesystem::path& file, int n,
+                                 std::string_view mark = "damaged");
 
 // Per system: `contents` into a new file `temp` (which must not exist),
 // synced; then moved to `target` (replacing it when `replace`).

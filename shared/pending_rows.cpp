@@ -124,9 +124,15 @@ std::optional<std::vector<std::string>> csv_row_fields(std::string_view row) {
         return std::nullopt;
     }
     const std::string_view body = row.substr(0, row.size() - 2);
+    // Line breaks only inside quotes, where csv_row puts a field's own.
+    bool quoted = false;
     for (size_t i = 0; i < body.size();) {
         const char32_t cp = next_code_point(body, i);
-        if (cp == NOT_A_CHARACTER || cp < 0x20 || cp == 0x7F) {
+        if (cp == '"') {
+            quoted = !quoted;
+        }
+        const bool line_break = quoted && (cp == '\r' || cp == '\n');
+        if (cp == NOT_A_CHARACTER || ((cp < 0x20 || cp == 0x7F) && !line_break)) {
             return std::nullopt;
         }
     }
@@ -182,6 +188,8 @@ bool session_log_files::is_own_log(std::string_view head, const LogFormat& forma
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+    // A first row may hold a line break inside quotes: the whole record.
+    const std::vector<std::string> records = split_csv_rows(std::string(head));
     std::string_view header(format.header);
     while (!header.empty() && (header.back() == '\n' || header.back() == '\r')) {
         header.remove_suffix(1);
@@ -191,12 +199,12 @@ bool session_log_files::is_own_log(std::string_view head, const LogFormat& forma
     }
     // An empty file took a first row without a header (the session log's
     // rule): the rows after it belong there too.
-    const auto fields = csv_row_fields(line + "\r\n");
+    const auto fields = csv_row_fields(records.front());
     return fields && format.is_row && format.is_row(*fields);
 }
 
-PendingRows::PendingRows(fs::path file, RowCheck ours)
-    : file_(std::move(file)), ours_(std::move(ours)) {}
+PendingRows::PendingRows(fs::path file, RowCheck ours, RowMend mend)
+    : file_(std::move(file)), ours_(std::move(ours)), mend_(std::move(mend)) {}
 
 fs::path PendingRows::progress_file() const {
     fs::path progress = file_;
@@ -210,7 +218,8 @@ std::vector<std::string> PendingRows::rows() const {
     for (std::string& row : split_csv_rows(read.text)) {
         const auto fields = csv_row_fields(row);
         if (fields && (!ours_ || ours_(*fields))) {
-            out.push_back(std::move(row));
+            std::optional<std::string> mended = mend_ ? mend_(*fields) : std::nullopt;
+            out.push_back(mended ? std::move(*mended) : std::move(row));
         }
     }
     return out;
@@ -228,13 +237,26 @@ PendingRows::Read PendingRows::read_rows() {
         return out;
     }
     std::string bad;
+    bool mended_any = false;
     for (std::string& row : split_csv_rows(read.text)) {
         const auto fields = csv_row_fields(row);
         if (fields && (!ours_ || ours_(*fields))) {
+            if (std::optional<std::string> mended = mend_ ? mend_(*fields) : std::nullopt) {
+                row = std::move(*mended);
+                mended_any = true;
+            }
             out.rows.push_back(std::move(row));
         } else {
             bad += row;
         }
+    }
+    if (bad.empty() && mended_any) {
+        std::string text;
+        for (const std::string& row : out.rows) {
+            text += row;
+        }
+        out.text = std::move(text);
+        return out;
     }
     // A last row cut short gained a line end in the split; the copy keeps
     // the file's own bytes when nothing of it was ours.

@@ -22,13 +22,16 @@ std::optional<std::vector<std::string>> csv_row_fields(std::string_view row);
 
 // Whether a row (ended by CR LF) is one of ours for this log.
 using RowCheck = std::function<bool(const std::vector<std::string>& fields)>;
+// A row of ours as the log takes it now (a row of an earlier version's
+// columns carried into the present ones); nothing: as it is.
+using RowMend = std::function<std::optional<std::string>(const std::vector<std::string>& fields)>;
 
 class PendingRows {
   public:
     // `file` holds the rows as the log would, without a header; `ours` tells
     // a row of this log's from anything else found there. Nothing is touched
     // until a row is added or taken.
-    PendingRows(std::filesystem::path file, RowCheck ours = {});
+    PendingRows(std::filesystem::path file, RowCheck ours = {}, RowMend mend = {});
 
     const std::filesystem::path& file() const { return file_; }
     // The rows of ours waiting now, oldest first.
@@ -61,6 +64,7 @@ class PendingRows {
 
     std::filesystem::path file_;
     RowCheck ours_;
+    RowMend mend_;
     std::optional<std::filesystem::path> damaged_copy_;
 };
 

@@ -66,7 +66,8 @@ TEST(PendingRowFields, WholeRowsOfOursAreTakenAndNothingElse) {
         {"\"a\"b,c\r\n", std::nullopt},                // text after a closing quote
         {"a\"b,c\r\n", std::nullopt},                  // a quote inside a bare field
         {"\"a,b\r\n", std::nullopt},                   // never closed
-        {"\"a\r\nb\",c\r\n", std::nullopt},            // a line break within a field
+        {"\"a\r\nb\",c\r\n", std::vector<std::string>{"a\r\nb", "c"}},  // quoted, as written
+        {"a\rb,c\r\n", std::nullopt},                 // a line break outside quotes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
