@@ -513,6 +513,65 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
     EXPECT_TRUE(h.game->family_store()->record().pin.has_value()) << "this device's number stays";
 }
 
+// An export over a file that is there asks first; over one of the game's
+// own files (the records, the settings, the facts, a kept copy) it is refused
+// and the file keeps its bytes.
+TEST(CaregiverArea, AnExportAsksBeforeReplacingAndNeverTakesTheGamesOwnFiles) {
+    EngineHarness h(PlayerFolder{}, family_file_text(2));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    const fs::path dir = h.family_file().parent_path();
+    const auto export_to = [&](const fs::path& target) {
+        Rect path_field;
+        for (const AreaWidget& w : area(h).widgets()) {
+            if (w.kind == AreaWidget::Kind::FIELD) path_field = w.rect;
+        }
+        press(h, path_field);
+        for (int i = 0; i < 300; ++i) h.key(SDLK_BACKSPACE);
+        type(h, target.string());
+        press(h, "이 파일로 내보내기");
+    };
+    const fs::path kept = dir / "tablet.json";
+    write_file(kept, "the tablet's own file");
+    export_to(kept);
+    ASSERT_EQ(area(h).screen(), Screen::EXPORT_ASK);
+    EXPECT_EQ(area(h).widgets().front().text,
+              "이미 있는 파일입니다: " + kept.string() + " 새 내용으로 바꿀까요?");
+    press(h, "아니요, 돌아가기");
+    EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+    EXPECT_EQ(read_file(kept), "the tablet's own file");
+    press(h, "이 파일로 내보내기");
+    ASSERT_EQ(area(h).screen(), Screen::EXPORT_ASK);
+    press(h, "바꾸기");
+    EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+    EXPECT_EQ(area(h).message(), "내보냈습니다: " + kept.string());
+    EXPECT_NE(read_file(kept).find("hwirodam-family-facts"), std::string::npos);
+
+    const std::string facts_before = read_file(h.family_file());
+    const fs::path logs = h.log_file().parent_path();
+    fs::create_directories(logs);
+    write_file(h.log_file(), test::HEADER);
+    const fs::path own[] = {
+        h.family_file(),
+        logs / "velnor_33_spaced_retrieval_answers.csv",
+        h.log_file(),
+        h.player_dir() / "settings.json",
+        dir / "family_facts.json.damaged",
+        logs / "velnor_33_spaced_retrieval_pending.csv",
+    };
+    for (const fs::path& target : own) {
+        SCOPED_TRACE(target.string());
+        export_to(target);
+        EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+        EXPECT_EQ(area(h).message(),
+                  "휘로담이 쓰는 파일이라 바꿀 수 없습니다. 다른 이름을 적어 주세요.");
+    }
+    EXPECT_EQ(read_file(h.family_file()), facts_before);
+    EXPECT_EQ(read_file(h.log_file()), test::HEADER);
+    EXPECT_FALSE(fs::exists(h.player_dir() / "settings.json"));
+}
+
 TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {
     EngineHarness h(PlayerFolder{}, family_file_text(3));
     h.frame();

@@ -2,6 +2,7 @@
 #include "../shared/data_files.h"
 
 #include "constants.h"
+#include "family/caregiver_area.h"
 #include "language.h"
 #include "levels.h"
 #include "platform_utils.h"
@@ -164,7 +165,7 @@ std::string PageFamily::state() const {
     json out{{"facts", facts_json(store_->record().facts)},
              {"step", step_name(gate_->step())},
              {"prompt", text_of(gate_->prompt_key())},
-             {"notice", store_->notice_key() ? text_of(*store_->notice_key()) : std::string()},
+             {"notice", family_notice_text(*store_, LanguageManager(), false)},
              {"writable", store_->writable()},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
     return dump(out);

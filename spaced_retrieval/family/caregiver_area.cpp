@@ -90,7 +90,25 @@ CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactCh
       ui_(ui),
       gate_(store, engine),
       path_field_(path_text(export_file)) {
-    if (store_.notice_key()) set_message_key(*store_.notice_key(), false);
+    if (store_.notice_key()) set_message(family_notice_text(store_, ui_.lang, true), false);
+}
+
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_path) {
+    if (!store.notice_key()) return {};
+    std::string notice = lang.get_text(*store.notice_key());
+    if (!store.refused().empty()) {
+        const RefusedFact& first = store.refused().front();
+        notice = replaced(notice, "count", std::to_string(store.refused().size()));
+        notice = replaced(notice, "problem",
+                          first.problems.empty() ? std::string()
+                                                 : lang.get_text(first.problems.front().message_key));
+    }
+    if (with_path && store.set_aside()) {
+        notice += " " + replaced(lang.get_text("family_file_kept_at"), "path",
+                                 path_text(*store.set_aside()));
+    }
+    return notice;
 }
 
 std::string CaregiverArea::text(const std::string& key) const { return ui_.lang.get_text(key); }
@@ -432,6 +450,12 @@ CaregiverArea::Page CaregiverArea::build() const {
                             {button(text("caregiver_import_yes"), AreaAction::CONFIRM_IMPORT),
                              button(text("caregiver_no"), AreaAction::BACK)});
             break;
+        case Screen::EXPORT_ASK:
+            question_screen(replaced(text("caregiver_export_ask"), "path",
+                                     path_text(path_of(trim_text(path_field_.text())))),
+                            {button(text("caregiver_export_yes"), AreaAction::CONFIRM_EXPORT),
+                             button(text("caregiver_no"), AreaAction::BACK)});
+            break;
         case Screen::TRANSFER: {
             page.title = text("caregiver_transfer");
             const std::string note = text("caregiver_transfer_note");
@@ -766,6 +790,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
             go(Screen::FACTS);
             return Outcome::STAY;
         case Screen::IMPORT_ASK:
+        case Screen::EXPORT_ASK:
             go(Screen::TRANSFER);
             return Outcome::STAY;
         case Screen::PREVIEW_STUDY:
@@ -880,7 +905,10 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             go(Screen::MAIN);
             break;
         case AreaAction::EXPORT:
-            export_facts();
+            export_facts(false);
+            break;
+        case AreaAction::CONFIRM_EXPORT:
+            export_facts(true);
             break;
         case AreaAction::IMPORT:
             import_facts(false);
@@ -1048,7 +1076,35 @@ std::optional<FamilyFact> CaregiverArea::preview_fact() const {
 
 // ---- Moving to another device -----------------------------------------------
 
-void CaregiverArea::export_facts() {
+namespace {
+
+// The game's own files, by their names wherever they are: the records, the
+// rows that wait, checkpoints, summaries, settings, the point to go on from,
+// the facts, and every copy kept aside. An export never replaces one.
+bool is_game_file(const fs::path& file) {
+    const std::string name = file.filename().string();
+    static const char* const NAMES[] = {"family_facts.json", "settings.json", "resume.json",
+                                        "hwirodam_report.html"};
+    static const char* const ENDINGS[] = {"_sessions.csv", "_answers.csv",  "_pending.csv",
+                                          "_summary.json", ".checkpoint",   ".lock",
+                                          ".progress",     ".tmp"};
+    for (const char* own : NAMES) {
+        if (name == own) return true;
+    }
+    for (const char* ending : ENDINGS) {
+        const std::string_view e(ending);
+        if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+            return true;
+        }
+    }
+    return name.find(".damaged") != std::string::npos ||
+           name.find(".previous") != std::string::npos ||
+           name.find(".checkpoint.claimed.") != std::string::npos;
+}
+
+}  // namespace
+
+void CaregiverArea::export_facts(bool confirmed) {
     const std::string typed = trim_text(path_field_.text());
     if (typed.empty()) {
         set_message_key("caregiver_export_failed", false);
@@ -1056,6 +1112,17 @@ void CaregiverArea::export_facts() {
     }
     const fs::path file = path_of(typed);
     std::error_code ec;
+    if (is_game_file(file) || fs::equivalent(file, store_.file(), ec)) {
+        set_message_key("caregiver_export_own_file", false);
+        go(Screen::TRANSFER);
+        return;
+    }
+    if (!confirmed && fs::exists(fs::symlink_status(file, ec))) {
+        set_message("", false);
+        go(Screen::EXPORT_ASK);
+        return;
+    }
+    go(Screen::TRANSFER);
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
     if (fs::is_directory(file, ec) || !data_files::write_atomically(file, store_.export_text())) {
         set_message_key("caregiver_export_failed", false);

@@ -52,6 +52,7 @@ enum class AreaAction {
     EXPORT,
     IMPORT,
     CONFIRM_IMPORT,
+    CONFIRM_EXPORT,
     BACK,
 };
 
@@ -80,6 +81,12 @@ struct AreaWidget {
     bool focusable() const { return kind != Kind::LINE; }
 };
 
+// What the caregiver is told of the facts file's last load: damaged and kept
+// aside, of a newer version, or facts refused alone with what is wrong; with
+// the kept copy's place when `with_path`. Empty when all was well.
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_path);
+
 class CaregiverArea {
   public:
     enum class Screen {
@@ -94,6 +101,7 @@ class CaregiverArea {
         ERASE,
         TRANSFER,
         IMPORT_ASK,
+        EXPORT_ASK,
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
     };
@@ -162,7 +170,7 @@ class CaregiverArea {
     void field_changed(int field);
     bool check_draft();
     void save_draft();
-    void export_facts();
+    void export_facts(bool confirmed);
     void import_facts(bool confirmed);
     void add_digit(char digit);
     void submit_pin();

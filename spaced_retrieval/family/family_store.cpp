@@ -139,23 +139,29 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
         record.pin = std::move(pin);
     }
 
-    read.status = FamilyReadStatus::INVALID;
-    if (record.facts.size() > MAX_FAMILY_FACTS) {
-        read.fact_index = static_cast<int>(MAX_FAMILY_FACTS);
-        read.problems.push_back({FactField::LIST, 0, "family_too_many"});
-        return read;
-    }
+    // Each fact is checked alone: the ones that pass stay in the record
+    // even when another is refused.
+    FamilyRecord passed;
+    passed.pin = record.pin;
     for (std::size_t i = 0; i < record.facts.size(); ++i) {
-        std::vector<FactProblem> problems = all_problems(record.facts[i], extra);
-        if (!problems.empty()) {
-            read.fact_index = static_cast<int>(i);
-            read.problems = std::move(problems);
-            return read;
+        std::vector<FactProblem> problems;
+        if (passed.facts.size() >= MAX_FAMILY_FACTS) {
+            problems.push_back({FactField::LIST, 0, "family_too_many"});
+        } else {
+            problems = all_problems(record.facts[i], extra);
         }
-        record.facts[i] = trimmed(record.facts[i]);
+        if (problems.empty()) {
+            passed.facts.push_back(trimmed(record.facts[i]));
+            continue;
+        }
+        if (read.fact_index < 0) {
+            read.fact_index = static_cast<int>(i);
+            read.problems = problems;
+        }
+        read.refused.push_back({static_cast<int>(i), record.facts[i], std::move(problems)});
     }
-    read.status = FamilyReadStatus::OK;
-    read.record = std::move(record);
+    read.status = read.refused.empty() ? FamilyReadStatus::OK : FamilyReadStatus::INVALID;
+    read.record = std::move(passed);
     return read;
 }
 
@@ -164,6 +170,7 @@ FamilyStore::FamilyStore(fs::path file, FactChecker extra)
 
 void FamilyStore::load() {
     record_ = {};
+    refused_.clear();
     notice_key_.reset();
     set_aside_.reset();
     writable_ = true;
@@ -178,6 +185,21 @@ void FamilyStore::load() {
     if (read.status == FamilyReadStatus::NEWER) {
         notice_key_ = "family_file_newer";
         writable_ = false;
+        return;
+    }
+    if (read.status == FamilyReadStatus::INVALID) {
+        // The facts that fail the checks go aside alone, with what is wrong:
+        // the whole file is kept beside, and the rest and the number stay.
+        set_aside_ = data_files::keep_aside_copy(file_, read_file.text);
+        if (!set_aside_ ||
+            !data_files::write_atomically(file_, family_to_json(read.record, true), true)) {
+            notice_key_ = "family_file_damaged";
+            writable_ = false;
+            return;
+        }
+        record_ = read.record;
+        refused_ = read.refused;
+        notice_key_ = "family_fact_set_aside";
         return;
     }
     // Damaged, unreadable, not a file, or holding a fact this version would

@@ -35,12 +35,21 @@ enum class FamilyReadStatus {
     INVALID,     // well formed, but a fact fails the checks
 };
 
+// A fact of a file that fails the checks: where it was, and what is wrong.
+struct RefusedFact {
+    int index = -1;
+    FamilyFact fact;
+    std::vector<FactProblem> problems;
+};
+
 struct FamilyRead {
     FamilyReadStatus status = FamilyReadStatus::NOT_FAMILY;
+    // For OK, and for INVALID the facts that pass and the number.
     FamilyRecord record;
-    // For INVALID: which fact (0-based) and what is wrong with it.
+    // For INVALID: the first fact refused (0-based) and what is wrong with it.
     int fact_index = -1;
     std::vector<FactProblem> problems;
+    std::vector<RefusedFact> refused;
 };
 
 // Checks beyond the text's own: the screens' lengths and the font's glyphs,
@@ -64,8 +73,11 @@ class FamilyStore {
     const std::filesystem::path& file() const { return file_; }
     // What the caregiver is told about the last load, as a catalogue key.
     const std::optional<std::string>& notice_key() const { return notice_key_; }
-    // Where a damaged file was moved.
+    // Where a damaged file was moved, or a copy of a file one of whose facts
+    // was refused.
     const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
+    // The facts of the last load that failed the checks and were set aside.
+    const std::vector<RefusedFact>& refused() const { return refused_; }
     bool writable() const { return writable_; }
 
     // Each returns the catalogue key of what went wrong, or nullopt when the
@@ -94,6 +106,7 @@ class FamilyStore {
     FamilyRecord record_;
     std::optional<std::string> notice_key_;
     std::optional<std::filesystem::path> set_aside_;
+    std::vector<RefusedFact> refused_;
     bool writable_ = true;
 };
 
