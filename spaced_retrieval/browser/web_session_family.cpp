@@ -167,6 +167,7 @@ std::string PageFamily::state() const {
              {"prompt", text_of(gate_->prompt_key())},
              {"notice", family_notice_text(*store_, LanguageManager(), false)},
              {"writable", store_->writable()},
+             {"maxImportBytes", FAMILY_IMPORT_MAX_BYTES},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
     return dump(out);
 }

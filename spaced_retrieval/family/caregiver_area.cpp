@@ -31,8 +31,6 @@ namespace {
 constexpr int MARGIN = 24;
 constexpr int GAP = 12;
 constexpr int BUTTON_RADIUS = 18;
-// An imported file larger than this is no facts file.
-constexpr std::uintmax_t MAX_IMPORT_BYTES = 1 << 20;
 
 int half(int v) { return v / 2; }
 
@@ -1141,7 +1139,7 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::TRANSFER);
         return;
     }
-    if (size > MAX_IMPORT_BYTES) {
+    if (size > FAMILY_IMPORT_MAX_BYTES) {
         set_message_key("family_import_not_family", false);
         go(Screen::TRANSFER);
         return;
@@ -1151,7 +1149,7 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::IMPORT_ASK);
         return;
     }
-    const data_files::ReadResult read = data_files::read_whole(file, MAX_IMPORT_BYTES);
+    const data_files::ReadResult read = data_files::read_whole(file, FAMILY_IMPORT_MAX_BYTES);
     go(Screen::TRANSFER);
     if (!read.ok()) {
         set_message_key("caregiver_import_missing", false);

@@ -7,6 +7,7 @@
 #include "family/caregiver_pin.h"
 #include "family/family_facts.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +19,8 @@ namespace hwirodam {
 
 inline constexpr std::string_view FAMILY_FORMAT_NAME = "hwirodam-family-facts";
 inline constexpr int FAMILY_FORMAT_VERSION = 1;
+// A file to import larger than this is none of ours.
+inline constexpr std::uintmax_t FAMILY_IMPORT_MAX_BYTES = std::uintmax_t{1} << 20;
 
 struct FamilyRecord {
     std::vector<FamilyFact> facts;

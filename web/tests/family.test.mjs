@@ -270,6 +270,28 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     }
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
 
+    // A good file over the eight stored asks first; "돌아가기" keeps them.
+    const one = path.join(dir, 'one.json');
+    fs.writeFileSync(one, storedFile([medicine('밤 열 시 반')], false));
+    await page.setInputFiles('#family-import-file', one);
+    await page.waitForSelector('#family-import-pane', { state: 'visible' });
+    assert.equal(await page.locator('#family-import-text').textContent(), '지금 넣어 둔 이야기 8개가 이 파일의 이야기 1개로 바뀝니다. 가져올까요?');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'family-import-no');
+    await press(page, '#family-import-no', true);
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    assert.equal(await page.locator('#family-facts li').count(), 8);
+    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
+    // A file over a megabyte is refused before it is read.
+    const big = path.join(dir, 'big.json');
+    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'가'.repeat(400_000)}", "facts"`));
+    await page.evaluate(() => {
+      document.getElementById('caregiver-status').textContent = '';
+    });
+    await page.setInputFiles('#family-import-file', big);
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+    assert.equal(await status(page), '파일이 너무 커서 가져오지 않았습니다. 휘로담이 내보낸 가족 이야기 파일을 골라 주세요.');
+    assert.equal(await page.locator('#family-facts li').count(), 8);
+
     // Mending one of the eight is no ninth: its sentence follows the new answer.
     await press(page, '#family-facts li:nth-child(8) button:first-of-type', true);
     assert.equal(await page.inputValue('#family-fact'), '약은 아침 여덟 시에 드세요.');
@@ -460,6 +482,9 @@ test('an option as long as fits is taken, and one syllable more refused, by the 
         document.getElementById('caregiver-status').textContent = '';
       });
       await page.setInputFiles('#family-import-file', file);
+      // Over a fact taken before, the import asks first.
+      await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '' || !document.getElementById('family-import-pane').hidden);
+      if (await page.locator('#family-import-pane').isVisible()) await press(page, '#family-import-yes', true);
       await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
       const said = await status(page);
       const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';

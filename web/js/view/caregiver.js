@@ -45,6 +45,8 @@ const TEXTS = {
   removed: '지웠습니다.',
   erased: '가족 이야기를 모두 지웠습니다.',
   exported: '파일을 내보냈습니다. 다른 기기의 보호자 설정에서 ‘파일에서 가져오기’로 넣으세요.',
+  tooLarge: '파일이 너무 커서 가져오지 않았습니다. 휘로담이 내보낸 가족 이야기 파일을 골라 주세요.',
+  importAsk: (now, coming) => `지금 넣어 둔 이야기 ${now}개가 이 파일의 이야기 ${coming}개로 바뀝니다. 가져올까요?`,
   imported: (n) => `가족 이야기 ${n}개를 가져왔습니다.`,
   whichFact: (n, message) => `${n}번째 이야기: ${message}`,
   unreadable: '파일을 읽지 못했습니다. 다시 해 보세요.',
@@ -514,7 +516,14 @@ function exportFacts() {
   say(TEXTS.exported);
 }
 
+// The file's text waiting for the caregiver's answer to the question.
+let importing = null;
+
 async function importFile(file) {
+  if (state && typeof state.maxImportBytes === 'number' && file.size > state.maxImportBytes) {
+    say(TEXTS.tooLarge);
+    return;
+  }
   let text;
   try {
     text = await file.text();
@@ -541,8 +550,22 @@ async function importFile(file) {
       return;
     }
   }
+  if (state.facts.length) {
+    // The facts here would be replaced: asked first, as the game asks.
+    importing = text;
+    $('family-import-text').textContent = TEXTS.importAsk(state.facts.length, read.facts.length);
+    showPane('import');
+    focusOn($('family-import-no'));
+    return;
+  }
+  importText(text);
+}
+
+function importText(text) {
+  importing = null;
   const message = setState(callJson('import', { text }));
   if (message) {
+    listPane();
     say(message);
     return;
   }
@@ -662,6 +685,14 @@ export function installCaregiver() {
     if (!armed()) return;
     showPane('erase');
     focusOn($('family-erase-no'));
+  });
+  $('family-import-no').addEventListener('click', () => {
+    if (!armed()) return;
+    importing = null;
+    listPane();
+  });
+  $('family-import-yes').addEventListener('click', () => {
+    if (armed() && importing !== null) importText(importing);
   });
   $('family-erase-no').addEventListener('click', () => {
     if (armed()) listPane();
