@@ -17,7 +17,7 @@ const std::vector<std::string> PREVIOUS_ANSWER_COLUMNS = {
     "question",   "chosen",      "correct", "gap",   "response_ms"};
 
 const std::vector<std::string> ANSWER_COLUMNS = {
-    "started_at", "answered_at", "level", "trial",   "kind",   "facts",     "question",
+    "started_at", "answered_at", "level", "trial",       "kind",    "facts",  "question",
     "chosen",     "correct",     "gap",   "response_ms", "session", "asking", "interval_s"};
 
 std::string fact_set_name(FactSet set) { return set == FactSet::Family ? "family" : "built_in"; }

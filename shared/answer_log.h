@@ -21,7 +21,6 @@ extern const std::vector<std::string> ANSWER_COLUMNS;
 // of them is kept aside and its rows carried into a file of the new ones.
 extern const std::vector<std::string> PREVIOUS_ANSWER_COLUMNS;
 
-
 // Whose facts a question asked about: the game's own or the family's.
 enum class FactSet { BuiltIn, Family };
 std::string fact_set_name(FactSet set);

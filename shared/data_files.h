@@ -59,8 +59,7 @@ std::filesystem::path aside_name(const std::filesystem::path& file, int n,
 
 // Per system: `contents` into a new file `temp` (which must not exist),
 // synced; then moved to `target` (replacing it when `replace`).
-bool write_new_file(const std::filesystem::path& temp, std::string_view contents,
-                    bool owner_only);
+bool write_new_file(const std::filesystem::path& temp, std::string_view contents, bool owner_only);
 enum class Moved { yes, target_exists, failed };
 Moved move_file(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
 // A private name beside `file` that no other writer (thread or process) uses.

@@ -25,8 +25,8 @@ struct Handle {
 };
 
 bool is_special(DWORD attributes) {
-    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                          FILE_ATTRIBUTE_DEVICE)) != 0;
+    return (attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0;
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ ReadResult read_whole(const fs::path& file, std::uintmax_t max_bytes) {
                                 ? ReadStatus::unreadable
                                 : ReadStatus::absent;
         } else {
-            result.status = is_special(attributes) ? ReadStatus::not_a_file : ReadStatus::unreadable;
+            result.status =
+                is_special(attributes) ? ReadStatus::not_a_file : ReadStatus::unreadable;
         }
         return result;
     }
@@ -122,7 +123,7 @@ Moved move_file(const fs::path& from, const fs::path& to, bool replace) {
     }
     const DWORD error = GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Moved::target_exists
-                                                                        : Moved::failed;
+                                                                       : Moved::failed;
 }
 
 }  // namespace hwirodam::data_files

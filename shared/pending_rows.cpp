@@ -50,8 +50,9 @@ std::optional<std::uintmax_t> size_of(const fs::path& file) {
 
 // How far each target had reached when the pending file of `ident` began to
 // be taken; nothing when the note is of another pending file or damaged.
-std::optional<std::vector<std::optional<std::uintmax_t>>> read_progress(
-    const fs::path& file, const std::string& ident, size_t targets) {
+std::optional<std::vector<std::optional<std::uintmax_t>>> read_progress(const fs::path& file,
+                                                                        const std::string& ident,
+                                                                        size_t targets) {
     const data_files::ReadResult read = data_files::read_whole(file, 64 * 1024);
     if (!read.ok()) {
         return std::nullopt;
@@ -261,8 +262,8 @@ PendingRows::Read PendingRows::read_rows() {
     // A last row cut short gained a line end in the split; the copy keeps
     // the file's own bytes when nothing of it was ours.
     if (!bad.empty()) {
-        damaged_copy_ =
-            data_files::keep_aside_copy(file_, out.rows.empty() ? read.text : std::string_view(bad));
+        damaged_copy_ = data_files::keep_aside_copy(
+            file_, out.rows.empty() ? read.text : std::string_view(bad));
         if (!damaged_copy_ || !store(out.rows)) {
             // Could not be set aside: leave the file as it is and take nothing.
             out.rows.clear();

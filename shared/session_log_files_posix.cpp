@@ -61,7 +61,6 @@ bool write_synced(int fd, const std::string& data) {
     return write_all(fd, data) == data.size() && sync_ok(fd);
 }
 
-
 ssize_t read_at(int fd, char* buf, size_t n, off_t at) {
     ssize_t got = 0;
     do {

@@ -109,7 +109,6 @@ class AppendLock {
     bool locked_ = false;
 };
 
-
 bool read_at(HANDLE h, char* buf, DWORD n, LONGLONG at, DWORD& got) {
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);

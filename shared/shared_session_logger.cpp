@@ -267,8 +267,9 @@ session_log_files::LogFormat SessionLogger::log_format() const {
 }
 
 PendingRows SessionLogger::pending_rows(const fs::path& dir) const {
-    return PendingRows(dir / (game_key + "_pending.csv"),
-                       [this](const std::vector<std::string>& fields) { return is_own_row(fields); });
+    return PendingRows(
+        dir / (game_key + "_pending.csv"),
+        [this](const std::vector<std::string>& fields) { return is_own_row(fields); });
 }
 
 std::vector<fs::path> SessionLogger::log_files(const fs::path& dir) const {
@@ -480,9 +481,9 @@ void SessionLogger::recover_at_start() {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(pending.file(), ec))) {
             session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
-            waiting = pending.flush(
-                [this](const std::string& r) { return write_to_log(r).has_value(); },
-                log_files(*dir));
+            waiting =
+                pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); },
+                              log_files(*dir));
             note_damaged(pending);
         } else {
             waiting = 0;

@@ -184,7 +184,8 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
             });
             family_store_->load();
             if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
-                family_store_->notice_key() == std::optional<std::string>("family_fact_set_aside")) {
+                family_store_->notice_key() ==
+                    std::optional<std::string>("family_fact_set_aside")) {
                 start_notes_.family = family_store_->set_aside().value_or(*family);
             }
         }

@@ -1,8 +1,8 @@
 // The caregiver's view of the records, the engine's part: opened from the
 // state table's rows, its own rows, the report it makes, and the figures
 // kept as each answer is stored. Drawn by records_view.
-#include "../shared/user_data_dir.h"
 #include "../shared/data_files.h"
+#include "../shared/user_data_dir.h"
 #include "choice_engine.h"
 #include "family/family_store.h"
 #include "records/records_report.h"

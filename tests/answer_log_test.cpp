@@ -138,12 +138,12 @@ std::vector<RowCase> row_cases() {
          answer(false, FactSet::Family, "@SUM(A1)", "-2", true, std::nullopt, 10),
          "2026-12-18T14:20:03,2026-12-18T14:21:07,3,2,filler,family,'@SUM(A1),'-2,1,,10," +
              SESSION + ",,\r\n",
-         {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "2", "filler", "family",
-          "'@SUM(A1)", "'-2", "1", "", "10", SESSION, "", ""}},
+         {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "2", "filler", "family", "'@SUM(A1)",
+          "'-2", "1", "", "10", SESSION, "", ""}},
         {"a tab first, and an apostrophe the caregiver typed before a formula",
          answer(false, FactSet::Family, "\t탭", "'=1+1", true, std::nullopt, 10),
-         "2026-12-18T14:20:03,2026-12-18T14:21:07,3,2,filler,family,'\t탭,''=1+1,1,,10," +
-             SESSION + ",,\r\n",
+         "2026-12-18T14:20:03,2026-12-18T14:21:07,3,2,filler,family,'\t탭,''=1+1,1,,10," + SESSION +
+             ",,\r\n",
          {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "2", "filler", "family", "'\t탭",
           "''=1+1", "1", "", "10", SESSION, "", ""}},
     };
@@ -170,9 +170,18 @@ TEST(AnswerCells, WhatIsWrittenInertReadsBackAsItWas) {
         std::string field;
         std::string cell;
     } cases[] = {
-        {"=1+1", "'=1+1"}, {"+82 10", "'+82 10"}, {"-3", "'-3"},     {"@x", "'@x"},
-        {"\tx", "'\tx"},   {"\rx", "'\rx"},       {"'=x", "''=x"},   {"''-x", "'''-x"},
-        {"'x", "'x"},      {"x=1", "x=1"},        {"", ""},          {"'", "'"},
+        {"=1+1", "'=1+1"},
+        {"+82 10", "'+82 10"},
+        {"-3", "'-3"},
+        {"@x", "'@x"},
+        {"\tx", "'\tx"},
+        {"\rx", "'\rx"},
+        {"'=x", "''=x"},
+        {"''-x", "'''-x"},
+        {"'x", "'x"},
+        {"x=1", "x=1"},
+        {"", ""},
+        {"'", "'"},
         {"약은 언제?", "약은 언제?"},
     };
     for (const auto& c : cases) {
@@ -262,8 +271,9 @@ TEST(AnswerLogFile, AnEmptyFileOrOneOfThePreviousColumnsTakesTheRowsAndKeepsItsO
     const std::vector<RowCase> rc = row_cases();
     const std::string previous_row =
         "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,target,family,=1+2,저녁,1,0,700\r\n";
-    const std::string carried = "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,target,family,'=1+"
-                                "2,저녁,1,0,700,,,\r\n";
+    const std::string carried =
+        "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,target,family,'=1+"
+        "2,저녁,1,0,700,,,\r\n";
     struct Case {
         const char* what;
         std::string before;

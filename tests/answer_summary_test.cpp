@@ -96,8 +96,8 @@ TEST(AnswerSummaryFigures, SessionsOfEachOfTheLastTwelveWeeks) {
 TEST(AnswerSummaryFigures, YearsOfPlayKeepOnlyTheLastHalfYearsDays) {
     std::string text = csv_row(ANSWER_COLUMNS);
     for (long long back = 1000; back >= 0; --back) {
-        text += test::fixture_row(back, 1, true, FactSet::BuiltIn,
-                                                test::FIXTURE_MEDICINE, true, 2, 1);
+        text +=
+            test::fixture_row(back, 1, true, FactSet::BuiltIn, test::FIXTURE_MEDICINE, true, 2, 1);
     }
     const AnswerSummary s = fold_text(text);
     EXPECT_EQ(s.days.size(), 184U);
@@ -115,9 +115,9 @@ TEST(AnswerSummaryFigures, TheFactsLineInThePagesWords) {
               (std::vector<std::string>{"물은 횟수 16번", "회차 첫 질문 8번 중 4번 맞힘",
                                         "맞힌 가장 긴 간격 3문항", "마지막 2026년 12월 18일"}));
     // Never answered right: no gap to name.
-    const AnswerSummary missed = fold_text(
-        csv_row(ANSWER_COLUMNS) +
-        test::fixture_row(3, 1, true, FactSet::Family, "새 질문", false, 5, 1));
+    const AnswerSummary missed =
+        fold_text(csv_row(ANSWER_COLUMNS) +
+                  test::fixture_row(3, 1, true, FactSet::Family, "새 질문", false, 5, 1));
     EXPECT_EQ(fact_parts(lang, fact(missed, "family", "새 질문"))[2], "맞힌 간격 없음");
 }
 
@@ -139,10 +139,10 @@ TEST(AnswerSummaryChange, ShownAfterThreeMissedFirstAskingsInARowNotAfterTwo) {
         std::string text = csv_row(ANSWER_COLUMNS);
         long long days_ago = 40;
         for (char first : c.firsts) {
-            text += test::fixture_row(days_ago, 1, true, FactSet::BuiltIn,
-                                                    test::FIXTURE_GRANDSON, first == 'R', 2, 1);
-            text += test::fixture_row(days_ago, 2, true, FactSet::BuiltIn,
-                                                    test::FIXTURE_GRANDSON, c.later_right, 1, 2);
+            text += test::fixture_row(days_ago, 1, true, FactSet::BuiltIn, test::FIXTURE_GRANDSON,
+                                      first == 'R', 2, 1);
+            text += test::fixture_row(days_ago, 2, true, FactSet::BuiltIn, test::FIXTURE_GRANDSON,
+                                      c.later_right, 1, 2);
             --days_ago;
         }
         const AnswerSummary s = fold_text(text);
@@ -159,7 +159,8 @@ TEST(AnswerSummaryChange, ShownAfterThreeMissedFirstAskingsInARowNotAfterTwo) {
 TEST(AnswerSummaryFigures, SessionsAreCountedByTheirIdsAndCellsReadBackUnchanged) {
     const std::string formula = "=HYPERLINK(\"x\")";
     const auto row = [&](const std::string& session, int minute, bool right) {
-        AnswerRecord a = test::fixture_answer(2, minute, true, FactSet::Family, formula, right, 1, 1);
+        AnswerRecord a =
+            test::fixture_answer(2, minute, true, FactSet::Family, formula, right, 1, 1);
         return answer_row(a, session);
     };
     const std::string a(32, 'a');
@@ -376,9 +377,9 @@ TEST(RecordsReport, EveryTextIsEscaped) {
     }
     // A caregiver's fact reaches the page only as text.
     const std::string question = "<img src=x onerror=alert(1)> 딸 & \"사위\"";
-    const AnswerSummary s = fold_text(
-        csv_row(ANSWER_COLUMNS) +
-        test::fixture_row(2, 1, true, FactSet::Family, question, true, 3, 1));
+    const AnswerSummary s =
+        fold_text(csv_row(ANSWER_COLUMNS) +
+                  test::fixture_row(2, 1, true, FactSet::Family, question, true, 3, 1));
     const std::string page = report_html(s, test::FIXTURE_TODAY, LanguageManager{});
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_NE(page.find(html_escape(question)), std::string::npos);

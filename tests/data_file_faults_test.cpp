@@ -11,8 +11,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,7 +92,8 @@ const std::string ROWS_NOTE = "기록 파일에서 알아볼 수 없는 내용�
 const std::string NUL_TEXT = std::string("{\"version\": 1,\0\0\0}", 19);
 
 std::vector<Case> cases() {
-    const std::string rows_nul = GOOD_ROW + std::string("velnor_33_spaced_retrieval,st\0pped\r\n", 36);
+    const std::string rows_nul =
+        GOOD_ROW + std::string("velnor_33_spaced_retrieval,st\0pped\r\n", 36);
     const std::string newer_row = GOOD_ROW.substr(0, GOOD_ROW.size() - 2) + ",7,extra\r\n";
     const std::string answer_row =
         "2024-05-17T14:20:03,2024-05-17T14:20:10,1,1,target,built_in,약은 언제?,저녁,1,0,1500\r\n";

@@ -1,8 +1,8 @@
 // The family's facts file on a real disk: written whole and read back,
 // damaged files set aside and never written over, a newer format left alone, export and import in
 // one format, erasing, and the caregiver's number kept as a salted hash.
-#include "family/caregiver_area.h"
 #include "family/family_store.h"
+#include "family/caregiver_area.h"
 #include "language.h"
 #include "test_support.h"
 
@@ -152,8 +152,8 @@ TEST(FamilyStore, ADamagedFileIsSetAsideAndNeverWrittenOver) {
 // kept beside for whoever wants to mend it.
 TEST(FamilyStore, AFactThatFailsTheChecksIsSetAsideAloneAndTheRestStays) {
     const CaregiverPin pin = pin_for("2580");
-    const std::string caregiver = R"(, "caregiver": {"salt": ")" + pin.salt +
-                                  R"(", "hash": ")" + pin.hash + R"("}})";
+    const std::string caregiver =
+        R"(, "caregiver": {"salt": ")" + pin.salt + R"(", "hash": ")" + pin.hash + R"("}})";
     const std::string same_answers =
         R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
         R"( "wrong": ["다", "마", "바"]})";
@@ -176,9 +176,8 @@ TEST(FamilyStore, AFactThatFailsTheChecksIsSetAsideAloneAndTheRestStays) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const fs::path file = dir.path() / "family_facts.json";
-        const std::string text =
-            R"({"format": "hwirodam-family-facts", "version": 1, "facts": [)" + c.facts + "]" +
-            caregiver;
+        const std::string text = R"({"format": "hwirodam-family-facts", "version": 1, "facts": [)" +
+                                 c.facts + "]" + caregiver;
         write_file(file, text);
         FamilyStore store(file);
         store.load();

@@ -35,11 +35,10 @@ using test::write_file;
 // The n-th waiting row: every one different, as real sessions are.
 std::string waiting_row(int n) {
     char started[32];
-    std::snprintf(started, sizeof started, "2024-%02d-%02dT%02d:%02d:%02d", 1 + n % 12,
-                  1 + n % 28, n % 24, n / 24 % 60, n / 1440 % 60);
-    return csv_row({GAME, n % 3 == 0 ? "completed" : "stopped", started, started,
-                    std::to_string(n), "ko", "0", std::to_string(n % 240), "3", "0", "0",
-                    std::to_string(n % 240)});
+    std::snprintf(started, sizeof started, "2024-%02d-%02dT%02d:%02d:%02d", 1 + n % 12, 1 + n % 28,
+                  n % 24, n / 24 % 60, n / 1440 % 60);
+    return csv_row({GAME, n % 3 == 0 ? "completed" : "stopped", started, started, std::to_string(n),
+                    "ko", "0", std::to_string(n % 240), "3", "0", "0", std::to_string(n % 240)});
 }
 
 bool session_row_of_ours(const std::vector<std::string>& fields) {
@@ -56,18 +55,18 @@ TEST(PendingRowFields, WholeRowsOfOursAreTakenAndNothingElse) {
         {"\"x,y\",\"q\"\"\"\r\n", std::vector<std::string>{"x,y", "q\""}},
         {",\r\n", std::vector<std::string>{"", ""}},
         {"한글,값\r\n", std::vector<std::string>{"한글", "값"}},
-        {"a,b", std::nullopt},                         // cut before its line end
-        {"a,b\n", std::nullopt},                       // not our line end
-        {std::string("a,\0b\r\n", 6), std::nullopt},   // NUL
-        {"a,\x1b[2Jb\r\n", std::nullopt},              // a terminal's control
-        {"a,b\x7f\r\n", std::nullopt},                 // DEL
-        {"a,\xff\xfe\r\n", std::nullopt},              // not UTF-8
-        {"a,\xed\xa0\x80\r\n", std::nullopt},          // a surrogate
-        {"\"a\"b,c\r\n", std::nullopt},                // text after a closing quote
-        {"a\"b,c\r\n", std::nullopt},                  // a quote inside a bare field
-        {"\"a,b\r\n", std::nullopt},                   // never closed
+        {"a,b", std::nullopt},                        // cut before its line end
+        {"a,b\n", std::nullopt},                      // not our line end
+        {std::string("a,\0b\r\n", 6), std::nullopt},  // NUL
+        {"a,\x1b[2Jb\r\n", std::nullopt},             // a terminal's control
+        {"a,b\x7f\r\n", std::nullopt},                // DEL
+        {"a,\xff\xfe\r\n", std::nullopt},             // not UTF-8
+        {"a,\xed\xa0\x80\r\n", std::nullopt},         // a surrogate
+        {"\"a\"b,c\r\n", std::nullopt},               // text after a closing quote
+        {"a\"b,c\r\n", std::nullopt},                 // a quote inside a bare field
+        {"\"a,b\r\n", std::nullopt},                  // never closed
         {"\"a\r\nb\",c\r\n", std::vector<std::string>{"a\r\nb", "c"}},  // quoted, as written
-        {"a\rb,c\r\n", std::nullopt},                 // a line break outside quotes
+        {"a\rb,c\r\n", std::nullopt},  // a line break outside quotes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

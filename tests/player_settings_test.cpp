@@ -150,8 +150,8 @@ TEST(PlayerSettingsFile, AFailedSaveKeepsTheOldRecord) {
         },
         [&](const fs::path& mount) {
             const PlayerSettings next{FeedbackPace::UntilPressed, true, true};
-            std::string out = save_player_settings(mount / PLAYER_SETTINGS_FILE, next) ? "saved"
-                                                                                       : "refused";
+            std::string out =
+                save_player_settings(mount / PLAYER_SETTINGS_FILE, next) ? "saved" : "refused";
             out += load_player_settings(mount / PLAYER_SETTINGS_FILE).settings == old ? " old"
                                                                                       : " other";
             for (const auto& entry : fs::directory_iterator(mount)) {

@@ -56,8 +56,9 @@ inline std::string fixture_session(long long days_ago) {
 // An answer's row of the fixture's session of that day.
 inline std::string fixture_row(long long days_ago, int minute, bool target, FactSet facts,
                                const std::string& question, bool correct, int gap, int trial) {
-    return answer_row(fixture_answer(days_ago, minute, target, facts, question, correct, gap, trial),
-                      fixture_session(days_ago));
+    return answer_row(
+        fixture_answer(days_ago, minute, target, facts, question, correct, gap, trial),
+        fixture_session(days_ago));
 }
 
 // The fixture's rows, oldest first.

@@ -95,8 +95,8 @@ const AppendCase APPEND_CASES[] = {
          write_file(log, "");
          return true;
      },
-     false, [](const fs::path& log, const fs::path&) { EXPECT_EQ(read_file(log), ROW_1); },
-     nullptr, ROW_1 + ROW_2},
+     false, [](const fs::path& log, const fs::path&) { EXPECT_EQ(read_file(log), ROW_1); }, nullptr,
+     ROW_1 + ROW_2},
     {"a first row of ours where the header would be",
      [](const fs::path& log, const fs::path&) {
          write_file(log, OLD_ROW + "\r\n");

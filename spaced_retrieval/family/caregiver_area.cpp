@@ -98,9 +98,10 @@ std::string family_notice_text(const FamilyStore& store, const LanguageManager& 
     if (!store.refused().empty()) {
         const RefusedFact& first = store.refused().front();
         notice = replaced(notice, "count", std::to_string(store.refused().size()));
-        notice = replaced(notice, "problem",
-                          first.problems.empty() ? std::string()
-                                                 : lang.get_text(first.problems.front().message_key));
+        notice =
+            replaced(notice, "problem",
+                     first.problems.empty() ? std::string()
+                                            : lang.get_text(first.problems.front().message_key));
     }
     if (with_path && store.set_aside()) {
         notice += " " + replaced(lang.get_text("family_file_kept_at"), "path",
@@ -1083,8 +1084,8 @@ bool is_game_file(const fs::path& file) {
     const std::string name = file.filename().string();
     static const char* const NAMES[] = {"family_facts.json", "settings.json", "resume.json",
                                         "hwirodam_report.html"};
-    static const char* const ENDINGS[] = {"_sessions.csv", "_answers.csv",  "_pending.csv",
-                                          "_summary.json", ".checkpoint",   ".lock",
+    static const char* const ENDINGS[] = {"_sessions.csv", "_answers.csv", "_pending.csv",
+                                          "_summary.json", ".checkpoint",  ".lock",
                                           ".progress",     ".tmp"};
     for (const char* own : NAMES) {
         if (name == own) return true;

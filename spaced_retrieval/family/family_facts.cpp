@@ -82,8 +82,9 @@ constexpr CodePointRange NOT_SHOWN[] = {
 };
 
 bool is_control_or_invisible(char32_t cp) {
-    const auto* it = std::lower_bound(std::begin(NOT_SHOWN), std::end(NOT_SHOWN), cp,
-                                      [](const CodePointRange& r, char32_t c) { return r.last < c; });
+    const auto* it =
+        std::lower_bound(std::begin(NOT_SHOWN), std::end(NOT_SHOWN), cp,
+                         [](const CodePointRange& r, char32_t c) { return r.last < c; });
     return it != std::end(NOT_SHOWN) && it->first <= cp;
 }
 

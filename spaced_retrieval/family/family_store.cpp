@@ -177,7 +177,8 @@ void FamilyStore::load() {
 
     const data_files::ReadResult read_file = data_files::read_whole(file_);
     if (read_file.status == data_files::ReadStatus::absent) return;
-    const FamilyRead read = read_file.ok() ? family_from_json(read_file.text, extra_) : FamilyRead{};
+    const FamilyRead read =
+        read_file.ok() ? family_from_json(read_file.text, extra_) : FamilyRead{};
     if (read.status == FamilyReadStatus::OK) {
         record_ = read.record;
         return;

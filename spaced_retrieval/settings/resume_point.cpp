@@ -1,8 +1,8 @@
 #include "settings/resume_point.h"
 
+#include "../shared/data_files.h"
 #include "constants.h"
 #include "settings/player_settings.h"
-#include "../shared/data_files.h"
 
 #include <nlohmann/json.hpp>
 
