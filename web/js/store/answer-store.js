@@ -4,7 +4,7 @@
 // waits in local storage until the store has it, so a tab that dies at once
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
-import { answerLevel, answerRowNow, emptySummary, foldAnswer } from './facts.js';
+import { answerLevel, answerRowNow, checkedSummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from '../log/idb.js';
 import { localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
@@ -93,7 +93,7 @@ async function storeAnswer(answer, row) {
     request.onsuccess = () => {
       const summaries = tx.objectStore(SUMMARY);
       const read = summaries.get(SUMMARY_KEY);
-      read.onsuccess = () => summaries.put(foldAnswer(read.result || emptySummary(), sessionOf(answer), row), SUMMARY_KEY);
+      read.onsuccess = () => summaries.put(foldAnswer(checkedSummary(read.result).summary, sessionOf(answer), row), SUMMARY_KEY);
       const reached = answerLevel(row);
       if (!reached) return;
       const levels = tx.objectStore(LEVELS);
@@ -187,12 +187,14 @@ export async function answersFile() {
   return { blob: new Blob([api.answersHeader(), ...parts], { type: 'text/csv' }), skipped };
 }
 
-// The facts' figures as the store has them, or null without a store.
+// The facts' figures as the store has them, with how many of its records
+// were of the wrong type and left out, or null without a store.
 export async function answerSummary() {
   const db = await answersDb();
   if (!db) return null;
   try {
-    return (await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY))) || emptySummary();
+    const { summary, skipped } = checkedSummary(await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY)));
+    return { ...summary, skipped };
   } catch (e) {
     return null;
   }

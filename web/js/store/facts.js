@@ -62,6 +62,41 @@ export function emptySummary() {
   return { answers: 0, facts: {} };
 }
 
+const count = (v) => Number.isInteger(v) && v >= 0;
+const text = (v) => typeof v === 'string';
+
+function wellFormedFact(f) {
+  return (
+    f !== null &&
+    typeof f === 'object' &&
+    text(f.question) &&
+    text(f.facts) &&
+    count(f.asked) &&
+    count(f.sessions) &&
+    count(f.rightFirsts) &&
+    count(f.missedRun) &&
+    (f.longestRightGap === null || count(f.longestRightGap)) &&
+    text(f.lastAsked)
+  );
+}
+
+// A summary as stored, its records of the wrong type (changed by hand or by
+// another program) left out and counted, so that nothing shows as
+// "undefined": { summary, skipped }.
+export function checkedSummary(stored) {
+  if (stored === null || stored === undefined) return { summary: emptySummary(), skipped: 0 };
+  if (typeof stored !== 'object' || !count(stored.answers) || stored.facts === null || typeof stored.facts !== 'object') {
+    return { summary: emptySummary(), skipped: 1 };
+  }
+  const summary = { answers: stored.answers, facts: {} };
+  let skipped = 0;
+  for (const [key, fact] of Object.entries(stored.facts)) {
+    if (wellFormedFact(fact) && key === `${fact.facts}|${fact.question}`) summary.facts[key] = fact;
+    else skipped += 1;
+  }
+  return { summary, skipped };
+}
+
 // Folds one answer row (its text as the game wrote it) of session `session`
 // into `summary`, in place. Only the fact's askings (targets) count for a fact.
 export function foldAnswer(summary, session, rowText) {

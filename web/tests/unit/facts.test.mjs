@@ -3,7 +3,7 @@
 // each of the last twelve weeks.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { FACT_TEXTS, answerRowNow, dayNumber, emptySummary, factList, factParts, foldAnswer, missedInARow, today, weekText, weeklyCounts } from '../../js/store/facts.js';
+import { FACT_TEXTS, answerRowNow, checkedSummary, dayNumber, emptySummary, factList, factParts, foldAnswer, missedInARow, today, weekText, weeklyCounts } from '../../js/store/facts.js';
 import { inertCell, inertCellValue } from '../../js/log/sessions.js';
 
 const MEDICINE = '약은 언제 드시나요?';
@@ -137,5 +137,28 @@ test('cells are made inert and read back exactly', () => {
   for (const [text, cell] of cases) {
     assert.equal(inertCell(text), cell, text);
     assert.equal(inertCellValue(cell), text, cell);
+  }
+});
+
+test('a stored summary whose records are of the wrong type: those left out and counted, never "undefined"', () => {
+  const good = fold([['s1', { day: '12-01', correct: true, gap: 2 }]]);
+  const key = `built_in|${MEDICINE}`;
+  const cases = [
+    ['nothing stored', undefined, 0, 0],
+    ['as folded', good, 1, 0],
+    ['a fact whose count is text', { ...good, facts: { ...good.facts, x: { ...good.facts[key], asked: '3' } } }, 1, 1],
+    ['a fact that is a number', { ...good, facts: { ...good.facts, y: 7 } }, 1, 1],
+    ['a fact under another key', { answers: 1, facts: { other: good.facts[key] } }, 0, 1],
+    ['a fact without its question', { answers: 1, facts: { [key]: { ...good.facts[key], question: undefined } } }, 0, 1],
+    ['not an object', 'tampered', 0, 1],
+    ['answers as text', { answers: 'many', facts: {} }, 0, 1],
+  ];
+  for (const [what, stored, facts, skipped] of cases) {
+    const checked = checkedSummary(stored);
+    assert.equal(Object.keys(checked.summary.facts).length, facts, what);
+    assert.equal(checked.skipped, skipped, what);
+    for (const fact of factList(checked.summary)) {
+      for (const part of factParts(fact)) assert.doesNotMatch(part, /undefined|NaN/, what);
+    }
   }
 });
