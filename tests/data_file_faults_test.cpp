@@ -275,3 +275,39 @@ INSTANTIATE_TEST_SUITE_P(EveryFileEveryFault, DataFileFaults, testing::ValuesIn(
 
 }  // namespace
 }  // namespace hwirodam
+
+namespace hwirodam {
+namespace {
+
+// Every folder of the game on a disk with no room left: the game starts and
+// plays, and the menu says the rows could be stored nowhere.
+TEST(DataFileFaultsFullDisk, TheGamePlaysAndTheMenuSaysTheRowsWentNowhere) {
+    const std::optional<std::string> seen = test::on_full_file_system(
+        [](const fs::path&) { return std::string(); },
+        [](const fs::path& mount) {
+            EngineHarness h([&](EngineOptions& o) {
+                o.log_dir = mount / "session_logs";
+                o.log_fallback_dir = mount / "fallback";
+                o.player_data_dir = mount / "player";
+                o.family_file = mount / "family" / "family_facts.json";
+                o.settings.reset();
+            });
+            h.game->recover_sessions();
+            std::string out = h.game->renderer().menu_note + "|";
+            h.start_and_pass_study();
+            h.answer(true);
+            h.key(SDLK_ESCAPE);
+            h.frame();
+            out += h.game->run_state().state == GameState::MENU ? "menu|" : "elsewhere|";
+            return out + h.game->renderer().menu_note;
+        });
+    if (!seen) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    EXPECT_EQ(*seen,
+              "|menu|기록을 저장할 곳이 없어 저장하지 못했습니다. 저장 공간이 가득 찼는지 확인해 "
+              "주세요.");
+}
+
+}  // namespace
+}  // namespace hwirodam
