@@ -19,7 +19,7 @@ namespace {
 
 // Rows are handed to the log a bundle at a time: one write and one sync
 // for many rows, small enough that a failed bundle is cut off again whole.
-constexpr size_t BUNDLE_BYTES = 64 * 1024;
+constexpr size_t BUNDLE_BYTES = size_t{64} * 1024;
 
 const std::string PROGRESS_MAGIC = "hwirodam-pending-progress 1";
 
@@ -53,7 +53,7 @@ std::optional<std::uintmax_t> size_of(const fs::path& file) {
 std::optional<std::vector<std::optional<std::uintmax_t>>> read_progress(const fs::path& file,
                                                                         const std::string& ident,
                                                                         size_t targets) {
-    const data_files::ReadResult read = data_files::read_whole(file, 64 * 1024);
+    const data_files::ReadResult read = data_files::read_whole(file, std::uintmax_t{64} * 1024);
     if (!read.ok()) {
         return std::nullopt;
     }

@@ -89,7 +89,7 @@ const std::string SETTINGS_NOTE = "설정 파일이 손상되어 따로 옮겨 �
 const std::string RESUME_NOTE = "이어서 할 단계를 적은 파일이 손상되어 따로 옮겨 두었습니다: ";
 const std::string FAMILY_NOTE = "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다: ";
 const std::string ROWS_NOTE = "기록 파일에서 알아볼 수 없는 내용을 따로 옮겨 두었습니다: ";
-const std::string NUL_TEXT = std::string("{\"version\": 1,\0\0\0}", 19);
+const std::string NUL_TEXT = std::string("{\"version\": 1,\0\0\0}", 18);
 
 std::vector<Case> cases() {
     const std::string rows_nul =
