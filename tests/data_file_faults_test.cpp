@@ -209,6 +209,7 @@ TEST_P(DataFileFaults, TheGameStartsKeepsItAsideAndSaysSo) {
     fs::path root;
     fs::path path;
     fs::path outside;
+    std::error_code link_error;
     EngineHarness h([&](EngineOptions& o) {
         o.settings.reset();  // read from the player's folder
         root = o.log_dir->parent_path();
@@ -221,12 +222,15 @@ TEST_P(DataFileFaults, TheGameStartsKeepsItAsideAndSaysSo) {
                 fs::create_directories(path / "inside");
                 break;
             case Fault::Symlink:
-                fs::create_symlink(outside, path);
+                fs::create_symlink(outside, path, link_error);
                 break;
             default:
                 write_file(path, c.text);
         }
     });
+    if (link_error) {
+        GTEST_SKIP() << "this system makes no symbolic link: " << link_error.message();
+    }
     h.game->recover_sessions();
 
     const std::string& note = h.game->renderer().menu_note;
