@@ -506,7 +506,7 @@ TEST(CaregiverArea, AnExportAsksBeforeReplacingAndNeverTakesTheGamesOwnFiles) {
     export_to(kept);
     ASSERT_EQ(area(h).screen(), Screen::EXPORT_ASK);
     EXPECT_EQ(area(h).widgets().front().text,
-              "이미 있는 파일입니다: " + kept.string() + " 새 내용으로 바꿀까요?");
+              "‘tablet.json’ 파일이 이미 있습니다. 새 내용으로 바꿀까요?");
     press(h, "아니요, 돌아가기");
     EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
     EXPECT_EQ(read_file(kept), "the tablet's own file");
@@ -539,6 +539,42 @@ TEST(CaregiverArea, AnExportAsksBeforeReplacingAndNeverTakesTheGamesOwnFiles) {
     EXPECT_EQ(read_file(h.family_file()), facts_before);
     EXPECT_EQ(read_file(h.log_file()), test::HEADER);
     EXPECT_FALSE(fs::exists(h.player_dir() / "settings.json"));
+}
+
+// What the start found in the facts file is said on the first screen behind
+// the number, with the kept copy's place: damaged and set aside (the number
+// kept from it), or one fact set aside alone with what is wrong.
+TEST(CaregiverArea, TheFilesDamageIsSaidBehindTheNumberNamingTheKeptCopy) {
+    const std::string good = family_file_text(1);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string said;
+        size_t facts;
+    };
+    const std::string bad_fact =
+        R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
+        R"( "wrong": ["다", "마", "바"]}, )";
+    const Case cases[] = {
+        {"cut short", good.substr(0, good.size() - 2),
+         "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다. 이야기를 다시 넣어 주세요.", 0},
+        {"one fact refused", std::string(good).insert(good.find("\"facts\": [") + 10, bad_fact),
+         "가족 이야기 1개에 고칠 것이 있어 따로 두었습니다: 정답과 틀린 답 세 개는 모두 서로 "
+         "달라야 합니다.",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h(PlayerFolder{}, c.text);
+        open_by_key(h);
+        enter_number(h, "1234");
+        ASSERT_EQ(area(h).screen(), Screen::MAIN) << "the number survived";
+        const fs::path kept = h.family_file().string() + ".damaged";
+        EXPECT_EQ(area(h).message(),
+                  c.said + " 같은 폴더에 옮겨 둔 파일: family_facts.json.damaged");
+        EXPECT_EQ(read_file(kept), c.text);
+        EXPECT_EQ(h.game->family_store()->record().facts.size(), c.facts);
+    }
 }
 
 TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {

@@ -92,7 +92,7 @@ CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactCh
 }
 
 std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
-                               bool with_path) {
+                               bool with_copy) {
     if (!store.notice_key()) return {};
     std::string notice = lang.get_text(*store.notice_key());
     if (!store.refused().empty()) {
@@ -103,9 +103,11 @@ std::string family_notice_text(const FamilyStore& store, const LanguageManager& 
                      first.problems.empty() ? std::string()
                                             : lang.get_text(first.problems.front().message_key));
     }
-    if (with_path && store.set_aside()) {
-        notice += " " + replaced(lang.get_text("family_file_kept_at"), "path",
-                                 path_text(*store.set_aside()));
+    if (with_copy && store.set_aside()) {
+        // The name alone: the copy lies beside the facts file, and a whole
+        // path would not fit the area's message line.
+        notice += " " + replaced(lang.get_text("family_file_kept_at"), "name",
+                                 path_text(store.set_aside()->filename()));
     }
     return notice;
 }
@@ -450,8 +452,8 @@ CaregiverArea::Page CaregiverArea::build() const {
                              button(text("caregiver_no"), AreaAction::BACK)});
             break;
         case Screen::EXPORT_ASK:
-            question_screen(replaced(text("caregiver_export_ask"), "path",
-                                     path_text(path_of(trim_text(path_field_.text())))),
+            question_screen(replaced(text("caregiver_export_ask"), "name",
+                                     path_text(path_of(trim_text(path_field_.text())).filename())),
                             {button(text("caregiver_export_yes"), AreaAction::CONFIRM_EXPORT),
                              button(text("caregiver_no"), AreaAction::BACK)});
             break;
@@ -937,6 +939,8 @@ void CaregiverArea::submit_pin() {
     }
     set_message("", false);
     if (gate_.step() == CaregiverGate::Step::OPEN) {
+        // The first screen behind the number says what the file's load found.
+        set_message(family_notice_text(store_, ui_.lang, true), false);
         go(Screen::MAIN);
     } else {
         go(Screen::NUMBER);

@@ -83,9 +83,9 @@ struct AreaWidget {
 
 // What the caregiver is told of the facts file's last load: damaged and kept
 // aside, of a newer version, or facts refused alone with what is wrong; with
-// the kept copy's place when `with_path`. Empty when all was well.
+// the kept copy named when `with_copy`. Empty when all was well.
 std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
-                               bool with_path);
+                               bool with_copy);
 
 class CaregiverArea {
   public:

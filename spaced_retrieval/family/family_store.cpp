@@ -170,10 +170,15 @@ FamilyStore::FamilyStore(fs::path file, FactChecker extra)
 
 void FamilyStore::load() {
     record_ = {};
-    refused_.clear();
-    notice_key_.reset();
-    set_aside_.reset();
     writable_ = true;
+    // A copy kept aside by an earlier load stays reported: a later load of
+    // the mended file finds nothing, but the caregiver has still to be told.
+    const bool kept_before = set_aside_.has_value() && notice_key_ != "family_file_newer";
+    if (!kept_before) {
+        refused_.clear();
+        notice_key_.reset();
+        set_aside_.reset();
+    }
 
     const data_files::ReadResult read_file = data_files::read_whole(file_);
     if (read_file.status == data_files::ReadStatus::absent) return;
@@ -183,6 +188,9 @@ void FamilyStore::load() {
         record_ = read.record;
         return;
     }
+    refused_.clear();
+    notice_key_.reset();
+    set_aside_.reset();
     if (read.status == FamilyReadStatus::NEWER) {
         notice_key_ = "family_file_newer";
         writable_ = false;

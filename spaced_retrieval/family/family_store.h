@@ -74,7 +74,9 @@ class FamilyStore {
 
     const FamilyRecord& record() const { return record_; }
     const std::filesystem::path& file() const { return file_; }
-    // What the caregiver is told about the last load, as a catalogue key.
+    // What the caregiver is told about the last load that found something,
+    // as a catalogue key; a copy kept aside stays reported through later
+    // loads of this store.
     const std::optional<std::string>& notice_key() const { return notice_key_; }
     // Where a damaged file was moved, or a copy of a file one of whose facts
     // was refused.
