@@ -64,6 +64,15 @@ async function press(page, selector, touch) {
   else await page.click(selector);
 }
 
+// Imports `file` from the transfer pane; over facts taken before, the page
+// asks first, and the answer is yes. Resolves once the status says what came of it.
+async function importAnswering(page, file) {
+  await page.setInputFiles('#family-import-file', file);
+  await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '' || !document.getElementById('family-import-pane').hidden);
+  if (await page.locator('#family-import-pane').isVisible()) await press(page, '#family-import-yes', true);
+  await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+}
+
 async function openArea(page, touch = false) {
   await page.waitForSelector('#caregiver-open', { state: 'visible' });
   if (touch) await page.tap('#caregiver-open');
@@ -481,11 +490,7 @@ test('an option as long as fits is taken, and one syllable more refused, by the 
       await page.evaluate(() => {
         document.getElementById('caregiver-status').textContent = '';
       });
-      await page.setInputFiles('#family-import-file', file);
-      // Over a fact taken before, the import asks first.
-      await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '' || !document.getElementById('family-import-pane').hidden);
-      if (await page.locator('#family-import-pane').isVisible()) await press(page, '#family-import-yes', true);
-      await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+      await importAnswering(page, file);
       const said = await status(page);
       const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
       if (browser === 'refused') assert.match(said, /답이 단추에 다 들어가지 않습니다/);
@@ -534,8 +539,7 @@ test('a sentence and a question as long as fit are taken, and a word more refuse
         await page.evaluate(() => {
           document.getElementById('caregiver-status').textContent = '';
         });
-        await page.setInputFiles('#family-import-file', file);
-        await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+        await importAnswering(page, file);
         const said = await status(page);
         const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
         if (browser === 'refused') assert.match(said, c.refusal, said);
