@@ -51,13 +51,6 @@ else()
   endif()
 endif()
 
-# Replacing the family's facts file whole differs by system too.
-if(WIN32)
-  set(HWIRODAM_STORE_SOURCES system/family_store_files_windows.cpp)
-else()
-  set(HWIRODAM_STORE_SOURCES system/family_store_files_posix.cpp)
-endif()
-
 # nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds
 # (mingw-w64, Emscripten) use the same headers through a folder of their own
 # in the build tree, so the host's other headers stay off their path.

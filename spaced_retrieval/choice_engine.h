@@ -459,6 +459,15 @@ class ChoiceGame {
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
+    // What the start found damaged and kept aside, for the menu to say.
+    struct StartNotes {
+        std::optional<std::filesystem::path> settings;
+        std::optional<std::filesystem::path> resume;
+        std::optional<std::filesystem::path> family;
+        friend bool operator==(const StartNotes&, const StartNotes&) = default;
+    };
+    StartNotes start_notes_;
+    StartNotes menu_note_start_;
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.
@@ -491,7 +500,7 @@ class ChoiceGame {
     long long screens_opened_ = 0;
     // The facts of the family game being started.
     std::vector<FactEntry> family_facts_;
-    long long menu_note_serial_ = -1;
+    std::pair<long long, long long> menu_note_serial_{-1, -1};
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;

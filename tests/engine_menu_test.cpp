@@ -108,16 +108,23 @@ TEST(EngineMenu, EscapeLeavesTheSettingsUnsavedAndAPressBesideTheRowsChangesNoth
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
 }
 
-TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves) {
+TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSoOnce) {
     const std::string damaged = "{\"version\": 1, \"feedback\": \"slow\",";
     EngineHarness h(PlayerFolder{damaged, std::nullopt});
     EXPECT_TRUE(h.game->settings_file_damaged());
     EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
+    const fs::path aside = h.player_dir() / "settings.json.damaged";
+    EXPECT_EQ(read_file(aside), damaged);
+    EXPECT_FALSE(fs::exists(h.player_dir() / PLAYER_SETTINGS_FILE));
+    const std::u8string where = aside.u8string();
+    EXPECT_EQ(h.game->renderer().menu_note,
+              "설정 파일이 손상되어 따로 옮겨 두고 기본 설정으로 합니다: " +
+                  std::string(where.begin(), where.end()));
     h.start_and_pass_study();
     h.answer(false);
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_EQ(read_file(h.player_dir() / PLAYER_SETTINGS_FILE), damaged);
+    EXPECT_EQ(h.game->renderer().menu_note, "") << "said once, until the first game";
     h.settle();
     h.key(SDLK_s);
     h.frame();
@@ -131,6 +138,7 @@ TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves
     const LoadedSettings saved = load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE);
     EXPECT_FALSE(saved.damaged);
     EXPECT_EQ(saved.settings, PlayerSettings{});
+    EXPECT_EQ(read_file(aside), damaged) << "the save leaves the kept copy alone";
 }
 
 // From a fresh menu: level 1 finished, stopped with Escape in level 2.
@@ -233,7 +241,7 @@ TEST(EngineMenu, ANewGameKeepsTheStoppedRunUntilItsFirstLevelIsDone) {
             ASSERT_EQ(h.game->run_state().state, GameState::MENU);
         }
         EXPECT_EQ(h.game->resume_level(), c.left);
-        EXPECT_EQ(load_resume_point(h.player_dir() / RESUME_POINT_FILE).has_value(),
+        EXPECT_EQ(load_resume_point(h.player_dir() / RESUME_POINT_FILE).point.has_value(),
                   c.left.has_value());
     }
 }

@@ -79,9 +79,11 @@ std::optional<PlayerSettings> parse_player_settings(std::string_view text);
 
 struct LoadedSettings {
     PlayerSettings settings;
-    // The file was there but could not be read as settings: it is kept as it
-    // is until the player saves.
+    // Something was at the path that is not a settings record of ours (damaged,
+    // a newer version, a folder, unreadable): the defaults are used.
     bool damaged = false;
+    // Where that was moved, so that the next save loses nothing.
+    std::optional<std::filesystem::path> kept_aside;
 };
 // A missing file gives the defaults; nothing is written.
 LoadedSettings load_player_settings(const std::filesystem::path& file);
@@ -89,10 +91,17 @@ LoadedSettings load_player_settings(const std::filesystem::path& file);
 // record or the new one, never half of one. False when it could not be written.
 bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& settings);
 
-// `text` into `file` by a temporary file in the same folder and a rename;
-// the folder is made when missing.
-bool write_file_atomically(const std::filesystem::path& file, std::string_view text);
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_small_file(const std::filesystem::path& file);
+// A small record file of the player's folder: its text when it is there and
+// a regular file that could be read whole; otherwise, when something is at
+// the path, it is moved aside (`damaged` set) so that nothing is lost when
+// the record is next written.
+struct SmallFile {
+    std::optional<std::string> text;
+    bool damaged = false;
+    std::optional<std::filesystem::path> kept_aside;
+};
+SmallFile read_small_file(const std::filesystem::path& file);
+// Whatever is at `file` moved aside as damaged; where it went.
+std::optional<std::filesystem::path> set_small_file_aside(const std::filesystem::path& file);
 
 }  // namespace hwirodam

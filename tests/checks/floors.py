@@ -77,7 +77,6 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family/caregiver_pin", "the caregiver's number as a salted hash"),
         ("spaced_retrieval/family/caregiver_gate", "the number chosen, asked, forgotten"),
         ("spaced_retrieval/family/family_store", "the facts file"),
-        ("spaced_retrieval/system/family_store_files_*", "replacing the facts file whole, per system"),
         ("spaced_retrieval/settings/player_settings", "the player's settings record and its JSON file"),
         ("spaced_retrieval/settings/resume_point", "where a stopped run goes on"),
         ("spaced_retrieval/records/answer_summary",
@@ -90,13 +89,14 @@ FLOOR_ROWS = [
      "`surface_draw_test`", [
         ("shared/*", "`senior_helpers`, `keyboard_nav`, `shared_session_logger` (with "
          "`session_log_files_*` per system, `pending_rows` for rows the log does not take yet, "
-         "`session_checkpoint` for the running session), `user_data_dir` (the per-user folder, "
+         "`session_checkpoint` for the running session), `data_files` (reading, replacing and "
+         "setting aside the game's data files, per system and without SDL, which the content "
+         "floor uses too), `user_data_dir` (the per-user folder, "
          "per system), `answer_log` (one row per answer, beside the session file), `surface_draw`, `font`, `types.h`, `utf8.h`, `sdl_handles.h`"),
     ]),
 ]
 FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}
-# The content floor uses no SDL, the per-system file that replaces the facts
-# file whole among it.
+# The content floor uses no SDL.
 NO_SDL = {pattern for floor, _, _, _, modules in FLOOR_ROWS if floor == 2 for pattern, _ in modules}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
