@@ -58,7 +58,7 @@ FLOOR_ROWS = [
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
-     "`player_settings_test`, `answer_summary_test`", [
+     "`player_settings_test`, `answer_summary_test`, `korean_numbers_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -72,6 +72,7 @@ FLOOR_ROWS = [
         ("spaced_retrieval/records/answer_summary",
          "each fact's figures from the answers, kept beside the answers file"),
         ("spaced_retrieval/records/records_report", "the caregiver's one-page report as HTML"),
+        ("spaced_retrieval/speech/korean_numbers", "numbers in digits said as people say them"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
