@@ -240,6 +240,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         frame_host_->take_action(*this);
     }
     update();
+    _read_aloud();
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
     }
@@ -918,6 +919,11 @@ void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
             draft.ask_again_after_miss = !draft.ask_again_after_miss;
             break;
         case 3:
+            // Turned on only with a Korean voice to read; the row says when
+            // there is none.
+            draft.read_aloud = !draft.read_aloud && _voice_ready();
+            break;
+        case 4:
             apply_settings(draft, true);
             run_.settings_open = false;
             break;
@@ -939,6 +945,8 @@ std::vector<std::string> ChoiceGame::settings_rows() const {
     return {lang.get_text("settings_feedback") + ": " + lang.get_text(pace),
             lang.get_text("show_answer") + ": " + on_off(draft.show_answer_after_miss),
             lang.get_text("ask_again") + ": " + on_off(draft.ask_again_after_miss),
+            lang.get_text("read_aloud") + ": " +
+                (voice_missing() ? lang.get_text("read_aloud_no_voice") : on_off(draft.read_aloud)),
             lang.get_text("settings_save")};
 }
 

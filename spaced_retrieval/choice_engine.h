@@ -18,6 +18,8 @@
 #include "screens/play_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
+#include "speech/spoken_screen.h"
+#include "speech/system_voice.h"
 #include "ui.h"
 
 #include <filesystem>
@@ -101,6 +103,8 @@ struct EngineOptions {
     // The day (days since 1970-01-01) the view's weeks end with; today when
     // not given.
     std::optional<long long> records_today;
+    // What reads aloud; the system's voice when not given.
+    std::optional<Voice> voice;
 };
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
@@ -301,6 +305,8 @@ class ChoiceGame {
     std::vector<std::string> menu_button_labels() const;
     // The settings screen's rows as shown.
     std::vector<std::string> settings_rows() const;
+    // Reading aloud was asked for and the system has no Korean voice.
+    bool voice_missing() const { return voice_asked_ && !voice_ready_; }
     // The menu's "보호자 설정", when the game has its own menu and a facts file.
     std::optional<Rect> caregiver_button() const;
     // The family's facts and, while it is open, the caregiver's area.
@@ -474,6 +480,9 @@ class ChoiceGame {
     // The settings screen's rows: activating one changes its value.
     void _settings_input(const InputEvent& in, bool press);
     void _open_settings();
+    // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
+    void _read_aloud();
+    bool _voice_ready();
     // The caregiver's area: opened and closed by the state table, handed
     // the input between.
     void _open_caregiver();
@@ -504,6 +513,14 @@ class ChoiceGame {
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
+    // The voice, asked for a Korean voice when reading aloud is first wanted,
+    // and what it was last given to say.
+    Voice voice_;
+    bool voice_asked_ = false;
+    bool voice_ready_ = false;
+    SpokenView said_;
+    std::string spoken_toast_;
+    int spoken_screen_ = -1;
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.

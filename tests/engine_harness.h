@@ -217,6 +217,8 @@ class EngineHarness {
         o.family_file = family_file();
         o.settings = settings;
         o.settings_screen = true;
+        // No test starts the machine's own speech: a voice with no Korean.
+        o.voice = Voice{[] { return false; }, [](const std::string&) {}, [] {}};
         return o;
     }
 

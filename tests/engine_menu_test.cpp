@@ -60,9 +60,10 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             h.key(SDLK_SPACE);  // show the answer
             h.key(SDLK_DOWN);
             h.key(SDLK_RETURN);  // ask again
+            h.key(SDLK_DOWN);    // past reading aloud
             h.key(SDLK_DOWN);
             h.frame();
-            EXPECT_EQ(h.game->run_state().settings_focus, 3);
+            EXPECT_EQ(h.game->run_state().settings_focus, 4);
             h.key(SDLK_RETURN);  // save
             h.frame();
         } else {
@@ -72,7 +73,7 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             press(h, settings_row(h, 1), finger);
             press(h, settings_row(h, 2), finger);
             EXPECT_EQ(h.game->settings_rows().at(2), "틀리면 다시 묻기: 켜짐");
-            press(h, settings_row(h, 3), finger);
+            press(h, settings_row(h, 4), finger);
         }
         EXPECT_FALSE(h.game->run_state().settings_open);
         const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};

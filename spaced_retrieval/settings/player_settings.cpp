@@ -39,6 +39,7 @@ std::string player_settings_json(const PlayerSettings& settings) {
     out["feedback"] = pace;
     out["show_answer_after_miss"] = settings.show_answer_after_miss;
     out["ask_again_after_miss"] = settings.ask_again_after_miss;
+    out["read_aloud"] = settings.read_aloud;
     return out.dump(2) + "\n";
 }
 
@@ -72,6 +73,7 @@ std::optional<PlayerSettings> parse_player_settings(std::string_view text) {
     const std::pair<const char*, bool*> flags[] = {
         {"show_answer_after_miss", &settings.show_answer_after_miss},
         {"ask_again_after_miss", &settings.ask_again_after_miss},
+        {"read_aloud", &settings.read_aloud},
     };
     for (const auto& [name, target] : flags) {
         if (const auto flag = in.find(name); flag != in.end()) {

@@ -21,6 +21,9 @@ struct PlayerSettings {
     FeedbackPace feedback = FeedbackPace::Brief;
     bool show_answer_after_miss = false;
     bool ask_again_after_miss = false;
+    // The study sentence, the question and the feedback read aloud by the
+    // system's Korean voice (natively; the page keeps its own switch).
+    bool read_aloud = false;
     friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
 };
 

@@ -54,6 +54,7 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/platform_exit*", "per system"),
         ("spaced_retrieval/records/records_view", "the caregiver's view of the records, a page at a time"),
         ("spaced_retrieval/system/platform_open*", "the report opened by the system, per system"),
+        ("spaced_retrieval/speech/system_voice*", "the system's Korean voice, per system"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
@@ -73,6 +74,7 @@ FLOOR_ROWS = [
          "each fact's figures from the answers, kept beside the answers file"),
         ("spaced_retrieval/records/records_report", "the caregiver's one-page report as HTML"),
         ("spaced_retrieval/speech/korean_numbers", "numbers in digits said as people say them"),
+        ("spaced_retrieval/speech/spoken_screen", "what a screen reads aloud, only what is new"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
