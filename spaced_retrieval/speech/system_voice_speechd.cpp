@@ -40,8 +40,8 @@ struct SpeechDispatcher {
     SpeechDispatcher(const SpeechDispatcher&) = delete;
     SpeechDispatcher& operator=(const SpeechDispatcher&) = delete;
     ~SpeechDispatcher() {
+        // The library stays loaded: it keeps state of its own for the process.
         if (connection != nullptr && close != nullptr) close(connection);
-        if (library != nullptr) dlclose(library);
     }
 
     template <typename F>
