@@ -74,6 +74,7 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"pace_until_pressed", "누를 때까지"},
     {"show_answer", "틀리면 정답 보여 주기"},
     {"ask_again", "틀리면 다시 묻기"},
+    {"settings_after_miss", "틀렸을 때"},
     {"read_aloud", "소리 내어 읽기"},
     {"read_aloud_no_voice", "한국어 음성이 없습니다"},
     {"setting_on", "켜짐"},

@@ -4,6 +4,7 @@
 // the setting says so when the system has no Korean voice.
 #include "engine_harness.h"
 #include "family/family_facts.h"
+#include "screens/settings_screen.h"
 #include "speech/korean_numbers.h"
 
 #include <gtest/gtest.h>
@@ -134,13 +135,13 @@ TEST(EngineSpeech, TheSettingTurnsOnOnlyWithAKoreanVoice) {
         h->settle();
         h->key(SDLK_s);
         h->frame();
-        ASSERT_TRUE(h->game->run_state().settings_open);
-        EXPECT_EQ(h->game->settings_rows().at(3), "소리 내어 읽기: 꺼짐");
+        ASSERT_NE(h->game->top_screen<SettingsScreen>(), nullptr);
+        EXPECT_EQ(h->game->top_screen<SettingsScreen>()->rows().at(3), "소리 내어 읽기: 꺼짐");
         h->settle();
         for (int i = 0; i < 3; ++i) h->key(SDLK_DOWN);
         h->key(SDLK_RETURN);
         h->frame();
-        EXPECT_EQ(h->game->settings_rows().at(3), c.row_after);
+        EXPECT_EQ(h->game->top_screen<SettingsScreen>()->rows().at(3), c.row_after);
         EXPECT_EQ(heard->asked, 1);
         h->key(SDLK_DOWN);
         h->key(SDLK_RETURN);  // save

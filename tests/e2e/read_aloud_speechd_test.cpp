@@ -5,6 +5,7 @@
 // of its own (CTest's), as the library starts and finds its daemon once.
 #include "engine_harness.h"
 #include "family/family_facts.h"
+#include "screens/settings_screen.h"
 #include "speech/system_voice.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +101,9 @@ TEST(ReadAloudSpeechd, WithoutAKoreanVoiceNothingIsSaidAndTheSettingSaysSo) {
     for (int i = 0; i < 3; ++i) h.key(SDLK_DOWN);
     h.key(SDLK_RETURN);
     h.frame();
-    EXPECT_EQ(h.game->settings_rows().at(3), "소리 내어 읽기: 한국어 음성이 없습니다");
-    EXPECT_FALSE(h.game->run_state().settings_draft.read_aloud);
+    EXPECT_EQ(h.game->top_screen<SettingsScreen>()->rows().at(3),
+              "소리 내어 읽기: 한국어 음성이 없습니다");
+    EXPECT_FALSE(h.game->top_screen<SettingsScreen>()->draft().read_aloud);
     EXPECT_EQ(daemon.said(), "");
 }
 
