@@ -2,8 +2,10 @@
 // among the classic voices and those of Windows' own speech (OneCore).
 #include "speech/system_voice.h"
 
-#include <sapi.h>
+// windows.h first: sapi.h needs its types.
 #include <windows.h>
+
+#include <sapi.h>
 
 #include <memory>
 #include <string>
