@@ -82,6 +82,8 @@ const KeyCase KEY_CASES[] = {
     {"show_answer", "틀리면 정답 보여 주기"},
     {"ask_again", "틀리면 다시 묻기"},
     {"settings_after_miss", "틀렸을 때"},
+    {"read_aloud", "소리 내어 읽기"},
+    {"read_aloud_no_voice", "한국어 음성이 없습니다"},
     {"setting_on", "켜짐"},
     {"setting_off", "꺼짐"},
     {"settings_save", "저장하고 돌아가기"},
