@@ -46,13 +46,15 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),
     (3, "presentation", "floors 1–2",
-     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`, "
+     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `fact_photo_test`, `text_field_test`, "
      "`caregiver_area_test`, `engine_records_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/fonts/ui_font", "the font chain"),
         ("spaced_retrieval/platform_utils",
          "display metrics, resource paths, pointer mapping, the family facts file's place"),
         ("spaced_retrieval/family/fact_fit", "whether a family fact fits the screens, measured"),
+        ("spaced_retrieval/family/fact_photo",
+         "a fact's photo: read as outside input, turned upright, scaled, kept private"),
         ("spaced_retrieval/family/text_field", "a typed line with the input method's composition"),
         ("spaced_retrieval/family/caregiver_area",
          "the caregiver's screens: the number, the facts, the form, moving and erasing"),
