@@ -174,7 +174,7 @@ TEST(FactPhoto, BadFilesAreRefusedEachWithItsMessage) {
     // 50 MB that begin as a PNG: a sparse file, never read.
     const fs::path big = dir.path() / "big.png";
     write_file(big, png);
-    fs::resize_file(big, 50u * 1024 * 1024);
+    fs::resize_file(big, std::uintmax_t{50} * 1024 * 1024);
     EXPECT_EQ(read_photo_file(big).problem, PhotoProblem::TooBig);
 }
 
