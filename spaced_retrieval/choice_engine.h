@@ -26,6 +26,7 @@
 #include "speech/system_voice.h"
 #include "ui.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -466,6 +467,9 @@ class ChoiceGame {
     SpokenView said_;
     std::string spoken_toast_;
     int spoken_screen_ = -1;
+    // What the words were made from last: state, study, its screen, level,
+    // question, toast, whether the voice was looked for.
+    std::array<long long, 7> spoken_seen_{};
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.

@@ -2,6 +2,8 @@
 // the system's Korean voice, the feedback first, as the page does it.
 #include "choice_engine.h"
 
+#include <array>
+
 namespace hwirodam {
 
 bool ChoiceGame::_voice_ready() {
@@ -24,16 +26,28 @@ void ChoiceGame::_read_aloud() {
         // Turned off: what was being said stops with it.
         if (spoken_screen_ != -1) {
             spoken_screen_ = -1;
+            spoken_seen_ = {};
             said_ = {};
             spoken_toast_.clear();
             if (voice_.stop) voice_.stop();
         }
         return;
     }
-    if (!_voice_ready()) {
+    const bool play = run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK;
+    // A still screen costs a comparison, not the words made again.
+    const LevelInfo info = play ? level_manager->get_level_info() : LevelInfo{};
+    const bool toast_on = play && (run_.feedback_timer > 0 || run_.feedback_waits);
+    const std::array<long long, 7> seen{static_cast<long long>(run_.state),
+                                        play && level_study_active() ? 1 : 0,
+                                        run_.study_index,
+                                        info.level,
+                                        info.question,
+                                        toast_on ? 1 : 0,
+                                        voice_asked_ ? 1 : 0};
+    if (seen == spoken_seen_) {
         return;
     }
-    const bool play = run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK;
+    spoken_seen_ = seen;
     SpokenView now;
     int screen = static_cast<int>(run_.state) * 2;
     if (play && level_study_active()) {
@@ -52,8 +66,14 @@ void ChoiceGame::_read_aloud() {
     } else if (run_.state == GameState::GAME_COMPLETE) {
         now.blocks = spoken_play({language_manager->get_text("all_complete")}, {});
     }
-    if (play && (run_.feedback_timer > 0 || run_.feedback_waits)) {
+    if (toast_on) {
         now.toast = run_.feedback_text;
+    }
+    // The voice is looked for when there is first something to say: finding
+    // espeak-ng's Korean among its thousands of voices takes a second, better
+    // spent before the first study screen than before the first frame.
+    if ((now.blocks.empty() && now.toast.empty() && !voice_asked_) || !_voice_ready()) {
+        return;
     }
     const bool new_screen = screen != spoken_screen_;
     if (now == said_ && !new_screen) {

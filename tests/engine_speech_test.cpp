@@ -62,9 +62,9 @@ TEST(EngineSpeech, StudyQuestionAndFeedbackAreReadEachOnceInOrder) {
     h->settle();
     ASSERT_TRUE(h->game->level_study_active());
     // The study screen: its title and lines, the time said as people say it.
-    ASSERT_EQ(heard->calls.size(), 2u) << ::testing::PrintToString(heard->calls);
-    EXPECT_EQ(heard->calls[0], "stop") << "a new screen the player brought about";
-    EXPECT_EQ(heard->calls[1],
+    // Nothing was being said before it, so nothing is stopped.
+    ASSERT_EQ(heard->calls.size(), 1u) << ::testing::PrintToString(heard->calls);
+    EXPECT_EQ(heard->calls[0],
               "say 이것을 외워 두세요. 약은 오후 두 시에 드세요. 잠시 뒤에 다시 여쭤 보겠습니다.");
 
     h->key(SDLK_SPACE);
@@ -77,7 +77,7 @@ TEST(EngineSpeech, StudyQuestionAndFeedbackAreReadEachOnceInOrder) {
     for (size_t i = 0; i < trial.options.size(); ++i) {
         question += std::string(" ") + names[i] + ", " + read_numbers_aloud(trial.options[i]) + ".";
     }
-    EXPECT_EQ(said_since(*heard, 2), (std::vector<std::string>{"stop", question}));
+    EXPECT_EQ(said_since(*heard, 1), (std::vector<std::string>{"stop", question}));
     EXPECT_NE(question.find("오후 두 시."), std::string::npos) << question;
     EXPECT_NE(question.find("밤 아홉 시 삼십 분."), std::string::npos) << question;
 
@@ -92,13 +92,31 @@ TEST(EngineSpeech, StudyQuestionAndFeedbackAreReadEachOnceInOrder) {
     EXPECT_EQ(after[1], "say 맞았습니다.");
     EXPECT_EQ(after[2].rfind("say " + next.prompt, 0), 0u) << after[2];
 
-    // A still screen says nothing more; Escape stops the reading.
+    // The level's end: its dialog with the score said in words.
+    for (int i = 0; i < 10 && h->game->run_state().state != GameState::LEVEL_COMPLETE; ++i) {
+        h->answer(true);
+    }
+    ASSERT_EQ(h->game->run_state().state, GameState::LEVEL_COMPLETE);
+    EXPECT_EQ(heard->calls.back(), "say 단계를 마쳤습니다. 이번 단계 점수 여섯 개 중 여섯 개.");
+
+    // A still screen says nothing more; the next level's study screen cuts
+    // the dialog short, and Escape stops the reading.
     const size_t still = heard->calls.size();
     h->quick_frames(30);
     EXPECT_EQ(heard->calls.size(), still);
+    h->key(SDLK_RETURN);
+    h->frame();
+    h->settle();
+    ASSERT_TRUE(h->game->level_study_active());
+    const std::vector<std::string> next_study = said_since(*heard, still);
+    ASSERT_EQ(next_study.size(), 2u) << ::testing::PrintToString(next_study);
+    EXPECT_EQ(next_study[0], "stop");
+    EXPECT_EQ(next_study[1].rfind("say 이것을 외워 두세요. 약은 오후 두 시에", 0), 0u);
+    const size_t left = heard->calls.size();
     h->key(SDLK_ESCAPE);
     h->frame();
-    EXPECT_EQ(said_since(*heard, still), std::vector<std::string>{"stop"});
+    ASSERT_EQ(h->game->run_state().state, GameState::MENU);
+    EXPECT_EQ(said_since(*heard, left), std::vector<std::string>{"stop"});
 }
 
 // Off, the game never asks the system for a voice, so it never starts
