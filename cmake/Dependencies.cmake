@@ -51,6 +51,25 @@ else()
   endif()
 endif()
 
+# Reading aloud: SAPI on Windows; speech-dispatcher on Linux, its library
+# opened at run time so the game starts without it (its header is needed to
+# build); none in the browser, where the page speaks.
+if(WIN32)
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_sapi.cpp)
+  target_link_libraries(hwirodam_media INTERFACE sapi)
+elseif(EMSCRIPTEN)
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_none.cpp)
+else()
+  find_path(HWIRODAM_SPEECHD_INCLUDE_DIR libspeechd.h PATH_SUFFIXES speech-dispatcher)
+  if(HWIRODAM_SPEECHD_INCLUDE_DIR)
+    list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_speechd.cpp)
+    target_include_directories(hwirodam_media INTERFACE "${HWIRODAM_SPEECHD_INCLUDE_DIR}")
+  else()
+    message(STATUS "libspeechd.h not found (libspeechd-dev): no reading aloud natively")
+    list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_none.cpp)
+  endif()
+endif()
+
 # nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds
 # (mingw-w64, Emscripten) use the same headers through a folder of their own
 # in the build tree, so the host's other headers stay off their path.

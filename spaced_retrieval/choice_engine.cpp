@@ -253,6 +253,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         frame_host_->take_action(*this);
     }
     update();
+    _read_aloud();
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
     }
@@ -913,7 +914,8 @@ void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool p
 void ChoiceGame::_open_settings() {
     _push_screen(std::make_unique<SettingsScreen>(
         *ui_renderer, *language_manager, settings_,
-        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); }));
+        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); },
+        [this] { return _voice_ready(); }));
 }
 
 const CaregiverArea* ChoiceGame::caregiver_area() const {

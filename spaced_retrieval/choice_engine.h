@@ -22,8 +22,11 @@
 #include "screens/settings_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
+#include "speech/spoken_screen.h"
+#include "speech/system_voice.h"
 #include "ui.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -75,6 +78,8 @@ struct EngineOptions {
     // The day (days since 1970-01-01) the view's weeks end with; today when
     // not given.
     std::optional<long long> records_today;
+    // What reads aloud; the system's voice when not given.
+    std::optional<Voice> voice;
 };
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
@@ -432,6 +437,9 @@ class ChoiceGame {
     void _push_screen(std::unique_ptr<OverMenuScreen> screen);
     void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
     void _open_settings();
+    // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
+    void _read_aloud();
+    bool _voice_ready();
     void _open_caregiver();
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
@@ -468,6 +476,17 @@ class ChoiceGame {
     };
     StartNotes start_notes_;
     StartNotes menu_note_start_;
+    // The voice, asked for a Korean voice when reading aloud is first wanted,
+    // and what it was last given to say.
+    Voice voice_;
+    bool voice_asked_ = false;
+    bool voice_ready_ = false;
+    SpokenView said_;
+    std::string spoken_toast_;
+    int spoken_screen_ = -1;
+    // What the words were made from last: state, study, its screen, level,
+    // question, toast, whether the voice was looked for.
+    std::array<long long, 7> spoken_seen_{};
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.

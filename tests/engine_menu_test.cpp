@@ -29,7 +29,7 @@ const SettingsScreen* settings(const EngineHarness& h) {
 Rect settings_row(const EngineHarness& h, int index) {
     const UIRenderer& ui = h.game->renderer();
     return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
-                           SCREEN_HEIGHT, 4)
+                           SCREEN_HEIGHT, static_cast<int>(setting_rows().size()) + 1)
         .rows.at(static_cast<size_t>(index));
 }
 
@@ -64,9 +64,10 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             h.key(SDLK_SPACE);  // show the answer
             h.key(SDLK_DOWN);
             h.key(SDLK_RETURN);  // ask again
+            h.key(SDLK_DOWN);    // past reading aloud
             h.key(SDLK_DOWN);
             h.frame();
-            EXPECT_EQ(settings(h)->focus(), 3);
+            EXPECT_EQ(settings(h)->focus(), 4);
             h.key(SDLK_RETURN);  // save
             h.frame();
         } else {
@@ -76,7 +77,7 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             press(h, settings_row(h, 1), finger);
             press(h, settings_row(h, 2), finger);
             EXPECT_EQ(settings(h)->rows().at(2), "틀리면 다시 묻기: 켜짐");
-            press(h, settings_row(h, 3), finger);
+            press(h, settings_row(h, 4), finger);
         }
         EXPECT_EQ(settings(h), nullptr);
         const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};
@@ -129,7 +130,7 @@ TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSo
     h.key(SDLK_s);
     h.frame();
     h.settle();
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < setting_rows().size(); ++i) {
         h.key(SDLK_DOWN);
     }
     h.key(SDLK_RETURN);

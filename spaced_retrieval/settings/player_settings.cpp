@@ -39,6 +39,12 @@ const std::vector<SettingRow>& setting_rows() {
          SettingRow::Kind::Flag,
          setting_field<&PlayerSettings::ask_again_after_miss>(),
          {{"false", "setting_off"}, {"true", "setting_on"}}},
+        {READ_ALOUD_SETTING,
+         "read_aloud",
+         "read_aloud",
+         SettingRow::Kind::Flag,
+         setting_field<&PlayerSettings::read_aloud>(),
+         {{"false", "setting_off"}, {"true", "setting_on"}}},
     };
     return rows;
 }

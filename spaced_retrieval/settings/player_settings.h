@@ -23,6 +23,9 @@ struct PlayerSettings {
     FeedbackPace feedback = FeedbackPace::Brief;
     bool show_answer_after_miss = false;
     bool ask_again_after_miss = false;
+    // The study sentence, the question and the feedback read aloud by the
+    // system's Korean voice (natively; the page keeps its own switch).
+    bool read_aloud = false;
     friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
 };
 
@@ -68,6 +71,10 @@ const std::vector<SettingRow>& setting_rows();
 int setting_value(const SettingRow& row, const PlayerSettings& settings);
 // The next value along (`step` 1) or the one before (-1), round the end.
 void step_setting(const SettingRow& row, PlayerSettings& settings, int step);
+
+// Reading aloud is turned on only where the system has a Korean voice; the
+// page keeps a switch of its own beside the voices the browser has.
+inline constexpr const char* READ_ALOUD_SETTING = "read_aloud";
 
 inline constexpr int PLAYER_SETTINGS_VERSION = 1;
 inline constexpr const char* PLAYER_SETTINGS_FILE = "settings.json";

@@ -48,13 +48,15 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),
     (3, "presentation", "floors 1–2",
-     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`, "
+     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `fact_photo_test`, `text_field_test`, "
      "`caregiver_area_test`, `engine_records_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/fonts/ui_font", "the font chain"),
         ("spaced_retrieval/platform_utils",
          "display metrics, resource paths, pointer mapping, the family facts file's place"),
         ("spaced_retrieval/family/fact_fit", "whether a family fact fits the screens, measured"),
+        ("spaced_retrieval/family/fact_photo",
+         "a fact's photo: read as outside input, turned upright, scaled, kept private"),
         ("spaced_retrieval/family/text_field", "a typed line with the input method's composition"),
         ("spaced_retrieval/family/caregiver_area",
          "the caregiver's screens: the number, the facts, the form, moving and erasing"),
@@ -65,11 +67,12 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/platform_open*", "the report opened by the system, per system"),
         ("spaced_retrieval/system/file_chooser*",
          "the system's file chooser, per system, and the game's own list of files to import"),
+        ("spaced_retrieval/speech/system_voice*", "the system's Korean voice, per system"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
-     "`player_settings_test`, `answer_summary_test`", [
+     "`player_settings_test`, `answer_summary_test`, `korean_numbers_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -82,6 +85,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/records/answer_summary",
          "each fact's figures from the answers, kept beside the answers file"),
         ("spaced_retrieval/records/records_report", "the caregiver's one-page report as HTML"),
+        ("spaced_retrieval/speech/korean_numbers", "numbers in digits said as people say them"),
+        ("spaced_retrieval/speech/spoken_screen", "what a screen reads aloud, only what is new"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
