@@ -4,11 +4,10 @@
 // meanwhile), storing a session's row and an answer's, and the downloads.
 // Each figure is the long history's time over the short one's, both measured
 // in the same run, medians of a few tries. Each history is stored as the page
-// keeps it: the rows, the log file's pieces beside them, the answers with
-// theirs, and their summaries. The log's downloads have no target: their
-// figures are for reading. The answers' download, read from its pieces, is
-// held to ten times the short one's at a hundred times the answers, never
-// blocking the page over 50 ms.
+// keeps it: the rows, the log file's pieces beside them, the answers and
+// their summaries. The log's downloads have no target: their figures are for
+// reading. The answers' download is held to ten times the short one's at a
+// hundred times the answers, never blocking the page over 50 ms.
 //
 //   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
 import { DESKTOP } from '../web/tests/game.mjs';
@@ -103,7 +102,6 @@ function seed(count) {
 function seedAnswers() {
   return async (n) => {
     const { answerLevel, emptySummary, foldAnswer } = await import('./js/store/facts.js');
-    const { piecesWith } = await import('./js/log/log-pieces.js');
     const questions = ['약은 몇 시에 드시기로 했나요?', '병원 예약은 무슨 요일인가요?', '우산은 어디에 두었나요?'];
     const summary = emptySummary();
     const levels = new Map();
@@ -132,28 +130,6 @@ function seedAnswers() {
         const db = open.result;
         const tx = db.transaction(['rows', 'summary', 'levels'], 'readwrite');
         for (const r of records) tx.objectStore('rows').add(r);
-        const { pieces } = piecesWith(
-          [],
-          records.map((r, i) => ({ session: r.answer, seq: i + 1, row: r.row })),
-        );
-        for (const piece of pieces) tx.objectStore('rows').put(piece);
-        // The pieces' bytes as Blobs beside them, as the answers' store keeps
-        // them: full pieces sixteen to a copy, the last ones each alone.
-        const copy = (group) => {
-          const last = group[group.length - 1];
-          return {
-            seq: `blob ${String(group[0].number).padStart(8, '0')}`,
-            from: group[0].number,
-            to: last.number,
-            first: { answer: group[0].sessions[0], seq: group[0].seqs[0] },
-            last: { answer: last.sessions[last.sessions.length - 1], seq: last.seqs[last.seqs.length - 1] },
-            rows: group.reduce((sum, p) => sum + p.seqs.length, 0),
-            bytes: new Blob(group.map((p) => p.bytes)),
-          };
-        };
-        const grouped = 16 * Math.floor((pieces.length - 1) / 16);
-        for (let from = 0; from < grouped; from += 16) tx.objectStore('rows').put(copy(pieces.slice(from, from + 16)));
-        for (const piece of pieces.slice(grouped)) tx.objectStore('rows').put(copy([piece]));
         tx.objectStore('summary').put(summary, 'facts');
         for (const [key, level] of levels) tx.objectStore('levels').put(level, key);
         tx.oncomplete = () => {

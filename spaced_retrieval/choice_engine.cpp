@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -160,9 +161,16 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
         const LoadedSettings loaded = load_player_settings(data_dir_ / PLAYER_SETTINGS_FILE);
         settings_ = loaded.settings;
         settings_damaged_ = loaded.damaged;
+        if (loaded.damaged) {
+            start_notes_.settings = loaded.kept_aside.value_or(data_dir_ / PLAYER_SETTINGS_FILE);
+        }
     }
     if (!data_dir_.empty()) {
-        resume_ = load_resume_point(data_dir_ / RESUME_POINT_FILE);
+        const LoadedResumePoint loaded = load_resume_point(data_dir_ / RESUME_POINT_FILE);
+        resume_ = loaded.point;
+        if (loaded.damaged) {
+            start_notes_.resume = loaded.kept_aside.value_or(data_dir_ / RESUME_POINT_FILE);
+        }
     }
     if (options.settings_screen) {
         const std::optional<fs::path> family =
@@ -176,6 +184,11 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
                 return fact_fit_->check(f);
             });
             family_store_->load();
+            if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
+                family_store_->notice_key() ==
+                    std::optional<std::string>("family_fact_set_aside")) {
+                start_notes_.family = family_store_->set_aside().value_or(*family);
+            }
         }
     }
     _refresh_menu_note();
@@ -240,6 +253,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         frame_host_->take_action(*this);
     }
     update();
+    _read_aloud();
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
     }
@@ -625,11 +639,8 @@ void ChoiceGame::_leave_play() {
 }
 
 void ChoiceGame::_page_reset_run() {
-    // A new run: the one before no longer goes on.
-    if (resume_) {
-        resume_.reset();
-        _note_resume_point();
-    }
+    // The stopped run stays to go on from until this one finishes a level
+    // of its own: a start pressed in haste loses nothing.
     _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
@@ -741,7 +752,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 if (caregiver && caregiver->contains(in.pos) && caregiver->contains(in.down_pos)) {
                     _open_caregiver();
                 } else if (hit < 0) {
-                    _start_new_game();
+                    _start_chosen_game();
                 } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Continue) {
                     _continue_run();
                 } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Family) {
@@ -750,7 +761,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                     _open_settings();
                 }
             } else if (press) {
-                _start_new_game();
+                _start_chosen_game();
             } else if (page_press && input == Input::PageStart) {
                 _page_reset_run();
                 start_level(0);
@@ -918,7 +929,8 @@ void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool p
 void ChoiceGame::_open_settings() {
     _push_screen(std::make_unique<SettingsScreen>(
         *ui_renderer, *language_manager, settings_,
-        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); }));
+        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); },
+        [this] { return _voice_ready(); }));
 }
 
 const CaregiverArea* ChoiceGame::caregiver_area() const {
@@ -977,6 +989,19 @@ bool ChoiceGame::_family_offered() const {
     return options.settings_screen && family_store_ && !family_store_->record().facts.empty();
 }
 
+bool ChoiceGame::_family_first() const {
+    return _family_offered() && family_store_->record().family_first;
+}
+
+void ChoiceGame::_start_chosen_game() {
+    // The caregiver's choice; without one, the menu's own new game.
+    if (_family_first()) {
+        _start_stored_family_game();
+    } else {
+        _start_new_game();
+    }
+}
+
 void ChoiceGame::_start_stored_family_game() {
     family_facts_ = to_fact_table(family_store_->record().facts);
     _start_family_game();
@@ -989,16 +1014,26 @@ void ChoiceGame::_open_caregiver() {
     }
     // The file as it is now: another copy of the game may have changed it.
     family_store_->load();
-    fs::path export_file = family_store_->file().parent_path() / "family_facts_export.json";
+    const fs::path home = options.import_home.value_or(user_home_dir());
+    // The name the page gives its export too, in the downloads folder where there is one.
+    const fs::path downloads = home / "Downloads";
+    std::error_code ec;
+    const std::time_t now = std::time(nullptr);
+    const std::tm* today = std::localtime(&now);
+    fs::path export_file =
+        (fs::is_directory(downloads, ec) ? downloads : family_store_->file().parent_path()) /
+        family_export_name(today ? today->tm_year + 1900 : 1970, today ? today->tm_mon + 1 : 1,
+                           today ? today->tm_mday : 1);
     auto area = std::make_unique<CaregiverArea>(
-        *family_store_, random_engine(),
+        *family_store_, random_engine(), pin_tries_,
         [this](const FamilyFact& f) {
             if (!fact_fit_) {
                 fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
             }
             return fact_fit_->check(f);
         },
-        *ui_renderer, std::move(export_file));
+        *ui_renderer, std::move(export_file),
+        options.choose_file ? options.choose_file : FileChooser(choose_file), home);
     CaregiverScreen::OpenRecords records;
     if (options.records_view) {
         records = [this] { return _records_view(); };
@@ -1024,6 +1059,7 @@ void ChoiceGame::update() {
         }
     }
     ++run_.frame_count;
+    pin_tries_.tick(1);
 }
 
 void ChoiceGame::draw() {
@@ -1037,10 +1073,12 @@ void ChoiceGame::draw() {
             }
             // Another way to start: the hint line names every way.
             const bool family = _family_offered();
-            const char* keys = resume_ && family ? "menu_keys_both"
-                               : family          ? "menu_keys_family"
-                               : resume_         ? "menu_keys"
-                                                 : nullptr;
+            const char* keys = _family_first() && resume_ ? "menu_keys_family_first_resume"
+                               : _family_first()          ? "menu_keys_family_first"
+                               : resume_ && family        ? "menu_keys_both"
+                               : family                   ? "menu_keys_family"
+                               : resume_                  ? "menu_keys"
+                                                          : nullptr;
             ui_renderer->draw_menu(keys ? std::optional(language_manager->get_text(keys))
                                         : std::nullopt);
             ui_renderer->draw_menu_buttons(menu_button_labels());
@@ -1125,11 +1163,8 @@ void ChoiceGame::_start_new_game() {
     _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
-    // A new run: the one before no longer goes on.
-    if (resume_) {
-        resume_.reset();
-        _note_resume_point();
-    }
+    // The stopped run stays to go on from until this one finishes a level
+    // of its own (which moves the point): a stray press loses nothing.
     start_level(0);
 }
 
@@ -1199,6 +1234,10 @@ void ChoiceGame::_handle_choice(int option_index) {
             }
             run_.feedback_text = text;
             run_.marked_option = trial->correct_index;
+            // Long enough to read the answer whatever the pace; a press still ends it.
+            if (!run_.feedback_waits) {
+                run_.feedback_timer = std::max(run_.feedback_timer, ANSWER_SHOWN_FRAMES);
+            }
         }
         if (settings_.ask_again_after_miss) {
             level_manager->ask_again_after_miss();
@@ -1269,23 +1308,58 @@ void ChoiceGame::_advance_after_feedback() {
 
 void ChoiceGame::_refresh_menu_note() {
     const SessionLogger::Notice& notice = session_logger->notice();
-    if (notice.serial == menu_note_serial_) {
+    const AnswerLog::Notice& answers = answer_log->notice();
+    const auto serial = std::make_pair(notice.serial, answers.serial);
+    if (serial == menu_note_serial_ && start_notes_ == menu_note_start_) {
         return;
     }
-    menu_note_serial_ = notice.serial;
-    const char* key = notice.waiting_rows > 0 ? "records_waiting"
-                      : notice.elsewhere      ? "records_elsewhere"
-                                              : nullptr;
+    menu_note_serial_ = serial;
+    menu_note_start_ = start_notes_;
+    // One line, the most pressing first: rows with nowhere to go, rows that
+    // wait, what was set aside, then where the records are.
+    const char* key = nullptr;
+    fs::path path;
+    const std::optional<fs::path> set_aside =
+        notice.damaged_copy ? notice.damaged_copy : answers.damaged_copy;
+    if (notice.lost_rows > 0 || answers.lost_rows > 0) {
+        key = "records_lost";
+    } else if (notice.waiting_rows > 0) {
+        key = "records_waiting";
+        path = notice.log_file;
+    } else if (answers.waiting_rows > 0) {
+        key = "answers_waiting";
+        path = answer_log->log_path();
+    } else if (set_aside) {
+        key = "records_set_aside";
+        path = *set_aside;
+    } else if (notice.elsewhere) {
+        key = "records_elsewhere";
+        path = notice.log_file;
+    } else if (start_notes_.settings) {
+        key = "settings_damaged";
+        path = *start_notes_.settings;
+    } else if (start_notes_.resume) {
+        key = "resume_damaged";
+        path = *start_notes_.resume;
+    } else if (start_notes_.family) {
+        key = "family_file_damaged_menu";
+        path = *start_notes_.family;
+    }
     std::string note = key ? language_manager->get_text(key) : std::string();
     if (const size_t at = note.find("{path}"); at != std::string::npos) {
-        const std::u8string path = notice.log_file.u8string();
-        note.replace(at, 6, std::string(path.begin(), path.end()));
+        const std::u8string text = path.u8string();
+        note.replace(at, 6, std::string(text.begin(), text.end()));
     }
     ui_renderer->menu_note = std::move(note);
 }
 
 void ChoiceGame::_ensure_session_started() {
     if (!run_.session_active) {
+        // What the start found damaged is said until the first game begins.
+        if (start_notes_ != StartNotes{}) {
+            start_notes_ = {};
+            _refresh_menu_note();
+        }
         session_logger->start(language_manager->get_current_language());
         run_.session_active = true;
     }

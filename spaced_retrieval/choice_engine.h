@@ -22,8 +22,11 @@
 #include "screens/settings_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
+#include "speech/spoken_screen.h"
+#include "speech/system_voice.h"
 #include "ui.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,12 +67,19 @@ struct EngineOptions {
     // Opens the written report; the system's browser when not given (tests
     // give their own).
     std::function<bool(const std::filesystem::path&)> open_report;
+    // The caregiver's file chooser for moving the facts; the system's when
+    // not given (tests give their own), and the home folder the game's own
+    // list of files looks in when there is none.
+    FileChooser choose_file;
+    std::optional<std::filesystem::path> import_home;
     // Where the report is written; the per-user data folder when not given
     // (the player's folder when a test gives one).
     std::optional<std::filesystem::path> report_dir;
     // The day (days since 1970-01-01) the view's weeks end with; today when
     // not given.
     std::optional<long long> records_today;
+    // What reads aloud; the system's voice when not given.
+    std::optional<Voice> voice;
 };
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
@@ -439,10 +449,16 @@ class ChoiceGame {
     void _push_screen(std::unique_ptr<OverMenuScreen> screen);
     void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
     void _open_settings();
+    // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
+    void _read_aloud();
+    bool _voice_ready();
     void _open_caregiver();
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
     bool _family_offered() const;
+    // The caregiver chose the family's game for a press on the start screen.
+    bool _family_first() const;
+    void _start_chosen_game();
     void _start_stored_family_game();
     enum class MenuButton { Continue, Family, Settings };
     std::vector<MenuButton> _menu_button_kinds() const;
@@ -463,6 +479,26 @@ class ChoiceGame {
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
+    // What the start found damaged and kept aside, for the menu to say.
+    struct StartNotes {
+        std::optional<std::filesystem::path> settings;
+        std::optional<std::filesystem::path> resume;
+        std::optional<std::filesystem::path> family;
+        friend bool operator==(const StartNotes&, const StartNotes&) = default;
+    };
+    StartNotes start_notes_;
+    StartNotes menu_note_start_;
+    // The voice, asked for a Korean voice when reading aloud is first wanted,
+    // and what it was last given to say.
+    Voice voice_;
+    bool voice_asked_ = false;
+    bool voice_ready_ = false;
+    SpokenView said_;
+    std::string spoken_toast_;
+    int spoken_screen_ = -1;
+    // What the words were made from last: state, study, its screen, level,
+    // question, toast, whether the voice was looked for.
+    std::array<long long, 7> spoken_seen_{};
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.
@@ -481,6 +517,8 @@ class ChoiceGame {
     // The levels come from the family's facts, not the built-in ones.
     bool family_game_ = false;
     std::unique_ptr<FamilyStore> family_store_;
+    // Outlives each opening of the area, so a wait after wrong numbers holds.
+    PinTries pin_tries_;
     // Measures facts on the screens; opened the first time a fact is checked.
     std::unique_ptr<FactFit> fact_fit_;
     // What stands over the menu, the top last; each with the number it was
@@ -493,7 +531,7 @@ class ChoiceGame {
     long long screens_opened_ = 0;
     // The facts of the family game being started.
     std::vector<FactEntry> family_facts_;
-    long long menu_note_serial_ = -1;
+    std::pair<long long, long long> menu_note_serial_{-1, -1};
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;

@@ -215,6 +215,29 @@ TEST(FamilyChecks, EachBadEntryGetsItsMessage) {
          "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
         {"C1 control in the answer", with([](FamilyFact& f) { f.answer = "아침\u0085시"; }),
          FactField::ANSWER, 0, "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        // Three options that would look the same: a Hangul filler, a soft
+        // hyphen, a word joiner; and the other kinds no screen shows.
+        {"Hangul filler in a wrong answer",
+         with([](FamilyFact& f) { f.wrong[1] = "아침 아홉 시\u3164"; }), FactField::WRONG, 1,
+         "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        {"soft hyphen in a wrong answer",
+         with([](FamilyFact& f) { f.wrong[2] = "아침 아홉\u00ad 시"; }), FactField::WRONG, 2,
+         "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        {"Hangul choseong filler in the answer",
+         with([](FamilyFact& f) { f.answer = "\u115f아침 아홉 시"; }), FactField::ANSWER, 0,
+         "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        {"variation selector in the sentence",
+         with([](FamilyFact& f) { f.fact = "약은 아침\ufe0f 아홉 시에 드세요."; }), FactField::FACT,
+         0, "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        {"zero-width joiner in the question",
+         with([](FamilyFact& f) { f.question = "약은\u200d 몇 시에?"; }), FactField::QUESTION, 0,
+         "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        {"a tag character in the answer",
+         with([](FamilyFact& f) { f.answer = "아침 아홉 시\U000E0041"; }), FactField::ANSWER, 0,
+         "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
+        {"an Arabic number sign in the answer",
+         with([](FamilyFact& f) { f.answer = "\u0600아침"; }), FactField::ANSWER, 0,
+         "줄바꿈이나 보이지 않는 글자는 넣을 수 없습니다."},
         {"broken UTF-8 in the sentence",
          with([](FamilyFact& f) { f.fact = std::string("약은 \xed\xa0\x80 시"); }), FactField::FACT,
          0, "글자가 깨져 있습니다. 다시 적어 주세요."},
@@ -266,6 +289,33 @@ TEST(FamilyChecks, ANinthFactIsRefused) {
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->field, FactField::LIST);
     EXPECT_EQ(language.get_text(full->message_key), "가족 이야기는 여덟 개까지 넣을 수 있습니다.");
+}
+
+// The question as the player reads it: the spaces at its ends and the size
+// of each gap make no other question.
+TEST(FamilyChecks, QuestionsFoldTheirSpaces) {
+    struct Case {
+        std::string question;
+        std::string folded;
+    };
+    const Case cases[] = {
+        {"약은 몇 시에?", "약은 몇 시에?"},      {"  약은 몇 시에?\t", "약은 몇 시에?"},
+        {"약은   몇\t\t시에?", "약은 몇 시에?"}, {"약은\u3000\u00a0몇 시에?", "약은 몇 시에?"},
+        {"약은몇시에?", "약은몇시에?"},          {" \u3000 ", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folded_question(c.question), c.folded) << c.question;
+
+    FamilyFact again = medicine();
+    again.question = "약은  몇 시에 드시기로  했나요? ";
+    const std::vector<FamilyFact> family = {medicine(), medicine()};
+    const std::optional<FactProblem> same = check_question_unique(again, family, std::nullopt);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(*same, (FactProblem{FactField::QUESTION, 0, "family_same_question"}));
+    // Still the same as the fact it does not replace.
+    EXPECT_TRUE(check_question_unique(again, family, 0).has_value());
+    EXPECT_FALSE(check_question_unique(again, {medicine()}, 0).has_value());
+    EXPECT_EQ(first_repeated_question(family), 1u);
+    EXPECT_FALSE(first_repeated_question({medicine()}).has_value());
 }
 
 TEST(FamilyFacts, BecomeTheGeneratorsTable) {

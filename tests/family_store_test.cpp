@@ -2,6 +2,7 @@
 // damaged files set aside and never written over, a newer format left alone, export and import in
 // one format, erasing, and the caregiver's number kept as a salted hash.
 #include "family/family_store.h"
+#include "family/caregiver_area.h"
 #include "language.h"
 #include "test_support.h"
 
@@ -26,6 +27,16 @@ FamilyFact medicine() {
     fact.wrong = {"점심 열두 시", "저녁 일곱 시", "밤 열 시"};
     return fact;
 }
+
+// Medicine facts that ask apart: the subject is in the question.
+FamilyFact medicine_of(const std::string& subject) {
+    FamilyFact fact = fill_template(FactKind::MEDICINE_TIME, subject, "아침 아홉 시");
+    fact.wrong = {"점심 열두 시", "저녁 일곱 시", "밤 열 시"};
+    return fact;
+}
+
+const char* const MEDICINES[] = {"약",     "혈압약", "당뇨약", "감기약",
+                                 "위장약", "안약",   "수면제", "비타민"};
 
 FamilyFact grandchild() {
     FamilyFact fact = fill_template(FactKind::PERSON_NAME, "손녀", "하윤");
@@ -60,9 +71,19 @@ const std::string GOOD_FACT =
     R"( "question": "약은 몇 시에 드시기로 했나요?", "answer": "아침 아홉 시",)"
     R"( "wrong": ["점심 열두 시", "저녁 일곱 시", "밤 열 시"]})";
 
+// GOOD_FACT asked of another medicine, so no two facts share a question.
+std::string good_fact_about(const std::string& which) {
+    std::string fact = GOOD_FACT;
+    const std::string question = "\"question\": \"약은";
+    fact.replace(fact.find(question), question.size(), "\"question\": \"" + which + " 약은");
+    return fact;
+}
+
 std::string nine_facts() {
-    std::string facts = GOOD_FACT;
-    for (int i = 1; i < 9; ++i) facts += ", " + GOOD_FACT;
+    const char* which[] = {"첫째",   "둘째",   "셋째",   "넷째",  "다섯째",
+                           "여섯째", "일곱째", "여덟째", "아홉째"};
+    std::string facts = good_fact_about(which[0]);
+    for (int i = 1; i < 9; ++i) facts += ", " + good_fact_about(which[i]);
     return facts;
 }
 
@@ -116,10 +137,6 @@ TEST(FamilyStore, ADamagedFileIsSetAsideAndNeverWrittenOver) {
         {"a wrong answer that is a number",
          file_with_fact(R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
                         R"( "wrong": ["라", 2, "바"]})")},
-        {"a fact that fails the checks",
-         file_with_fact(R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
-                        R"( "wrong": ["다", "마", "바"]})")},
-        {"nine facts", file_with_fact(nine_facts())},
         {"a caregiver number that is not a hash",
          R"({"format": "hwirodam-family-facts", "version": 1, "facts": [],)"
          R"( "caregiver": {"salt": "00", "hash": "1234"}})"},
@@ -147,6 +164,96 @@ TEST(FamilyStore, ADamagedFileIsSetAsideAndNeverWrittenOver) {
         FamilyStore again(file);
         again.load();
         EXPECT_EQ(again.record().facts, std::vector<FamilyFact>{medicine()});
+    }
+}
+
+// A fact that fails the checks goes aside alone, with its message; the
+// facts that pass and the caregiver's number stay, and the whole file is
+// kept beside for whoever wants to mend it.
+TEST(FamilyStore, AFactThatFailsTheChecksIsSetAsideAloneAndTheRestStays) {
+    const CaregiverPin pin = pin_for("2580");
+    const std::string caregiver =
+        R"(, "caregiver": {"salt": ")" + pin.salt + R"(", "hash": ")" + pin.hash + R"("}})";
+    const std::string same_answers =
+        R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
+        R"( "wrong": ["다", "마", "바"]})";
+    struct Case {
+        const char* what;
+        std::string facts;
+        size_t kept;
+        size_t refused;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one of three fails", GOOD_FACT + ", " + same_answers + ", " + good_fact_about("저녁"), 2,
+         1,
+         "가족 이야기 1개에 고칠 것이 있어 따로 두었습니다: 정답과 틀린 답 세 개는 모두 서로 "
+         "달라야 합니다."},
+        {"nine facts", nine_facts(), 8, 1,
+         "가족 이야기 1개에 고칠 것이 있어 따로 두었습니다: 가족 이야기는 여덟 개까지 넣을 수 "
+         "있습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "family_facts.json";
+        const std::string text = R"({"format": "hwirodam-family-facts", "version": 1, "facts": [)" +
+                                 c.facts + "]" + caregiver;
+        write_file(file, text);
+        FamilyStore store(file);
+        store.load();
+        EXPECT_EQ(store.record().facts.size(), c.kept);
+        ASSERT_EQ(store.refused().size(), c.refused);
+        ASSERT_TRUE(store.record().pin.has_value());
+        EXPECT_TRUE(pin_matches(*store.record().pin, "2580"));
+        EXPECT_TRUE(store.writable());
+        ASSERT_TRUE(store.set_aside().has_value());
+        EXPECT_EQ(read_file(*store.set_aside()), text) << "the whole file, kept beside";
+        EXPECT_EQ(family_notice_text(store, LanguageManager(), false), c.message);
+        // What stays is stored: the next start finds it whole, nothing refused.
+        FamilyStore again(file);
+        again.load();
+        EXPECT_EQ(again.record(), store.record());
+        EXPECT_FALSE(again.notice_key().has_value());
+    }
+}
+
+// The caregiver's number survives a file damaged past reading, as long as
+// its salt and hash can still be found in it.
+TEST(FamilyStore, TheNumberOfADamagedFileIsKept) {
+    const CaregiverPin pin = pin_for("1357");
+    const std::string whole = R"({"format": "hwirodam-family-facts", "version": 1, "facts": [)" +
+                              GOOD_FACT + R"(], "caregiver": {"salt": ")" + pin.salt +
+                              R"(", "hash": ")" + pin.hash + R"("}})";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a fact of an unknown kind beside it",
+         std::string(whole).replace(whole.find("medicine_time"), 13, "recipe"), true},
+        {"cut short after the hash", whole.substr(0, whole.size() - 2), true},
+        {"cut short in the hash", whole.substr(0, whole.size() - 20), false},
+        {"no number at all", file_with_fact(GOOD_FACT).substr(0, 40), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "family_facts.json";
+        write_file(file, c.text);
+        FamilyStore store(file);
+        store.load();
+        EXPECT_TRUE(store.record().facts.empty());
+        ASSERT_TRUE(store.set_aside().has_value());
+        EXPECT_EQ(read_file(*store.set_aside()), c.text);
+        EXPECT_EQ(store.record().pin.has_value(), c.kept);
+        FamilyStore again(file);
+        again.load();
+        ASSERT_EQ(again.record().pin.has_value(), c.kept) << "stored apart from the facts";
+        if (c.kept) {
+            EXPECT_TRUE(pin_matches(*again.record().pin, "1357"));
+        }
     }
 }
 
@@ -206,7 +313,7 @@ TEST(FamilyStore, ANinthFactAndABadFactAreRefusedAndNotStored) {
     bad.wrong[0] = bad.answer;
     EXPECT_EQ(store.add_fact(bad), "family_same_answers");
     EXPECT_FALSE(fs::exists(file));
-    for (std::size_t i = 0; i < MAX_FAMILY_FACTS; ++i) ASSERT_FALSE(store.add_fact(medicine()));
+    for (const char* subject : MEDICINES) ASSERT_FALSE(store.add_fact(medicine_of(subject)));
     const std::string before = read_file(file);
     EXPECT_EQ(store.add_fact(grandchild()), "family_too_many");
     EXPECT_EQ(store.record().facts.size(), MAX_FAMILY_FACTS);
@@ -219,7 +326,7 @@ TEST(FamilyStore, ChangingRemovingAndErasing) {
     FamilyStore store(file);
     store.load();
     ASSERT_FALSE(store.add_fact(medicine()));
-    ASSERT_FALSE(store.add_fact(medicine()));
+    ASSERT_FALSE(store.add_fact(medicine_of("혈압약")));
     ASSERT_FALSE(store.set_pin(pin_for("1357")));
     EXPECT_FALSE(store.replace_fact(1, grandchild()));
     EXPECT_EQ(store.replace_fact(2, grandchild()), "family_save_failed");
@@ -243,6 +350,105 @@ TEST(FamilyStore, ChangingRemovingAndErasing) {
     ASSERT_FALSE(store.add_fact(medicine()));
     EXPECT_FALSE(store.erase_all());
     EXPECT_EQ(reloaded(), FamilyRecord{});
+}
+
+// A second fact asking what another asks, as the player would read it, is
+// refused with its message, stored nowhere; changing a fact in its own place
+// is no repeat.
+TEST(FamilyStore, ASecondFactWithTheSameQuestionIsRefused) {
+    struct Case {
+        const char* what;
+        std::string question;
+        bool refused;
+    };
+    const std::string asked = medicine().question;
+    const Case cases[] = {
+        {"the same question", asked, true},
+        {"spaces around it", "  " + asked + "\t", true},
+        {"spaces doubled inside", "약은  몇 시에   드시기로 했나요?", true},
+        {"an ideographic space inside", "약은\u3000몇 시에 드시기로 했나요?", true},
+        {"another word", "혈압약은 몇 시에 드시기로 했나요?", false},
+        {"a space taken away", "약은 몇시에 드시기로 했나요?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "family_facts.json";
+        FamilyStore store(file);
+        store.load();
+        ASSERT_FALSE(store.add_fact(medicine()));
+        ASSERT_FALSE(store.add_fact(grandchild()));
+        const std::string before = read_file(file);
+        FamilyFact second = medicine();
+        second.fact = "다른 문장입니다.";
+        second.question = c.question;
+        const std::optional<std::string> added = store.add_fact(second);
+        if (c.refused) {
+            ASSERT_TRUE(added.has_value());
+            EXPECT_EQ(text_of(*added),
+                      "같은 질문으로 묻는 이야기가 이미 있습니다. 질문을 다르게 적어 주세요.");
+            // The grandchild's place takes the same question no better than a new fact.
+            EXPECT_EQ(store.replace_fact(1, second), added);
+            EXPECT_EQ(read_file(file), before);
+            EXPECT_EQ(store.record().facts, (std::vector<FamilyFact>{medicine(), grandchild()}));
+        } else {
+            EXPECT_FALSE(added.has_value());
+            // Now the third fact asks it, and the grandchild's place may not.
+            EXPECT_EQ(store.replace_fact(1, second), "family_same_question");
+        }
+        // A fact keeps its own question when it is changed in its own place.
+        FamilyFact same_place = store.record().facts[0];
+        same_place.answer = "저녁 여덟 시";
+        same_place.fact = "약은 저녁 여덟 시에 드세요.";
+        EXPECT_FALSE(store.replace_fact(0, same_place));
+    }
+}
+
+// The game a press on the start screen begins is this device's own, kept
+// beside the number: read from the file, never exported, kept by an import;
+// a value no version writes makes the file one to set aside.
+TEST(FamilyStore, TheGameToStartIsKeptWithTheNumber) {
+    struct Case {
+        const char* what;
+        std::string member;
+        FamilyReadStatus status;
+        bool family_first;
+    };
+    const Case cases[] = {
+        {"none: the built-in game", "", FamilyReadStatus::OK, false},
+        {"the family's game", R"(, "start_game": "family")", FamilyReadStatus::OK, true},
+        {"the built-in game", R"(, "start_game": "built_in")", FamilyReadStatus::OK, false},
+        {"a game no version names", R"(, "start_game": "chess")", FamilyReadStatus::NOT_FAMILY,
+         false},
+        {"not a name", R"(, "start_game": true)", FamilyReadStatus::NOT_FAMILY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = file_with_fact(GOOD_FACT);
+        text.insert(text.size() - 1, c.member);
+        const FamilyRead read = family_from_json(text);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.record.family_first, c.family_first);
+    }
+
+    TempDir dir;
+    const fs::path file = dir.path() / "family_facts.json";
+    FamilyStore store(file);
+    store.load();
+    ASSERT_FALSE(store.add_fact(medicine()));
+    const std::string before = read_file(file);
+    EXPECT_EQ(before.find("start_game"), std::string::npos) << "nothing written unless chosen";
+    ASSERT_FALSE(store.set_family_first(true));
+    EXPECT_NE(read_file(file).find(R"("start_game": "family")"), std::string::npos);
+    EXPECT_EQ(store.export_text().find("start_game"), std::string::npos);
+    ASSERT_FALSE(store.import_text(file_with_fact(GOOD_FACT)));
+    FamilyStore again(file);
+    again.load();
+    EXPECT_TRUE(again.record().family_first) << "an import keeps this device's choice";
+    ASSERT_FALSE(store.set_family_first(false));
+    FamilyStore after(file);
+    after.load();
+    EXPECT_FALSE(after.record().family_first);
 }
 
 TEST(FamilyTransfer, ExportCarriesTheFactsAloneAndImportsElsewhere) {
@@ -300,6 +506,8 @@ TEST(FamilyTransfer, ABadImportIsRefusedWithItsMessage) {
         {"an empty answer",
          file_with_fact(R"({"kind": "free", "fact": "가", "question": "나", "answer": " ",)"
                         R"( "wrong": ["라", "마", "바"]})"),
+         "파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다."},
+        {"two facts asking the same", file_with_fact(GOOD_FACT + ", " + GOOD_FACT),
          "파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다."},
         {"a line break in a sentence",
          file_with_fact(R"({"kind": "free", "fact": "가\n나", "question": "나", "answer": "다",)"

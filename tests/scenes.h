@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ enum class Screen {
     // then the facts.
     Records,
     RecordsFacts,
+    // The menu's notice of a settings file found damaged and kept aside, and
+    // of rows that could be stored nowhere.
+    MenuSettingsDamaged,
+    MenuRecordsLost,
 };
 
 struct ScreenName {
@@ -44,7 +49,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 15> SCREENS{{
+inline constexpr std::array<ScreenName, 17> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -60,6 +65,8 @@ inline constexpr std::array<ScreenName, 15> SCREENS{{
     {Screen::FeedbackWrongAnswerShown, "feedback_wrong_answer_shown"},
     {Screen::Records, "records"},
     {Screen::RecordsFacts, "records_facts"},
+    {Screen::MenuSettingsDamaged, "menu_settings_damaged"},
+    {Screen::MenuRecordsLost, "menu_records_lost"},
 }};
 
 // A Game whose session log goes to a throwaway directory.
@@ -89,6 +96,18 @@ class SceneDriver {
             options.records_today = test::FIXTURE_TODAY;
             // No browser opens from a screenshot.
             options.open_report = [](const std::filesystem::path&) { return false; };
+        }
+        if (screen == Screen::MenuSettingsDamaged) {
+            std::filesystem::create_directories(*options.player_data_dir);
+            std::ofstream(*options.player_data_dir / PLAYER_SETTINGS_FILE) << "{\"version\": 1,";
+            options.settings.reset();
+        }
+        if (screen == Screen::MenuRecordsLost) {
+            // Both folders below a plain file: nowhere to make a file.
+            const std::filesystem::path blocked = std::filesystem::path(log_dir_) / "blocked";
+            std::ofstream{blocked};
+            options.log_dir = blocked / "logs";
+            options.log_fallback_dir = blocked / "per_user";
         }
         game = std::make_unique<Game>(options);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -194,6 +213,13 @@ class SceneDriver {
             case Screen::RecordsFacts:
                 key(SDLK_r);
                 key(SDLK_PAGEDOWN);
+                break;
+            case Screen::MenuSettingsDamaged:
+                break;
+            case Screen::MenuRecordsLost:
+                reach(Screen::Trial);
+                answer_and_wait(true);
+                key(SDLK_ESCAPE);
                 break;
         }
     }

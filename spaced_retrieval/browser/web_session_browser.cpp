@@ -3,6 +3,7 @@
 // checkpoint a dead tab left.
 #include "browser/web_session.h"
 #include "browser/web_session_family.h"
+#include "speech/korean_numbers.h"
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
@@ -81,6 +82,10 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_statuses() {
 
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_page_facts() {
     return hwirodam::hand_out(hwirodam::page_facts());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_start_facts() {
+    return hwirodam::hand_out(hwirodam::page_start_facts());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
@@ -197,6 +202,26 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_family(char* request) {
     }
 }
 
+// What the page reads aloud, its numbers said as people say them; takes
+// text the page allocated with _malloc, and frees it.
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_read_numbers(char* text) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    try {
+        return hand_out(text != nullptr ? read_numbers_aloud(text) : std::string());
+    } catch (...) {
+        return hand_out(text != nullptr ? std::string(text) : std::string());
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_option_words(int number) {
+    try {
+        return hwirodam::hand_out(hwirodam::option_number_words(number));
+    } catch (...) {
+        return hwirodam::hand_out({});
+    }
+}
+
 }  // extern "C"
 
 // The bodies are JavaScript: formatting as C++ splits "!==" and breaks them.
@@ -209,6 +234,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
         answersHeader: function() { return UTF8ToString(_hwirodam_session_answers_header()); },
         // The game's numbers the page lays out and guards by (JSON).
         pageFacts: function() { return UTF8ToString(_hwirodam_session_page_facts()); },
+        // What the page read before the game loaded (its game-facts.js), as the game has it (JSON).
+        startFacts: function() { return UTF8ToString(_hwirodam_session_start_facts()); },
         // The words of the status column, as the game writes them.
         statuses: function() { return UTF8ToString(_hwirodam_session_statuses()).split(","); },
         // The running session as checkpoint text, "" while none runs.
@@ -255,7 +282,17 @@ EM_JS(void, hwirodam_install_session_api, (), {
             if (!ptr) return "";
             stringToUTF8(text, ptr, size);
             return UTF8ToString(_hwirodam_family(ptr));
-        }
+        },
+        // Words to be read aloud with their numbers as said: "2시" is "두 시".
+        readNumbers: function(text) {
+            var size = lengthBytesUTF8(text) + 1;
+            var ptr = _malloc(size);
+            if (!ptr) return text;
+            stringToUTF8(text, ptr, size);
+            return UTF8ToString(_hwirodam_read_numbers(ptr));
+        },
+        // An option's number as its name, "일 번".
+        optionWords: function(n) { return UTF8ToString(_hwirodam_option_words(n)); }
     };
 });
 // clang-format on

@@ -1,4 +1,5 @@
 #include "family/caregiver_area.h"
+#include "../shared/data_files.h"
 
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
@@ -6,8 +7,6 @@
 #include "constants.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +21,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_show_facts", AreaAction::SHOW_FACTS},
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_start_game", AreaAction::START_GAME},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
 };
@@ -32,8 +32,8 @@ namespace {
 constexpr int MARGIN = 24;
 constexpr int GAP = 12;
 constexpr int BUTTON_RADIUS = 18;
-// An imported file larger than this is no facts file.
-constexpr std::uintmax_t MAX_IMPORT_BYTES = 1 << 20;
+// As many files as the list shows on the lowest window.
+constexpr std::size_t MAX_LISTED_FILES = 6;
 
 int half(int v) { return v / 2; }
 
@@ -83,15 +83,39 @@ int answer_field(FactKind kind) { return kind == FactKind::FREE ? 2 : 1; }
 
 }  // namespace
 
-CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactChecker fits,
-                             const UIRenderer& ui, fs::path export_file)
+CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries,
+                             FactChecker fits, const UIRenderer& ui, fs::path export_file,
+                             FileChooser chooser, fs::path home)
     : store_(store),
       engine_(engine),
       fits_(std::move(fits)),
       ui_(ui),
-      gate_(store, engine),
-      path_field_(path_text(export_file)) {
-    if (store_.notice_key()) set_message_key(*store_.notice_key(), false);
+      gate_(store, engine, tries),
+      path_field_(path_text(export_file)),
+      chooser_(std::move(chooser)),
+      home_(std::move(home)) {
+    if (store_.notice_key()) set_message(family_notice_text(store_, ui_.lang, true), false);
+}
+
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_copy) {
+    if (!store.notice_key()) return {};
+    std::string notice = lang.get_text(*store.notice_key());
+    if (!store.refused().empty()) {
+        const RefusedFact& first = store.refused().front();
+        notice = replaced(notice, "count", std::to_string(store.refused().size()));
+        notice =
+            replaced(notice, "problem",
+                     first.problems.empty() ? std::string()
+                                            : lang.get_text(first.problems.front().message_key));
+    }
+    if (with_copy && store.set_aside()) {
+        // The name alone: the copy lies beside the facts file, and a whole
+        // path would not fit the area's message line.
+        notice += " " + replaced(lang.get_text("family_file_kept_at"), "name",
+                                 path_text(store.set_aside()->filename()));
+    }
+    return notice;
 }
 
 std::string CaregiverArea::text(const std::string& key) const { return ui_.lang.get_text(key); }
@@ -108,7 +132,17 @@ void CaregiverArea::set_message_key(const std::string& key, bool good) {
 void CaregiverArea::go(Screen next) {
     screen_ = next;
     focus_ = 0;
-    if (next == Screen::FORM) {
+    if (next == Screen::FORGOT || next == Screen::LEAVE_FORM || next == Screen::DELETE_FACT ||
+        next == Screen::ERASE || next == Screen::IMPORT_ASK) {
+        // A question's safe answer has the focus, so a Return in haste loses nothing.
+        int index = 0;
+        for (const AreaWidget& w : widgets()) {
+            if (!w.focusable()) continue;
+            if (w.action == AreaAction::BACK || w.action == AreaAction::KEEP_WRITING) break;
+            ++index;
+        }
+        focus_ = index;
+    } else if (next == Screen::FORM) {
         // The first field, where the typing starts.
         const std::vector<AreaWidget> all = widgets();
         int index = 0;
@@ -324,17 +358,18 @@ CaregiverArea::Page CaregiverArea::build() const {
             build_number(page, top);
             break;
         case Screen::FORGOT:
-            question_screen(
-                text("caregiver_forgot_pin"),
-                {button(text("caregiver_erase_and_choose"), AreaAction::ERASE_AND_CHOOSE),
-                 button(text("caregiver_no"), AreaAction::BACK)});
+            question_screen(text("caregiver_forgot_pin"),
+                            {button(text("caregiver_choose_again"), AreaAction::CHOOSE_AGAIN),
+                             button(text("caregiver_no"), AreaAction::BACK)});
             break;
         case Screen::MAIN: {
             std::vector<AreaWidget> rows;
+            const std::string game = text(store_.record().family_first ? "caregiver_game_family"
+                                                                       : "caregiver_game_built_in");
             for (const AreaRow& row : CAREGIVER_MAIN_ROWS) {
-                rows.push_back(button(replaced(text(row.label_key), "count",
-                                               std::to_string(store_.record().facts.size())),
-                                      row.action));
+                const std::string label = replaced(text(row.label_key), "count",
+                                                   std::to_string(store_.record().facts.size()));
+                rows.push_back(button(replaced(label, "game", game), row.action));
             }
             stack_buttons(page, top, bottom, rows, 1);
             break;
@@ -433,6 +468,25 @@ CaregiverArea::Page CaregiverArea::build() const {
                             {button(text("caregiver_import_yes"), AreaAction::CONFIRM_IMPORT),
                              button(text("caregiver_no"), AreaAction::BACK)});
             break;
+        case Screen::START_GAME: {
+            // The one chosen now is marked, so the caregiver sees what stands.
+            const bool family = store_.record().family_first;
+            const auto mark = [&](const char* key, bool chosen) {
+                return chosen ? text(key) + " " + text("caregiver_chosen") : text(key);
+            };
+            question_screen(
+                text(store_.record().facts.empty() ? "caregiver_start_game_none"
+                                                   : "caregiver_start_game_ask"),
+                {button(mark("caregiver_game_family", family), AreaAction::FAMILY_FIRST),
+                 button(mark("caregiver_game_built_in", !family), AreaAction::BUILT_IN_FIRST)});
+            break;
+        }
+        case Screen::EXPORT_ASK:
+            question_screen(replaced(text("caregiver_export_ask"), "name",
+                                     path_text(path_of(trim_text(path_field_.text())).filename())),
+                            {button(text("caregiver_export_yes"), AreaAction::CONFIRM_EXPORT),
+                             button(text("caregiver_no"), AreaAction::BACK)});
+            break;
         case Screen::TRANSFER: {
             page.title = text("caregiver_transfer");
             const std::string note = text("caregiver_transfer_note");
@@ -456,6 +510,28 @@ CaregiverArea::Page CaregiverArea::build() const {
                           {button(text("caregiver_export"), AreaAction::EXPORT),
                            button(text("caregiver_import"), AreaAction::IMPORT)},
                           2);
+            y += ui_.medium_line + 32 + GAP;
+            stack_buttons(page, y, std::min(bottom, y + ui_.medium_line + 32),
+                          {button(text("caregiver_choose_export"), AreaAction::CHOOSE_EXPORT_FILE),
+                           button(text("caregiver_choose_import"), AreaAction::CHOOSE_IMPORT_FILE)},
+                          2);
+            break;
+        }
+        case Screen::FILES: {
+            page.title = text("caregiver_files_title");
+            std::vector<AreaWidget> rows;
+            for (std::size_t i = 0; i < listed_.size(); ++i) {
+                AreaWidget row = button(path_text(listed_[i].filename()), AreaAction::PICK_LISTED,
+                                        static_cast<int>(i));
+                row.small = true;
+                rows.push_back(std::move(row));
+            }
+            if (rows.empty()) {
+                page.widgets.push_back(line(Rect{x, top, width, 2 * ui_.medium_line},
+                                            text("caregiver_no_files"), false));
+            } else {
+                stack_buttons(page, top, bottom, rows, 1);
+            }
             break;
         }
         case Screen::PREVIEW_STUDY:
@@ -767,6 +843,8 @@ CaregiverArea::Outcome CaregiverArea::back() {
             go(Screen::FACTS);
             return Outcome::STAY;
         case Screen::IMPORT_ASK:
+        case Screen::FILES:
+        case Screen::EXPORT_ASK:
             go(Screen::TRANSFER);
             return Outcome::STAY;
         case Screen::PREVIEW_STUDY:
@@ -777,6 +855,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::TEMPLATES:
         case Screen::TRANSFER:
         case Screen::ERASE:
+        case Screen::START_GAME:
             set_message("", false);
             go(Screen::MAIN);
             return Outcome::STAY;
@@ -802,14 +881,11 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             set_message("", false);
             go(Screen::FORGOT);
             break;
-        case AreaAction::ERASE_AND_CHOOSE:
-            if (const auto failed = gate_.erase_and_choose_again()) {
-                set_message_key(*failed, false);
-            } else {
-                set_message_key("caregiver_erased", true);
-                pin_.clear();
-                go(Screen::NUMBER);
-            }
+        case AreaAction::CHOOSE_AGAIN:
+            gate_.choose_again();
+            set_message("", false);
+            pin_.clear();
+            go(Screen::NUMBER);
             break;
         case AreaAction::ADD_FACT:
             if (const auto full = check_room(store_.record().facts)) {
@@ -830,6 +906,20 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
         case AreaAction::ERASE_ALL:
             set_message("", false);
             go(Screen::ERASE);
+            break;
+        case AreaAction::START_GAME:
+            set_message("", false);
+            go(Screen::START_GAME);
+            break;
+        case AreaAction::FAMILY_FIRST:
+        case AreaAction::BUILT_IN_FIRST:
+            if (const auto failed =
+                    store_.set_family_first(widget.action == AreaAction::FAMILY_FIRST)) {
+                set_message_key(*failed, false);
+            } else {
+                set_message_key("caregiver_saved", true);
+            }
+            go(Screen::MAIN);
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;
@@ -881,13 +971,29 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             go(Screen::MAIN);
             break;
         case AreaAction::EXPORT:
-            export_facts();
+            export_facts(false);
+            break;
+        case AreaAction::CONFIRM_EXPORT:
+            export_facts(true);
             break;
         case AreaAction::IMPORT:
             import_facts(false);
             break;
         case AreaAction::CONFIRM_IMPORT:
             import_facts(true);
+            break;
+        case AreaAction::CHOOSE_IMPORT_FILE:
+            choose_file_for(ChooserKind::OPEN);
+            break;
+        case AreaAction::CHOOSE_EXPORT_FILE:
+            choose_file_for(ChooserKind::SAVE);
+            break;
+        case AreaAction::PICK_LISTED:
+            if (static_cast<std::size_t>(widget.index) < listed_.size()) {
+                path_field_.set_text(path_text(listed_[static_cast<std::size_t>(widget.index)]));
+            }
+            set_message("", false);
+            go(Screen::TRANSFER);
             break;
         case AreaAction::BACK:
             return back();
@@ -906,11 +1012,14 @@ void CaregiverArea::submit_pin() {
     const std::optional<std::string> refused = gate_.enter(pin_);
     pin_.clear();
     if (refused) {
-        set_message_key(*refused, false);
+        set_message(replaced(text(*refused), "seconds", std::to_string(gate_.wait_seconds())),
+                    false);
         return;
     }
     set_message("", false);
     if (gate_.step() == CaregiverGate::Step::OPEN) {
+        // The first screen behind the number says what the file's load found.
+        set_message(family_notice_text(store_, ui_.lang, true), false);
         go(Screen::MAIN);
     } else {
         go(Screen::NUMBER);
@@ -1015,6 +1124,9 @@ bool CaregiverArea::check_draft() {
     checked_ = true;
     const FamilyFact fact = draft_fact();
     problems_ = check_fact_text(fact);
+    if (const auto same = check_question_unique(fact, store_.record().facts, editing_)) {
+        problems_.push_back(*same);
+    }
     if (problems_.empty() && fits_) problems_ = fits_(trimmed(fact));
     set_message("", false);
     return problems_.empty();
@@ -1049,7 +1161,35 @@ std::optional<FamilyFact> CaregiverArea::preview_fact() const {
 
 // ---- Moving to another device -----------------------------------------------
 
-void CaregiverArea::export_facts() {
+namespace {
+
+// The game's own files, by their names wherever they are: the records, the
+// rows that wait, checkpoints, summaries, settings, the point to go on from,
+// the facts, and every copy kept aside. An export never replaces one.
+bool is_game_file(const fs::path& file) {
+    const std::string name = file.filename().string();
+    static const char* const NAMES[] = {"family_facts.json", "settings.json", "resume.json",
+                                        "hwirodam_report.html"};
+    static const char* const ENDINGS[] = {"_sessions.csv", "_answers.csv", "_pending.csv",
+                                          "_summary.json", ".checkpoint",  ".lock",
+                                          ".progress",     ".tmp"};
+    for (const char* own : NAMES) {
+        if (name == own) return true;
+    }
+    for (const char* ending : ENDINGS) {
+        const std::string_view e(ending);
+        if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+            return true;
+        }
+    }
+    return name.find(".damaged") != std::string::npos ||
+           name.find(".previous") != std::string::npos ||
+           name.find(".checkpoint.claimed.") != std::string::npos;
+}
+
+}  // namespace
+
+void CaregiverArea::export_facts(bool confirmed) {
     const std::string typed = trim_text(path_field_.text());
     if (typed.empty()) {
         set_message_key("caregiver_export_failed", false);
@@ -1057,8 +1197,19 @@ void CaregiverArea::export_facts() {
     }
     const fs::path file = path_of(typed);
     std::error_code ec;
+    if (is_game_file(file) || fs::equivalent(file, store_.file(), ec)) {
+        set_message_key("caregiver_export_own_file", false);
+        go(Screen::TRANSFER);
+        return;
+    }
+    if (!confirmed && fs::exists(fs::symlink_status(file, ec))) {
+        set_message("", false);
+        go(Screen::EXPORT_ASK);
+        return;
+    }
+    go(Screen::TRANSFER);
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    if (fs::is_directory(file, ec) || !replace_file_atomically(file, store_.export_text())) {
+    if (fs::is_directory(file, ec) || !data_files::write_atomically(file, store_.export_text())) {
         set_message_key("caregiver_export_failed", false);
         return;
     }
@@ -1075,7 +1226,7 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::TRANSFER);
         return;
     }
-    if (size > MAX_IMPORT_BYTES) {
+    if (size > FAMILY_IMPORT_MAX_BYTES) {
         set_message_key("family_import_not_family", false);
         go(Screen::TRANSFER);
         return;
@@ -1085,20 +1236,47 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::IMPORT_ASK);
         return;
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const data_files::ReadResult read = data_files::read_whole(file, FAMILY_IMPORT_MAX_BYTES);
     go(Screen::TRANSFER);
-    if (!in && !in.eof()) {
+    if (!read.ok()) {
         set_message_key("caregiver_import_missing", false);
         return;
     }
-    if (const auto refused = store_.import_text(bytes)) {
+    if (const auto refused = store_.import_text(read.text)) {
         set_message_key(*refused, false);
         return;
     }
     set_message(
         replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size())),
         true);
+}
+
+void CaregiverArea::choose_file_for(ChooserKind kind) {
+    const fs::path typed = path_of(trim_text(path_field_.text()));
+    const ChosenFile chosen =
+        chooser_ ? chooser_(kind,
+                            text(kind == ChooserKind::SAVE ? "caregiver_choose_export"
+                                                           : "caregiver_choose_import"),
+                            typed)
+                 : ChosenFile{};
+    switch (chosen.status) {
+        case ChosenFile::Status::CHOSEN:
+            path_field_.set_text(path_text(chosen.file));
+            set_message("", false);
+            return;
+        case ChosenFile::Status::CANCELLED:
+            return;
+        case ChosenFile::Status::UNAVAILABLE:
+            break;
+    }
+    if (kind == ChooserKind::SAVE) {
+        // No chooser to name a new file: the field is where it goes.
+        set_message_key("caregiver_type_export", false);
+        return;
+    }
+    listed_ = json_files_in(import_folders(home_), MAX_LISTED_FILES);
+    set_message("", false);
+    go(Screen::FILES);
 }
 
 }  // namespace hwirodam

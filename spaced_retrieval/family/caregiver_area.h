@@ -10,11 +10,13 @@
 #include "family/caregiver_gate.h"
 #include "family/family_store.h"
 #include "family/text_field.h"
+#include "system/file_chooser.h"
 #include "ui.h"
 
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -30,12 +32,13 @@ enum class AreaAction {
     PIN_DELETE,
     PIN_OK,
     FORGOT,
-    ERASE_AND_CHOOSE,
+    CHOOSE_AGAIN,
     // The first screen's rows.
     ADD_FACT,
     SHOW_FACTS,
     TRANSFER,
     ERASE_ALL,
+    START_GAME,
     RECORDS,
     CLOSE,
     // The facts, the templates and the form.
@@ -52,6 +55,14 @@ enum class AreaAction {
     EXPORT,
     IMPORT,
     CONFIRM_IMPORT,
+    // The file: the system's chooser, or the game's own list of files.
+    CHOOSE_IMPORT_FILE,
+    CHOOSE_EXPORT_FILE,
+    PICK_LISTED,
+    // Which game a press on the start screen begins.
+    FAMILY_FIRST,
+    BUILT_IN_FIRST,
+    CONFIRM_EXPORT,
     BACK,
 };
 
@@ -62,6 +73,10 @@ struct AreaRow {
     AreaAction action;
 };
 extern const std::vector<AreaRow> CAREGIVER_MAIN_ROWS;
+
+// The system's file chooser, or a stand-in (tests).
+using FileChooser =
+    std::function<ChosenFile(ChooserKind, const std::string&, const std::filesystem::path&)>;
 
 // One thing drawn on an area screen: a button, a text field or a line.
 struct AreaWidget {
@@ -80,11 +95,17 @@ struct AreaWidget {
     bool focusable() const { return kind != Kind::LINE; }
 };
 
+// What the caregiver is told of the facts file's last load: damaged and kept
+// aside, of a newer version, or facts refused alone with what is wrong; with
+// the kept copy named when `with_copy`. Empty when all was well.
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_copy);
+
 class CaregiverArea {
   public:
     enum class Screen {
         NUMBER,  // choose, confirm or ask the number
-        FORGOT,  // the number forgotten: erase the facts and choose again?
+        FORGOT,  // the number forgotten: choose a new one, the facts kept?
         MAIN,
         FACTS,
         TEMPLATES,
@@ -94,6 +115,9 @@ class CaregiverArea {
         ERASE,
         TRANSFER,
         IMPORT_ASK,
+        START_GAME,  // the game a press on the start screen begins
+        FILES,       // the .json files found, for a system without a chooser
+        EXPORT_ASK,
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
     };
@@ -101,11 +125,14 @@ class CaregiverArea {
     // or close it for the records' view.
     enum class Outcome { STAY, CLOSE, RECORDS };
 
-    // `store`, `engine` and `ui` must outlive the area; `fits` measures a
+    // `store`, `engine`, `tries` and `ui` must outlive the area; `fits` measures a
     // fact on the screens (the store checks with the same). `export_file`
     // is where "다른 기기로 옮기기" writes unless the caregiver types another.
-    CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactChecker fits,
-                  const UIRenderer& ui, std::filesystem::path export_file);
+    // `chooser` picks the file to move through; `home` is where the game's
+    // own list looks when there is no chooser.
+    CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries, FactChecker fits,
+                  const UIRenderer& ui, std::filesystem::path export_file, FileChooser chooser,
+                  std::filesystem::path home);
 
     // A key, a typed text or the input method's composition. `guarded`: a
     // press this soon after a new screen is not taken as one.
@@ -162,8 +189,9 @@ class CaregiverArea {
     void field_changed(int field);
     bool check_draft();
     void save_draft();
-    void export_facts();
+    void export_facts(bool confirmed);
     void import_facts(bool confirmed);
+    void choose_file_for(ChooserKind kind);
     void add_digit(char digit);
     void submit_pin();
 
@@ -193,6 +221,9 @@ class CaregiverArea {
     std::vector<FactProblem> problems_;
     std::size_t chosen_fact_ = 0;
     TextField path_field_;
+    FileChooser chooser_;
+    std::filesystem::path home_;
+    std::vector<std::filesystem::path> listed_;
 };
 
 }  // namespace hwirodam

@@ -3,6 +3,7 @@
 #include "../shared/utf8.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -67,13 +68,24 @@ bool is_space(char32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-// Control characters and the invisible formatting ones (zero-width spaces,
-// direction marks and overrides, the byte-order mark): on a screen they show
-// as nothing or as a box, and two answers that look the same would differ.
+// Characters that show as nothing or as a box: controls, line separators,
+// format characters and every default-ignorable one (the Hangul filler, the
+// soft hyphen, zero-width spaces, direction marks, variation selectors), so
+// that no two answers differ only by what cannot be seen. Made from the
+// Unicode data by scripts/unicode-ignorables.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodePointRange NOT_SHOWN[] = {
+#include "family/ignorable_code_points.inc"
+};
+
 bool is_control_or_invisible(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
-           (cp >= 0xFFF9 && cp <= 0xFFFB);
+    const auto* it =
+        std::lower_bound(std::begin(NOT_SHOWN), std::end(NOT_SHOWN), cp,
+                         [](const CodePointRange& r, char32_t c) { return r.last < c; });
+    return it != std::end(NOT_SHOWN) && it->first <= cp;
 }
 
 bool is_well_formed(std::string_view text) {
@@ -300,6 +312,55 @@ std::vector<FactProblem> check_fact_text(const FamilyFact& entered) {
 std::optional<FactProblem> check_room(const std::vector<FamilyFact>& family) {
     if (family.size() < MAX_FAMILY_FACTS) return std::nullopt;
     return FactProblem{FactField::LIST, 0, "family_too_many"};
+}
+
+std::string folded_question(const std::string& question) {
+    const std::string whole = trim_text(question);
+    std::string out;
+    out.reserve(whole.size());
+    bool in_space = false;
+    for (std::size_t at = 0; at < whole.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(whole, at, cp);
+        if (length == 0) {
+            // Broken bytes are compared as they are; the text checks refuse them.
+            out += whole[at++];
+            in_space = false;
+            continue;
+        }
+        if (is_space(cp)) {
+            if (!in_space) out += ' ';
+            in_space = true;
+        } else {
+            out.append(whole, at, length);
+            in_space = false;
+        }
+        at += length;
+    }
+    return out;
+}
+
+std::optional<FactProblem> check_question_unique(const FamilyFact& fact,
+                                                 const std::vector<FamilyFact>& family,
+                                                 std::optional<std::size_t> replacing) {
+    const std::string asked = folded_question(fact.question);
+    if (asked.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        if (replacing && *replacing == i) continue;
+        if (folded_question(family[i].question) == asked) {
+            return FactProblem{FactField::QUESTION, 0, "family_same_question"};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> first_repeated_question(const std::vector<FamilyFact>& facts) {
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const std::string asked = folded_question(facts[i].question);
+        if (!asked.empty() && !seen.insert(asked).second) return i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace hwirodam

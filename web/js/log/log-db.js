@@ -28,9 +28,21 @@ function isConstraint(error) {
   return Boolean(error) && error.name === 'ConstraintError';
 }
 
+// Records of the wrong type (changed by hand, another program's) are left
+// out of every read and counted once each, by their place.
+const skipped = new Set();
+
+export function skippedRecords() {
+  return skipped.size;
+}
+
 function rowRecords(records) {
   return records
-    .filter((r) => r && typeof r.session === 'string' && r.row instanceof Uint8Array)
+    .filter((r) => {
+      const ok = r && typeof r.session === 'string' && r.row instanceof Uint8Array && typeof r.seq === 'number';
+      if (!ok && r && typeof r.seq === 'number') skipped.add(r.seq);
+      return ok;
+    })
     .map((r) => ({ session: r.session, row: r.row, seq: r.seq }));
 }
 
@@ -54,7 +66,7 @@ class LogDb {
 
   // Every row as the file's pieces, in a few reads (piece-store.js).
   pieces() {
-    return storedPieces(this.db, { rows: ROWS, by: BY_SESSION });
+    return storedPieces(this.db, { rows: ROWS, by: BY_SESSION, records: rowRecords });
   }
 
   // Where each of `sessions` is stored, null for one the store lacks.

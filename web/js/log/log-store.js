@@ -4,16 +4,17 @@
 // records, however long the history), and grown with the rows other tabs
 // write. Downloads and the progress view read that file. Says so when the
 // stored log goes away.
-import { openLogDb, readOldLog } from './log-db.js';
+import { openLogDb, readOldLog, skippedRecords } from './log-db.js';
 import { readHistoryAhead } from './history.js';
 import { concatBytes, logFile, mergeRows, newerRows } from './log-rows.js';
 import { firstRow, joinLate, lastRow, pieceRows, piecesEnd } from './log-pieces.js';
-import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
+import { gameFs, gameStartFacts, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
-export const LOG_DIR = '/session_logs';
-export const LOG_NAME = 'velnor_33_spaced_retrieval_sessions.csv';
-export const LOG_PATH = LOG_DIR + '/' + LOG_NAME;
+// The game's log folder and file, in its file system: the game names them.
+const logDir = () => gameStartFacts().log.folder;
+const logName = () => gameStartFacts().log.sessions;
+const logPath = () => logDir() + '/' + logName();
 // A blocked database may hold the game's start this long at most.
 export const LOG_LOAD_PATIENCE_MS = 5000;
 // A download or the progress view waits this long for other tabs' rows.
@@ -30,6 +31,7 @@ export const TEXTS = Object.freeze({
   cannotStoreNotice: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 기록 내려받기를 눌러 주세요.',
   none: '아직 저장된 기록이 없습니다.',
   downloaded: '기록을 내려받았습니다.',
+  skipped: (n) => `읽을 수 없는 기록 ${n}개는 빼고 내려받았습니다.`,
 });
 
 // base: the rows the store held when this tab read it first, as the file's
@@ -172,7 +174,7 @@ function pieces(db) {
 // The old log is looked for while the store opens and its pieces are read:
 // it is there once at most, on the first visit after the store took over.
 async function loadRows() {
-  const oldLog = readOldLog(LOG_PATH).catch(() => null);
+  const oldLog = readOldLog(logPath()).catch(() => null);
   const db = await storeReady;
   if (!db) return;
   const [old, first] = await Promise.all([oldLog, pieces(db)]);
@@ -249,12 +251,12 @@ function writeLogFile(bytes) {
   const fs = gameFs();
   if (!fs) return;
   try {
-    fs.mkdir(LOG_DIR);
+    fs.mkdir(logDir());
   } catch (e) {
     // already there
   }
   try {
-    fs.writeFile(LOG_PATH, bytes);
+    fs.writeFile(logPath(), bytes);
   } catch (e) {
     // the game's own appends still work
   }
@@ -274,13 +276,13 @@ function appendToLogFile(rows) {
   const fs = gameFs();
   if (!rows.length || !log.header || !fs) return;
   const fresh = logFile(log.header, rows);
-  if (!fileSize(LOG_PATH)) {
+  if (!fileSize(logPath())) {
     writeLogFile(fresh);
     return;
   }
   let stream = null;
   try {
-    stream = fs.open(LOG_PATH, 'a');
+    stream = fs.open(logPath(), 'a');
     fs.write(stream, fresh, log.header.length, fresh.length - log.header.length);
   } catch (e) {
     // the rows stay in the store and this tab's list
@@ -300,7 +302,7 @@ export function buildLogFile() {
     readHistoryAhead(bytes);
   } else {
     try {
-      gameFs()?.mkdir(LOG_DIR);
+      gameFs()?.mkdir(logDir());
     } catch (e) {
       // already there
     }
@@ -311,7 +313,7 @@ export function buildLogFile() {
 // {size, read(from, to)}, or null when there is none.
 export function logFileReader() {
   const fs = gameFs();
-  const size = fs ? fileSize(LOG_PATH) : 0;
+  const size = fs ? fileSize(logPath()) : 0;
   if (!size) return null;
   return {
     size,
@@ -320,7 +322,7 @@ export function logFileReader() {
       if (!out.length) return out;
       let stream = null;
       try {
-        stream = fs.open(LOG_PATH, 'r');
+        stream = fs.open(logPath(), 'r');
         fs.read(stream, out, 0, out.length, from);
       } catch (e) {
         // a short read leaves zeros, which no log starts with: read afresh next time
@@ -333,7 +335,7 @@ export function logFileReader() {
 }
 
 export function readLog() {
-  const bytes = readFile(LOG_PATH);
+  const bytes = readFile(logPath());
   return bytes && bytes.length ? bytes : null;
 }
 
@@ -521,8 +523,9 @@ async function downloadLog() {
     say(TEXTS.none);
     return;
   }
-  offerDownload(new Blob([bytes], { type: 'text/csv' }), LOG_NAME);
-  say(TEXTS.downloaded);
+  offerDownload(new Blob([bytes], { type: 'text/csv' }), logName());
+  const left = skippedRecords();
+  say(left ? `${TEXTS.downloaded} ${TEXTS.skipped(left)}` : TEXTS.downloaded);
 }
 
 // <html data-log-saved> counts rows stored, data-log-saving marks a store under way.

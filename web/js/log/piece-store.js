@@ -94,7 +94,9 @@ export async function savePieces(db, rows, pieces) {
 // row's place, then the rows the pieces lack, if any (stored by a page of
 // before them), or every row when the pieces are missing, damaged or not
 // this store's. Pieces made anew are written back after the answer.
-export async function storedPieces(db, { rows, by }) {
+// `records` takes the rows as read and gives {session, row, seq} of those of
+// the right type (by default, those that name their row by `by`).
+export async function storedPieces(db, { rows, by, records = (list) => rowRecords(list, by) }) {
   const [values, end] = await Promise.all([
     readAllPieces(db, rows),
     lastKey(db.transaction(rows, 'readonly').objectStore(rows), ROW_KEYS()),
@@ -115,7 +117,7 @@ export async function storedPieces(db, { rows, by }) {
     const some = await settled(
       db.transaction(rows, 'readonly').objectStore(rows).getAll(IDBKeyRange.bound(after, Infinity, true), ROWS_READ),
     );
-    missing.push(...rowRecords(some, by));
+    missing.push(...records(some));
     if (some.length < ROWS_READ) break;
     after = some[some.length - 1].seq;
   }

@@ -4,15 +4,10 @@
 // waits in local storage until the store has it, so a tab that dies at once
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
-// Beside the rows, under text keys, the file they make in pieces, grown in
-// each row's own transaction, so the download reads a few records however
-// many answers there are (piece-store.js).
-import { answerLevel, emptySummary, foldAnswer } from './facts.js';
+import { answerLevel, answerRowNow, checkedSummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from '../log/idb.js';
-import { PIECE_KEYS, ROW_KEYS, growPieces, storedPieces } from '../log/piece-store.js';
-import { localStore, offerDownload, sessionBridge } from '../base/shell.js';
+import { gameStartFacts, localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
-export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
 const DB_NAME = 'hwirodam-answers';
 const DB_VERSION = 1;
 const ROWS = 'rows';
@@ -23,21 +18,18 @@ const SUMMARY = 'summary';
 const SUMMARY_KEY = 'facts';
 // The highest level each session reached, by the session's started_at.
 const LEVELS = 'levels';
+// Rows read at once for the download.
+const READ_SLICE = 5000;
 const WAITING = 'hwirodam.answer.';
-// Beside the pieces, copies of their bytes as Blobs with the rows they span:
-// reading Blobs hands the download the bytes without copying them through
-// the page, so the download costs little more for a long history than for a
-// short one. Kept in transactions of their own: a browser that cannot keep
-// a Blob loses only the shortcut, never a row.
-const BLOB_PREFIX = 'blob ';
-const BLOB_KEYS = () => IDBKeyRange.bound(BLOB_PREFIX, BLOB_PREFIX + '\uffff');
 
 export const ANSWER_TEXTS = Object.freeze({
   downloaded: '답 기록을 내려받았습니다.',
   none: '아직 저장된 답 기록이 없습니다.',
+  skipped: (n) => `읽을 수 없는 기록 ${n}개는 빼고 내려받았습니다.`,
 });
 
 const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 let opening = null;
 
@@ -96,13 +88,11 @@ async function storeAnswer(answer, row) {
       tx.oncomplete = () => resolve(true);
       tx.onabort = () => reject(tx.error);
     });
-    const bytes = encoder.encode(row);
-    const request = tx.objectStore(ROWS).add({ answer, row: bytes });
+    const request = tx.objectStore(ROWS).add({ answer, row: encoder.encode(row) });
     request.onsuccess = () => {
-      growPieces(tx.objectStore(ROWS), answer, bytes, request.result);
       const summaries = tx.objectStore(SUMMARY);
       const read = summaries.get(SUMMARY_KEY);
-      read.onsuccess = () => summaries.put(foldAnswer(read.result || emptySummary(), sessionOf(answer), row), SUMMARY_KEY);
+      read.onsuccess = () => summaries.put(foldAnswer(checkedSummary(read.result).summary, sessionOf(answer), row), SUMMARY_KEY);
       const reached = answerLevel(row);
       if (!reached) return;
       const levels = tx.objectStore(LEVELS);
@@ -124,117 +114,9 @@ async function storeAnswer(answer, row) {
   }
 }
 
-// Full pieces are joined a group at a time into one copy, so a long
-// history is a few dozen Blobs rather than a piece's each.
-const GROUP = 16;
-const copyKey = (piece) => BLOB_PREFIX + String(piece).padStart(8, '0');
-
-// A copy of pieces `from` to `to`: their bytes, the first and the last row
-// they hold, and how many rows.
-function copyOf(from, to, first, last, rows, bytes) {
-  return { seq: copyKey(from), from, to, first, last, rows, bytes };
-}
-
-function pieceCopy(piece) {
-  const n = piece.seqs.length;
-  const first = { answer: piece.sessions[0], seq: piece.seqs[0] };
-  const last = { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] };
-  return copyOf(piece.number, piece.number, first, last, n, new Blob([piece.bytes]));
-}
-
-function settledTx(tx) {
-  return new Promise((resolve, reject) => {
-    tx.oncomplete = () => resolve();
-    tx.onabort = () => reject(tx.error || new Error('transaction aborted'));
-  });
-}
-
-// After a row grew the last piece: its copy anew and, when it is the first
-// of a group, the group before joined into one copy.
-async function refreshCopies(db) {
-  try {
-    const tx = db.transaction(ROWS, 'readwrite');
-    const store = tx.objectStore(ROWS);
-    const last = store.openCursor(PIECE_KEYS(), 'prev');
-    last.onsuccess = () => {
-      if (!last.result) return;
-      const piece = last.result.value;
-      store.put(pieceCopy(piece));
-      const from = piece.number - GROUP;
-      if (piece.number % GROUP !== 0 || from < 0) return;
-      const singles = store.getAll(IDBKeyRange.bound(copyKey(from), copyKey(piece.number - 1)));
-      singles.onsuccess = () => {
-        const c = singles.result;
-        const whole =
-          c.length === GROUP && c.every((x, i) => x.from === from + i && x.to === x.from && x.bytes instanceof Blob);
-        if (!whole) return;
-        const rows = c.reduce((sum, x) => sum + x.rows, 0);
-        store.delete(IDBKeyRange.bound(copyKey(from), copyKey(piece.number - 1)));
-        store.put(copyOf(from, piece.number - 1, c[0].first, c[GROUP - 1].last, rows, new Blob(c.map((x) => x.bytes))));
-      };
-    };
-    await settledTx(tx);
-  } catch (e) {
-    // the download then reads the pieces themselves, and copies them again
-  }
-}
-
-// Every piece copied anew, a group to a copy, in place of the copies there were.
-async function rewriteCopies(db, pieces) {
-  try {
-    const tx = db.transaction(ROWS, 'readwrite');
-    const store = tx.objectStore(ROWS);
-    store.delete(BLOB_KEYS());
-    const full = pieces.length - (pieces.length % GROUP === 0 ? GROUP : pieces.length % GROUP);
-    for (let from = 0; from < full; from += GROUP) {
-      const group = pieces.slice(from, from + GROUP).map(pieceCopy);
-      const rows = group.reduce((sum, x) => sum + x.rows, 0);
-      store.put(copyOf(from, from + GROUP - 1, group[0].first, group[GROUP - 1].last, rows, new Blob(group.map((x) => x.bytes))));
-    }
-    for (const p of pieces.slice(Math.max(0, full))) store.put(pieceCopy(p));
-    await settledTx(tx);
-  } catch (e) {
-    // as above
-  }
-}
-
-// The file's rows as the copies' Blobs, or null unless they hold every
-// stored row once, in order: they cover the pieces from the first on without
-// a hole, their rows in rising order, as many rows as the store holds, from
-// its first row to its last (a copy left behind by a tab that went away
-// holds fewer), of this store.
-async function copyParts(db) {
-  const store = db.transaction(ROWS, 'readonly').objectStore(ROWS);
-  const key = (direction) => settled(store.openKeyCursor(ROW_KEYS(), direction)).then((c) => (c ? c.key : null));
-  const [copies, count, start, end] = await Promise.all([
-    settled(store.getAll(BLOB_KEYS())),
-    settled(store.count(ROW_KEYS())),
-    key('next'),
-    key('prev'),
-  ]);
-  if (!copies.length || end === null) return null;
-  let piece = 0;
-  let after = 0;
-  let rows = 0;
-  for (const c of copies) {
-    const whole = c && c.from === piece && c.to >= c.from && c.bytes instanceof Blob && c.first && c.last;
-    if (!whole || !(c.first.seq > after) || !(c.last.seq >= c.first.seq) || !(c.rows > 0)) return null;
-    piece = c.to + 1;
-    after = c.last.seq;
-    rows += c.rows;
-  }
-  if (rows !== count || copies[0].first.seq !== start || after !== end) return null;
-  const index = db.transaction(ROWS, 'readonly').objectStore(ROWS).index(BY_ANSWER);
-  const ends = [copies[0].first, copies[copies.length - 1].last];
-  const places = await Promise.all(ends.map((r) => settled(index.getKey(r.answer))));
-  if (places.some((seq, i) => seq !== ends[i].seq)) return null;
-  return copies.map((c) => c.bytes);
-}
-
 function keep(answer, row) {
   return storeAnswer(answer, row).then((stored) => {
     if (stored) {
-      answersDb().then(refreshCopies);
       try {
         localStore()?.removeItem(WAITING + answer);
       } catch (e) {
@@ -273,36 +155,45 @@ function storeWaiting() {
   for (const [answer, row] of waiting) if (typeof row === 'string') keep(answer, row);
 }
 
-// The answers file as the game writes it natively: the header, then the rows.
+// The answers file as the game writes it natively: the header, then the rows,
+// each in the present columns; a record that is no row of ours (changed by
+// hand, another program's) is left out and counted.
 export async function answersFile() {
   const db = await answersDb();
   const api = sessionBridge();
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
-  let parts = null;
+  const parts = [];
+  let skipped = 0;
+  const take = (r) => {
+    const row = r && r.row instanceof Uint8Array && typeof r.answer === 'string' ? answerRowNow(decoder.decode(r.row), sessionOf(r.answer)) : null;
+    if (row === null) skipped += 1;
+    else parts.push(encoder.encode(row));
+  };
   try {
-    parts = await copyParts(db);
-  } catch (e) {
-    parts = null;
-  }
-  try {
-    if (!parts) {
-      const pieces = await storedPieces(db, { rows: ROWS, by: BY_ANSWER });
-      parts = pieces.map((p) => p.bytes);
-      rewriteCopies(db, pieces);
+    // A slice at a time, so that a long history never holds the page long.
+    let after = null;
+    for (;;) {
+      const range = after === null ? null : IDBKeyRange.lowerBound(after, true);
+      const rows = await settled(db.transaction(ROWS, 'readonly').objectStore(ROWS).getAll(range, READ_SLICE));
+      for (const r of rows) take(r);
+      if (rows.length < READ_SLICE) break;
+      after = rows[rows.length - 1].seq;
     }
   } catch (e) {
     return null;
   }
   if (!parts.length) return null;
-  return new Blob([api.answersHeader(), ...parts], { type: 'text/csv' });
+  return { blob: new Blob([api.answersHeader(), ...parts], { type: 'text/csv' }), skipped };
 }
 
-// The facts' figures as the store has them, or null without a store.
+// The facts' figures as the store has them, with how many of its records
+// were of the wrong type and left out, or null without a store.
 export async function answerSummary() {
   const db = await answersDb();
   if (!db) return null;
   try {
-    return (await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY))) || emptySummary();
+    const { summary, skipped } = checkedSummary(await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY)));
+    return { ...summary, skipped };
   } catch (e) {
     return null;
   }
@@ -327,8 +218,8 @@ export async function sessionLevels() {
 export async function downloadAnswers() {
   const file = await answersFile();
   if (!file) return ANSWER_TEXTS.none;
-  offerDownload(file, ANSWERS_NAME);
-  return ANSWER_TEXTS.downloaded;
+  offerDownload(file.blob, gameStartFacts().log.answers);
+  return file.skipped ? `${ANSWER_TEXTS.downloaded} ${ANSWER_TEXTS.skipped(file.skipped)}` : ANSWER_TEXTS.downloaded;
 }
 
 export function installAnswerStore() {

@@ -13,6 +13,7 @@ import {
   dialogArmed,
   focusOn,
   gameFacts,
+  gameStartFacts,
   localStore,
   offerDownload,
   page,
@@ -25,7 +26,6 @@ import {
 } from '../base/shell.js';
 import {
   FAMILY_KEY,
-  exportFileName,
   keepDamagedText,
   loadFamilyText,
   saveFamilyText,
@@ -37,7 +37,6 @@ import { touchText } from './wording.js';
 
 const FREE = 'free';
 const TAB_STOPS = 'button, input:not([type="file"]):not([type="radio"]), input[type="radio"]:checked, [tabindex="0"]';
-const CANVAS_W = 1440;
 
 const TEXTS = {
   free: '직접 적기',
@@ -45,6 +44,7 @@ const TEXTS = {
   removed: '지웠습니다.',
   erased: '가족 이야기를 모두 지웠습니다.',
   exported: '파일을 내보냈습니다. 다른 기기의 보호자 설정에서 ‘파일에서 가져오기’로 넣으세요.',
+  tooLarge: '파일이 너무 커서 가져오지 않았습니다. 휘로담이 내보낸 가족 이야기 파일을 골라 주세요.',
   imported: (n) => `가족 이야기 ${n}개를 가져왔습니다.`,
   whichFact: (n, message) => `${n}번째 이야기: ${message}`,
   unreadable: '파일을 읽지 못했습니다. 다시 해 보세요.',
@@ -63,6 +63,8 @@ let pending = null;
 // template last wrote, to tell them from the caregiver's own words.
 let suggested = [];
 let written = null;
+// What the ask pane's yes does.
+let onYes = null;
 
 function call(op, args = {}) {
   const bridge = sessionBridge();
@@ -96,6 +98,8 @@ function persist() {
 function showMenu() {
   const facts = state ? state.facts : [];
   $('family-start').hidden = facts.length === 0;
+  // The caregiver chose the family's game: it is the start screen's start.
+  $('start').hidden = Boolean(state && state.familyFirst && facts.length);
 }
 
 // The stored text opens as the game's store reads its file; a text it could
@@ -181,10 +185,12 @@ function listPane() {
       remove.setAttribute('aria-label', `${TEXTS.remove}: ${fact.fact}`);
       remove.addEventListener('click', () => {
         if (!dialogArmed($('caregiver'))) return;
-        const message = setState(callJson('remove', { index: i }));
-        persist();
-        listPane();
-        say(message || TEXTS.removed);
+        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), () => {
+          const message = setState(callJson('remove', { index: i }));
+          persist();
+          listPane();
+          say(message || TEXTS.removed);
+        });
       });
       const buttons = document.createElement('div');
       buttons.className = 'family-fact-buttons';
@@ -198,10 +204,23 @@ function listPane() {
   const full = state.facts.length >= 8;
   $('family-full').hidden = !full;
   $('family-full').textContent = full ? messageOf('family_too_many') : '';
+  for (const input of $('family-first').querySelectorAll('input')) {
+    input.checked = (input.value === 'family') === Boolean(state.familyFirst);
+  }
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
   showPane('list');
   focusOn($('family-new'));
+}
+
+// A question before what cannot be undone; the safe answer has the focus.
+function ask(question, yes, then) {
+  $('family-ask-text').textContent = question;
+  $('family-ask-yes').textContent = yes;
+  onYes = then;
+  say('');
+  showPane('ask');
+  focusOn($('family-ask-no'));
 }
 
 // ---------------------------------------------------------------- entry
@@ -289,7 +308,10 @@ function kindChosen(fresh) {
     written = null;
     refill(true);
   } else if (!template && fresh) {
+    // A free fact starts from nothing: no template's words to type into.
+    writeForm({ fact: '', question: '', answer: '', wrong: [] });
     suggested = [];
+    written = null;
   }
   clearMessages();
 }
@@ -346,9 +368,10 @@ function showProblems(problems) {
 
 // Every check the fact must pass, with the game's words: the game's own
 // checks first, then what only the page can tell (glyphs and lengths).
-// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too).
-async function problemsOf(fact, replacing = editing) {
-  const own = callJson('check', { fact, index: replacing });
+// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too);
+// `imported`: a file's fact, which replaces the stored ones instead of joining them.
+async function problemsOf(fact, replacing = editing, imported = false) {
+  const own = callJson('check', { fact, index: replacing, imported });
   if (own === null) return [{ field: 'list', index: 0, message: TEXTS.noGame }];
   if (own.length) return own;
   const fields = [
@@ -483,7 +506,7 @@ function boardPreview(blocks, panels, screen) {
 function fitBoards() {
   for (const frame of $('caregiver').querySelectorAll('.preview-frame')) {
     const board = frame.firstElementChild;
-    const k = frame.clientWidth / CANVAS_W;
+    const k = frame.clientWidth / gameStartFacts().canvas.width;
     board.style.transform = `scale(${k})`;
     frame.style.height = `${parseFloat(board.style.height) * k}px`;
   }
@@ -510,11 +533,19 @@ async function save() {
 function exportFacts() {
   const text = call('export');
   if (!text) return;
-  offerDownload(new Blob([text], { type: 'application/json' }), exportFileName(new Date()));
+  // The name the native game offers its export under too, for today.
+  const now = new Date();
+  const name = callJson('exportName', { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() });
+  if (!name) return;
+  offerDownload(new Blob([text], { type: 'application/json' }), name);
   say(TEXTS.exported);
 }
 
 async function importFile(file) {
+  if (state && typeof state.maxImportBytes === 'number' && file.size > state.maxImportBytes) {
+    say(TEXTS.tooLarge);
+    return;
+  }
   let text;
   try {
     text = await file.text();
@@ -535,14 +566,24 @@ async function importFile(file) {
   // Checked as entry checks, what the page draws included; the facts
   // replace these, so there is room for each.
   for (let i = 0; i < read.facts.length; i++) {
-    const problems = await problemsOf({ ...read.facts[i] }, i);
+    const problems = await problemsOf({ ...read.facts[i] }, i, true);
     if (problems.length) {
       say(`${messageOf('family_import_invalid')} ${TEXTS.whichFact(i + 1, problems[0].message)}`);
       return;
     }
   }
+  if (state.facts.length) {
+    const question = messageOf('caregiver_import_ask').replace('{count}', String(state.facts.length));
+    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text));
+    return;
+  }
+  storeImport(text);
+}
+
+function storeImport(text) {
   const message = setState(callJson('import', { text }));
   if (message) {
+    listPane();
     say(message);
     return;
   }
@@ -613,11 +654,9 @@ export function installCaregiver() {
     say(setState(callJson('close')));
     gatePane();
   });
-  $('family-erase-pin').addEventListener('click', () => {
+  $('family-choose-again').addEventListener('click', () => {
     if (!armed()) return;
-    const message = setState(callJson('eraseAndChooseAgain'));
-    persist();
-    say(message || TEXTS.erased);
+    say(setState(callJson('chooseAgain')));
     gatePane();
   });
   $('family-new').addEventListener('click', () => {
@@ -658,6 +697,14 @@ export function installCaregiver() {
     event.target.value = '';
     if (file) importFile(file);
   });
+  for (const input of $('family-first').querySelectorAll('input')) {
+    input.addEventListener('change', () => {
+      if (!input.checked) return;
+      const message = setState(callJson('familyFirst', { value: input.value === 'family' }));
+      const kept = persist();
+      say(message || (kept ? TEXTS.saved : TEXTS.storeRefused));
+    });
+  }
   $('family-erase').addEventListener('click', () => {
     if (!armed()) return;
     showPane('erase');
@@ -665,6 +712,17 @@ export function installCaregiver() {
   });
   $('family-erase-no').addEventListener('click', () => {
     if (armed()) listPane();
+  });
+  $('family-ask-no').addEventListener('click', () => {
+    if (!armed()) return;
+    onYes = null;
+    listPane();
+  });
+  $('family-ask-yes').addEventListener('click', () => {
+    if (!armed() || !onYes) return;
+    const then = onYes;
+    onYes = null;
+    then();
   });
   $('family-erase-yes').addEventListener('click', () => {
     if (!armed()) return;

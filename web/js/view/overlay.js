@@ -1,6 +1,7 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
 import { isOptionBlock, readPayload } from '../base/payload.js';
+<<<<<<< HEAD
 import {
   $,
   currentScreen,
@@ -12,12 +13,22 @@ import {
   touchOnly,
   updateInert,
 } from '../base/shell.js';
+=======
+import { $, currentScreen, gameFacts, gameStartFacts, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
+>>>>>>> main
 import { touchView } from './wording.js';
 
-const CANVAS_W = 1440;
 // Page text never shrinks below this scale (28 canvas px stay about 17 CSS px).
 export const READABLE_SCALE = 0.6;
-const HUD_HEIGHT = 112;
+// The page's own heads-up bar, in canvas pixels: its lines are the page's
+// HTML in the page's fonts, so it keeps one height whatever its rows. The
+// game's bar, which grows with its rows, is never drawn in the browser; the
+// page's stands in its place (the game's facts' topBar).
+const PAGE_BAR_HEIGHT = 112;
+
+function canvasWidth() {
+  return gameStartFacts().canvas.width;
+}
 
 const actions = [];
 
@@ -98,10 +109,10 @@ function noteTextSizes(blocks) {
   for (const b of blocks) if (b.text && b.fontSize < smallestSeen) smallestSeen = b.fontSize;
 }
 
-// Canvas pixels: the game's top bar is centred here; its board's top the game tells.
-const TOP_BAR_CENTRE = 72;
 // The toast goes beside the canvas only where a band this wide is free.
 const SIDE_BAND_MIN = 260;
+// The smallest the toast's words are set at, above the board of a low window.
+const TOAST_SMALLEST_PX = 22;
 
 function setBox(element, { left, top, width, maxWidth }) {
   const st = element.style;
@@ -120,12 +131,16 @@ function optionRects(r, s) {
 }
 
 // The toast never lies over an option: below or beside the canvas where the
-// window leaves room, else over the board between the top bar and the first option.
+// window leaves room, else above the board where the heads-up is, and only
+// where that band is too low over the board between the top bar and the first option.
 function placeToast(r, s, vw, vh) {
   const toast = $('toast');
+  // Over the heads-up the toast stands in the centre line's place.
+  $('hud').classList.remove('toast-over');
   if (!toast.textContent) return;
   const margin = 12;
   toast.style.minHeight = '';
+  toast.style.fontSize = '';
   const bottomBand = vh - r.bottom;
   const sideBand = vw - r.right;
 
@@ -147,11 +162,36 @@ function placeToast(r, s, vw, vh) {
     toast.dataset.place = 'beside';
     return;
   }
+  // Above the board, over the heads-up lines and clear of its buttons, so the
+  // question stays readable beside its feedback.
+  const boardTop = Math.max(0, r.top + (gameFacts()?.boardTop ?? 0) * s);
+  const question = promptBlock();
+  const bandBottom = question ? Math.max(boardTop, r.top + question.y * s) : boardTop;
+  const tools = document.querySelector('#hud .hud-tools');
+  const toolsLeft = tools && tools.offsetParent ? tools.getBoundingClientRect().left : r.right;
+  const bandLeft = margin;
+  const bandWidth = Math.min(toolsLeft, vw) - margin - bandLeft;
+  // Its own size first, then the smallest the page reads well at.
+  for (const fontSize of ['', `${TOAST_SMALLEST_PX}px`]) {
+    if (bandWidth <= 0) break;
+    toast.style.fontSize = fontSize;
+    setBox(toast, { left: 0, top: 0, maxWidth: bandWidth });
+    size = toast.getBoundingClientRect();
+    if (size.height + margin <= bandBottom && size.width <= bandWidth) {
+      const centred = r.left + (r.width - size.width) / 2;
+      const left = Math.max(bandLeft, Math.min(centred, bandLeft + bandWidth - size.width));
+      setBox(toast, { left, top: Math.max(margin / 2, (bandBottom - size.height) / 2), maxWidth: bandWidth });
+      toast.dataset.place = 'top';
+      $('hud').classList.add('toast-over');
+      return;
+    }
+  }
+  toast.style.fontSize = '';
   // Over the board: in the question's own panel, which it fills, so that the
   // answer's feedback stands where the question was.
   const options = optionRects(r, s);
   const limit = options.length ? Math.min(...options.map((o) => o.top)) - margin / 2 : r.bottom - margin;
-  const prompt = promptBlock();
+  const prompt = question;
   if (prompt) {
     const box = { left: r.left + prompt.x * s, top: r.top + prompt.y * s, width: prompt.w * s, height: prompt.h * s };
     setBox(toast, { left: box.left, top: box.top, width: box.width, maxWidth: box.width });
@@ -161,7 +201,6 @@ function placeToast(r, s, vw, vh) {
     toast.dataset.place = 'board';
     return;
   }
-  const boardTop = Math.max(0, r.top + (gameFacts()?.boardTop ?? 0) * s);
   const width = Math.min(vw - 2 * margin, r.width - 2 * margin);
   setBox(toast, { left: 0, top: 0, maxWidth: width });
   size = toast.getBoundingClientRect();
@@ -181,12 +220,15 @@ function promptBlock() {
   return above.sort((a, b) => a.y - b.y)[0] || null;
 }
 
-// The heads-up bar over the canvas's own top bar, centred on it when the
-// buttons in it make it taller.
+// The heads-up bar where the game's top bar would stand, centred on the
+// page's bar there when the buttons in it make it taller.
 function placeHudOverCanvas(hud, r, s) {
-  setBox(hud, { left: r.left + 20 * s, top: r.top + 16 * s, width: 1400 * s });
+  const bar = gameStartFacts().topBar;
+  const left = r.left + bar.left * s;
+  setBox(hud, { left, top: r.top + bar.top * s, width: bar.width * s });
   const h = hud.getBoundingClientRect().height;
-  setBox(hud, { left: r.left + 20 * s, top: Math.max(0, r.top + TOP_BAR_CENTRE * s - h / 2), width: 1400 * s });
+  const centre = bar.top + PAGE_BAR_HEIGHT / 2;
+  setBox(hud, { left, top: Math.max(0, r.top + centre * s - h / 2), width: bar.width * s });
 }
 
 export function layout() {
@@ -197,12 +239,12 @@ export function layout() {
   const root = document.documentElement;
   const vw = window.innerWidth;
   const vh = window.innerHeight;
-  const s = r.width / CANVAS_W;
+  const s = r.width / canvasWidth();
   const u = Math.max(s, READABLE_SCALE);
   const column = wantsColumn(vw, vh, s, smallestSeen);
   // A small canvas with room above it (a wide window cut short) gets the
   // heads-up bar above it at a readable size.
-  const bands = !column && u > s * 1.05 && r.top >= (HUD_HEIGHT + 24) * u;
+  const bands = !column && u > s * 1.05 && r.top >= (PAGE_BAR_HEIGHT + 24) * u;
   const hs = column || bands ? u : s;
   page.scale = { s, u, hs };
   root.style.setProperty('--s', String(s));
@@ -217,8 +259,8 @@ export function layout() {
   if (column) {
     setBox(hud, { left: 8, top: 8, width: vw - 16 });
   } else if (bands) {
-    const width = Math.min(vw - 16, 1400 * u);
-    setBox(hud, { left: (vw - width) / 2, top: r.top - (HUD_HEIGHT + 12) * u, width });
+    const width = Math.min(vw - 16, gameStartFacts().topBar.width * u);
+    setBox(hud, { left: (vw - width) / 2, top: r.top - (PAGE_BAR_HEIGHT + 12) * u, width });
   } else {
     placeHudOverCanvas(hud, r, s);
   }
@@ -226,6 +268,7 @@ export function layout() {
   publishMetrics();
   for (const hook of layoutHooks) hook({ column, hud: hud.getBoundingClientRect(), vw, vh });
   if (!column) placeToast(r, s, vw, vh);
+  else $('hud').classList.remove('toast-over');
 }
 
 let layoutQueued = false;
@@ -349,7 +392,7 @@ export function pressCanvasAt(x, y) {
   const canvas = $('canvas');
   const r = canvas.getBoundingClientRect();
   if (!r.width || !r.height) return;
-  const s = r.width / CANVAS_W;
+  const s = r.width / canvasWidth();
   const clientX = r.left + x * s;
   const clientY = r.top + y * s;
   const base = { clientX, clientY, screenX: clientX, screenY: clientY, bubbles: true, cancelable: true, view: window };

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readPayload } from '../../js/base/payload.js';
-import { blocksSpeech, playerCaused, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/view/speech.js';
+import { blocksSpeech, playerCaused, repeatWords, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/view/speech.js';
 
 const hint = (text) => ({ text, paddingX: 16, lineHeight: 1.25 });
 // An option label's style as the game names it (its page facts' optionBlock).
@@ -28,6 +28,27 @@ test('the question first, then the options by number, whatever order they came i
   assert.equal(blocksSpeech(blocks), '무엇을 외웠나요? 1번, 사과. 2번, 배. 3번, 포도.');
 });
 
+// The game's reader (its own test has the words) reaches every text read
+// aloud: the prompt, each option and its number, the toast, a dialog's lines.
+test('every text read aloud goes through the reader, options named by it', () => {
+  const reader = { numbers: (t) => t.replace(/2시/g, '두 시'), option: (n) => `<${n}>` };
+  const blocks = [hint('2시에 무엇을?'), option('2시'), option('3시')];
+  assert.equal(blocksSpeech(blocks, reader), '두 시에 무엇을? <1>, 두 시. <2>, 3시.');
+  const view = {
+    hudVisible: true,
+    modalVisible: true,
+    modalTitle: '2시',
+    modalLines: ['- 점수 1 / 2'],
+    toastText: '2시 맞았습니다.',
+    contentBlocks: blocks,
+  };
+  assert.deepEqual(viewSpeech(view, reader), {
+    toast: '두 시 맞았습니다.',
+    dialog: '두 시. 점수 2개 중 1개.',
+    blocks: '두 시에 무엇을? <1>, 두 시. <2>, 3시.',
+  });
+});
+
 test('each part of a view says only what is on screen', () => {
   const view = readPayload(
     JSON.stringify({
@@ -42,6 +63,20 @@ test('each part of a view says only what is on screen', () => {
   assert.deepEqual(viewSpeech(view), { toast: '', dialog: '단계를 마쳤습니다. 맞힌 답 4개 중 3개.', blocks: '' });
   const play = readPayload(JSON.stringify({ hudVisible: true, modalTitle: '숨은 제목', contentBlocks: [hint('외워 두세요')] }), OPTION_STYLE);
   assert.deepEqual(viewSpeech(play), { toast: '', dialog: '', blocks: '외워 두세요.' });
+});
+
+test('다시 듣기 says the feedback while it shows, else the question and its options', () => {
+  const blocks = [hint('약은 몇 시에 드시기로 했나요?'), option('아침 아홉 시'), option('밤 열 시')];
+  const cases = [
+    ['asking', '', '약은 몇 시에 드시기로 했나요? 1번, 아침 아홉 시. 2번, 밤 열 시.'],
+    ['a miss with its answer shown', '정답은 ‘아침 아홉 시’입니다.', '정답은 ‘아침 아홉 시’입니다.'],
+    ['a miss', '괜찮습니다. 천천히 다시 떠올려 보세요.', '괜찮습니다. 천천히 다시 떠올려 보세요.'],
+    ['a right answer', '맞았습니다', '맞았습니다.'],
+  ];
+  for (const [name, toastText, words] of cases) {
+    const view = readPayload(JSON.stringify({ hudVisible: true, toastText, contentBlocks: blocks }), OPTION_STYLE);
+    assert.equal(repeatWords(view), words, name);
+  }
 });
 
 test('one utterance per change, and nothing said twice', () => {
