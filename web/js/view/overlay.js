@@ -1,21 +1,7 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
 import { isOptionBlock, readPayload } from '../base/payload.js';
-<<<<<<< HEAD
-import {
-  $,
-  currentScreen,
-  gameFacts,
-  onTouchOnlyChange,
-  page,
-  sessionBridge,
-  settleFocus,
-  touchOnly,
-  updateInert,
-} from '../base/shell.js';
-=======
-import { $, currentScreen, gameFacts, gameStartFacts, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
->>>>>>> main
+import { $, currentScreen, gameFacts, gameStartFacts, onTouchOnlyChange, page, sessionBridge, settleFocus, touchOnly, updateInert } from '../base/shell.js';
 import { touchView } from './wording.js';
 
 // Page text never shrinks below this scale (28 canvas px stay about 17 CSS px).
