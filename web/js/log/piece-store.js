@@ -31,13 +31,18 @@ function lastKey(store, range) {
 // promise's turn), and only when they hold every row before it. Pieces that
 // do not (a page of before them stored rows, or they are damaged) stay as
 // they are until they are read and made whole again.
-export function growPieces(store, name, row, seq) {
+// `grown` is handed each piece written, in the same transaction.
+export function growPieces(store, name, row, seq, grown = () => {}) {
   const last = store.openCursor(PIECE_KEYS(), 'prev');
   last.onsuccess = () => {
     const piece = last.result ? last.result.value : null;
     if (piece && !wholePiece(piece)) return;
     const end = piece ? lastRow([piece]).seq : 0;
-    const grow = () => store.put(pieceWith(piece, { session: name, seq, row }));
+    const grow = () => {
+      const next = pieceWith(piece, { session: name, seq, row });
+      store.put(next);
+      grown(next);
+    };
     if (end >= seq) return;
     if (end + 1 === seq) {
       grow();
