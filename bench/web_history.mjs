@@ -98,7 +98,9 @@ function seed(count) {
   };
 }
 
-// As many answers, ten a session, with the summaries the store keeps beside them.
+// As many answers, ten a session, with the summaries the store keeps beside
+// them; the answers file's pieces and copies the page makes at the first
+// download (the medians leave that one out).
 function seedAnswers() {
   return async (n) => {
     const { answerLevel, emptySummary, foldAnswer } = await import('./js/store/facts.js');
