@@ -58,7 +58,8 @@ FLOOR_ROWS = [
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
-     "`player_settings_test`, `answer_summary_test`", [
+     "`player_settings_test`, `answer_summary_test`, `family_schedule_test`, "
+     "`training_store_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -71,6 +72,9 @@ FLOOR_ROWS = [
         ("spaced_retrieval/answer_summary",
          "each fact's figures from the answers, kept beside the answers file"),
         ("spaced_retrieval/records_report", "the caregiver's one-page report as HTML"),
+        ("spaced_retrieval/family/family_schedule",
+         "the family game's schedule: cold questions, intervals, learned and checked"),
+        ("spaced_retrieval/family/training_store", "each fact's training, kept beside the facts"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
@@ -89,7 +93,8 @@ NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrie
           "spaced_retrieval/family_store", "spaced_retrieval/family_store_files_posix",
           "spaced_retrieval/family_store_files_windows",
           "spaced_retrieval/player_settings", "spaced_retrieval/resume_point",
-          "spaced_retrieval/answer_summary", "spaced_retrieval/records_report"}
+          "spaced_retrieval/answer_summary", "spaced_retrieval/records_report",
+          "spaced_retrieval/family/family_schedule", "spaced_retrieval/family/training_store"}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
@@ -220,35 +225,37 @@ def write_table(source):
 
 def problems(source):
     found = page_problems(source) + hacking_problems(source)
-    for d in DIRS:
-        for name in sorted(os.listdir(os.path.join(source, d))):
-            if not name.endswith((".h", ".cpp")):
+    paths = []
+    for top in DIRS:
+        for folder, dirs, names in os.walk(os.path.join(source, top)):
+            dirs[:] = sorted(x for x in dirs if x != "assets")
+            rel = os.path.relpath(folder, source).replace(os.sep, "/")
+            paths += [(rel, f"{rel}/{n}") for n in sorted(names) if n.endswith((".h", ".cpp"))]
+    for d, path in paths:
+        module = os.path.splitext(path)[0]
+        floor = floor_of(module)
+        if floor is None:
+            found.append(f"{path}: no floor; give its module one in tests/checks/floors.py")
+            continue
+        with open(os.path.join(source, path), encoding="utf-8") as f:
+            text = f.read()
+        for m in INCLUDE.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            kind, header = m.groups()
+            where = f"{path}:{line}: #include {kind}{header}{'>' if kind == '<' else kind}"
+            if kind == "<":
+                base = header.split("/")[0]
+                if module in NO_SDL and base.startswith("SDL"):
+                    found.append(f"{where}: content uses no SDL")
+                if floor < BROWSER and base.startswith("emscripten"):
+                    found.append(f"{where}: only the browser floor talks to JavaScript")
                 continue
-            path = f"{d}/{name}"
-            module = os.path.splitext(path)[0]
-            floor = floor_of(module)
-            if floor is None:
-                found.append(f"{path}: no floor; give its module one in tests/checks/floors.py")
+            target = os.path.normpath(os.path.join(d, header))
+            if not os.path.exists(os.path.join(source, target)):
                 continue
-            with open(os.path.join(source, path), encoding="utf-8") as f:
-                text = f.read()
-            for m in INCLUDE.finditer(text):
-                line = text.count("\n", 0, m.start()) + 1
-                kind, header = m.groups()
-                where = f"{path}:{line}: #include {kind}{header}{'>' if kind == '<' else kind}"
-                if kind == "<":
-                    base = header.split("/")[0]
-                    if module in NO_SDL and base.startswith("SDL"):
-                        found.append(f"{where}: content uses no SDL")
-                    if floor < BROWSER and base.startswith("emscripten"):
-                        found.append(f"{where}: only the browser floor talks to JavaScript")
-                    continue
-                target = os.path.normpath(os.path.join(d, header))
-                if not os.path.exists(os.path.join(source, target)):
-                    continue
-                target_floor = floor_of(os.path.splitext(target)[0])
-                if target_floor is not None and target_floor > floor:
-                    found.append(f"{where}: floor {floor} includes floor {target_floor}")
+            target_floor = floor_of(os.path.splitext(target)[0])
+            if target_floor is not None and target_floor > floor:
+                found.append(f"{where}: floor {floor} includes floor {target_floor}")
     return found
 
 
