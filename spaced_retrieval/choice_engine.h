@@ -10,6 +10,8 @@
 #include "caregiver_area.h"
 #include "constants.h"
 #include "fact_fit.h"
+#include "family/family_schedule.h"
+#include "family/training_store.h"
 #include "family_store.h"
 #include "language.h"
 #include "levels.h"
@@ -98,10 +100,13 @@ struct EngineOptions {
     // Where the report is written; the per-user data folder when not given
     // (the player's folder when a test gives one).
     std::optional<std::filesystem::path> report_dir;
-    // The day (days since 1970-01-01) the view's weeks end with; today when
-    // not given.
+    // The day (days since 1970-01-01) the view's weeks end with and the
+    // family's training counts its days in; today when not given.
     std::optional<long long> records_today;
 };
+
+// After a miss in the family game the right answer stays at least this long.
+inline constexpr int FAMILY_ANSWER_FRAMES = 4 * FPS;
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
 int feedback_frames(FeedbackPace pace);
@@ -305,6 +310,11 @@ class ChoiceGame {
     std::optional<Rect> caregiver_button() const;
     // The family's facts and, while it is open, the caregiver's area.
     const FamilyStore* family_store() const { return family_store_.get(); }
+    // The family game's schedule while one runs, and its facts' training.
+    const FamilySchedule* family_schedule() const { return schedule_.get(); }
+    const TrainingStore* training_store() const { return training_.get(); }
+    // Where the family's training is kept; none without a facts file.
+    std::optional<std::filesystem::path> training_file() const;
     const CaregiverArea* caregiver_area() const { return caregiver_.get(); }
     // The menu's button to the records, for drawing and for pointer hits.
     Rect records_button() const;
@@ -468,6 +478,10 @@ class ChoiceGame {
     void _toggle_fullscreen();
     // The built-in facts again after a family game.
     void _use_built_in_facts();
+    // The family game's next question from its schedule, or its end.
+    void _family_step();
+    void _end_family_session();
+    TrainingStore& _training();
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
@@ -530,6 +544,10 @@ class ChoiceGame {
     bool text_input_before_area_ = false;
     // The facts of the family game being started.
     std::vector<FactEntry> family_facts_;
+    // The family game's schedule, what it asks now, and the training it keeps.
+    std::unique_ptr<FamilySchedule> schedule_;
+    ScheduleStep family_step_;
+    std::unique_ptr<TrainingStore> training_;
     long long menu_note_serial_ = -1;
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.

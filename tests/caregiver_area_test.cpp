@@ -555,16 +555,13 @@ TEST(CaregiverArea, AFamilyGameLeavesTheBuiltInGamesPointToGoOnFrom) {
     h.key(SDLK_f);
     h.frame();
     ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
-    EXPECT_EQ(h.game->levels()->fact->answer, "민준");
     h.settle();
     keys(h, {SDLK_SPACE});
     h.settle();
-    h.play_level();
-    ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
-    EXPECT_EQ(h.game->resume_level(), 4) << "the family's level is not the run's";
-    // Into the family's level 2, and out of it to the menu.
-    keys(h, {SDLK_RETURN});
-    h.settle();
+    EXPECT_EQ(h.game->levels()->get_current_trial()->answer, "민준");
+    for (int i = 0; i < 6; ++i) h.answer(true);
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+    EXPECT_EQ(h.game->resume_level(), 4) << "the family's session is not the run's";
     keys(h, {SDLK_ESCAPE});
     h.settle();
     ASSERT_EQ(h.game->run_state().state, GameState::MENU);

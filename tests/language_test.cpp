@@ -112,6 +112,11 @@ const KeyCase KEY_CASES[] = {
      "새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요."},
     {"family_import_invalid", "파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다."},
     {"family_save_failed", "저장하지 못했습니다. 다시 해 보세요."},
+    {"training_file_damaged",
+     "익힌 기록 파일이 손상되어 따로 옮겨 두었습니다. 이야기는 처음부터 다시 익힙니다."},
+    {"training_file_newer",
+     "새 판 휘로담이 만든 익힌 기록 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요."},
+    {"training_save_failed", "익힌 기록을 저장하지 못했습니다. 저장할 곳의 남은 공간을 살펴 주세요."},
     {"caregiver_settings", "보호자 설정"},
     {"caregiver_choose_pin", "보호자 번호로 쓸 숫자 네 자리를 정해 주세요."},
     {"caregiver_confirm_pin", "같은 번호를 한 번 더 눌러 주세요."},
@@ -124,6 +129,7 @@ const KeyCase KEY_CASES[] = {
     // The menu's ways into the family's own game and the caregiver's area.
     {"caregiver_button", "보호자 설정 (G)"},
     {"family_game_button", "우리 가족 이야기로 하기 (F)"},
+    {"family_closing", "오늘은 여기까지 하겠습니다. 함께해 주셔서 고맙습니다."},
     {"menu_keys_family", "F: 우리 가족 이야기로 하기 · 화면을 누르면 처음부터"},
     {"menu_keys_both", "C: 이어서 하기 · F: 우리 가족 이야기 · 화면을 누르면 처음부터"},
     // The caregiver's area.
