@@ -4,8 +4,8 @@
 // same run. Beside them, the long history without a kept summary (every row
 // read when the view opens), as it would cost without one.
 #include "../tests/sdl_events.h"
-#include "answer_summary.h"
 #include "game.h"
+#include "records/answer_summary.h"
 
 #include <SDL.h>
 

@@ -99,7 +99,7 @@ function seed(count) {
 // As many answers, ten a session, with the summaries the store keeps beside them.
 function seedAnswers() {
   return async (n) => {
-    const { answerLevel, emptySummary, foldAnswer } = await import('./js/log/facts.js');
+    const { answerLevel, emptySummary, foldAnswer } = await import('./js/store/facts.js');
     const questions = ['약은 몇 시에 드시기로 했나요?', '병원 예약은 무슨 요일인가요?', '우산은 어디에 두었나요?'];
     const summary = emptySummary();
     const levels = new Map();
@@ -276,7 +276,7 @@ async function storeRows(side, n) {
   );
   side.answerStores.push(
     await side.page.evaluate(async (n) => {
-      const { answerWritten } = await import('./js/log/answer-store.js');
+      const { answerWritten } = await import('./js/store/answer-store.js');
       const row = `2030-01-01T10:00:00,2030-01-01T10:00:05,1,1,target,built_in,약은 몇 시에 드시기로 했나요?,답,1,0,900\r\n`;
       const t0 = performance.now();
       if (!(await answerWritten('bench-new', n + 1, row))) throw new Error('the answer was not stored');

@@ -34,6 +34,7 @@ endif()
 # the game's sources and the page's files.
 file(GLOB HWIRODAM_SHOWN_TEXT_FILES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/spaced_retrieval/*.cpp" "${CMAKE_SOURCE_DIR}/spaced_retrieval/*.h"
+  "${CMAKE_SOURCE_DIR}/spaced_retrieval/*/*.cpp" "${CMAKE_SOURCE_DIR}/spaced_retrieval/*/*.h"
   "${CMAKE_SOURCE_DIR}/shared/*.cpp" "${CMAKE_SOURCE_DIR}/shared/*.h"
   "${CMAKE_SOURCE_DIR}/web/*.js" "${CMAKE_SOURCE_DIR}/web/*.html" "${CMAKE_SOURCE_DIR}/web/*.css"
   "${CMAKE_SOURCE_DIR}/web/js/*/*.js")

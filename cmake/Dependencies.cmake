@@ -26,33 +26,33 @@ target_link_libraries(hwirodam_media INTERFACE ${_sdl} ${_ttf} ${_img})
 # none; elsewhere the usual font folders are searched), where a packaged
 # copy keeps its data, and how the game is ended from outside.
 if(WIN32)
-  set(HWIRODAM_SYSTEM_SOURCES system_font_windows.cpp platform_paths_windows.cpp
-      platform_exit_windows.cpp platform_open_windows.cpp)
+  set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_windows.cpp system/platform_paths_windows.cpp
+      system/platform_exit_windows.cpp system/platform_open_windows.cpp)
   target_link_libraries(hwirodam_media INTERFACE shell32 ole32 uuid advapi32)
 elseif(EMSCRIPTEN)
-  set(HWIRODAM_SYSTEM_SOURCES system_font_none.cpp platform_paths_posix.cpp platform_exit_web.cpp
-      platform_open_web.cpp)
+  set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_none.cpp system/platform_paths_posix.cpp system/platform_exit_web.cpp
+      system/platform_open_web.cpp)
 else()
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
     pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET fontconfig)
   endif()
   if(FONTCONFIG_FOUND)
-    set(HWIRODAM_SYSTEM_SOURCES system_font_fontconfig.cpp platform_paths_posix.cpp
-        platform_exit_posix.cpp platform_open_posix.cpp)
+    set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_fontconfig.cpp system/platform_paths_posix.cpp
+        system/platform_exit_posix.cpp system/platform_open_posix.cpp)
     target_link_libraries(hwirodam_media INTERFACE PkgConfig::FONTCONFIG)
   else()
     message(STATUS "fontconfig not found: system fonts are searched in the font folders")
-    set(HWIRODAM_SYSTEM_SOURCES system_font_dirs.cpp platform_paths_posix.cpp
-        platform_exit_posix.cpp platform_open_posix.cpp)
+    set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_dirs.cpp system/platform_paths_posix.cpp
+        system/platform_exit_posix.cpp system/platform_open_posix.cpp)
   endif()
 endif()
 
 # Replacing the family's facts file whole differs by system too.
 if(WIN32)
-  set(HWIRODAM_STORE_SOURCES family_store_files_windows.cpp)
+  set(HWIRODAM_STORE_SOURCES system/family_store_files_windows.cpp)
 else()
-  set(HWIRODAM_STORE_SOURCES family_store_files_posix.cpp)
+  set(HWIRODAM_STORE_SOURCES system/family_store_files_posix.cpp)
 endif()
 
 # nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds

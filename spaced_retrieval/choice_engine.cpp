@@ -3,9 +3,9 @@
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
-#include "platform_exit.h"
 #include "platform_utils.h"
-#include "test_faults.h"
+#include "system/platform_exit.h"
+#include "system/test_faults.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,9 +3,9 @@
 // kept as each answer is stored. Drawn by records_view.
 #include "../shared/user_data_dir.h"
 #include "choice_engine.h"
-#include "family_store.h"
-#include "platform_open.h"
-#include "records_report.h"
+#include "family/family_store.h"
+#include "records/records_report.h"
+#include "system/platform_open.h"
 
 #include <algorithm>
 #include <chrono>

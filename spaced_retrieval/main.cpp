@@ -1,11 +1,11 @@
 // Program entry: measure the desktop, print the banner, run the game, and
 // end with status 0 on every way out.
+#include "browser/web_session.h"
 #include "game.h"
 #include "language.h"
-#include "platform_exit.h"
 #include "platform_utils.h"
+#include "system/platform_exit.h"
 #include "web_dom_overlay.h"
-#include "web_session.h"
 
 #include <SDL.h>
 

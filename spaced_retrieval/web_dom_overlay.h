@@ -3,8 +3,8 @@
 // actions. Only this layer knows the page exists.
 #pragma once
 
+#include "browser/host_page.h"
 #include "choice_engine.h"
-#include "host_page.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 // played game writing one row per answer, joined to its session's row.
 #include "answer_log.h"
 #include "engine_harness.h"
-#include "family_facts.h"
+#include "family/family_facts.h"
 #include "pending_rows.h"
 #include "test_support.h"
 

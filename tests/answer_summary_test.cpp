@@ -3,9 +3,9 @@
 // change line after three missed first askings and not after two; the kept
 // summary equal to a full read after rows arrive, after the file is cut or
 // replaced, and with a damaged summary file; the report's page escaped.
-#include "answer_summary.h"
+#include "records/answer_summary.h"
+#include "records/records_report.h"
 #include "records_fixture.h"
-#include "records_report.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ TEST(AnswerSummaryChange, ShownAfterThreeMissedFirstAskingsInARowNotAfterTwo) {
     }
 }
 
-// The page folds the same rows with its own code (web/js/log/facts.js): both
+// The page folds the same rows with its own code (web/js/store/facts.js): both
 // give the same figures, read back by Python from the summary file the game
 // keeps.
 TEST(AnswerSummaryFigures, TheSameAsThePagesFold) {
@@ -191,7 +191,7 @@ for key, p in page['facts'].items():
 print(len(page['facts']))
 )",
                          {answers.string(), store.summary_file().string(),
-                          std::string(HWIRODAM_SOURCE_ROOT) + "/web/js/log/facts.js"});
+                          std::string(HWIRODAM_SOURCE_ROOT) + "/web/js/store/facts.js"});
     EXPECT_EQ(out, "3\n");
 }
 

@@ -5,7 +5,7 @@
 // a file of a newer format, moving and erasing. The facts file is read back
 // with Python's json.
 #include "engine_harness.h"
-#include "records_view.h"
+#include "records/records_view.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The caregiver's number on a real facts file: chosen on first use and typed
 // twice, asked on every entry after, and when forgotten replaced only with
 // the family's facts erased; each refusal with its message.
-#include "caregiver_gate.h"
+#include "family/caregiver_gate.h"
 #include "language.h"
 #include "test_support.h"
 

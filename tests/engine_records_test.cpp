@@ -4,8 +4,8 @@
 // answers arrive, and answer rows left waiting taken in at start-up.
 #include "engine_harness.h"
 #include "pending_rows.h"
+#include "records/records_report.h"
 #include "records_fixture.h"
-#include "records_report.h"
 
 #include <cstddef>
 #include <cstring>

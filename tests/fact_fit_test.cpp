@@ -2,11 +2,11 @@
 // the boxes are those the real play screen lays out on the narrowest window
 // at its lowest and tallest, the built-in facts fit them, and each text too
 // long for its place, or with a character the font cannot draw, is named.
-#include "fact_fit.h"
+#include "family/fact_fit.h"
 #include "engine_harness.h"
 #include "language.h"
 #include "platform_utils.h"
-#include "play_screen.h"
+#include "screens/play_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The family's facts as a caregiver enters them: the templates' sentences and
 // questions, their suggested wrong answers, and the message each bad entry
 // gets, byte for byte as the caregiver reads it.
-#include "family_facts.h"
+#include "family/family_facts.h"
 #include "language.h"
 
 #include <gtest/gtest.h>

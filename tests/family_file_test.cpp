@@ -1,6 +1,6 @@
 // The family's facts file as other programs see it: Python's json reads what
 // the game stores and what it exports, and only the user may read the file.
-#include "family_store.h"
+#include "family/family_store.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 //
 // Prints the imported facts' count, or the catalogue key of the refusal
 // (exit status 1).
-#include "fact_fit.h"
-#include "family_store.h"
+#include "family/fact_fit.h"
+#include "family/family_store.h"
 #include "game.h"
-#include "play_screen.h"
+#include "screens/play_screen.h"
 #include "test_support.h"
 
 #include <fstream>

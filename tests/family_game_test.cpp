@@ -1,11 +1,12 @@
 // The family game in the real engine: a fact entered from the template is on
-// the study screen and is asked with the caregiver's options, between the
-// built-in fillers and in the same gaps; the session row is the game's own
+// the study screen and is asked with the caregiver's options, then at growing
+// intervals between the built-in fillers; later sessions open with the
+// question cold; a miss shows the answer; the session row is the game's own
 // and holds nothing of the fact; the menu's own new game is the built-in one.
 #include "engine_harness.h"
+#include "family/family_facts.h"
+#include "family/family_store.h"
 #include "family/training_store.h"
-#include "family_facts.h"
-#include "family_store.h"
 
 #include <gtest/gtest.h>
 

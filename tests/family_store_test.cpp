@@ -1,7 +1,7 @@
 // The family's facts file on a real disk: written whole and read back,
 // damaged files set aside and never written over, a newer format left alone, export and import in
 // one format, erasing, and the caregiver's number kept as a salted hash.
-#include "family_store.h"
+#include "family/family_store.h"
 #include "language.h"
 #include "test_support.h"
 

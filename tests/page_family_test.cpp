@@ -2,8 +2,8 @@
 // twice is kept as the game's salted hash, the facts go through the game's
 // own store and checks, the page's stored text opens as the store's file,
 // and the preview's texts are the very blocks the family game then records.
+#include "browser/web_session_family.h"
 #include "engine_harness.h"
-#include "web_session_family.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

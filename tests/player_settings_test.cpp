@@ -1,8 +1,8 @@
 // The player's settings and the point a stopped run goes on from, as files:
 // written atomically, read back by Python's json module, damaged files give
 // the defaults and stay as they were until the player saves.
-#include "player_settings.h"
-#include "resume_point.h"
+#include "settings/player_settings.h"
+#include "settings/resume_point.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

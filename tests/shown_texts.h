@@ -3,7 +3,7 @@
 #pragma once
 
 #include "constants.h"
-#include "family_facts.h"
+#include "family/family_facts.h"
 #include "language.h"
 #include "levels.h"
 

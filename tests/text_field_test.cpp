@@ -2,8 +2,8 @@
 // input method's composition shown while a syllable is built, backspace,
 // the cursor, paste; the typed answer stored as a family fact; and the
 // field drawn with its caret and its composition where the font puts them.
-#include "text_field.h"
-#include "family_store.h"
+#include "family/text_field.h"
+#include "family/family_store.h"
 #include "platform_utils.h"
 #include "test_support.h"
 

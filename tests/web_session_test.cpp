@@ -2,7 +2,7 @@
 // turns into exactly the row the logger itself writes for that session ended
 // at the checkpoint's time, text that is no checkpoint into nothing, and
 // stopping a session through the bridge writes the game's own one row.
-#include "web_session.h"
+#include "browser/web_session.h"
 #include "engine_harness.h"
 
 #include <algorithm>

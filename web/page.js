@@ -6,7 +6,7 @@ import { installChoices } from './js/view/choices.js';
 import { installColumn } from './js/view/column.js';
 import { installDialogs } from './js/view/dialogs.js';
 import { startGame } from './js/app/loader.js';
-import { answerWritten, installAnswerStore } from './js/log/answer-store.js';
+import { answerWritten, installAnswerStore } from './js/store/answer-store.js';
 import { buildLogFile, installLogStore, loadLog } from './js/log/log-store.js';
 import { installOffline } from './js/app/offline.js';
 import { installOverlay, layout, onDraw } from './js/view/overlay.js';

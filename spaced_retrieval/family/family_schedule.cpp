@@ -1,4 +1,4 @@
-#include "family_schedule.h"
+#include "family/family_schedule.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
-#include "training_store.h"
+#include "family/training_store.h"
 
-#include "family_store.h"
+#include "family/family_store.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // opening question was right, its checks, and a data sheet line a session.
 #pragma once
 
-#include "family_schedule.h"
+#include "family/family_schedule.h"
 
 #include <filesystem>
 #include <optional>

@@ -47,7 +47,7 @@ class Floors(unittest.TestCase):
         ("spaced_retrieval/choice_engine.cpp", '#include "web_dom_overlay.h"\n',
          "floor 4 includes floor 5"),
         ("spaced_retrieval/ui.cpp", "#include <emscripten.h>\n", "only the browser floor"),
-        ("spaced_retrieval/host_page.cpp", "#include <emscripten.h>\n", None),
+        ("spaced_retrieval/browser/host_page.cpp", "#include <emscripten.h>\n", None),
         ("spaced_retrieval/web_dom_overlay.cpp", '#include "choice_engine.h"\n', None),
         ("spaced_retrieval/new_module.cpp", "", "no floor"),
     ]

@@ -20,9 +20,9 @@ import sys
 # is a file name without extension, or a prefix ending in "*".
 FLOOR_ROWS = [
     (5, "browser", "everything below", "`web_overlay_test`, `web_session_test`, `web_browser`", [
-        ("spaced_retrieval/host_page", "the game's calls into the page's window objects"),
+        ("spaced_retrieval/browser/host_page", "the game's calls into the page's window objects"),
         ("spaced_retrieval/web_dom_overlay*", "the payload, the renderer's drawing recorded"),
-        ("spaced_retrieval/web_session*", "the page's handle on the session: "
+        ("spaced_retrieval/browser/web_session*", "the page's handle on the session: "
          "`web_session_browser.cpp` installs `Module.hwirodamSession` with `EM_JS`"),
         # The browser entry lives beside the native one.
         ("spaced_retrieval/main", "both entries"),
@@ -34,26 +34,26 @@ FLOOR_ROWS = [
         ("spaced_retrieval/choice_engine*",
          "the frame step, the state table, scoring, session hooks, the settings screen; "
          "`choice_engine_records.cpp` the records view's rows and report"),
-        ("spaced_retrieval/play_screen*", "play-screen layout, drawing, content blocks"),
+        ("spaced_retrieval/screens/play_screen*", "play-screen layout, drawing, content blocks"),
         ("spaced_retrieval/game", "this game's parameters"),
-        ("spaced_retrieval/test_faults*", "the failure tests' F9, on or off"),
+        ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),
     (3, "presentation", "floors 1–2",
      "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`, "
      "`caregiver_area_test`, `engine_records_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
-        ("spaced_retrieval/ui_font", "the font chain"),
+        ("spaced_retrieval/fonts/ui_font", "the font chain"),
         ("spaced_retrieval/platform_utils",
          "display metrics, resource paths, pointer mapping, the family facts file's place"),
-        ("spaced_retrieval/fact_fit", "whether a family fact fits the screens, measured"),
-        ("spaced_retrieval/text_field", "a typed line with the input method's composition"),
-        ("spaced_retrieval/caregiver_area",
+        ("spaced_retrieval/family/fact_fit", "whether a family fact fits the screens, measured"),
+        ("spaced_retrieval/family/text_field", "a typed line with the input method's composition"),
+        ("spaced_retrieval/family/caregiver_area",
          "the caregiver's screens: the number, the facts, the form, moving and erasing"),
-        ("spaced_retrieval/platform_paths_*", "per system"),
-        ("spaced_retrieval/system_font_*", "per system"),
-        ("spaced_retrieval/platform_exit*", "per system"),
-        ("spaced_retrieval/records_view", "the caregiver's view of the records, a page at a time"),
-        ("spaced_retrieval/platform_open*", "the report opened by the system, per system"),
+        ("spaced_retrieval/system/platform_paths_*", "per system"),
+        ("spaced_retrieval/fonts/system_font_*", "per system"),
+        ("spaced_retrieval/system/platform_exit*", "per system"),
+        ("spaced_retrieval/records/records_view", "the caregiver's view of the records, a page at a time"),
+        ("spaced_retrieval/system/platform_open*", "the report opened by the system, per system"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
@@ -63,18 +63,19 @@ FLOOR_ROWS = [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
-        ("spaced_retrieval/family_facts", "the family's facts: record, templates, checks"),
-        ("spaced_retrieval/caregiver_pin", "the caregiver's number as a salted hash"),
-        ("spaced_retrieval/caregiver_gate", "the number chosen, asked, forgotten"),
-        ("spaced_retrieval/family_store*", "the facts file; `family_store_files_*` per system"),
-        ("spaced_retrieval/player_settings", "the player's settings record and its JSON file"),
-        ("spaced_retrieval/resume_point", "where a stopped run goes on"),
-        ("spaced_retrieval/answer_summary",
-         "each fact's figures from the answers, kept beside the answers file"),
-        ("spaced_retrieval/records_report", "the caregiver's one-page report as HTML"),
+        ("spaced_retrieval/family/family_facts", "the family's facts: record, templates, checks"),
+        ("spaced_retrieval/family/caregiver_pin", "the caregiver's number as a salted hash"),
+        ("spaced_retrieval/family/caregiver_gate", "the number chosen, asked, forgotten"),
+        ("spaced_retrieval/family/family_store", "the facts file"),
         ("spaced_retrieval/family/family_schedule",
          "the family game's schedule: cold questions, intervals, learned and checked"),
         ("spaced_retrieval/family/training_store", "each fact's training, kept beside the facts"),
+        ("spaced_retrieval/system/family_store_files_*", "replacing the facts file whole, per system"),
+        ("spaced_retrieval/settings/player_settings", "the player's settings record and its JSON file"),
+        ("spaced_retrieval/settings/resume_point", "where a stopped run goes on"),
+        ("spaced_retrieval/records/answer_summary",
+         "each fact's figures from the answers, kept beside the answers file"),
+        ("spaced_retrieval/records/records_report", "the caregiver's one-page report as HTML"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
@@ -87,14 +88,9 @@ FLOOR_ROWS = [
     ]),
 ]
 FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}
-NO_SDL = {"spaced_retrieval/levels", "spaced_retrieval/language", "spaced_retrieval/constants",
-          "spaced_retrieval/family_facts", "spaced_retrieval/caregiver_pin",
-          "spaced_retrieval/caregiver_gate",
-          "spaced_retrieval/family_store", "spaced_retrieval/family_store_files_posix",
-          "spaced_retrieval/family_store_files_windows",
-          "spaced_retrieval/player_settings", "spaced_retrieval/resume_point",
-          "spaced_retrieval/answer_summary", "spaced_retrieval/records_report",
-          "spaced_retrieval/family/family_schedule", "spaced_retrieval/family/training_store"}
+# The content floor uses no SDL, the per-system file that replaces the facts
+# file whole among it.
+NO_SDL = {pattern for floor, _, _, _, modules in FLOOR_ROWS if floor == 2 for pattern, _ in modules}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
@@ -106,6 +102,8 @@ PAGE_ROWS = [
     (5, "web/page.js", "wires the modules together and loads the game"),
     (4, "web/js/app", "the application around the view: start-up, one tab plays, offline"),
     (3, "web/js/view", "what is drawn over the canvas, shown in dialogs and said aloud"),
+    (2, "web/js/store", "what else the page keeps on the device: the player's settings, "
+     "the family's facts, the answers and their figures"),
     (2, "web/js/log", "the session log, kept in IndexedDB by every tab, and read back"),
     (1, "web/js/base", "what every part shares: the payload read, the page's state, the bridges"),
 ]
@@ -119,6 +117,14 @@ PAGE_DIR = "web/js"
 IMPORT = re.compile(
     r"""(?:^[ \t]*(?:import|export)\b[^;'"]*?\bfrom\s*|^[ \t]*import\s*|\bimport\s*\(\s*)(['"])([^'"]+)\1""",
     re.M)
+
+
+def matches(module, pattern):
+    return module.startswith(pattern[:-1]) if pattern.endswith("*") else module == pattern
+
+
+def no_sdl(module):
+    return any(matches(module, pattern) for pattern in NO_SDL)
 
 
 def floor_of(module):
@@ -223,39 +229,47 @@ def write_table(source):
     return 0
 
 
+def source_files(source, d):
+    """The .h and .cpp files under d, its sub-folders too (not assets/), as
+    paths relative to d."""
+    found = []
+    for folder, dirs, names in os.walk(os.path.join(source, d)):
+        dirs[:] = sorted(x for x in dirs if x != "assets")
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp")):
+                found.append(os.path.relpath(os.path.join(folder, name), os.path.join(source, d)).replace(os.sep, "/"))
+    return found
+
+
 def problems(source):
     found = page_problems(source) + hacking_problems(source)
-    paths = []
-    for top in DIRS:
-        for folder, dirs, names in os.walk(os.path.join(source, top)):
-            dirs[:] = sorted(x for x in dirs if x != "assets")
-            rel = os.path.relpath(folder, source).replace(os.sep, "/")
-            paths += [(rel, f"{rel}/{n}") for n in sorted(names) if n.endswith((".h", ".cpp"))]
-    for d, path in paths:
-        module = os.path.splitext(path)[0]
-        floor = floor_of(module)
-        if floor is None:
-            found.append(f"{path}: no floor; give its module one in tests/checks/floors.py")
-            continue
-        with open(os.path.join(source, path), encoding="utf-8") as f:
-            text = f.read()
-        for m in INCLUDE.finditer(text):
-            line = text.count("\n", 0, m.start()) + 1
-            kind, header = m.groups()
-            where = f"{path}:{line}: #include {kind}{header}{'>' if kind == '<' else kind}"
-            if kind == "<":
-                base = header.split("/")[0]
-                if module in NO_SDL and base.startswith("SDL"):
-                    found.append(f"{where}: content uses no SDL")
-                if floor < BROWSER and base.startswith("emscripten"):
-                    found.append(f"{where}: only the browser floor talks to JavaScript")
+    for d in DIRS:
+        for name in source_files(source, d):
+            path = f"{d}/{name}"
+            module = os.path.splitext(path)[0]
+            floor = floor_of(module)
+            if floor is None:
+                found.append(f"{path}: no floor; give its module one in tests/checks/floors.py")
                 continue
-            target = os.path.normpath(os.path.join(d, header))
-            if not os.path.exists(os.path.join(source, target)):
-                continue
-            target_floor = floor_of(os.path.splitext(target)[0])
-            if target_floor is not None and target_floor > floor:
-                found.append(f"{where}: floor {floor} includes floor {target_floor}")
+            with open(os.path.join(source, path), encoding="utf-8") as f:
+                text = f.read()
+            for m in INCLUDE.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                kind, header = m.groups()
+                where = f"{path}:{line}: #include {kind}{header}{'>' if kind == '<' else kind}"
+                if kind == "<":
+                    base = header.split("/")[0]
+                    if no_sdl(module) and base.startswith("SDL"):
+                        found.append(f"{where}: content uses no SDL")
+                    if floor < BROWSER and base.startswith("emscripten"):
+                        found.append(f"{where}: only the browser floor talks to JavaScript")
+                    continue
+                target = os.path.normpath(os.path.join(d, header))
+                if not os.path.exists(os.path.join(source, target)):
+                    continue
+                target_floor = floor_of(os.path.splitext(target)[0])
+                if target_floor is not None and target_floor > floor:
+                    found.append(f"{where}: floor {floor} includes floor {target_floor}")
     return found
 
 

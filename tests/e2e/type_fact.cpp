@@ -2,11 +2,11 @@
 // outside as a person does: what the field holds when Return is pressed
 // becomes the answer of a medicine-time fact, stored in the player's facts
 // file. Its picture at that moment goes to the PNG file named by argv[1].
-#include "family_store.h"
+#include "family/family_store.h"
+#include "family/text_field.h"
 #include "levels.h"
 #include "platform_utils.h"
 #include "sdl_handles.h"
-#include "text_field.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

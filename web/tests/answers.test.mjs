@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
-import { ANSWER_TEXTS } from '../js/log/answer-store.js';
+import { ANSWER_TEXTS } from '../js/store/answer-store.js';
 import { answer, isStudy, leaveStudy, openGame, openProgressView, rightIndex, sharedRig, waitForScreen, waitForView } from './game.mjs';
 import { csvRows } from './logrig.mjs';
 

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { ANSWER_TEXTS } from '../js/log/answer-store.js';
-import { FACT_TEXTS } from '../js/log/facts.js';
+import { ANSWER_TEXTS } from '../js/store/answer-store.js';
+import { FACT_TEXTS } from '../js/store/facts.js';
 import { csvRows } from './logrig.mjs';
 import { axeViolations } from './support.mjs';
 import { DESKTOP, LOG_PATH, PHONE, SCREENSHOT_DIR, openGame, openProgressView, screenshot, sharedRig } from './game.mjs';
@@ -73,7 +73,7 @@ test("a year of daily play: twelve weeks of seven, each fact's line, the change 
     await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
 
     await page.evaluate(async (rows) => {
-      const { answerWritten } = await import('./js/log/answer-store.js');
+      const { answerWritten } = await import('./js/store/answer-store.js');
       for (const [session, number, row] of rows) await answerWritten(session, number, row);
     }, yearOfAnswers());
     await openProgressView(page);

@@ -5,7 +5,7 @@
 // (rebuilt under the page), is read again from its start. The
 // first read of a long log runs in slices while the page is idle, so that
 // neither the start-up nor the view waits for it. Pure but for the timer.
-import { dayNumber } from './facts.js';
+import { dayNumber } from '../store/facts.js';
 import { recordEnd } from './log-rows.js';
 import { STATUS, parseCsv, sessionReader } from './sessions.js';
 

@@ -29,7 +29,7 @@ import {
   keepDamagedText,
   loadFamilyText,
   saveFamilyText,
-} from '../log/family-store.js';
+} from '../store/family-store.js';
 import { columnPlan, optionParts } from './column.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';

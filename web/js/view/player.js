@@ -1,7 +1,7 @@
 // The player's own choices on the page: the settings dialog from the start
 // screen, "이어서 하기" for a stopped run, and during play the toast's "다음"
 // and the right option marked where the page draws the options itself. The
-// choices live in the page's store (log/player-store.js); the game gets them
+// choices live in the page's store (store/player-store.js); the game gets them
 // through its handle, Module.hwirodamSession.
 import { ACTION, SCREEN } from '../base/payload.js';
 import {
@@ -28,7 +28,7 @@ import {
   saveResume,
   saveSettings,
   settingsText,
-} from '../log/player-store.js';
+} from '../store/player-store.js';
 import { onDraw, queueAction } from './overlay.js';
 
 export const CONTINUE_ACTION = 'continue';

@@ -6,7 +6,7 @@
 // (summary.js) is its other pane.
 import { onDraw } from './overlay.js';
 import { installSummary, offerSummary, showPane } from './summary.js';
-import { sessionLevels } from '../log/answer-store.js';
+import { sessionLevels } from '../store/answer-store.js';
 import { sessionHistory } from '../log/history.js';
 import { logFileReader, readLog, refreshLog, storageLine } from '../log/log-store.js';
 import {

@@ -4,8 +4,8 @@
 // session, the longest gap answered right, when last asked), with one calm
 // line where a fact's first asking was missed three sessions in a row. It
 // prints as one A4 page. It reads summaries kept as rows arrive, never the rows.
-import { answerSummary, downloadAnswers } from '../log/answer-store.js';
-import { FACT_TEXTS, factList, factParts, missedInARow, today, weekText, weeklyCounts } from '../log/facts.js';
+import { answerSummary, downloadAnswers } from '../store/answer-store.js';
+import { FACT_TEXTS, factList, factParts, missedInARow, today, weekText, weeklyCounts } from '../store/facts.js';
 import { $, dialogArmed, focusOn, page } from '../base/shell.js';
 
 const DAY_MS = 86_400_000;

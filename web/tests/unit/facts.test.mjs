@@ -3,7 +3,7 @@
 // each of the last twelve weeks.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { FACT_TEXTS, dayNumber, emptySummary, factList, factParts, foldAnswer, missedInARow, today, weekText, weeklyCounts } from '../../js/log/facts.js';
+import { FACT_TEXTS, dayNumber, emptySummary, factList, factParts, foldAnswer, missedInARow, today, weekText, weeklyCounts } from '../../js/store/facts.js';
 
 const MEDICINE = '약은 언제 드시나요?';
 const NAME = '손자 이름은, "막내"?';

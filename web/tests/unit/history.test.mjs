@@ -3,7 +3,7 @@
 // whole file afresh; a file rebuilt under the page is read again.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dayNumber } from '../../js/log/facts.js';
+import { dayNumber } from '../../js/store/facts.js';
 import { bytesFile, readHistoryAhead, sessionHistory } from '../../js/log/history.js';
 import { STATUS, parseSessions } from '../../js/log/sessions.js';
 

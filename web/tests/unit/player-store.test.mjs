@@ -12,7 +12,7 @@ import {
   saveResume,
   saveSettings,
   settingsText,
-} from '../../js/log/player-store.js';
+} from '../../js/store/player-store.js';
 
 function memoryStorage(initial = {}) {
   const items = new Map(Object.entries(initial));

@@ -1,0 +1,249 @@
+#include "browser/web_session.h"
+
+#include "web_dom_overlay.h"
+
+#include <charconv>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace hwirodam {
+
+namespace fs = std::filesystem;
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+
+namespace {
+
+// First line of every checkpoint; a later format gets a new number.
+constexpr std::string_view CHECKPOINT_MAGIC = "hwirodam-session 1";
+
+// Lines are "name value"; these four characters would break a line apart.
+std::string escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '%':
+                out += "%25";
+                break;
+            case ' ':
+                out += "%20";
+                break;
+            case '\r':
+                out += "%0D";
+                break;
+            case '\n':
+                out += "%0A";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const std::string_view code = text.substr(i + 1, 2);
+        if (code == "25") {
+            out += '%';
+        } else if (code == "20") {
+            out += ' ';
+        } else if (code == "0D") {
+            out += '\r';
+        } else if (code == "0A") {
+            out += '\n';
+        } else {
+            return std::nullopt;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<long long> integer(std::string_view text) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Whole microseconds: what the browser's clock gives, and exact in the
+// page's numbers too.
+long long micros(LocalTime t) { return duration_cast<microseconds>(t.time_since_epoch()).count(); }
+
+LocalTime from_micros(long long us) {
+    return LocalTime(duration_cast<LocalTime::duration>(microseconds(us)));
+}
+
+struct Checkpoint {
+    std::string game;
+    std::string language;
+    LocalTime started;
+    LocalTime at;
+    std::map<std::string, long long> metrics;
+};
+
+// The game key names the game's log file: one that could not is no game's.
+bool plain_file_stem(const std::string& key) {
+    return !key.empty() && key != "." && key != ".." &&
+           key.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+std::optional<Checkpoint> parse_checkpoint(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (lines.empty() || lines.front() != CHECKPOINT_MAGIC) {
+        return std::nullopt;
+    }
+    Checkpoint cp;
+    std::optional<std::string> game;
+    std::optional<std::string> language;
+    std::optional<long long> started;
+    std::optional<long long> at;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view name = line.substr(0, space);
+        const std::string_view value = line.substr(space + 1);
+        if (name == "game") {
+            game = unescape(value);
+            if (!game) {
+                return std::nullopt;
+            }
+        } else if (name == "language") {
+            language = unescape(value);
+            if (!language) {
+                return std::nullopt;
+            }
+        } else if (name == "started_us") {
+            started = integer(value);
+            if (!started) {
+                return std::nullopt;
+            }
+        } else if (name == "at_us") {
+            at = integer(value);
+            if (!at) {
+                return std::nullopt;
+            }
+        } else if (name == "metric") {
+            const size_t gap = value.find(' ');
+            if (gap == std::string_view::npos) {
+                return std::nullopt;
+            }
+            auto key = unescape(value.substr(0, gap));
+            auto count = integer(value.substr(gap + 1));
+            if (!key || !count) {
+                return std::nullopt;
+            }
+            cp.metrics[*key] = *count;
+        }
+        // Other names (the start time as text, for the page) are not needed here.
+    }
+    if (!game || !plain_file_stem(*game) || !language || !started || !at) {
+        return std::nullopt;
+    }
+    cp.game = std::move(*game);
+    cp.language = std::move(*language);
+    cp.started = from_micros(*started);
+    cp.at = from_micros(*at);
+    return cp;
+}
+
+}  // namespace
+
+std::string session_checkpoint(const SessionLogger& logger, LocalTime now) {
+    if (!logger.active || !logger.started_at) {
+        return {};
+    }
+    std::ostringstream out;
+    out << CHECKPOINT_MAGIC << '\n';
+    out << "game " << escape(logger.game_key) << '\n';
+    auto language = logger.metadata.find("language");
+    out << "language " << escape(language == logger.metadata.end() ? "ko" : language->second)
+        << '\n';
+    out << "started_us " << micros(*logger.started_at) << '\n';
+    out << "at_us " << micros(now) << '\n';
+    // The page keeps the checkpoint and the session's row under this id.
+    out << "session " << escape(logger.session_id) << '\n';
+    // As the row will show it.
+    out << "started " << escape(format_timestamp(*logger.started_at)) << '\n';
+    for (const auto& [key, value] : logger.metrics) {
+        out << "metric " << escape(key) << ' ' << value << '\n';
+    }
+    return out.str();
+}
+
+std::optional<std::string> stopped_row(std::string_view checkpoint) {
+    const std::optional<Checkpoint> cp = parse_checkpoint(checkpoint);
+    if (!cp) {
+        return std::nullopt;
+    }
+    return session_row(cp->game, status_name(SessionStatus::Stopped), cp->started, cp->at,
+                       cp->metrics, {{"language", cp->language}});
+}
+
+bool apply_page_settings(ChoiceGame& game, std::string_view text) {
+    const std::optional<PlayerSettings> settings = parse_player_settings(text);
+    if (!settings) {
+        return false;
+    }
+    // The page's store is where they are kept: nothing is written here.
+    game.apply_settings(*settings, false);
+    return true;
+}
+
+void apply_page_resume_point(ChoiceGame& game, std::string_view text) {
+    game.set_resume_point(parse_resume_point(text));
+}
+
+std::string page_resume_point(const ChoiceGame& game) {
+    const std::optional<int> level = game.resume_level();
+    return level ? resume_point_json(ResumePoint{*level}) : std::string();
+}
+
+std::string page_facts() {
+    std::ostringstream out;
+    out << "{\"pressGuardFrames\":" << PRESS_GUARD_FRAMES << ",\"framesPerSecond\":" << FPS
+        << ",\"boardTop\":" << play_layout_values::BOARD_TOP
+        << ",\"optionBlock\":{\"paddingX\":" << play_layout_values::OPTION_LABEL_PADDING_X
+        << ",\"lineHeight\":" << play_layout_values::OPTION_LABEL_LINE_HEIGHT << "}}";
+    return out.str();
+}
+
+bool stop_session(ChoiceGame& game) { return game.host_stop(); }
+
+int keyboard_focus(const ChoiceGame& game) {
+    const RunState& run = game.run_state();
+    const bool on_trial = (run.state == GameState::PLAYING || run.state == GameState::FEEDBACK) &&
+                          !run.study_phase && !game.level_study_active() &&
+                          !run.option_rects.empty();
+    if (!on_trial || run.keyboard_focus_index < 0 ||
+        run.keyboard_focus_index >= static_cast<int>(run.option_rects.size())) {
+        return -1;
+    }
+    return run.keyboard_focus_index;
+}
+
+}  // namespace hwirodam

@@ -1,0 +1,421 @@
+#include "browser/web_session_family.h"
+
+#include "constants.h"
+#include "language.h"
+#include "levels.h"
+#include "platform_utils.h"
+#include "screens/play_screen.h"
+#include "ui.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace hwirodam {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+namespace L = play_layout_values;
+
+// Text the page sent may be cut anywhere: broken UTF-8 becomes U+FFFD
+// rather than an exception.
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json parse(std::string_view text) { return json::parse(text.begin(), text.end(), nullptr, false); }
+
+std::string text_of(const std::string& key) { return LanguageManager().get_text(key); }
+
+std::string read_whole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* field_name(FactField field) {
+    switch (field) {
+        case FactField::FACT:
+            return "fact";
+        case FactField::QUESTION:
+            return "question";
+        case FactField::ANSWER:
+            return "answer";
+        case FactField::WRONG:
+            return "wrong";
+        case FactField::LIST:
+            break;
+    }
+    return "list";
+}
+
+json problems_json(const std::vector<FactProblem>& problems) {
+    json out = json::array();
+    for (const FactProblem& p : problems) {
+        out.push_back({{"field", field_name(p.field)},
+                       {"index", p.index},
+                       {"message", text_of(p.message_key)}});
+    }
+    return out;
+}
+
+json fact_json(const FamilyFact& fact) {
+    return json{{"kind", std::string(fact_kind_key(fact.kind))},
+                {"fact", fact.fact},
+                {"question", fact.question},
+                {"answer", fact.answer},
+                {"wrong", fact.wrong}};
+}
+
+json facts_json(const std::vector<FamilyFact>& facts) {
+    json out = json::array();
+    for (const FamilyFact& fact : facts) out.push_back(fact_json(fact));
+    return out;
+}
+
+// A fact object as the file holds it, read by the file's own reader so that
+// the page and the file never disagree on what a fact is.
+std::optional<FamilyFact> fact_from_page(std::string_view text) {
+    json item = parse(text);
+    if (item.is_discarded() || !item.is_object()) return std::nullopt;
+    const json file{{"format", std::string(FAMILY_FORMAT_NAME)},
+                    {"version", FAMILY_FORMAT_VERSION},
+                    {"facts", json::array({item})}};
+    const FamilyRead read = family_from_json(dump(file));
+    if (read.status == FamilyReadStatus::OK) return read.record.facts.front();
+    if (read.status != FamilyReadStatus::INVALID) return std::nullopt;
+    // A fact with problems is still a fact to check: read it as it was sent.
+    FamilyFact out;
+    out.fact = item.value("fact", "");
+    out.question = item.value("question", "");
+    out.answer = item.value("answer", "");
+    out.kind = fact_kind_from_key(item.value("kind", "free")).value_or(FactKind::FREE);
+    for (const json& w : item.at("wrong")) out.wrong.push_back(w.get<std::string>());
+    return out;
+}
+
+const char* step_name(CaregiverGate::Step step) {
+    switch (step) {
+        case CaregiverGate::Step::CHOOSE:
+            return "choose";
+        case CaregiverGate::Step::CONFIRM:
+            return "confirm";
+        case CaregiverGate::Step::ASK:
+            return "ask";
+        case CaregiverGate::Step::FORGOT:
+            return "forgot";
+        case CaregiverGate::Step::OPEN:
+            break;
+    }
+    return "open";
+}
+
+json rect_json(const Rect& r) { return json{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
+
+json block_json(const Rect& rect, const std::string& text, int font_size, int weight, int padding_x,
+                int padding_y, double line_height) {
+    return json{{"x", rect.x},
+                {"y", rect.y},
+                {"w", rect.w},
+                {"h", rect.h},
+                {"text", text},
+                {"fontSize", font_size},
+                {"fontWeight", weight},
+                {"color", _css_color(COLORS.BLACK)},
+                {"paddingX", padding_x},
+                {"paddingY", padding_y},
+                {"lineHeight", line_height}};
+}
+
+json boxes_json(const FactFitBoxes& b) {
+    return json{{"sentenceFontSize", b.sentence_font_size},
+                {"sentenceWidth", b.sentence_width},
+                {"sentenceRowHeight", b.sentence_row_height},
+                {"sentenceRows", b.sentence_rows},
+                {"mediumFontSize", b.medium_font_size},
+                {"promptWidth", b.prompt_width},
+                {"promptLines", b.prompt_lines},
+                {"optionWidth", b.option_width}};
+}
+
+}  // namespace
+
+PageFamily::PageFamily(fs::path file, std::seed_seq& seed) : file_(std::move(file)), engine_(seed) {
+    store_ = std::make_unique<FamilyStore>(file_);
+    gate_ = std::make_unique<CaregiverGate>(*store_, engine_);
+}
+
+std::string PageFamily::open(std::string_view stored) {
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(file_.parent_path(), ec)) {
+        fs::remove(entry.path(), ec);
+    }
+    damaged_.clear();
+    if (!stored.empty()) replace_file_atomically(file_, std::string(stored));
+    store_ = std::make_unique<FamilyStore>(file_);
+    store_->load();
+    if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
+    gate_ = std::make_unique<CaregiverGate>(*store_, engine_);
+    return state();
+}
+
+std::string PageFamily::state() const {
+    json out{{"facts", facts_json(store_->record().facts)},
+             {"step", step_name(gate_->step())},
+             {"prompt", text_of(gate_->prompt_key())},
+             {"notice", store_->notice_key() ? text_of(*store_->notice_key()) : std::string()},
+             {"writable", store_->writable()},
+             {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
+    return dump(out);
+}
+
+std::string PageFamily::file_text() const { return read_whole(file_); }
+
+std::string PageFamily::result(const std::optional<std::string>& key) const {
+    return dump(json{{"message", key ? text_of(*key) : std::string()}, {"state", parse(state())}});
+}
+
+bool PageFamily::open_gate() const { return gate_->step() == CaregiverGate::Step::OPEN; }
+
+std::string PageFamily::enter_pin(std::string_view digits) { return result(gate_->enter(digits)); }
+
+std::string PageFamily::forgot_pin() {
+    gate_->forgot();
+    return result(std::nullopt);
+}
+
+std::string PageFamily::erase_and_choose_again() { return result(gate_->erase_and_choose_again()); }
+
+std::string PageFamily::close_gate() {
+    gate_->back();
+    return result(std::nullopt);
+}
+
+std::string PageFamily::add(std::string_view text) {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    const std::optional<FamilyFact> fact = fact_from_page(text);
+    if (!fact) return result(std::string("family_broken_text"));
+    return result(store_->add_fact(*fact));
+}
+
+std::string PageFamily::replace(int index, std::string_view text) {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    const std::optional<FamilyFact> fact = fact_from_page(text);
+    if (!fact || index < 0) return result(std::string("family_broken_text"));
+    return result(store_->replace_fact(static_cast<std::size_t>(index), *fact));
+}
+
+std::string PageFamily::remove(int index) {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    if (index < 0) return result(std::string("family_save_failed"));
+    return result(store_->remove_fact(static_cast<std::size_t>(index)));
+}
+
+std::string PageFamily::erase_facts() {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    return result(store_->erase_facts());
+}
+
+std::string PageFamily::export_text() const { return open_gate() ? store_->export_text() : ""; }
+
+std::string PageFamily::import_text(std::string_view text) {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    return result(store_->import_text(text));
+}
+
+std::string PageFamily::read_import(std::string_view text) const {
+    const FamilyRead read = family_from_json(text);
+    json out{{"factIndex", read.fact_index}, {"problems", problems_json(read.problems)}};
+    switch (read.status) {
+        case FamilyReadStatus::OK:
+            out["status"] = "ok";
+            out["message"] = "";
+            break;
+        case FamilyReadStatus::NEWER:
+            out["status"] = "newer";
+            out["message"] = text_of("family_import_newer");
+            break;
+        case FamilyReadStatus::INVALID:
+            out["status"] = "invalid";
+            out["message"] = text_of("family_import_invalid");
+            break;
+        case FamilyReadStatus::NOT_FAMILY:
+            out["status"] = "not_family";
+            out["message"] = text_of("family_import_not_family");
+            break;
+    }
+    out["facts"] = facts_json(read.record.facts);
+    return dump(out);
+}
+
+std::string PageFamily::check(std::string_view text, int replacing) const {
+    const std::optional<FamilyFact> fact = fact_from_page(text);
+    if (!fact) {
+        return dump(problems_json({{FactField::FACT, 0, "family_broken_text"}}));
+    }
+    std::vector<FactProblem> problems;
+    if (replacing < 0) {
+        if (const auto full = check_room(store_->record().facts)) problems.push_back(*full);
+    }
+    for (const FactProblem& p : check_fact_text(*fact)) problems.push_back(p);
+    return dump(problems_json(problems));
+}
+
+std::string PageFamily::templates() {
+    json out = json::array();
+    for (const FactTemplate& t : FACT_TEMPLATES) {
+        out.push_back({{"kind", std::string(fact_kind_key(t.kind))},
+                       {"name", t.name},
+                       {"subject", t.subject}});
+    }
+    return dump(out);
+}
+
+std::string PageFamily::fill(std::string_view kind_key, std::string_view subject,
+                             std::string_view answer) {
+    const FactKind kind = fact_kind_from_key(kind_key).value_or(FactKind::FREE);
+    FamilyFact fact = fill_template(kind, std::string(subject), std::string(answer));
+    fact.wrong = suggest_wrong_answers(kind, fact.answer, store_->record().facts, engine_);
+    return dump(fact_json(fact));
+}
+
+std::string page_family_fit_windows(int option_columns) {
+    std::vector<FactFitBoxes> windows = fact_fit_windows(option_columns);
+    const int medium_line = load_ui_font(FONT_SIZE_MEDIUM).line_size();
+    windows.push_back(fact_fit_boxes(SCREEN_WIDTH, SCREEN_HEIGHT, option_columns, medium_line));
+    json out = json::array();
+    for (const FactFitBoxes& boxes : windows) {
+        json item = boxes_json(boxes);
+        // The line sizes the game's wrapping counts in, of the fonts it opens.
+        item["mediumLine"] = load_ui_font(boxes.medium_font_size).line_size();
+        item["sentenceLine"] = load_ui_font(boxes.sentence_font_size).line_size();
+        out.push_back(std::move(item));
+    }
+    return dump(
+        json{{"windows", std::move(out)}, {"optionInset", OPTION_TEXT_INSET}, {"wrapGap", 8}});
+}
+
+std::string page_family_screens(ChoiceGame& game, std::string_view text) {
+    const std::optional<FamilyFact> fact = fact_from_page(text);
+    if (!fact || !check_fact_text(*fact).empty()) return {};
+    const FamilyFact whole = trimmed(*fact);
+    // The level as the family game's first one is made, drawn with a
+    // generator of its own so the game's run is left alone.
+    std::mt19937_64 engine(0);
+    LevelManager levels({to_fact_entry(whole)}, FILLERS, engine);
+    levels.start_level(0);
+    const Trial* asked = nullptr;
+    for (const Trial& trial : levels.trials) {
+        if (trial.is_target) {
+            asked = &trial;
+            break;
+        }
+    }
+    if (levels.study_screens.empty() || asked == nullptr) return {};
+
+    const int medium_line = game.renderer().medium_line;
+    const PlayLayout play =
+        play_layout(SCREEN_WIDTH, SCREEN_HEIGHT, static_cast<int>(asked->options.size()),
+                    game.game_params().OPTION_COLUMNS, FONT_SIZE_MEDIUM, medium_line);
+    const StudyScreen& screen = levels.study_screens.front();
+    const StudyLayout study =
+        study_layout(SCREEN_HEIGHT, play.board.x, play.board.w, FONT_SIZE_MEDIUM, FONT_SIZE_SMALL,
+                     !screen.title.empty(), 0, static_cast<int>(screen.lines.size()));
+    const LanguageManager lang;
+
+    // As the engine's study screen records them (play_screen.cpp).
+    json study_blocks = json::array();
+    if (!screen.title.empty()) {
+        study_blocks.push_back(
+            block_json(study.title_row, screen.title, FONT_SIZE_MEDIUM, 800, 16, 10, 1.25));
+    }
+    int y = study.lines_top;
+    for (const std::string& line : screen.lines) {
+        const Rect row{study.line_x, y, study.line_w, study.line_step};
+        if (!line.empty()) {
+            study_blocks.push_back(block_json(row, line, study.line_size, 800, 16, 10, 1.25));
+        }
+        y += study.line_step;
+    }
+    const int hint_h = static_cast<int>(FONT_SIZE_SMALL * L::HINT_FONT_FACTOR);
+    const Rect hint{study.board.x, study.board.bottom() + L::STUDY_HINT_TOP_GAP, study.board.w,
+                    hint_h};
+    study_blocks.push_back(
+        block_json(hint, lang.get_text("study_continue"), FONT_SIZE_SMALL, 700, 16, 10, 1.25));
+
+    // And the question with its options.
+    json trial_blocks = json::array();
+    trial_blocks.push_back(
+        block_json(play.prompt, asked->prompt, FONT_SIZE_MEDIUM, 800, 16, 10, 1.25));
+    json options = json::array();
+    for (std::size_t i = 0; i < play.options.size() && i < asked->options.size(); ++i) {
+        trial_blocks.push_back(block_json(play.options[i], asked->options[i], FONT_SIZE_MEDIUM, 800,
+                                          L::OPTION_LABEL_PADDING_X, L::OPTION_LABEL_PADDING_Y,
+                                          L::OPTION_LABEL_LINE_HEIGHT));
+        options.push_back(rect_json(play.options[i]));
+    }
+    return dump(json{{"study", std::move(study_blocks)},
+                     {"trial", std::move(trial_blocks)},
+                     {"board", rect_json(play.board)},
+                     {"studyBoard", rect_json(study.board)},
+                     {"options", std::move(options)},
+                     {"screen", json{{"w", SCREEN_WIDTH}, {"h", SCREEN_HEIGHT}}}});
+}
+
+bool start_page_family_game(ChoiceGame& game, const PageFamily& family) {
+    const std::vector<FamilyFact>& facts = family.store().record().facts;
+    if (facts.empty()) return false;
+    return game.start_family_game(to_fact_table(facts));
+}
+
+std::string PageFamily::missing_glyphs(std::string_view text) {
+    if (!glyphs_) glyphs_.emplace(std::vector<FactFitBoxes>{fact_fit_windows(1).front()});
+    json out = json::array();
+    for (char32_t cp : glyphs_->missing_glyphs(std::string(text)))
+        out.push_back(static_cast<int>(cp));
+    return dump(out);
+}
+
+std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_view request) {
+    const json call = parse(request);
+    if (call.is_discarded() || !call.is_object()) return {};
+    const std::string op = call.value("op", "");
+    const auto str = [&](const char* key) { return call.value(key, std::string()); };
+    const auto fact = [&] {
+        const auto found = call.find("fact");
+        return found == call.end() ? std::string() : dump(*found);
+    };
+    const int index = call.value("index", -1);
+    if (op == "open") return family.open(str("stored"));
+    if (op == "state") return family.state();
+    if (op == "file") return family.file_text();
+    if (op == "enter") return family.enter_pin(str("digits"));
+    if (op == "forgot") return family.forgot_pin();
+    if (op == "eraseAndChooseAgain") return family.erase_and_choose_again();
+    if (op == "close") return family.close_gate();
+    if (op == "add") return family.add(fact());
+    if (op == "replace") return family.replace(index, fact());
+    if (op == "remove") return family.remove(index);
+    if (op == "erase") return family.erase_facts();
+    if (op == "export") return family.export_text();
+    if (op == "import") return family.import_text(str("text"));
+    if (op == "read") return family.read_import(str("text"));
+    if (op == "check") return family.check(fact(), index);
+    if (op == "templates") return PageFamily::templates();
+    if (op == "fill") return family.fill(str("kind"), str("subject"), str("answer"));
+    if (op == "missing") return family.missing_glyphs(str("text"));
+    if (op == "text") return dump(json(text_of(str("key"))));
+    if (game == nullptr) return {};
+    if (op == "fit") return page_family_fit_windows(game->game_params().OPTION_COLUMNS);
+    if (op == "screens") return page_family_screens(*game, fact());
+    if (op == "start") return start_page_family_game(*game, family) ? "true" : "false";
+    return {};
+}
+
+}  // namespace hwirodam

@@ -1,0 +1,305 @@
+#include "family/family_facts.h"
+
+#include "../shared/utf8.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace hwirodam {
+
+namespace {
+
+struct KindKey {
+    FactKind kind;
+    std::string_view key;
+};
+
+constexpr KindKey KIND_KEYS[] = {
+    {FactKind::MEDICINE_TIME, "medicine_time"}, {FactKind::HOSPITAL_DAY, "hospital_day"},
+    {FactKind::PERSON_NAME, "person_name"},     {FactKind::OBJECT_PLACE, "object_place"},
+    {FactKind::APPOINTMENT, "appointment"},     {FactKind::FREE, "free"},
+};
+
+// Wrong answers a template may suggest; each list is of one kind only, so a
+// suggestion is never easier to rule out than the answer itself.
+const std::vector<std::string> TIMES = {
+    "아침 일곱 시", "아침 여덟 시", "아침 아홉 시", "낮 열두 시", "오후 한 시", "오후 세 시",
+    "저녁 여섯 시", "저녁 일곱 시", "저녁 여덟 시", "밤 아홉 시", "밤 열 시",
+};
+const std::vector<std::string> WEEKDAYS = {
+    "월요일", "화요일", "수요일", "목요일", "금요일", "토요일", "일요일",
+};
+// Common given names that belong to nobody in particular.
+const std::vector<std::string> NAMES = {
+    "서준", "지호", "도현", "하준", "예준", "시우", "서연",
+    "지우", "수아", "하은", "민서", "지민", "유진", "예린",
+};
+const std::vector<std::string> PLACES = {
+    "현관 신발장 옆", "안방 옷장 안", "안방 서랍",   "거실 소파 밑", "거실 책장 위",
+    "부엌 식탁 위",   "부엌 찬장 안", "화장실 선반", "침대 옆 탁자", "텔레비전 옆",
+};
+const std::vector<std::string> APPOINTMENT_TIMES = {
+    "월요일 오전 열 시", "화요일 오후 두 시", "수요일 오후 세 시", "목요일 오전 열한 시",
+    "금요일 오후 두 시", "토요일 오전 열 시", "일요일 오후 네 시",
+};
+const std::vector<std::string> NO_SUGGESTIONS;
+
+std::vector<char32_t> code_points(std::string_view text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(text, i, cp);
+        if (length == 0) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += length;
+    }
+    return out;
+}
+
+bool is_space(char32_t cp) {
+    return cp == U' ' || (cp >= U'\t' && cp <= U'\r') || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+// Control characters and the invisible formatting ones (zero-width spaces,
+// direction marks and overrides, the byte-order mark): on a screen they show
+// as nothing or as a box, and two answers that look the same would differ.
+bool is_control_or_invisible(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+           (cp >= 0xFFF9 && cp <= 0xFFFB);
+}
+
+bool is_well_formed(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(text, i, cp);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Whether a Korean particle after `text` takes its consonant form (은, 이):
+// a Hangul syllable with a final consonant, or a digit read with one.
+bool ends_in_consonant(std::string_view text) {
+    const std::vector<char32_t> cps = code_points(text);
+    if (cps.empty()) return false;
+    const char32_t last = cps.back();
+    if (last >= 0xAC00 && last <= 0xD7A3) return (last - 0xAC00) % 28 != 0;
+    // 영, 일, 삼, 육, 칠, 팔
+    return last == U'0' || last == U'1' || last == U'3' || last == U'6' || last == U'7' ||
+           last == U'8';
+}
+
+std::string topic(const std::string& subject) {
+    return subject + (ends_in_consonant(subject) ? "은" : "는");
+}
+
+}  // namespace
+
+std::string_view fact_kind_key(FactKind kind) {
+    for (const KindKey& entry : KIND_KEYS) {
+        if (entry.kind == kind) return entry.key;
+    }
+    return "free";
+}
+
+std::optional<FactKind> fact_kind_from_key(std::string_view key) {
+    for (const KindKey& entry : KIND_KEYS) {
+        if (entry.key == key) return entry.kind;
+    }
+    return std::nullopt;
+}
+
+FactEntry to_fact_entry(const FamilyFact& fact) {
+    return FactEntry{fact.fact, fact.question, fact.answer, fact.wrong};
+}
+
+std::vector<FactEntry> to_fact_table(const std::vector<FamilyFact>& facts) {
+    std::vector<FactEntry> table;
+    table.reserve(facts.size());
+    for (const FamilyFact& fact : facts) table.push_back(to_fact_entry(fact));
+    return table;
+}
+
+const std::vector<FactTemplate> FACT_TEMPLATES = {
+    {FactKind::MEDICINE_TIME, "약 먹는 시간", "약"},
+    {FactKind::HOSPITAL_DAY, "병원 가는 날", "병원"},
+    {FactKind::PERSON_NAME, "사람 이름", "손자"},
+    {FactKind::OBJECT_PLACE, "물건 둔 곳", "안경"},
+    {FactKind::APPOINTMENT, "약속", "경로당 모임"},
+};
+
+const FactTemplate* find_template(FactKind kind) {
+    for (const FactTemplate& entry : FACT_TEMPLATES) {
+        if (entry.kind == kind) return &entry;
+    }
+    return nullptr;
+}
+
+FamilyFact fill_template(FactKind kind, const std::string& subject_text,
+                         const std::string& answer_text) {
+    FamilyFact out;
+    out.kind = kind;
+    out.answer = trim_text(answer_text);
+    const FactTemplate* from = find_template(kind);
+    if (from == nullptr) return out;
+    std::string subject = trim_text(subject_text);
+    if (subject.empty()) subject = from->subject;
+    const std::string& a = out.answer;
+    switch (kind) {
+        case FactKind::MEDICINE_TIME:
+            out.fact = topic(subject) + " " + a + "에 드세요.";
+            out.question = topic(subject) + " 몇 시에 드시기로 했나요?";
+            break;
+        case FactKind::HOSPITAL_DAY:
+            out.fact = subject + "에 가는 날은 " + a + "입니다.";
+            out.question = subject + "에 가는 날은 무슨 요일인가요?";
+            break;
+        case FactKind::PERSON_NAME:
+            out.fact = subject + " 이름은 " + a + "입니다.";
+            out.question = subject + " 이름은 무엇인가요?";
+            break;
+        case FactKind::OBJECT_PLACE:
+            out.fact = topic(subject) + " " + a + "에 있습니다.";
+            out.question = topic(subject) + " 어디에 있나요?";
+            break;
+        case FactKind::APPOINTMENT:
+            out.fact = topic(subject) + " " + a + "입니다.";
+            out.question = topic(subject) + " 언제인가요?";
+            break;
+        case FactKind::FREE:
+            break;
+    }
+    return out;
+}
+
+const std::vector<std::string>& suggestion_list(FactKind kind) {
+    switch (kind) {
+        case FactKind::MEDICINE_TIME:
+            return TIMES;
+        case FactKind::HOSPITAL_DAY:
+            return WEEKDAYS;
+        case FactKind::PERSON_NAME:
+            return NAMES;
+        case FactKind::OBJECT_PLACE:
+            return PLACES;
+        case FactKind::APPOINTMENT:
+            return APPOINTMENT_TIMES;
+        case FactKind::FREE:
+            break;
+    }
+    return NO_SUGGESTIONS;
+}
+
+std::vector<std::string> suggest_wrong_answers(FactKind kind, const std::string& answer,
+                                               const std::vector<FamilyFact>& family,
+                                               std::mt19937_64& engine) {
+    const std::string own = trim_text(answer);
+    std::vector<std::string> candidates;
+    for (const std::string& candidate : suggestion_list(kind)) {
+        if (candidate == own) continue;
+        const bool named = std::any_of(family.begin(), family.end(), [&](const FamilyFact& f) {
+            return f.answer == candidate || f.fact.find(candidate) != std::string::npos;
+        });
+        if (!named) candidates.push_back(candidate);
+    }
+    // A partial shuffle: the first three of a uniformly random order.
+    const std::size_t count = std::min(FAMILY_WRONG_COUNT, candidates.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uniform_int_distribution<std::size_t> pick(i, candidates.size() - 1);
+        std::swap(candidates[i], candidates[pick(engine)]);
+    }
+    candidates.resize(count);
+    return candidates;
+}
+
+std::string trim_text(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(text, begin, cp);
+        if (length == 0 || !is_space(cp)) break;
+        begin += length;
+    }
+    // Backwards: step to the lead byte of the last sequence.
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        char32_t cp = 0;
+        if (decode_utf8(text, start, cp) != end - start || !is_space(cp)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+FamilyFact trimmed(const FamilyFact& fact) {
+    FamilyFact out = fact;
+    out.fact = trim_text(fact.fact);
+    out.question = trim_text(fact.question);
+    out.answer = trim_text(fact.answer);
+    for (std::string& wrong : out.wrong) wrong = trim_text(wrong);
+    return out;
+}
+
+std::vector<FactProblem> check_fact_text(const FamilyFact& entered) {
+    const FamilyFact fact = trimmed(entered);
+    std::vector<FactProblem> problems;
+    struct Field {
+        FactField field;
+        int index;
+        const std::string* text;
+        const char* empty_key;
+    };
+    std::vector<Field> fields = {
+        {FactField::FACT, 0, &fact.fact, "family_empty_fact"},
+        {FactField::QUESTION, 0, &fact.question, "family_empty_question"},
+        {FactField::ANSWER, 0, &fact.answer, "family_empty_answer"},
+    };
+    for (std::size_t i = 0; i < fact.wrong.size(); ++i) {
+        fields.push_back(
+            {FactField::WRONG, static_cast<int>(i), &fact.wrong[i], "family_empty_wrong"});
+    }
+    for (const Field& f : fields) {
+        if (f.text->empty()) {
+            problems.push_back({f.field, f.index, f.empty_key});
+        } else if (!is_well_formed(*f.text)) {
+            problems.push_back({f.field, f.index, "family_broken_text"});
+        } else {
+            const std::vector<char32_t> cps = code_points(*f.text);
+            if (std::any_of(cps.begin(), cps.end(), is_control_or_invisible)) {
+                problems.push_back({f.field, f.index, "family_control_characters"});
+            }
+        }
+    }
+    if (fact.wrong.size() != FAMILY_WRONG_COUNT) {
+        problems.push_back(
+            {FactField::WRONG, static_cast<int>(fact.wrong.size()), "family_three_wrong"});
+    }
+    // Each repeat is pointed at once, at the later of the two fields.
+    std::set<std::string> seen;
+    if (!fact.answer.empty()) seen.insert(fact.answer);
+    for (std::size_t i = 0; i < fact.wrong.size(); ++i) {
+        const std::string& wrong = fact.wrong[i];
+        if (wrong.empty()) continue;
+        if (!seen.insert(wrong).second) {
+            problems.push_back({FactField::WRONG, static_cast<int>(i), "family_same_answers"});
+        }
+    }
+    return problems;
+}
+
+std::optional<FactProblem> check_room(const std::vector<FamilyFact>& family) {
+    if (family.size() < MAX_FAMILY_FACTS) return std::nullopt;
+    return FactProblem{FactField::LIST, 0, "family_too_many"};
+}
+
+}  // namespace hwirodam

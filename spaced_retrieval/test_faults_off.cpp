@@ -1,7 +1,0 @@
-#include "test_faults.h"
-
-namespace hwirodam {
-
-bool is_test_fault(const SDL_Event&) { return false; }
-
-}  // namespace hwirodam

@@ -1,0 +1,138 @@
+// What the answers say about each fact, folded in one row at a time so that
+// the summary never needs the rows again: how often the fact was asked,
+// whether its first asking in each session was answered right, the longest
+// gap after which it was answered right, and when it was last asked. Also
+// the sessions of each week, and the words the caregiver's summary shows.
+// Pure, no DOM.
+import { parseCsv } from '../log/sessions.js';
+
+// The answers file's columns, as the game names them.
+const COLUMN = Object.freeze({
+  startedAt: 0,
+  answeredAt: 1,
+  level: 2,
+  kind: 4,
+  facts: 5,
+  question: 6,
+  correct: 8,
+  gap: 9,
+});
+const FIELDS = 11;
+
+// The first askings missed in a row that make a lasting change worth a word.
+export const MISSED_IN_A_ROW = 3;
+
+export const FACT_TEXTS = Object.freeze({
+  change: '최근 세 번 연속 첫 질문을 놓치셨어요. 내용을 함께 다시 익히거나 담당 선생님과 상의해 보세요.',
+  noAnswers: '아직 답 기록이 없습니다.',
+  notDiagnosis: '이 요약은 기억 연습의 기록일 뿐, 어떤 병도 진단하지 않습니다.',
+});
+
+export function emptySummary() {
+  return { answers: 0, facts: {} };
+}
+
+// Folds one answer row (its text as the game wrote it) of session `session`
+// into `summary`, in place. Only the fact's askings (targets) count for a fact.
+export function foldAnswer(summary, session, rowText) {
+  const r = parseCsv(rowText)[0];
+  if (!r || r.length < FIELDS) return summary;
+  summary.answers += 1;
+  if (r[COLUMN.kind] !== 'target') return summary;
+  const key = `${r[COLUMN.facts]}|${r[COLUMN.question]}`;
+  const fact = (summary.facts[key] ||= {
+    question: r[COLUMN.question],
+    facts: r[COLUMN.facts],
+    asked: 0,
+    // The sessions that asked it, those whose first asking was right, and
+    // how many of the last ones in a row missed it: the figures stay as
+    // small after ten thousand sessions as after one.
+    sessions: 0,
+    rightFirsts: 0,
+    missedRun: 0,
+    lastSession: null,
+    longestRightGap: null,
+    lastAsked: '',
+  });
+  const right = r[COLUMN.correct] === '1';
+  fact.asked += 1;
+  if (fact.lastSession !== session) {
+    fact.lastSession = session;
+    fact.sessions += 1;
+    fact.rightFirsts += right ? 1 : 0;
+    fact.missedRun = right ? 0 : fact.missedRun + 1;
+  }
+  const gap = /^\d+$/.test(r[COLUMN.gap]) ? Number(r[COLUMN.gap]) : null;
+  if (right && gap !== null && (fact.longestRightGap === null || gap > fact.longestRightGap)) fact.longestRightGap = gap;
+  if (r[COLUMN.answeredAt] > fact.lastAsked) fact.lastAsked = r[COLUMN.answeredAt];
+  return summary;
+}
+
+// The session (by its started_at) and level of an answer row, or null.
+export function answerLevel(rowText) {
+  const r = parseCsv(rowText)[0];
+  if (!r || r.length < FIELDS || !/^\d+$/.test(r[COLUMN.level])) return null;
+  return { startedAt: r[COLUMN.startedAt], level: Number(r[COLUMN.level]) };
+}
+
+// A lasting change: the fact's first asking missed in the last three sessions that asked it.
+export function missedInARow(fact) {
+  return fact.missedRun >= MISSED_IN_A_ROW;
+}
+
+// The facts, the most recently asked first.
+export function factList(summary) {
+  return Object.values(summary.facts).sort((a, b) => (a.lastAsked < b.lastAsked ? 1 : a.lastAsked > b.lastAsked ? -1 : 0));
+}
+
+function dayText(stamp) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(stamp);
+  return m ? `${Number(m[1])}년 ${Number(m[2])}월 ${Number(m[3])}일` : stamp;
+}
+
+// The fact's figures in words, one part each.
+export function factParts(fact) {
+  return [
+    `물은 횟수 ${fact.asked}번`,
+    `회차 첫 질문 ${fact.sessions}번 중 ${fact.rightFirsts}번 맞힘`,
+    fact.longestRightGap === null ? '맞힌 간격 없음' : `맞힌 가장 긴 간격 ${fact.longestRightGap}문항`,
+    `마지막 ${dayText(fact.lastAsked)}`,
+  ];
+}
+
+// ------------------------------------------------------------- weeks
+
+const DAY_MS = 86_400_000;
+
+// A written local date (YYYY-MM-DD…) as a day number; dates are read as
+// written, never converted between time zones.
+export function dayNumber(stamp) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(stamp);
+  if (!m) return null;
+  const t = Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  return Number.isFinite(t) ? Math.floor(t / DAY_MS) : null;
+}
+
+// The local date of `now` as a day number.
+export function today(now = new Date()) {
+  return Math.floor(Date.UTC(now.getFullYear(), now.getMonth(), now.getDate()) / DAY_MS);
+}
+
+// Sessions in each of the `count` weeks that end with day `last` (weeks of
+// seven days back from it), oldest first: {from, count} with `from` the
+// week's first day as a day number. `days` maps day numbers to sessions.
+export function weeklyCounts(days, last, count = 12) {
+  const weeks = [];
+  for (let w = count - 1; w >= 0; w--) {
+    const from = last - w * 7 - 6;
+    let n = 0;
+    for (let d = from; d < from + 7; d++) n += days.get(d) || 0;
+    weeks.push({ from, count: n });
+  }
+  return weeks;
+}
+
+export function weekText(from) {
+  const d = new Date(from * DAY_MS);
+  return `${d.getUTCMonth() + 1}월 ${d.getUTCDate()}일부터`;
+}
