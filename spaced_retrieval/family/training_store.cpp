@@ -172,6 +172,8 @@ fs::path training_file_for(const fs::path& facts_file) {
 TrainingStore::TrainingStore(fs::path file) : file_(std::move(file)) {}
 
 void TrainingStore::load() {
+    // Without a file the record lives as long as the store does.
+    if (file_.empty()) return;
     record_ = {};
     notice_key_.reset();
     set_aside_.reset();
@@ -218,6 +220,7 @@ void TrainingStore::load() {
 
 std::optional<std::string> TrainingStore::store(const TrainingRecord& next) {
     record_ = next;
+    if (file_.empty()) return std::nullopt;
     if (!writable_) return notice_key_ ? *notice_key_ : std::string("training_save_failed");
     if (!replace_file_atomically(file_, training_to_json(next))) {
         notice_key_ = "training_save_failed";

@@ -29,6 +29,8 @@ std::filesystem::path training_file_for(const std::filesystem::path& facts_file)
 
 class TrainingStore {
   public:
+    // An empty `file` keeps the record in memory only, for as long as the
+    // store lives.
     explicit TrainingStore(std::filesystem::path file);
 
     // A missing file is a fresh record; a damaged one is moved aside under a
