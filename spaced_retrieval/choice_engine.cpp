@@ -631,6 +631,12 @@ void ChoiceGame::_family_step() {
     _prepare_trial();
 }
 
+bool ChoiceGame::_family_top_bar() const {
+    return drawing_preview_ ||
+           (family_game_ && schedule_ &&
+            (run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK));
+}
+
 void ChoiceGame::_end_family_session() {
     run_.summary_lines = {language_manager->get_text("family_closing")};
     run_.state = GameState::GAME_COMPLETE;

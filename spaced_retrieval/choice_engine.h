@@ -481,6 +481,9 @@ class ChoiceGame {
     // The family game's next question from its schedule, or its end.
     void _family_step();
     void _end_family_session();
+    // A family session's screens, played or previewed, have a top bar of their own.
+    bool _family_top_bar() const;
+    bool drawing_preview_ = false;
     TrainingStore& _training();
     // Starts the press guard when what the player sees has changed.
     void _note_screen();

@@ -124,6 +124,7 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"caregiver_button", "보호자 설정 (G)"},
     {"family_game_button", "우리 가족 이야기로 하기 (F)"},
     {"family_closing", "오늘은 여기까지 하겠습니다. 함께해 주셔서 고맙습니다."},
+    {"family_session", "우리 가족 이야기"},
     {"menu_keys_family", "F: 우리 가족 이야기로 하기 · 화면을 누르면 처음부터"},
     {"menu_keys_both", "C: 이어서 하기 · F: 우리 가족 이야기 · 화면을 누르면 처음부터"},
     // The caregiver's area.
