@@ -511,6 +511,8 @@ class ChoiceGame {
     void _open_records_view();
     void _records_input(const InputEvent& in, bool press);
     void _make_report();
+    // The family's facts as the data sheet, with at most `sessions` lines each.
+    std::vector<SheetFact> _family_sheet(std::size_t sessions);
     AnswerSummaryStore& _records_store();
     // A row was stored: the kept figures take it now, not when the view opens.
     void _note_answer_stored();

@@ -47,6 +47,16 @@ void ChoiceGame::_note_answer_stored() {
     }
 }
 
+std::vector<SheetFact> ChoiceGame::_family_sheet(std::size_t sessions) {
+    if (!family_store_ || family_store_->record().facts.empty()) {
+        return {};
+    }
+    TrainingStore& training = _training();
+    training.load();
+    return training_sheet(training.record(), to_fact_table(family_store_->record().facts),
+                          *language_manager, sessions);
+}
+
 void ChoiceGame::_open_records_view() {
     AnswerSummary summary;
     try {
@@ -54,7 +64,7 @@ void ChoiceGame::_open_records_view() {
     } catch (...) {
         // A folder that cannot be read shows no figures rather than no view.
     }
-    records_model_ = build_records_model(summary, _records_today(), *ui_renderer);
+    records_model_ = build_records_model(summary, _records_today(), *ui_renderer, _family_sheet(4));
     ++records_serial_;
     run_.records_open = true;
     run_.records_page = 0;
@@ -82,7 +92,8 @@ void ChoiceGame::_make_report() {
                          {{"path", std::string(text.begin(), text.end())}});
     };
     const std::string html =
-        report_html(_records_store().summary(), _records_today(), *language_manager);
+        report_html(_records_store().summary(), _records_today(), *language_manager,
+                    _family_sheet(MAX_SHEET_SESSIONS));
     if (file.empty() || !replace_file_atomically(file, html)) {
         run_.records_status = with_path("records_report_not_written", file.parent_path());
         return;

@@ -59,7 +59,7 @@ FLOOR_ROWS = [
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
      "`player_settings_test`, `answer_summary_test`, `family_schedule_test`, "
-     "`training_store_test`", [
+     "`training_store_test`, `training_sheet_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -70,6 +70,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family/family_schedule",
          "the family game's schedule: cold questions, intervals, learned and checked"),
         ("spaced_retrieval/family/training_store", "each fact's training, kept beside the facts"),
+        ("spaced_retrieval/records/training_sheet",
+         "the family's facts as a data sheet: each fact's state, a line a session"),
         ("spaced_retrieval/system/family_store_files_*", "replacing the facts file whole, per system"),
         ("spaced_retrieval/settings/player_settings", "the player's settings record and its JSON file"),
         ("spaced_retrieval/settings/resume_point", "where a stopped run goes on"),
