@@ -1076,6 +1076,9 @@ void ChoiceGame::_open_caregiver() {
             return fact_fit_->check(f);
         },
         *ui_renderer, std::move(export_file));
+    TrainingStore& training = _training();
+    training.load();
+    caregiver_->set_training(&training);
     run_.caregiver_open = true;
     text_input_before_area_ = SDL_IsTextInputActive() == SDL_TRUE;
     SDL_StartTextInput();

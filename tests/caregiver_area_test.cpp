@@ -604,6 +604,55 @@ void check_layout(const EngineHarness& h, const char* name) {
     }
 }
 
+std::vector<std::string> training_rows(const EngineHarness& h) {
+    std::vector<std::string> rows;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.action == AreaAction::TOGGLE_TRAINING || w.action == AreaAction::SESSION_LENGTH) {
+            rows.push_back(w.text);
+        }
+    }
+    return rows;
+}
+
+TEST(CaregiverArea, TheTrainingScreenChoosesAtMostTwoFactsAndTheSessionsLength) {
+    EngineHarness h;
+    fs::create_directories(h.family_file().parent_path());
+    write_file(h.family_file(), family_file_text(3));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "익히기 설정 (한 번에 두 가지까지)");
+    const std::string q = "손자 이름은 무엇인가요?";
+    // Three facts alike but for the answer: each its own row, the first two by default.
+    EXPECT_EQ(training_rows(h), (std::vector<std::string>{"익히는 중 · " + q, "익히는 중 · " + q,
+                                                          "기다리는 중 · " + q, "한 번에 15분"}));
+    const auto row = [&](int i) {
+        for (const AreaWidget& w : area(h).widgets()) {
+            if (w.action == AreaAction::TOGGLE_TRAINING && w.index == i) return w.rect;
+        }
+        return Rect{};
+    };
+    press(h, row(2));
+    EXPECT_EQ(area(h).message(), "한 번에 두 가지까지 익힙니다. 하나를 먼저 빼 주세요.");
+    press(h, row(0));
+    press(h, row(2));
+    EXPECT_EQ(training_rows(h), (std::vector<std::string>{"기다리는 중 · " + q, "익히는 중 · " + q,
+                                                          "익히는 중 · " + q, "한 번에 15분"}));
+    for (const char* next : {"한 번에 20분", "한 번에 30분", "한 번에 5분"}) {
+        press(h, "한 번에 " + std::string(next == std::string("한 번에 20분")   ? "15"
+                                           : next == std::string("한 번에 30분") ? "20"
+                                                                                 : "30") +
+                     "분");
+        EXPECT_EQ(training_rows(h).back(), next);
+    }
+    // Kept beside the facts, as the next session reads it.
+    TrainingStore kept(training_file_for(h.family_file()));
+    kept.load();
+    EXPECT_EQ(kept.record().session_minutes, 5);
+    ASSERT_EQ(kept.record().chosen.size(), 2u);
+    const std::vector<FactEntry> facts = to_fact_table(h.game->family_store()->record().facts);
+    EXPECT_EQ(facts_in_training(facts, kept.record()), (std::vector<std::size_t>{1, 2}));
+}
+
 TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
     const struct {
         int width;
@@ -624,6 +673,11 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         enter_number(h, "1234");
         ASSERT_EQ(area(h).screen(), Screen::MAIN);
         check_layout(h, "the first screen");
+        press(h, "익히기 설정 (한 번에 두 가지까지)");
+        ASSERT_EQ(area(h).screen(), Screen::TRAINING);
+        check_layout(h, "eight facts to train");
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
         press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
         check_layout(h, "eight facts");
         press(h, "고치기");

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ std::function<void(EngineOptions&)> family_day(long long day,
         if (!fs::exists(*o.family_file)) {
             FamilyRecord record;
             record.facts = facts;
+            std::mt19937_64 engine(5);
+            record.pin = *make_pin("1234", engine);
             ASSERT_TRUE(replace_file_atomically(*o.family_file, family_to_json(record, true)));
         }
         if (minutes > 0) {
@@ -269,6 +272,19 @@ TEST(FamilyGame, OverThreeDaysTheFactIsLearnedAndTheNextComesIntoTraining) {
         EXPECT_EQ(kept.record().facts[i].learned_day, 20002);
         EXPECT_EQ(next_check_day(kept.record().facts[i]), 20009);
     }
+    // The caregiver's area says so, and offers to put in the next.
+    h.settle();
+    h.key(SDLK_g);
+    h.frame();
+    h.settle();
+    for (const SDL_Keycode digit : {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) h.key(digit);
+    h.frame();
+    ASSERT_NE(h.game->caregiver_area(), nullptr);
+    EXPECT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::MAIN);
+    EXPECT_EQ(h.game->caregiver_area()->message(), "익히셨습니다. 새 이야기를 넣으셔도 됩니다.");
+    h.key(SDLK_ESCAPE);
+    h.frame();
+
     // The next day the third fact is shown first; the learned wait for their check.
     h.restart(family_day(20003, facts));
     start_with_f(h);

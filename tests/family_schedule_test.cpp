@@ -241,17 +241,19 @@ TEST(FamilySchedule, FactsInTrainingAreTheChosenOrTheFirstTwoNotLearned) {
     FactTraining other_b = trained(fact_b(), TrainingStage::Learned, "서준");
     struct Case {
         std::vector<FactTraining> trained;
-        std::vector<std::string> chosen;
+        std::vector<FactKey> chosen;
         std::vector<std::size_t> expected;
     };
     const std::vector<Case> cases = {
         {{}, {}, {0, 1}},
         {{learned_a}, {}, {1, 2}},
         {{other_b}, {}, {0, 1}},
-        {{}, {fact_c().question}, {2}},
-        {{learned_a}, {fact_a().question, fact_b().question}, {1}},
-        {{again_c}, {fact_a().question, fact_b().question}, {2, 0}},
-        {{}, {"없는 질문"}, {}},
+        {{}, {fact_key(fact_c())}, {2}},
+        {{learned_a}, {fact_key(fact_a()), fact_key(fact_b())}, {1}},
+        {{again_c}, {fact_key(fact_a()), fact_key(fact_b())}, {2, 0}},
+        {{}, {{"없는 질문", "답"}}, {}},
+        // The question alone is not the fact.
+        {{}, {{fact_b().question, "서준"}}, {}},
     };
     for (const Case& c : cases) {
         TrainingRecord record;

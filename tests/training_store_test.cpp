@@ -25,7 +25,7 @@ std::string text_of(const std::string& key) { return LanguageManager().get_text(
 TrainingRecord sample() {
     TrainingRecord record;
     record.session_minutes = 20;
-    record.chosen = {"약은 몇 시에 드시기로 했나요?"};
+    record.chosen = {{"약은 몇 시에 드시기로 했나요?", "아침 아홉 시"}};
     FactTraining t;
     t.question = "약은 몇 시에 드시기로 했나요?";
     t.answer = "아침 아홉 시";

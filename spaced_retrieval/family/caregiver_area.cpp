@@ -22,6 +22,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_show_facts", AreaAction::SHOW_FACTS},
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_training", AreaAction::TRAINING},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
 };
@@ -458,6 +459,9 @@ CaregiverArea::Page CaregiverArea::build() const {
                           2);
             break;
         }
+        case Screen::TRAINING:
+            build_training(page, top, bottom);
+            break;
         case Screen::PREVIEW_STUDY:
         case Screen::PREVIEW_QUESTION:
             break;
@@ -777,6 +781,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::TEMPLATES:
         case Screen::TRANSFER:
         case Screen::ERASE:
+        case Screen::TRAINING:
             set_message("", false);
             go(Screen::MAIN);
             return Outcome::STAY;
@@ -833,6 +838,16 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;
+        case AreaAction::TRAINING:
+            set_message("", false);
+            go(Screen::TRAINING);
+            break;
+        case AreaAction::TOGGLE_TRAINING:
+            toggle_training(static_cast<std::size_t>(widget.index));
+            break;
+        case AreaAction::SESSION_LENGTH:
+            next_session_length();
+            break;
         case AreaAction::CLOSE:
             return Outcome::CLOSE;
         case AreaAction::EDIT_FACT:
@@ -912,6 +927,11 @@ void CaregiverArea::submit_pin() {
     set_message("", false);
     if (gate_.step() == CaregiverGate::Step::OPEN) {
         go(Screen::MAIN);
+        // A fact learned makes room: the caregiver may put in the next.
+        const TrainingRecord record = training_record();
+        for (const FactEntry& fact : to_fact_table(store_.record().facts)) {
+            if (is_learned(record, fact)) set_message_key("sheet_learned_offer", true);
+        }
     } else {
         go(Screen::NUMBER);
     }

@@ -60,6 +60,8 @@ std::optional<TrainingStage> training_stage_from_key(std::string_view key) {
     return std::nullopt;
 }
 
+FactKey fact_key(const FactEntry& fact) { return FactKey{fact.question, fact.answer}; }
+
 const FactTraining* find_training(const TrainingRecord& record, const FactEntry& fact) {
     for (const FactTraining& training : record.facts) {
         if (same_fact(training, fact)) return &training;
@@ -93,9 +95,9 @@ std::vector<std::size_t> facts_in_training(const std::vector<FactEntry>& facts,
         const FactTraining* t = find_training(record, facts[i]);
         if (t != nullptr && t->stage == TrainingStage::Retraining) add(i);
     }
-    for (const std::string& question : record.chosen) {
+    for (const FactKey& key : record.chosen) {
         for (std::size_t i = 0; i < facts.size(); ++i) {
-            if (facts[i].question == question && !is_learned(record, facts[i])) add(i);
+            if (fact_key(facts[i]) == key && !is_learned(record, facts[i])) add(i);
         }
     }
     if (record.chosen.empty()) {

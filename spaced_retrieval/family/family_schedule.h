@@ -38,6 +38,14 @@ enum class TrainingStage { New, Training, Learned, Retraining };
 std::string_view training_stage_key(TrainingStage stage);
 std::optional<TrainingStage> training_stage_from_key(std::string_view key);
 
+// A fact as the training knows it: its question and its answer.
+struct FactKey {
+    std::string question;
+    std::string answer;
+    friend bool operator==(const FactKey&, const FactKey&) = default;
+};
+FactKey fact_key(const FactEntry& fact);
+
 // One session's line of a fact's data sheet.
 struct SessionSheet {
     long long day = 0;
@@ -69,9 +77,9 @@ struct FactTraining {
 
 struct TrainingRecord {
     std::vector<FactTraining> facts;
-    // The questions of the facts the caregiver put in training; empty for
-    // the default, the first facts not yet learned.
-    std::vector<std::string> chosen;
+    // The facts the caregiver put in training; empty for the default, the
+    // first facts not yet learned.
+    std::vector<FactKey> chosen;
     int session_minutes = DEFAULT_SESSION_MINUTES;
     friend bool operator==(const TrainingRecord&, const TrainingRecord&) = default;
 };

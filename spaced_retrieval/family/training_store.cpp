@@ -107,6 +107,14 @@ std::optional<FactTraining> fact_from_json(const json& item) {
     return t;
 }
 
+json chosen_to_json(const std::vector<FactKey>& chosen) {
+    json out = json::array();
+    for (const FactKey& key : chosen) {
+        out.push_back(json{{"question", key.question}, {"answer", key.answer}});
+    }
+    return out;
+}
+
 std::optional<fs::path> free_aside_name(const fs::path& file) {
     std::error_code ec;
     for (int n = 1; n < 1000; ++n) {
@@ -125,7 +133,7 @@ std::string training_to_json(const TrainingRecord& record) {
     const json out{{"format", std::string(TRAINING_FORMAT_NAME)},
                    {"version", TRAINING_FORMAT_VERSION},
                    {"session_minutes", record.session_minutes},
-                   {"chosen", record.chosen},
+                   {"chosen", chosen_to_json(record.chosen)},
                    {"facts", std::move(facts)}};
     return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -152,8 +160,13 @@ TrainingRead training_from_json(std::string_view text) {
     TrainingRecord record;
     record.session_minutes = valid_session_minutes(root["session_minutes"].get<int>());
     for (const json& c : *chosen) {
-        if (!c.is_string()) return read;
-        record.chosen.push_back(c.get<std::string>());
+        const auto question = c.is_object() ? c.find("question") : c.end();
+        const auto answer = c.is_object() ? c.find("answer") : c.end();
+        if (!c.is_object() || question == c.end() || !question->is_string() ||
+            answer == c.end() || !answer->is_string()) {
+            return read;
+        }
+        record.chosen.push_back(FactKey{question->get<std::string>(), answer->get<std::string>()});
     }
     for (const json& item : *facts) {
         std::optional<FactTraining> t = fact_from_json(item);

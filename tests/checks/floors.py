@@ -49,6 +49,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family/text_field", "a typed line with the input method's composition"),
         ("spaced_retrieval/family/caregiver_area",
          "the caregiver's screens: the number, the facts, the form, moving and erasing"),
+        ("spaced_retrieval/family/caregiver_training",
+         "the caregiver's training screen: the facts in training, a session's length"),
         ("spaced_retrieval/system/platform_paths_*", "per system"),
         ("spaced_retrieval/fonts/system_font_*", "per system"),
         ("spaced_retrieval/system/platform_exit*", "per system"),
