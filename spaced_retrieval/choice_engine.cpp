@@ -1318,6 +1318,15 @@ void ChoiceGame::_handle_choice(int option_index) {
     }
     const std::optional<Trial> trial = level_manager->get_current_trial();
     const bool correct = level_manager->check_answer(option_index);
+    const ScheduleStep asked = family_step_;
+    if (family_game_ && schedule_) {
+        schedule_->answered(correct, run_.frame_count);
+        // Kept after every answer, so a session cut short loses nothing; and
+        // before the answer's row, with which the browser's page keeps it.
+        if (asked.kind != AskingKind::Filler) {
+            _training().store(schedule_->record());
+        }
+    }
     if (trial) {
         _record_answer(*trial, option_index, correct);
     }
@@ -1347,13 +1356,6 @@ void ChoiceGame::_handle_choice(int option_index) {
         }
         if (settings_.ask_again_after_miss && !errorless) {
             level_manager->ask_again_after_miss();
-        }
-    }
-    if (family_game_ && schedule_) {
-        schedule_->answered(correct, run_.frame_count);
-        // Kept after every answer, so a session cut short loses nothing.
-        if (family_step_.kind != AskingKind::Filler) {
-            _training().store(schedule_->record());
         }
     }
     session_logger->set_metric("score", run_.total_score);

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -315,6 +316,12 @@ class ChoiceGame {
     const TrainingStore* training_store() const { return training_.get(); }
     // Where the family's training is kept; none without a facts file.
     std::optional<std::filesystem::path> training_file() const;
+    // The training as text, and the text the browser's page kept of it
+    // (the catalogue key of what is wrong with it, or nullopt).
+    std::string training_text() { return _training().text(); }
+    std::optional<std::string> set_training_text(std::string_view text) {
+        return _training().load_text(text);
+    }
     const CaregiverArea* caregiver_area() const { return caregiver_.get(); }
     // The menu's button to the records, for drawing and for pointer hits.
     Rect records_button() const;

@@ -175,5 +175,35 @@ TEST(TrainingStore, AWriteThatFailsIsToldAndTheNextThatWorksClearsIt) {
     EXPECT_FALSE(store.notice_key());
 }
 
+TEST(TrainingStore, WithoutAFileItTakesAndGivesItsText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> notice;
+        TrainingRecord record;
+        bool stores;
+    };
+    const Case cases[] = {
+        {"nothing kept yet", "", std::nullopt, TrainingRecord{}, true},
+        {"a kept text", GOOD, std::nullopt, sample(), true},
+        {"damaged", GOOD.substr(0, 40), "training_file_damaged", TrainingRecord{}, true},
+        {"newer", R"({"format": "hwirodam-family-training", "version": 9})", "training_file_newer",
+         TrainingRecord{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrainingStore store{fs::path()};
+        EXPECT_EQ(store.load_text(c.text), c.notice);
+        EXPECT_EQ(store.record(), c.record);
+        store.load();
+        EXPECT_EQ(store.record(), c.record) << "no file to read again";
+        TrainingRecord next = sample();
+        next.session_minutes = 30;
+        EXPECT_EQ(store.store(next).has_value(), !c.stores);
+        EXPECT_EQ(store.record(), next);
+        EXPECT_EQ(training_from_json(store.text()).record, next);
+    }
+}
+
 }  // namespace
 }  // namespace hwirodam

@@ -1,14 +1,18 @@
 #include "browser/web_session_family.h"
 
 #include "constants.h"
+#include "family/training_store.h"
 #include "language.h"
 #include "levels.h"
 #include "platform_utils.h"
+#include "records/training_sheet.h"
 #include "screens/play_screen.h"
 #include "ui.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -415,6 +419,29 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
     if (op == "fit") return page_family_fit_windows(game->game_params().OPTION_COLUMNS);
     if (op == "screens") return page_family_screens(*game, fact());
     if (op == "start") return start_page_family_game(*game, family) ? "true" : "false";
+    // The facts' training, which the page keeps beside the facts.
+    if (op == "training") return dump(json(game->training_text()));
+    // The data sheet, in the game's own words, for the page's summary.
+    if (op == "sheet") {
+        TrainingStore training{std::filesystem::path()};
+        training.load_text(game->training_text());
+        const LanguageManager lang;
+        json out = json::array();
+        for (const SheetFact& s :
+             training_sheet(training.record(), to_fact_table(family.store().record().facts), lang,
+                            static_cast<std::size_t>(std::max(1, call.value("sessions", 6))))) {
+            out.push_back(json{{"question", s.question},
+                               {"state", s.state},
+                               {"sessions", s.sessions},
+                               {"learned", s.learned}});
+        }
+        return dump(out);
+    }
+    if (op == "setTraining") {
+        const std::optional<std::string> notice = game->set_training_text(str("text"));
+        return dump(json{{"notice", notice ? text_of(*notice) : std::string()},
+                         {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
+    }
     return {};
 }
 

@@ -231,10 +231,27 @@ void TrainingStore::load() {
     set_aside_ = aside;
 }
 
+std::optional<std::string> TrainingStore::load_text(std::string_view text) {
+    record_ = {};
+    notice_key_.reset();
+    writable_ = true;
+    if (text.empty()) return std::nullopt;
+    const TrainingRead read = training_from_json(text);
+    if (read.status == TrainingReadStatus::OK) {
+        record_ = read.record;
+    } else if (read.status == TrainingReadStatus::NEWER) {
+        notice_key_ = "training_file_newer";
+        writable_ = false;
+    } else {
+        notice_key_ = "training_file_damaged";
+    }
+    return notice_key_;
+}
+
 std::optional<std::string> TrainingStore::store(const TrainingRecord& next) {
     record_ = next;
-    if (file_.empty()) return std::nullopt;
     if (!writable_) return notice_key_ ? *notice_key_ : std::string("training_save_failed");
+    if (file_.empty()) return std::nullopt;
     if (!replace_file_atomically(file_, training_to_json(next))) {
         notice_key_ = "training_save_failed";
         return notice_key_;

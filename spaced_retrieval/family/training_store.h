@@ -48,6 +48,13 @@ class TrainingStore {
     // a later save may still succeed.
     std::optional<std::string> store(const TrainingRecord& next);
 
+    // A store without a file (the browser's) takes its text from whoever
+    // keeps it, and gives it back: the catalogue key of what is wrong with
+    // it, or nullopt. A damaged text leaves a fresh record, a newer one a
+    // record that is never stored.
+    std::optional<std::string> load_text(std::string_view text);
+    std::string text() const { return training_to_json(record_); }
+
   private:
     std::filesystem::path file_;
     TrainingRecord record_;

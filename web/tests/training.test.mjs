@@ -1,16 +1,18 @@
 // The family's training in Chromium: the first session shows the fact and
-// asks it; the next session of the same visit opens with the question cold,
-// before any study screen, and a miss shows the right answer.
+// asks it; the next session opens with the question cold, before any study
+// screen, also after a reload, and a miss shows the right answer.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { test } from 'node:test';
 import {
   DESKTOP,
+  PHONE,
   answer,
   isStudy,
   isTrial,
   leaveStudy,
   openGame,
+  openProgressView,
   optionCentre,
   pressOn,
   screenshot,
@@ -79,6 +81,55 @@ test('a second session opens with the cold question before any study screen', as
     await screenshot(page, 'family-miss-answer');
     const again = await waitForView(page, isStudy, 'the sentence again', 20_000);
     assert.ok(again.blocks.some((b) => b.text === SENTENCE));
+    await leaveStudy(page, 'mouse');
+    await stop(page);
+
+    // Kept beside the facts in this browser: after a reload the session still opens cold.
+    const kept = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family-training')));
+    assert.equal(kept.format, 'hwirodam-family-training');
+    assert.deepEqual(kept.facts.map((f) => [f.question, f.stage, f.sessions.length]), [[QUESTION, 'training', 2]]);
+    assert.equal(kept.facts[0].sessions[1].opening, false);
+    await page.reload();
+    await page.waitForSelector('#family-start', { state: 'visible' });
+    await settle(page);
+    await page.click('#family-start');
+    const reloaded = await seeView(page, (v) => isStudy(v) || isTrial(v), 'the first screen after a reload');
+    assert.ok(isTrial(reloaded), `no study screen first: ${JSON.stringify(reloaded.blocks)}`);
+    assert.equal(prompt(reloaded), QUESTION);
+    await stop(page);
+
+    // The caregiver's summary: the fact's state and a line a session, in the game's words.
+    await openProgressView(page);
+    await page.click('#summary-open');
+    await page.waitForSelector('#summary-scroll', { state: 'visible' });
+    const sheet = await page.evaluate(() => Array.from(document.querySelectorAll('#summary-facts .family-sheet')).map((li) => ({
+      question: li.querySelector('.fact-question').textContent,
+      state: li.querySelector('.fact-state').textContent,
+      sessions: Array.from(li.querySelectorAll('.fact-session')).map((n) => n.textContent),
+    })));
+    const game = JSON.parse(await page.evaluate(() => Module.hwirodamSession.family({ op: 'sheet', sessions: 6 })));
+    assert.deepEqual(sheet, game.map(({ question, state, sessions }) => ({ question, state, sessions })));
+    assert.equal(sheet.length, 1);
+    assert.equal(sheet[0].state, '익히는 중 · 처음 질문을 맞히신 날 0일 / 3일');
+    // Newest first; the session after the reload was left before an answer.
+    assert.equal(sheet[0].sessions.length, 2);
+    assert.match(sheet[0].sessions[0], /^\d{4}년 \d{1,2}월 \d{1,2}일 · 처음 질문은 놓치셨어요 · 맞히신 질문이 없었습니다 · 1번 중 0번 맞히셨어요$/);
+    assert.match(sheet[0].sessions[1], / · 처음 보신 날 · 곧바로는 기억하셨어요 · 1번 중 1번 맞히셨어요$/);
+    for (const line of sheet[0].sessions) assert.equal(line.includes('문항'), false, line);
+    const familyFigures = await page.locator('#summary-facts .fact:not(.family-sheet) .fact-question').allTextContents();
+    assert.equal(familyFigures.includes(QUESTION), false, 'the sheet stands for the fact');
+    await screenshot(page, 'family-sheet-desktop');
+    await page.setViewportSize(PHONE);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await page.locator('#summary-facts .family-sheet').scrollIntoViewIfNeeded();
+    await screenshot(page, 'family-sheet-phone');
+    await page.evaluate(() => {
+      document.documentElement.dataset.print = 'summary';
+    });
+    await page.emulateMedia({ media: 'print' });
+    await page.setViewportSize({ width: 794, height: 1123 });
+    await screenshot(page, 'family-sheet-print-a4');
+    await page.emulateMedia({ media: 'screen' });
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
