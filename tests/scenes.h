@@ -4,6 +4,8 @@
 
 #include "engine_seam.h"
 #include "game.h"
+#include "family/family_store.h"
+#include "family/training_store.h"
 #include "records_fixture.h"
 #include "sdl_events.h"
 
@@ -87,6 +89,7 @@ class SceneDriver {
             test::write_fixture_answers(std::filesystem::path(log_dir_) /
                                         answers_file_name("velnor_33_spaced_retrieval"));
             options.records_today = test::FIXTURE_TODAY;
+            write_family_history(*options.family_file);
             // No browser opens from a screenshot.
             options.open_report = [](const std::filesystem::path&) { return false; };
         }
@@ -97,6 +100,43 @@ class SceneDriver {
         game.reset();
         std::error_code ec;
         std::filesystem::remove_all(log_dir_, ec);
+    }
+
+    // The fixture's family fact with the training of three sessions on
+    // three days, learned on the last: the records' data sheet.
+    static void write_family_history(const std::filesystem::path& facts_file) {
+        FamilyRecord family;
+        FamilyFact fact;
+        fact.fact = "큰딸은 분당에 삽니다.";
+        fact.question = test::FIXTURE_FAMILY;
+        fact.answer = "분당";
+        fact.wrong = {"일산", "수원", "인천"};
+        family.facts.push_back(fact);
+        replace_file_atomically(facts_file, family_to_json(family, false));
+        TrainingRecord training;
+        FactTraining t;
+        t.question = fact.question;
+        t.answer = fact.answer;
+        t.stage = TrainingStage::Learned;
+        t.right_days = {test::FIXTURE_TODAY - 4, test::FIXTURE_TODAY - 3, test::FIXTURE_TODAY - 2};
+        t.learned_day = test::FIXTURE_TODAY - 2;
+        const auto line = [](long long day, std::optional<bool> opening, int longest, int asked,
+                             int right, std::vector<int> missed) {
+            SessionSheet s;
+            s.day = day;
+            s.opening_right = opening;
+            s.longest_right_s = longest;
+            s.asked = asked;
+            s.right = right;
+            s.missed_s = std::move(missed);
+            return s;
+        };
+        t.sessions = {line(test::FIXTURE_TODAY - 5, std::nullopt, 240, 6, 4, {30, 480}),
+                      line(test::FIXTURE_TODAY - 4, true, 480, 7, 7, {}),
+                      line(test::FIXTURE_TODAY - 3, true, 120, 8, 7, {240}),
+                      line(test::FIXTURE_TODAY - 2, true, 0, 1, 1, {})};
+        training.facts.push_back(t);
+        TrainingStore(training_file_for(facts_file)).store(training);
     }
 
     void key(SDL_Keycode sym) { push(events::key(sym)); }
