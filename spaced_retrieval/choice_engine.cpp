@@ -582,9 +582,8 @@ void ChoiceGame::_start_family_game() {
     // the facts in training, timed in frames from here.
     TrainingStore& training = _training();
     training.load();
-    schedule_ = std::make_unique<FamilySchedule>(family_facts_, training.record(),
-                                                 _records_today(), run_.frame_count,
-                                                 FILLERS.size(), random_engine());
+    schedule_ = std::make_unique<FamilySchedule>(family_facts_, training.record(), _records_today(),
+                                                 run_.frame_count, FILLERS.size(), random_engine());
     _ensure_session_started();
     _family_step();
 }
@@ -616,8 +615,8 @@ void ChoiceGame::_family_step() {
     run_.study_screens.clear();
     if (fact) {
         const FactEntry& entry = schedule_->facts()[family_step_.index];
-        level_manager->push_trial(Trial(entry.question, entry.answer,
-                                        _build_options(entry.answer, entry.wrong), true));
+        level_manager->push_trial(
+            Trial(entry.question, entry.answer, _build_options(entry.answer, entry.wrong), true));
         if (family_step_.study) {
             run_.study_screens.push_back(study_screen_for(entry));
             run_.fillers_since_asked = 0;

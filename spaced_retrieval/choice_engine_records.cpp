@@ -91,9 +91,8 @@ void ChoiceGame::_make_report() {
         return fill_text(language_manager->get_text(key),
                          {{"path", std::string(text.begin(), text.end())}});
     };
-    const std::string html =
-        report_html(_records_store().summary(), _records_today(), *language_manager,
-                    _family_sheet(MAX_SHEET_SESSIONS));
+    const std::string html = report_html(_records_store().summary(), _records_today(),
+                                         *language_manager, _family_sheet(MAX_SHEET_SESSIONS));
     if (file.empty() || !replace_file_atomically(file, html)) {
         run_.records_status = with_path("records_report_not_written", file.parent_path());
         return;

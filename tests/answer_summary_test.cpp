@@ -358,9 +358,9 @@ TEST(RecordsReport, ThePeriodTheWeeksEachFactAndTheNote) {
     const std::string page = report_html(s, test::FIXTURE_TODAY, lang);
     for (const std::string& text :
          {std::string("2026년 9월 27일부터 2026년 12월 19일까지"), std::string("12월 13일부터"),
-          std::string("16번 중 12번 맞히셨어요 · 회차 첫 질문 8번 중 4번 맞힘"), test::FIXTURE_FAMILY,
-          lang.get_text("records_not_diagnosis"), lang.get_text("records_change"),
-          std::string("size: A4")}) {
+          std::string("16번 중 12번 맞히셨어요 · 회차 첫 질문 8번 중 4번 맞힘"),
+          test::FIXTURE_FAMILY, lang.get_text("records_not_diagnosis"),
+          lang.get_text("records_change"), std::string("size: A4")}) {
         SCOPED_TRACE(text);
         EXPECT_NE(page.find(text), std::string::npos);
     }

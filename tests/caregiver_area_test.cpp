@@ -638,9 +638,10 @@ TEST(CaregiverArea, TheTrainingScreenChoosesAtMostTwoFactsAndTheSessionsLength) 
     EXPECT_EQ(training_rows(h), (std::vector<std::string>{"기다리는 중 · " + q, "익히는 중 · " + q,
                                                           "익히는 중 · " + q, "한 번에 15분"}));
     for (const char* next : {"한 번에 20분", "한 번에 30분", "한 번에 5분"}) {
-        press(h, "한 번에 " + std::string(next == std::string("한 번에 20분")   ? "15"
-                                           : next == std::string("한 번에 30분") ? "20"
-                                                                                 : "30") +
+        press(h, "한 번에 " +
+                     std::string(next == std::string("한 번에 20분")   ? "15"
+                                 : next == std::string("한 번에 30분") ? "20"
+                                                                       : "30") +
                      "분");
         EXPECT_EQ(training_rows(h).back(), next);
     }

@@ -119,11 +119,10 @@ TEST(FamilyGame, TheFirstSessionShowsTheFactAsksItAtOnceAndAgainAfterFifteenSeco
     h.frame();
     ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
     ASSERT_TRUE(h.game->level_study_active());
-    EXPECT_EQ(block_texts(h), (std::vector<std::string>{"이것을 외워 두세요",
-                                                        "약은 아침 아홉 시에 드세요.",
-                                                        "잠시 뒤에 다시 여쭤 보겠습니다.",
-                                                        h.game->language()->get_text(
-                                                            "study_continue")}));
+    EXPECT_EQ(block_texts(h),
+              (std::vector<std::string>{"이것을 외워 두세요", "약은 아침 아홉 시에 드세요.",
+                                        "잠시 뒤에 다시 여쭤 보겠습니다.",
+                                        h.game->language()->get_text("study_continue")}));
     h.settle();
     h.key(SDLK_SPACE);
     h.frame();

@@ -14,17 +14,21 @@
 namespace hwirodam {
 namespace {
 
-FactEntry fact_a() { return {"약은 저녁 여덟 시에 드세요.", "약은 몇 시에?", "저녁 여덟 시", {"a", "b", "c"}}; }
-FactEntry fact_b() { return {"손자 이름은 민준이입니다.", "손자 이름은?", "민준", {"a", "b", "c"}}; }
-FactEntry fact_c() { return {"우산은 현관에 있습니다.", "우산은 어디에?", "현관", {"a", "b", "c"}}; }
+FactEntry fact_a() {
+    return {"약은 저녁 여덟 시에 드세요.", "약은 몇 시에?", "저녁 여덟 시", {"a", "b", "c"}};
+}
+FactEntry fact_b() {
+    return {"손자 이름은 민준이입니다.", "손자 이름은?", "민준", {"a", "b", "c"}};
+}
+FactEntry fact_c() {
+    return {"우산은 현관에 있습니다.", "우산은 어디에?", "현관", {"a", "b", "c"}};
+}
 
 // One asking of a fact as the sheet below writes it: "S" when its sentence
 // came first, the kind's letter, the planned interval, the answer.
 std::string word(const ScheduleStep& step, bool correct) {
     std::string out = step.study ? "S·" : "";
-    out += step.kind == AskingKind::Probe         ? "P"
-           : step.kind == AskingKind::Maintenance ? "M"
-                                                  : "T";
+    out += step.kind == AskingKind::Probe ? "P" : step.kind == AskingKind::Maintenance ? "M" : "T";
     out += std::to_string(step.interval_s);
     if (step.index > 0) out += static_cast<char>('a' + step.index);
     out += correct ? "✓" : "✗";
@@ -112,35 +116,71 @@ TEST(FamilySchedule, ScriptedAnswersGiveTheAskingsAndTheirIntervals) {
     const std::vector<ScheduleCase> cases = {
         {"a new fact, all right: shown, asked at once, then at 15, 30, 60, 120 s; 240 s "
          "would end past the session",
-         {fact_a()}, with_minutes(5), {}, {"S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓"}, 250},
+         {fact_a()},
+         with_minutes(5),
+         {},
+         {"S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓"},
+         250},
         {"one miss: the answer shown, asked at once, back to the last interval that held",
-         {fact_a()}, with_minutes(5), {.answers = {true, true, false}},
-         {"S·T0✓", "T15✓", "T30✗", "S·T0✓", "T15✓", "T30✓", "T60✓"}, 185},
+         {fact_a()},
+         with_minutes(5),
+         {.answers = {true, true, false}},
+         {"S·T0✓", "T15✓", "T30✗", "S·T0✓", "T15✓", "T30✓", "T60✓"},
+         185},
         {"two misses in a row: shown and asked at once until it is right",
-         {fact_a()}, with_minutes(5), {.answers = {true, true, false, false}},
-         {"S·T0✓", "T15✓", "T30✗", "S·T0✗", "S·T0✓", "T15✓", "T30✓", "T60✓"}, 190},
+         {fact_a()},
+         with_minutes(5),
+         {.answers = {true, true, false, false}},
+         {"S·T0✓", "T15✓", "T30✗", "S·T0✗", "S·T0✓", "T15✓", "T30✓", "T60✓"},
+         190},
         {"a miss straight after reading: asked again at once, then 15 s",
-         {fact_a()}, with_minutes(5), {.answers = {false}},
-         {"S·T0✗", "S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓"}, 255},
-        {"a long pause: the interval planned stays what it was, the time goes on",
-         {fact_a()}, with_minutes(5), {.answers = {}, .answer_s = 5, .long_pause_at = 1, .long_pause_s = 200}, {"S·T0✓", "T15✓", "T30✓"}, 255},
-        {"a second session opens with the question cold, no sentence before it",
-         {fact_a()}, trained_before(), {}, {"P0✓", "T15✓", "T30✓", "T60✓", "T120✓"}, 250},
-        {"a cold question missed: the answer shown, asked at once, then 15 s",
-         {fact_a()}, trained_before(), {.answers = {false}},
-         {"P0✗", "S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓"}, 255},
-        {"right at the cold question on a third day: learned, and the session ends",
-         {fact_a()}, trained_before({8, 9}), {}, {"P0✓"}, 5},
-        {"two new facts, a third waits: both shown and asked before the intervals begin",
-         {fact_a(), fact_b(), fact_c()}, with_minutes(5), {},
-         {"S·T0✓", "S·T0b✓", "T15✓", "T15b✓", "T30✓", "T30b✓", "T60✓", "T60b✓", "T120✓",
-          "T120b✓"},
+         {fact_a()},
+         with_minutes(5),
+         {.answers = {false}},
+         {"S·T0✗", "S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓"},
          255},
-        {"slow answers: the session's length ends it", {fact_a(), fact_b()}, with_minutes(5),
-         {.answers = {}, .answer_s = 140}, {"S·T0✓", "S·T0b✓", "T15✓"}, 420},
+        {"a long pause: the interval planned stays what it was, the time goes on",
+         {fact_a()},
+         with_minutes(5),
+         {.answers = {}, .answer_s = 5, .long_pause_at = 1, .long_pause_s = 200},
+         {"S·T0✓", "T15✓", "T30✓"},
+         255},
+        {"a second session opens with the question cold, no sentence before it",
+         {fact_a()},
+         trained_before(),
+         {},
+         {"P0✓", "T15✓", "T30✓", "T60✓", "T120✓"},
+         250},
+        {"a cold question missed: the answer shown, asked at once, then 15 s",
+         {fact_a()},
+         trained_before(),
+         {.answers = {false}},
+         {"P0✗", "S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓"},
+         255},
+        {"right at the cold question on a third day: learned, and the session ends",
+         {fact_a()},
+         trained_before({8, 9}),
+         {},
+         {"P0✓"},
+         5},
+        {"two new facts, a third waits: both shown and asked before the intervals begin",
+         {fact_a(), fact_b(), fact_c()},
+         with_minutes(5),
+         {},
+         {"S·T0✓", "S·T0b✓", "T15✓", "T15b✓", "T30✓", "T30b✓", "T60✓", "T60b✓", "T120✓", "T120b✓"},
+         255},
+        {"slow answers: the session's length ends it",
+         {fact_a(), fact_b()},
+         with_minutes(5),
+         {.answers = {}, .answer_s = 140},
+         {"S·T0✓", "S·T0b✓", "T15✓"},
+         420},
         {"thirty minutes: up to 480 s, since 960 s would end past the session",
-         {fact_a()}, with_minutes(30), {},
-         {"S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓", "T240✓", "T480✓"}, 980},
+         {fact_a()},
+         with_minutes(30),
+         {},
+         {"S·T0✓", "T15✓", "T30✓", "T60✓", "T120✓", "T240✓", "T480✓"},
+         980},
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(c.name);

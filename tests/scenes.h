@@ -3,9 +3,9 @@
 #pragma once
 
 #include "engine_seam.h"
-#include "game.h"
 #include "family/family_store.h"
 #include "family/training_store.h"
+#include "game.h"
 #include "records_fixture.h"
 #include "sdl_events.h"
 

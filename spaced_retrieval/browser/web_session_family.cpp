@@ -439,8 +439,9 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
     }
     if (op == "setTraining") {
         const std::optional<std::string> notice = game->set_training_text(str("text"));
-        return dump(json{{"notice", notice ? text_of(*notice) : std::string()},
-                         {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
+        return dump(
+            json{{"notice", notice ? text_of(*notice) : std::string()},
+                 {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
     }
     return {};
 }

@@ -9,8 +9,8 @@
 #include "../shared/types.h"
 #include "family/caregiver_gate.h"
 #include "family/family_store.h"
-#include "family/training_store.h"
 #include "family/text_field.h"
+#include "family/training_store.h"
 #include "ui.h"
 
 #include <SDL.h>

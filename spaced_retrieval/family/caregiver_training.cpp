@@ -25,9 +25,10 @@ void CaregiverArea::build_training(Page& page, int top, int bottom) const {
     const std::vector<std::size_t> now = facts_in_training(facts, record);
     std::vector<AreaWidget> rows;
     for (std::size_t i = 0; i < facts.size(); ++i) {
-        const char* key = std::find(now.begin(), now.end(), i) != now.end() ? "caregiver_in_training"
-                          : is_learned(record, facts[i])                    ? "caregiver_learned"
-                                                                           : "caregiver_waiting";
+        const char* key = std::find(now.begin(), now.end(), i) != now.end()
+                              ? "caregiver_in_training"
+                          : is_learned(record, facts[i]) ? "caregiver_learned"
+                                                         : "caregiver_waiting";
         AreaWidget row;
         row.text = text(key) + " · " + facts[i].question;
         row.action = AreaAction::TOGGLE_TRAINING;
@@ -91,8 +92,8 @@ void CaregiverArea::next_session_length() {
     TrainingRecord record = training_record();
     const int now = valid_session_minutes(record.session_minutes);
     const auto at = std::find(SESSION_MINUTES_CHOICES.begin(), SESSION_MINUTES_CHOICES.end(), now);
-    const auto next = at + 1 == SESSION_MINUTES_CHOICES.end() ? SESSION_MINUTES_CHOICES.begin()
-                                                               : at + 1;
+    const auto next =
+        at + 1 == SESSION_MINUTES_CHOICES.end() ? SESSION_MINUTES_CHOICES.begin() : at + 1;
     record.session_minutes = *next;
     if (const auto failed = training_->store(record)) {
         set_message_key(*failed, false);

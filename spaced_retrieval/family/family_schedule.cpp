@@ -53,8 +53,8 @@ std::string_view training_stage_key(TrainingStage stage) {
 }
 
 std::optional<TrainingStage> training_stage_from_key(std::string_view key) {
-    for (TrainingStage stage : {TrainingStage::New, TrainingStage::Training,
-                                TrainingStage::Learned, TrainingStage::Retraining}) {
+    for (TrainingStage stage : {TrainingStage::New, TrainingStage::Training, TrainingStage::Learned,
+                                TrainingStage::Retraining}) {
         if (training_stage_key(stage) == key) return stage;
     }
     return std::nullopt;
@@ -129,8 +129,8 @@ std::string asking_name(AskingKind kind) {
     return {};
 }
 
-FamilySchedule::FamilySchedule(std::vector<FactEntry> facts, TrainingRecord record,
-                               long long today, long long start_frame, std::size_t filler_count,
+FamilySchedule::FamilySchedule(std::vector<FactEntry> facts, TrainingRecord record, long long today,
+                               long long start_frame, std::size_t filler_count,
                                std::mt19937_64& engine)
     : facts_(std::move(facts)),
       record_(std::move(record)),
@@ -247,9 +247,8 @@ ScheduleStep FamilySchedule::pick(long long frame) {
     if (filler_count_ == 0) {
         // Nothing to fill the wait with: the fact that is due first comes now.
         const auto first = std::min_element(
-            active_.begin(), active_.end(), [](const Active& x, const Active& y) {
-                return !x.done && (y.done || x.due < y.due);
-            });
+            active_.begin(), active_.end(),
+            [](const Active& x, const Active& y) { return !x.done && (y.done || x.due < y.due); });
         return step_of(false, AskingKind::Training, first->fact,
                        TRAINING_INTERVALS_S[first->level]);
     }

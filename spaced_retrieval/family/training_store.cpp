@@ -162,8 +162,8 @@ TrainingRead training_from_json(std::string_view text) {
     for (const json& c : *chosen) {
         const auto question = c.is_object() ? c.find("question") : c.end();
         const auto answer = c.is_object() ? c.find("answer") : c.end();
-        if (!c.is_object() || question == c.end() || !question->is_string() ||
-            answer == c.end() || !answer->is_string()) {
+        if (!c.is_object() || question == c.end() || !question->is_string() || answer == c.end() ||
+            !answer->is_string()) {
             return read;
         }
         record.chosen.push_back(FactKey{question->get<std::string>(), answer->get<std::string>()});
@@ -203,7 +203,8 @@ void TrainingStore::load() {
     if (fs::is_regular_file(file_, ec)) {
         try {
             std::ifstream in(file_, std::ios::binary);
-            if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (in)
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             read_whole = in.good() || in.eof();
         } catch (const std::exception&) {
             read_whole = false;

@@ -70,8 +70,8 @@ constexpr std::size_t ONE_COLUMN_FACTS = 9;
 
 }  // namespace
 
-std::string report_html(const AnswerSummary& summary, long long today,
-                        const LanguageManager& lang, const std::vector<SheetFact>& sheets) {
+std::string report_html(const AnswerSummary& summary, long long today, const LanguageManager& lang,
+                        const std::vector<SheetFact>& sheets) {
     const std::vector<WeekCount> weeks = weekly_counts(summary.days, today);
     int most = 0;
     for (const WeekCount& w : weeks) most = std::max(most, w.count);
@@ -102,10 +102,10 @@ std::string report_html(const AnswerSummary& summary, long long today,
     h += "<h2 id=\"facts-title\">" + e(lang.get_text("records_facts_title")) + "</h2>\n";
     std::vector<const FactFigures*> facts;
     for (const FactFigures* f : fact_list(summary)) {
-        const bool on_sheet =
-            f->facts == "family" &&
-            std::any_of(sheets.begin(), sheets.end(),
-                        [&](const SheetFact& s) { return s.question == f->question; });
+        const bool on_sheet = f->facts == "family" &&
+                              std::any_of(sheets.begin(), sheets.end(), [&](const SheetFact& s) {
+                                  return s.question == f->question;
+                              });
         if (!on_sheet) facts.push_back(f);
     }
     if (!sheets.empty()) {

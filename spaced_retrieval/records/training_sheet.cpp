@@ -46,8 +46,8 @@ std::string session_words(const LanguageManager& lang, const SessionSheet& s) {
     if (!s.opening_right) {
         parts.push_back(lang.get_text("sheet_first_time"));
     } else {
-        parts.push_back(lang.get_text(*s.opening_right ? "sheet_opening_right"
-                                                       : "sheet_opening_missed"));
+        parts.push_back(
+            lang.get_text(*s.opening_right ? "sheet_opening_right" : "sheet_opening_missed"));
     }
     if (s.longest_right_s > 0) {
         parts.push_back(fill_text(lang.get_text("sheet_longest"),
@@ -57,9 +57,9 @@ std::string session_words(const LanguageManager& lang, const SessionSheet& s) {
     } else {
         parts.push_back(lang.get_text("sheet_none_right"));
     }
-    parts.push_back(fill_text(lang.get_text("sheet_right_of_asked"),
-                              {{"asked", std::to_string(s.asked)},
-                               {"right", std::to_string(s.right)}}));
+    parts.push_back(
+        fill_text(lang.get_text("sheet_right_of_asked"),
+                  {{"asked", std::to_string(s.asked)}, {"right", std::to_string(s.right)}}));
     if (!s.missed_s.empty()) {
         std::string missed;
         for (int m : s.missed_s) {
@@ -84,8 +84,7 @@ std::vector<SheetFact> training_sheet(const TrainingRecord& record,
     std::vector<SheetFact> out;
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const FactTraining* t = find_training(record, facts[i]);
-        const bool in_training =
-            std::find(training.begin(), training.end(), i) != training.end();
+        const bool in_training = std::find(training.begin(), training.end(), i) != training.end();
         SheetFact sheet;
         sheet.question = facts[i].question;
         sheet.state = state_words(lang, t, in_training);

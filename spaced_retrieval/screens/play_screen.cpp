@@ -307,11 +307,9 @@ void ChoiceGame::_draw_gameplay() {
                            ? Lines{lang.get_text("family_session"),
                                    lang.get_text("question") + " " + std::to_string(info.question)}
                            : Lines{lang.get_text("level") + " " + std::to_string(info.level),
-                                   lang.get_text("question") + " " +
-                                       std::to_string(info.question) + " / " +
-                                       std::to_string(info.total_questions)};
-    ui.draw_top_bar(left,
-                    lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
+                                   lang.get_text("question") + " " + std::to_string(info.question) +
+                                       " / " + std::to_string(info.total_questions)};
+    ui.draw_top_bar(left, lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
                     Lines{lang.get_text("score") + " " + std::to_string(info.score)});
 
     draw_panel(screen, run_.board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
@@ -449,9 +447,8 @@ void ChoiceGame::_draw_study_screen() {
     const LanguageManager& lang = *language_manager;
     UIRenderer& ui = *ui_renderer;
 
-    ui.draw_top_bar({_family_top_bar()
-                         ? lang.get_text("family_session")
-                         : lang.get_text("level") + " " + std::to_string(info.level)},
+    ui.draw_top_bar({_family_top_bar() ? lang.get_text("family_session")
+                                       : lang.get_text("level") + " " + std::to_string(info.level)},
                     lang.get_text("study_now"),
                     Lines{std::to_string(run_.study_index + 1) + " / " +
                           std::to_string(run_.study_screens.size())});
