@@ -130,13 +130,19 @@ RecordsModel build_records_model(const AnswerSummary& summary, long long today,
         fact.question = fit_line(sheet.question + family, [&](const std::string& t) {
             return ui.font_medium.measure(t) <= inner;
         });
-        // Where it stands, then a line a session, each wrapped on its own.
+        // Where it stands, then a line a session, each wrapped on its own:
+        // the newest sessions, as many as a page holds.
+        const int page_room = l.bottom - l.top - heading_height(ui.medium_line);
+        const int most_lines = (page_room - 2 * PANEL_PAD - ui.medium_line) / ui.small_line;
         std::vector<std::string> lines{sheet.state};
         lines.insert(lines.end(), sheet.sessions.begin(), sheet.sessions.end());
         for (const std::string& line : lines) {
-            for (std::string& part : wrap_text(line, ui.font_small, inner)) {
-                fact.parts.push_back(std::move(part));
+            std::vector<std::string> wrapped = wrap_text(line, ui.font_small, inner);
+            if (!fact.parts.empty() &&
+                static_cast<int>(fact.parts.size() + wrapped.size()) > most_lines) {
+                break;
             }
+            for (std::string& part : wrapped) fact.parts.push_back(std::move(part));
         }
         fact.height =
             2 * PANEL_PAD + ui.medium_line + static_cast<int>(fact.parts.size()) * ui.small_line;
