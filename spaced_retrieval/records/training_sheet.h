@@ -25,6 +25,9 @@ struct SheetFact {
     friend bool operator==(const SheetFact&, const SheetFact&) = default;
 };
 
+// The newest sessions the one-page report and the page's summary show a fact.
+inline constexpr std::size_t REPORT_SHEET_SESSIONS = 6;
+
 // "15초", "2분"; "곧바로" for 0.
 std::string interval_words(const LanguageManager& lang, int seconds);
 
