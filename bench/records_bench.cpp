@@ -96,7 +96,7 @@ double open_once(const Case& c) {
     const auto start = std::chrono::steady_clock::now();
     while (game.frames_presented() == before) game.step();
     const auto end = std::chrono::steady_clock::now();
-    if (!game.run_state().records_open) {
+    if (game.top_screen<RecordsScreen>() == nullptr) {
         std::fprintf(stderr, "%s: the view did not open\n", c.name);
         std::exit(1);
     }

@@ -336,18 +336,11 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.scroll = run_.state == GameState::LICENSE ? run_.license_scroll_offset : 0;
     const bool menu = run_.state == GameState::MENU;
     k.resume_level = menu ? resume_level().value_or(-1) : -1;
-    k.settings_open = menu && run_.settings_open;
-    k.settings_focus = k.settings_open ? run_.settings_focus : 0;
-    k.settings_draft = k.settings_open ? run_.settings_draft : PlayerSettings{};
-    k.caregiver_open = menu && run_.caregiver_open;
-    k.caregiver_revision = k.caregiver_open && caregiver_ ? caregiver_->revision() : 0;
     k.family_offered = menu && _family_offered();
-    k.menu_note = run_.state == GameState::MENU ? ui_renderer->menu_note : none;
-    k.records_open = menu && run_.records_open;
-    k.records_serial = k.records_open ? records_serial_ : 0;
-    k.records_page = k.records_open ? run_.records_page : 0;
-    k.records_focus = k.records_open ? run_.records_focus : 0;
-    k.records_status = k.records_open ? run_.records_status : none;
+    k.menu_note = menu ? ui_renderer->menu_note : none;
+    const OverMenuScreen* top = _top_screen();
+    k.screen = top ? screens_.back().serial : 0;
+    k.screen_revision = top ? top->revision() : 0;
     // The window.
     k.window_w = 0;
     k.window_h = 0;
@@ -393,12 +386,12 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
     if (is_test_fault(event)) {
         throw std::runtime_error("test fault");
     }
-    // The caregiver's area takes the keys and the typing while it is open.
-    const bool area_event =
+    // The screen over the menu takes the keys and the typing while it is up.
+    const bool screen_event =
         event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING;
-    if (area_event && run_.state == GameState::MENU && run_.caregiver_open &&
+    if (screen_event && _top_screen() != nullptr &&
         !(event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11)) {
-        InputEvent in{Input::AreaEvent};
+        InputEvent in{Input::ScreenEvent};
         in.raw = &event;
         _dispatch(in);
         return true;
@@ -450,9 +443,6 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                     break;
                 case SDLK_r:
                     _dispatch({Input::Records, key});
-                    break;
-                case SDLK_p:
-                    _dispatch({Input::Report, key});
                     break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
@@ -527,6 +517,9 @@ void ChoiceGame::_pointer_pressed(Point pointer_pos) {
 void ChoiceGame::_pointer_down(Point pointer_pos) {
     // The guard is decided now: a press begun too soon stays void when it ends.
     held_press_ = HeldPress{pointer_pos, presses_guarded(), shown_since_};
+    if (_top_screen() != nullptr) {
+        _dispatch({Input::PointerDown, SDLK_UNKNOWN, pointer_pos});
+    }
 }
 
 void ChoiceGame::_pointer_up(Point pointer_pos) {
@@ -657,16 +650,14 @@ bool ChoiceGame::presses_guarded() const {
 }
 
 void ChoiceGame::_note_screen() {
+    const OverMenuScreen* top = _top_screen();
     const ScreenKey now{run_.state,
                         level_study_active(),
                         run_.study_phase,
-                        run_.state == GameState::MENU && run_.settings_open,
-                        run_.state == GameState::MENU && run_.caregiver_open && caregiver_
-                            ? static_cast<int>(caregiver_->screen())
-                            : -1,
+                        top ? screens_.back().serial : 0,
+                        top ? top->guard_id() : 0,
                         level_manager->current_level,
-                        level_manager->current_trial_index,
-                        run_.state == GameState::MENU && run_.records_open};
+                        level_manager->current_trial_index};
     if (!(now == shown_screen_)) {
         shown_screen_ = now;
         shown_since_ = run_.frame_count;
@@ -764,16 +755,8 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
     bool taken = false;
     switch (run_.state) {
         case GameState::MENU:
-            if (run_.caregiver_open) {
-                _caregiver_input(in, press);
-                break;
-            }
-            if (run_.settings_open) {
-                _settings_input(in, press);
-                break;
-            }
-            if (run_.records_open) {
-                _records_input(in, press);
+            if (OverMenuScreen* top = _top_screen()) {
+                _screen_input(*top, in, press);
                 break;
             }
             if (input == Input::Info) {
@@ -789,7 +772,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                         (press && input == Input::Pointer && records_button().contains(in.pos) &&
                          records_button().contains(in.down_pos)))) {
                 // R, or a press that went down and came up on the records' button.
-                _open_records_view();
+                _push_screen(_records_view());
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
                 taken = true;
@@ -927,83 +910,73 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
     return taken;
 }
 
+// ---- Screens over the menu -------------------------------------------------
+
+const OverMenuScreen* ChoiceGame::_top_screen() const {
+    // They stand over the menu only; no other state has one.
+    if (run_.state != GameState::MENU || screens_.empty()) {
+        return nullptr;
+    }
+    return screens_.back().screen.get();
+}
+
+OverMenuScreen* ChoiceGame::_top_screen() {
+    return const_cast<OverMenuScreen*>(std::as_const(*this)._top_screen());
+}
+
+void ChoiceGame::_push_screen(std::unique_ptr<OverMenuScreen> screen) {
+    if (screen) {
+        screens_.push_back({std::move(screen), ++screens_opened_});
+    }
+}
+
+void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool press) {
+    ScreenOutcome outcome;
+    if (in.input == Input::ScreenEvent && in.raw != nullptr) {
+        outcome = in.raw->type == SDL_KEYDOWN ? top.key(in.raw->key, presses_guarded())
+                                              : top.text(*in.raw);
+    } else if (in.input == Input::PointerDown) {
+        outcome = top.press(in.pos);
+    } else if (in.input == Input::Pointer) {
+        outcome = top.release(in.pos, in.down_pos, press);
+    } else if (in.input == Input::Wheel) {
+        outcome = top.wheel(in.wheel_y);
+    }
+    switch (outcome.kind) {
+        case ScreenOutcome::Kind::Close:
+            screens_.pop_back();
+            return;
+        case ScreenOutcome::Kind::Open:
+            _push_screen(std::move(outcome.next));
+            return;
+        case ScreenOutcome::Kind::Stay:
+            break;
+    }
+    // The input method's candidates beside the field being typed in.
+    if (const std::optional<Rect> field = top.typing_rect()) {
+        const FrameViewport v = viewport();
+        const double scale =
+            v.frame_w > 0 ? static_cast<double>(v.frame.w) / static_cast<double>(v.frame_w) : 1.0;
+        SDL_Rect at{v.frame.x + static_cast<int>(field->x * scale),
+                    v.frame.y + static_cast<int>(field->y * scale),
+                    static_cast<int>(field->w * scale), static_cast<int>(field->h * scale)};
+        SDL_SetTextInputRect(&at);
+    }
+}
+
 void ChoiceGame::_open_settings() {
-    run_.settings_open = true;
-    run_.settings_focus = 0;
-    run_.settings_draft = settings_;
+    _push_screen(std::make_unique<SettingsScreen>(
+        *ui_renderer, *language_manager, settings_,
+        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); }));
 }
 
-void ChoiceGame::_settings_input(const InputEvent& in, bool press) {
-    const int rows = static_cast<int>(settings_rows().size());
-    const int save_row = rows - 1;
-    int activate = -1;
-    int step = 1;
-    if (in.input == Input::Escape) {
-        run_.settings_open = false;
-        return;
-    }
-    if (in.input == Input::Arrow) {
-        if (in.key == SDLK_UP || in.key == SDLK_DOWN) {
-            run_.settings_focus =
-                std::clamp(run_.settings_focus + (in.key == SDLK_UP ? -1 : 1), 0, rows - 1);
-            return;
-        }
-        // Left and Right change the focused value, as a press does.
-        if (run_.settings_focus == save_row) {
-            return;
-        }
-        activate = run_.settings_focus;
-        step = in.key == SDLK_LEFT ? -1 : 1;
-    } else if (press && in.input == Input::Confirm) {
-        activate = run_.settings_focus;
-    } else if (press && in.input == Input::Pointer) {
-        const SettingsLayout l =
-            settings_layout(ui_renderer->large_line, ui_renderer->medium_line,
-                            ui_renderer->small_line, SCREEN_WIDTH, SCREEN_HEIGHT, rows);
-        for (int i = 0; i < static_cast<int>(l.rows.size()); ++i) {
-            const Rect& r = l.rows[static_cast<size_t>(i)];
-            if (r.contains(in.pos) && r.contains(in.down_pos)) {
-                activate = i;
-                run_.settings_focus = i;
-            }
+const CaregiverArea* ChoiceGame::caregiver_area() const {
+    for (auto it = screens_.rbegin(); it != screens_.rend(); ++it) {
+        if (const auto* area = dynamic_cast<const CaregiverScreen*>(it->screen.get())) {
+            return &area->area();
         }
     }
-    PlayerSettings& draft = run_.settings_draft;
-    switch (activate) {
-        case 0: {
-            const int pace = (static_cast<int>(draft.feedback) + 3 + step) % 3;
-            draft.feedback = static_cast<FeedbackPace>(pace);
-            break;
-        }
-        case 1:
-            draft.show_answer_after_miss = !draft.show_answer_after_miss;
-            break;
-        case 2:
-            draft.ask_again_after_miss = !draft.ask_again_after_miss;
-            break;
-        case 3:
-            apply_settings(draft, true);
-            run_.settings_open = false;
-            break;
-        default:
-            break;
-    }
-}
-
-std::vector<std::string> ChoiceGame::settings_rows() const {
-    const LanguageManager& lang = *language_manager;
-    const PlayerSettings& draft = run_.settings_draft;
-    const auto on_off = [&](bool on) { return lang.get_text(on ? "setting_on" : "setting_off"); };
-    const char* pace = "pace_brief";
-    if (draft.feedback == FeedbackPace::Slow) {
-        pace = "pace_slow";
-    } else if (draft.feedback == FeedbackPace::UntilPressed) {
-        pace = "pace_until_pressed";
-    }
-    return {lang.get_text("settings_feedback") + ": " + lang.get_text(pace),
-            lang.get_text("show_answer") + ": " + on_off(draft.show_answer_after_miss),
-            lang.get_text("ask_again") + ": " + on_off(draft.ask_again_after_miss),
-            lang.get_text("settings_save")};
+    return nullptr;
 }
 
 std::vector<ChoiceGame::MenuButton> ChoiceGame::_menu_button_kinds() const {
@@ -1066,7 +1039,7 @@ void ChoiceGame::_open_caregiver() {
     // The file as it is now: another copy of the game may have changed it.
     family_store_->load();
     fs::path export_file = family_store_->file().parent_path() / "family_facts_export.json";
-    caregiver_ = std::make_unique<CaregiverArea>(
+    auto area = std::make_unique<CaregiverArea>(
         *family_store_, random_engine(),
         [this](const FamilyFact& f) {
             if (!fact_fit_) {
@@ -1077,56 +1050,15 @@ void ChoiceGame::_open_caregiver() {
         *ui_renderer, std::move(export_file));
     TrainingStore& training = _training();
     training.load();
-    caregiver_->set_training(&training);
-    run_.caregiver_open = true;
-    text_input_before_area_ = SDL_IsTextInputActive() == SDL_TRUE;
-    SDL_StartTextInput();
-}
-
-void ChoiceGame::_close_caregiver() {
-    caregiver_.reset();
-    run_.caregiver_open = false;
-    if (!text_input_before_area_) {
-        SDL_StopTextInput();
+    area->set_training(&training);
+    CaregiverScreen::OpenRecords records;
+    if (options.records_view) {
+        records = [this] { return _records_view(); };
     }
-}
-
-void ChoiceGame::_caregiver_input(const InputEvent& in, bool press) {
-    if (!caregiver_) {
-        run_.caregiver_open = false;
-        return;
-    }
-    CaregiverArea::Outcome outcome = CaregiverArea::Outcome::STAY;
-    if (in.input == Input::AreaEvent && in.raw != nullptr) {
-        outcome = caregiver_->key_event(*in.raw, presses_guarded());
-    } else if (in.input == Input::Pointer) {
-        outcome = caregiver_->pointer(in.pos, in.down_pos, press);
-    }
-    if (outcome == CaregiverArea::Outcome::CLOSE) {
-        _close_caregiver();
-        return;
-    }
-    if (outcome == CaregiverArea::Outcome::RECORDS) {
-        if (!options.records_view) {
-            _close_caregiver();
-            return;
-        }
-        // The area waits behind the records, so leaving them comes back to it.
-        run_.caregiver_open = false;
-        records_return_to_area_ = true;
-        _open_records_view();
-        return;
-    }
-    // The input method's candidates beside the field being typed in.
-    if (const std::optional<Rect> field = caregiver_->typing_rect()) {
-        const FrameViewport v = viewport();
-        const double scale =
-            v.frame_w > 0 ? static_cast<double>(v.frame.w) / static_cast<double>(v.frame_w) : 1.0;
-        SDL_Rect at{v.frame.x + static_cast<int>(field->x * scale),
-                    v.frame.y + static_cast<int>(field->y * scale),
-                    static_cast<int>(field->w * scale), static_cast<int>(field->h * scale)};
-        SDL_SetTextInputRect(&at);
-    }
+    _push_screen(std::make_unique<CaregiverScreen>(
+        std::move(area),
+        [this](const FamilyFact& fact, bool question) { _draw_preview(fact, question); },
+        std::move(records)));
 }
 
 std::vector<Rect> ChoiceGame::menu_buttons() const {
@@ -1151,22 +1083,8 @@ void ChoiceGame::draw() {
     ui_renderer->clear();
     switch (run_.state) {
         case GameState::MENU: {
-            if (run_.caregiver_open && caregiver_) {
-                if (const std::optional<FamilyFact> fact = caregiver_->preview_fact()) {
-                    _draw_preview(*fact,
-                                  caregiver_->screen() == CaregiverArea::Screen::PREVIEW_QUESTION);
-                } else {
-                    caregiver_->draw(screen);
-                }
-                break;
-            }
-            if (run_.settings_open) {
-                ui_renderer->draw_settings(settings_rows(), run_.settings_focus);
-                break;
-            }
-            if (run_.records_open && records_model_) {
-                draw_records(*ui_renderer, *records_model_, run_.records_page, run_.records_focus,
-                             run_.records_status);
+            if (OverMenuScreen* top = _top_screen()) {
+                top->draw(screen);
                 break;
             }
             // Another way to start: the hint line names every way.

@@ -9,6 +9,7 @@
 #include "../shared/types.h"
 #include "constants.h"
 #include "family/caregiver_area.h"
+#include "family/caregiver_screen.h"
 #include "family/fact_fit.h"
 #include "family/family_schedule.h"
 #include "family/family_store.h"
@@ -17,7 +18,10 @@
 #include "levels.h"
 #include "platform_utils.h"
 #include "records/records_view.h"
+#include "screens/over_menu_screen.h"
 #include "screens/play_screen.h"
+#include "screens/records_screen.h"
+#include "screens/settings_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
 #include "ui.h"
@@ -33,41 +37,6 @@
 #include <vector>
 
 namespace hwirodam {
-
-// A style value of a content block: an integer, a float, or a string.
-struct StyleValue {
-    enum class Kind { Int, Float, String };
-    Kind kind = Kind::Int;
-    long long i = 0;
-    double f = 0.0;
-    std::string s;
-
-    static StyleValue of(long long v) { return {Kind::Int, v, 0.0, {}}; }
-    static StyleValue of_float(double v) { return {Kind::Float, 0, v, {}}; }
-    static StyleValue of(std::string v) { return {Kind::String, 0, 0.0, std::move(v)}; }
-    friend bool operator==(const StyleValue&, const StyleValue&) = default;
-};
-
-// One text the host page draws over the canvas; style fields in given order.
-struct WebContentBlock {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    std::string text;
-    std::vector<std::pair<std::string, StyleValue>> style;
-
-    const StyleValue* find(const std::string& key) const;
-};
-
-// A colour given to a content block: a colour value or an already-written string.
-struct CssColorInput {
-    std::optional<Color> color;
-    std::string text;
-};
-// #rrggbb in lower case for a colour; any other value unchanged.
-std::string _css_color(const CssColorInput& value);
-std::string _css_color(Color value);
 
 // The class parameters; the most derived game's values are passed in.
 struct GameParams {
@@ -111,10 +80,6 @@ inline constexpr int FAMILY_ANSWER_FRAMES = 4 * FPS;
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
 int feedback_frames(FeedbackPace pace);
-
-// Smoothly scaled picture from assets/icons, cached per (file, max size),
-// failures included, for the whole process.
-SDL_Surface* load_icon(const std::string& file_name, int max_size);
 
 class ChoiceGame;
 
@@ -181,24 +146,14 @@ struct ViewKey {
     int total_score = 0;
     int total_trials = 0;
     int scroll = 0;
-    // The menu's buttons and the settings screen.
+    // The menu's buttons, the family game's and the line about the records.
     int resume_level = -1;
-    bool settings_open = false;
-    int settings_focus = 0;
-    PlayerSettings settings_draft;
-    // The caregiver's area over the menu, and the family game's button.
-    bool caregiver_open = false;
-    long long caregiver_revision = 0;
     bool family_offered = false;
-    // The menu's line about the records.
     std::string menu_note;
-    // The caregiver's view of the records: the figures it was opened with,
-    // its page, its focused button and its last message.
-    bool records_open = false;
-    long long records_serial = 0;
-    int records_page = 0;
-    int records_focus = 0;
-    std::string records_status;
+    // The screen over the menu (which one of those opened, 0 for none) and
+    // its revision.
+    long long screen = 0;
+    long long screen_revision = 0;
     // The window: its size (the scale the frame is shown at) and the window
     // events after which the system wants the picture again.
     int window_w = 0;
@@ -235,17 +190,6 @@ struct RunState {
     int marked_option = -1;
     // The feedback stays until the player presses (settings).
     bool feedback_waits = false;
-    // The settings screen over the menu, and the choices made on it so far.
-    bool settings_open = false;
-    int settings_focus = 0;
-    PlayerSettings settings_draft;
-    // The caregiver's area over the menu.
-    bool caregiver_open = false;
-    // The caregiver's view of the records over the menu.
-    bool records_open = false;
-    int records_page = 0;
-    int records_focus = static_cast<int>(RecordsButton::Next);
-    std::string records_status;
 };
 
 // A press (Space, Return, a mouse button, a finger) this soon after a new
@@ -305,11 +249,15 @@ class ChoiceGame {
     // The menu's buttons in order, for drawing and for pointer hits.
     std::vector<Rect> menu_buttons() const;
     std::vector<std::string> menu_button_labels() const;
-    // The settings screen's rows as shown.
-    std::vector<std::string> settings_rows() const;
+    // The screen over the menu, when it is up and of type S.
+    template <class S>
+    const S* top_screen() const {
+        return dynamic_cast<const S*>(_top_screen());
+    }
     // The menu's "보호자 설정", when the game has its own menu and a facts file.
     std::optional<Rect> caregiver_button() const;
-    // The family's facts and, while it is open, the caregiver's area.
+    // The family's facts and, while it is open (also beneath the records),
+    // the caregiver's area.
     const FamilyStore* family_store() const { return family_store_.get(); }
     // The family game's schedule while one runs, and its facts' training.
     const FamilySchedule* family_schedule() const { return schedule_.get(); }
@@ -322,12 +270,13 @@ class ChoiceGame {
     std::optional<std::string> set_training_text(std::string_view text) {
         return _training().load_text(text);
     }
-    const CaregiverArea* caregiver_area() const { return caregiver_.get(); }
+    const CaregiverArea* caregiver_area() const;
     // The menu's button to the records, for drawing and for pointer hits.
     Rect records_button() const;
-    // The view's figures and pages as last opened; none while it is closed.
+    // The view's figures and pages; none while it is closed.
     const RecordsModel* records_model() const {
-        return run_.records_open && records_model_ ? &*records_model_ : nullptr;
+        const RecordsScreen* view = top_screen<RecordsScreen>();
+        return view ? &view->model() : nullptr;
     }
     // Where the report goes.
     std::filesystem::path records_report_file() const;
@@ -437,9 +386,9 @@ class ChoiceGame {
         FamilyStart,  // a new game of the family's facts
         Family,       // F on the menu: the family game, when there are facts
         Caregiver,    // G on the menu: the caregiver's area
-        AreaEvent,    // a key or typed text while the caregiver's area is open
+        ScreenEvent,  // a key or typed text while a screen is over the menu
+        PointerDown,  // a pointer going down while a screen is over the menu
         Records,      // R on the menu: the caregiver's view of the records
-        Report,       // P on that view: the report
     };
     struct InputEvent {
         Input input;
@@ -450,7 +399,7 @@ class ChoiceGame {
         // whether the guard held it back then.
         Point down_pos{};
         bool guarded_at_down = false;
-        // The event itself, for the caregiver's area.
+        // The event itself, for the screen over the menu.
         const SDL_Event* raw = nullptr;
     };
     // The state table: what each input does in each state. Returns whether
@@ -495,14 +444,14 @@ class ChoiceGame {
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
-    // The settings screen's rows: activating one changes its value.
-    void _settings_input(const InputEvent& in, bool press);
+    // The screens over the menu: the state table opens them, hands the top
+    // one its input and does what it returns.
+    const OverMenuScreen* _top_screen() const;
+    OverMenuScreen* _top_screen();
+    void _push_screen(std::unique_ptr<OverMenuScreen> screen);
+    void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
     void _open_settings();
-    // The caregiver's area: opened and closed by the state table, handed
-    // the input between.
     void _open_caregiver();
-    void _close_caregiver();
-    void _caregiver_input(const InputEvent& in, bool press);
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
     bool _family_offered() const;
@@ -513,11 +462,11 @@ class ChoiceGame {
     // What the toast must leave free on the play screen.
     ToastRoom _toast_room() const;
     void _draw_marked_option();
-    // The caregiver's view of the records: opened from the state table's rows
-    // (the menu's button and R), its own rows, the report it makes.
-    void _open_records_view();
-    void _records_input(const InputEvent& in, bool press);
-    void _make_report();
+    // The caregiver's view of the records, with the figures as they are now
+    // (from the menu's button and R, or from the caregiver's area).
+    std::unique_ptr<OverMenuScreen> _records_view();
+    // Writes the report and hands it to the opener; what came of it.
+    std::string _make_report();
     // The family's facts as the data sheet, with at most `sessions` lines each.
     std::vector<SheetFact> _family_sheet(std::size_t sessions);
     AnswerSummaryStore& _records_store();
@@ -525,8 +474,6 @@ class ChoiceGame {
     void _note_answer_stored();
     long long _records_today() const;
     std::unique_ptr<AnswerSummaryStore> records_store_;
-    std::optional<RecordsModel> records_model_;
-    long long records_serial_ = 0;
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
@@ -548,12 +495,16 @@ class ChoiceGame {
     // The levels come from the family's facts, not the built-in ones.
     bool family_game_ = false;
     std::unique_ptr<FamilyStore> family_store_;
-    std::unique_ptr<CaregiverArea> caregiver_;
-    // The records were opened from the area, which their Back returns to.
-    bool records_return_to_area_ = false;
     // Measures facts on the screens; opened the first time a fact is checked.
     std::unique_ptr<FactFit> fact_fit_;
-    bool text_input_before_area_ = false;
+    // What stands over the menu, the top last; each with the number it was
+    // opened as, for the view key and the press guard.
+    struct StackedScreen {
+        std::unique_ptr<OverMenuScreen> screen;
+        long long serial = 0;
+    };
+    std::vector<StackedScreen> screens_;
+    long long screens_opened_ = 0;
     // The facts of the family game being started.
     std::vector<FactEntry> family_facts_;
     // The family game's schedule, what it asks now, and the training it keeps.
@@ -577,11 +528,10 @@ class ChoiceGame {
         GameState state = GameState::MENU;
         bool study = false;
         bool study_phase = false;
-        bool settings = false;
-        int caregiver_screen = -1;
+        long long screen = 0;
+        int screen_page = 0;
         int level = 0;
         int trial = 0;
-        bool records = false;
         friend bool operator==(const ScreenKey&, const ScreenKey&) = default;
     };
     ScreenKey shown_screen_;

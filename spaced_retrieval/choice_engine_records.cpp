@@ -1,6 +1,6 @@
-// The caregiver's view of the records, the engine's part: opened from the
-// state table's rows, its own rows, the report it makes, and the figures
-// kept as each answer is stored. Drawn by records_view.
+// The caregiver's view of the records, the engine's part: the figures it
+// opens with, kept as each answer is stored, and the report it makes. Its
+// pages and buttons are screens/records_screen, drawn by records_view.
 #include "../shared/user_data_dir.h"
 #include "choice_engine.h"
 #include "family/family_store.h"
@@ -57,19 +57,18 @@ std::vector<SheetFact> ChoiceGame::_family_sheet(std::size_t sessions) {
                           *language_manager, sessions);
 }
 
-void ChoiceGame::_open_records_view() {
+std::unique_ptr<OverMenuScreen> ChoiceGame::_records_view() {
     AnswerSummary summary;
     try {
         summary = _records_store().refresh();
     } catch (...) {
         // A folder that cannot be read shows no figures rather than no view.
     }
-    records_model_ = build_records_model(summary, _records_today(), *ui_renderer, _family_sheet(4));
-    ++records_serial_;
-    run_.records_open = true;
-    run_.records_page = 0;
-    run_.records_focus = static_cast<int>(RecordsButton::Next);
-    run_.records_status.clear();
+    return std::make_unique<RecordsScreen>(
+        *ui_renderer,
+        build_records_model(summary, _records_today(), *ui_renderer,
+                            _family_sheet(REPORT_SHEET_SESSIONS)),
+        [this] { return _make_report(); });
 }
 
 std::filesystem::path ChoiceGame::records_report_file() const {
@@ -84,7 +83,7 @@ std::filesystem::path ChoiceGame::records_report_file() const {
     return dir.empty() ? std::filesystem::path() : dir / RECORDS_REPORT_FILE;
 }
 
-void ChoiceGame::_make_report() {
+std::string ChoiceGame::_make_report() {
     const std::filesystem::path file = records_report_file();
     const auto with_path = [&](const char* key, const std::filesystem::path& path) {
         const std::u8string text = path.u8string();
@@ -94,83 +93,10 @@ void ChoiceGame::_make_report() {
     const std::string html = report_html(_records_store().summary(), _records_today(),
                                          *language_manager, _family_sheet(MAX_SHEET_SESSIONS));
     if (file.empty() || !replace_file_atomically(file, html)) {
-        run_.records_status = with_path("records_report_not_written", file.parent_path());
-        return;
+        return with_path("records_report_not_written", file.parent_path());
     }
     const bool opened = options.open_report ? options.open_report(file) : open_with_system(file);
-    run_.records_status =
-        with_path(opened ? "records_report_opened" : "records_report_not_opened", file);
-}
-
-void ChoiceGame::_records_input(const InputEvent& in, bool press) {
-    const int pages = records_model_ ? records_model_->page_count() : 1;
-    const auto turn = [&](int page) { run_.records_page = std::clamp(page, 0, pages - 1); };
-    const auto activate = [&](int button) {
-        switch (static_cast<RecordsButton>(button)) {
-            case RecordsButton::Previous:
-                turn(run_.records_page - 1);
-                break;
-            case RecordsButton::Next:
-                turn(run_.records_page + 1);
-                break;
-            case RecordsButton::Report:
-                _make_report();
-                break;
-            case RecordsButton::Back:
-                run_.records_open = false;
-                records_model_.reset();
-                run_.caregiver_open = records_return_to_area_ && caregiver_;
-                records_return_to_area_ = false;
-                break;
-        }
-    };
-    switch (in.input) {
-        case Input::Escape:
-            activate(static_cast<int>(RecordsButton::Back));
-            break;
-        case Input::Report:
-            _make_report();
-            break;
-        case Input::Arrow:
-            if (in.key == SDLK_LEFT || in.key == SDLK_RIGHT) {
-                run_.records_focus = std::clamp(run_.records_focus + (in.key == SDLK_LEFT ? -1 : 1),
-                                                0, RECORDS_BUTTON_COUNT - 1);
-            } else {
-                turn(run_.records_page + (in.key == SDLK_UP ? -1 : 1));
-            }
-            break;
-        case Input::GuideKey:
-            turn(in.key == SDLK_PAGEUP     ? run_.records_page - 1
-                 : in.key == SDLK_PAGEDOWN ? run_.records_page + 1
-                 : in.key == SDLK_HOME     ? 0
-                                           : pages - 1);
-            break;
-        case Input::Wheel:
-            if (in.wheel_y != 0) {
-                turn(run_.records_page + (in.wheel_y > 0 ? -1 : 1));
-            }
-            break;
-        case Input::Confirm:
-            if (press) {
-                activate(run_.records_focus);
-            }
-            break;
-        case Input::Pointer:
-            if (press) {
-                const std::vector<Rect> buttons = records_layout_for(*ui_renderer).buttons;
-                for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
-                    const Rect& r = buttons[static_cast<size_t>(i)];
-                    if (r.contains(in.pos) && r.contains(in.down_pos)) {
-                        run_.records_focus = i;
-                        activate(i);
-                        break;
-                    }
-                }
-            }
-            break;
-        default:
-            break;
-    }
+    return with_path(opened ? "records_report_opened" : "records_report_not_opened", file);
 }
 
 }  // namespace hwirodam

@@ -74,6 +74,7 @@ const std::map<std::string, std::string> TRANSLATIONS{
     {"pace_until_pressed", "누를 때까지"},
     {"show_answer", "틀리면 정답 보여 주기"},
     {"ask_again", "틀리면 다시 묻기"},
+    {"settings_after_miss", "틀렸을 때"},
     {"setting_on", "켜짐"},
     {"setting_off", "꺼짐"},
     {"settings_save", "저장하고 돌아가기"},

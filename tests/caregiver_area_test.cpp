@@ -1,9 +1,9 @@
-// The caregiver's area on the real game through real SDL events: opened by
-// key, mouse and finger; the number chosen, confirmed, asked and forgotten;
-// a fact typed from a template, refused while it is wrong, previewed,
-// stored and then met in the family game offered on the menu; a ninth fact,
-// a file of a newer format, moving and erasing. The facts file is read back
-// with Python's json.
+// The caregiver's area on the real game through real SDL events (its
+// opening is engine_screens_test's): the number chosen, confirmed, asked and
+// forgotten; a fact typed from a template, refused while it is wrong,
+// previewed, stored and then met in the family game offered on the menu; a
+// ninth fact, a file of a newer format, moving and erasing. The facts file is
+// read back with Python's json.
 #include "engine_harness.h"
 #include "records/records_view.h"
 
@@ -107,7 +107,7 @@ void open_by_key(EngineHarness& h) {
     h.key(SDLK_g);
     h.frame();
     h.settle();
-    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
 }
 
 std::string pixels(SDL_Surface* s, const Rect& r) {
@@ -158,37 +158,6 @@ std::string family_file_text(int count) {
     return family_to_json(record, true);
 }
 
-TEST(CaregiverArea, OpensByKeyMouseAndFingerAndStartsNoGame) {
-    enum class Way { Key, Mouse, Finger };
-    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        EngineHarness h;
-        h.frame();
-        h.settle();
-        const std::optional<Rect> button = h.game->caregiver_button();
-        ASSERT_TRUE(button.has_value());
-        // Small, and across the title's row from the settings.
-        EXPECT_LT(button->h, h.game->menu_buttons().back().h);
-        EXPECT_LT(button->right(), h.game->menu_buttons().back().left());
-        if (way == Way::Key) {
-            h.key(SDLK_g);
-            h.frame();
-        } else {
-            press(h, *button, way == Way::Finger);
-        }
-        ASSERT_TRUE(h.game->run_state().caregiver_open);
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
-        EXPECT_EQ(area(h).screen(), Screen::NUMBER);
-        EXPECT_FALSE(h.game->session_log().active);
-        h.settle();
-        // Escape leaves it by every way it came in.
-        h.key(SDLK_ESCAPE);
-        h.frame();
-        EXPECT_FALSE(h.game->run_state().caregiver_open);
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
-    }
-}
-
 TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
     for (bool resume : {false, true}) {
         SCOPED_TRACE(resume ? "a run to go on" : "a fresh start");
@@ -233,7 +202,7 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     // An Escape held down from the screen before leaves nothing.
     h.key(SDLK_ESCAPE, true);
     h.frame();
-    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
     enter_number(h, "12");
     EXPECT_EQ(area(h).message(), "숫자 네 자리를 눌러 주세요.");
     enter_number(h, "1234");
@@ -247,7 +216,7 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     enter_number(h, "1234");
     ASSERT_EQ(area(h).screen(), Screen::MAIN);
     keys(h, {SDLK_ESCAPE});
-    ASSERT_FALSE(h.game->run_state().caregiver_open);
+    ASSERT_FALSE(h.game->top_screen<CaregiverScreen>());
     EXPECT_FALSE(read_file(h.family_file()).find("1234") != std::string::npos)
         << "only a salted hash is kept";
 
@@ -370,7 +339,7 @@ TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) 
     EXPECT_EQ(area(h).message(), "저장했습니다.");
     keys(h, {SDLK_ESCAPE});
     keys(h, {SDLK_ESCAPE});
-    ASSERT_FALSE(h.game->run_state().caregiver_open);
+    ASSERT_FALSE(h.game->top_screen<CaregiverScreen>());
     EXPECT_EQ(run_python("import json, sys\n"
                          "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                          "[f] = d['facts']\n"
@@ -435,13 +404,13 @@ TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
 
     // The records' view from here as from the menu.
     press(h, "기록 보기");
-    EXPECT_FALSE(h.game->run_state().caregiver_open);
-    ASSERT_TRUE(h.game->run_state().records_open);
+    EXPECT_FALSE(h.game->top_screen<CaregiverScreen>());
+    ASSERT_TRUE(h.game->top_screen<RecordsScreen>());
     keys(h, {SDLK_ESCAPE});
     h.settle();
-    ASSERT_FALSE(h.game->run_state().records_open);
+    ASSERT_FALSE(h.game->top_screen<RecordsScreen>());
     // Back in the area where the records were asked for, the number not asked again.
-    ASSERT_TRUE(h.game->run_state().caregiver_open);
+    ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
     EXPECT_EQ(area(h).screen(), Screen::MAIN);
 
     press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");

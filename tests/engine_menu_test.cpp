@@ -22,6 +22,10 @@ void press(EngineHarness& h, const Rect& r, bool finger) {
     h.frame();
 }
 
+const SettingsScreen* settings(const EngineHarness& h) {
+    return h.game->top_screen<SettingsScreen>();
+}
+
 Rect settings_row(const EngineHarness& h, int index) {
     const UIRenderer& ui = h.game->renderer();
     return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
@@ -47,9 +51,9 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
         } else {
             press(h, button, way == Way::Finger);
         }
-        ASSERT_TRUE(h.game->run_state().settings_open);
+        ASSERT_NE(settings(h), nullptr);
         EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
-        EXPECT_EQ(h.game->settings_rows().at(0), "알림을 보여 주는 시간: 잠깐");
+        EXPECT_EQ(settings(h)->rows().at(0), "알림을 보여 주는 시간: 잠깐");
         h.settle();
 
         // Each row by the way it was opened: the keys, or a press on the row.
@@ -62,7 +66,7 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             h.key(SDLK_RETURN);  // ask again
             h.key(SDLK_DOWN);
             h.frame();
-            EXPECT_EQ(h.game->run_state().settings_focus, 3);
+            EXPECT_EQ(settings(h)->focus(), 3);
             h.key(SDLK_RETURN);  // save
             h.frame();
         } else {
@@ -71,10 +75,10 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             press(h, settings_row(h, 0), finger);
             press(h, settings_row(h, 1), finger);
             press(h, settings_row(h, 2), finger);
-            EXPECT_EQ(h.game->settings_rows().at(2), "틀리면 다시 묻기: 켜짐");
+            EXPECT_EQ(settings(h)->rows().at(2), "틀리면 다시 묻기: 켜짐");
             press(h, settings_row(h, 3), finger);
         }
-        EXPECT_FALSE(h.game->run_state().settings_open);
+        EXPECT_EQ(settings(h), nullptr);
         const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};
         EXPECT_EQ(h.game->player_settings(), chosen);
         EXPECT_EQ(load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE).settings, chosen);
@@ -91,10 +95,10 @@ TEST(EngineMenu, EscapeLeavesTheSettingsUnsavedAndAPressBesideTheRowsChangesNoth
     h.key(SDLK_SPACE);
     h.click(2, 2);
     h.frame();
-    EXPECT_EQ(h.game->settings_rows().at(0), "알림을 보여 주는 시간: 천천히");
+    EXPECT_EQ(settings(h)->rows().at(0), "알림을 보여 주는 시간: 천천히");
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_FALSE(h.game->run_state().settings_open);
+    EXPECT_EQ(settings(h), nullptr);
     EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
     EXPECT_FALSE(fs::exists(h.player_dir() / PLAYER_SETTINGS_FILE));
     // Space on the menu still starts a game.

@@ -1,7 +1,7 @@
-// The caregiver's view of the records through real SDL events: opened from
-// the menu by key, mouse and finger without starting a game, its pages, the
-// report written and handed to the opener with its path, the figures kept as
-// answers arrive, and answer rows left waiting taken in at start-up.
+// The caregiver's view of the records through real SDL events (its opening
+// is engine_screens_test's): its pages, the report written and handed to the
+// opener with its path, the figures kept as answers arrive, and answer rows
+// left waiting taken in at start-up.
 #include "engine_harness.h"
 #include "pending_rows.h"
 #include "records/records_report.h"
@@ -20,18 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string KEY = "velnor_33_spaced_retrieval";
 
-Uint32 mapped(SDL_Surface* s, Color c) { return SDL_MapRGB(s->format, c.r, c.g, c.b); }
-
-enum class Way { Key, Mouse, Finger };
-
-void press(EngineHarness& h, const Rect& r, Way way) {
-    if (way == Way::Finger) {
-        h.tap(r);
-    } else {
-        h.click(r);
-    }
-    h.frame();
-}
+const RecordsScreen* view(const EngineHarness& h) { return h.game->top_screen<RecordsScreen>(); }
 
 // The game with the fixture history in its answers file; the report's
 // opener records what it was given.
@@ -52,50 +41,6 @@ struct RecordsGame {
     std::vector<fs::path> opened;
     EngineHarness h;
 };
-
-TEST(EngineRecords, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) {
-    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        RecordsGame g;
-        EngineHarness& h = g.h;
-        const Rect button = h.game->records_button();
-        SDL_Surface* frame = EngineSeam::frame(*h.game);
-        EXPECT_EQ(pixel_at(frame, button.x + 1, button.centery()),
-                  mapped(frame, COLORS.PANEL_BORDER))
-            << "the menu shows the button";
-        if (way == Way::Key) {
-            h.key(SDLK_r);
-            h.frame();
-        } else {
-            press(h, button, way);
-        }
-        ASSERT_TRUE(h.game->run_state().records_open);
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
-        EXPECT_FALSE(h.game->run_state().session_active) << "no game was started";
-        ASSERT_NE(h.game->records_model(), nullptr);
-        EXPECT_EQ(h.game->records_model()->facts.size(), 3U);
-        // The view's first page: the weeks' bars, the newest week's full.
-        const RecordsLayout l = records_layout_for(h.game->renderer());
-        EXPECT_EQ(h.game->run_state().records_page, 0);
-        EXPECT_EQ(pixel_at(frame, l.buttons[0].x + 1, l.buttons[0].centery()),
-                  mapped(frame, COLORS.PANEL_BORDER));
-        h.settle();
-        if (way == Way::Key) {
-            h.key(SDLK_ESCAPE);
-            h.frame();
-        } else {
-            press(h, l.buttons[static_cast<size_t>(RecordsButton::Back)], way);
-        }
-        EXPECT_FALSE(h.game->run_state().records_open);
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
-        EXPECT_FALSE(h.game->run_state().session_active);
-        // The menu as ever: a press elsewhere starts the game.
-        h.settle();
-        h.click(SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2);
-        h.frame();
-        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
-    }
-}
 
 TEST(EngineRecords, PagesTurnByKeysWheelAndButtonsWithinTheirEnds) {
     RecordsGame g;
@@ -135,9 +80,9 @@ TEST(EngineRecords, PagesTurnByKeysWheelAndButtonsWithinTheirEnds) {
         h.settle();
         s.act();
         h.frame();
-        EXPECT_EQ(h.game->run_state().records_page, s.page);
-        EXPECT_EQ(h.game->run_state().records_focus, s.focus);
-        EXPECT_TRUE(h.game->run_state().records_open);
+        EXPECT_EQ(view(h)->page(), s.page);
+        EXPECT_EQ(view(h)->focus(), s.focus);
+        EXPECT_NE(view(h), nullptr);
     }
     // The facts in pages, in order, the grandson's with its change line.
     EXPECT_EQ(h.game->records_model()->fact_pages.at(0).first, 0);
@@ -216,13 +161,13 @@ TEST(EngineRecords, TheReportIsWrittenAndHandedToTheOpenerWithItsPath) {
         }
         const LanguageManager lang;
         const fs::path named = c.written ? file : file.parent_path();
-        EXPECT_EQ(h.game->run_state().records_status,
+        EXPECT_EQ(view(h)->status(),
                   fill_text(lang.get_text(c.status_key), {{"path", named.string()}}));
         h.click(records_layout_for(h.game->renderer())
                     .buttons[static_cast<size_t>(RecordsButton::Report)]);
         h.frame();
         EXPECT_EQ(g.opened.size(), c.written ? 2U : 0U);
-        EXPECT_TRUE(h.game->run_state().records_open) << "the view stays";
+        EXPECT_NE(view(h), nullptr) << "the view stays";
     }
 }
 
@@ -289,7 +234,7 @@ TEST(EngineRecords, TheBrowserBuildHasNeitherButtonNorKey) {
     EXPECT_EQ(h.game->records_button(), Rect{});
     h.key(SDLK_r);
     h.frame();
-    EXPECT_FALSE(h.game->run_state().records_open);
+    EXPECT_EQ(view(h), nullptr);
     EXPECT_EQ(h.game->run_state().state, GameState::MENU);
 }
 

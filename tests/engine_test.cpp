@@ -1256,6 +1256,12 @@ TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
         {"level complete: Escape", StillScene::LevelComplete,
          [](EngineHarness& h) { h.key(SDLK_ESCAPE); }},
         {"guide: Up at the top", StillScene::License, [](EngineHarness& h) { h.key(SDLK_UP); }},
+        {"settings: Up on the first row", StillScene::Settings,
+         [](EngineHarness& h) { h.key(SDLK_UP); }},
+        {"records: Page Up on the first page", StillScene::Records,
+         [](EngineHarness& h) { h.key(SDLK_PAGEUP); }},
+        {"records: the wheel toward the first page", StillScene::Records,
+         [](EngineHarness& h) { h.wheel(3); }},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -253,3 +253,48 @@ TEST(PageFamily, WithoutFactsTheFamilyGameDoesNotStart) {
 
 }  // namespace
 }  // namespace hwirodam::test
+
+namespace hwirodam::test {
+namespace {
+
+// HACKING lists the family bridge's operations as the table declares them:
+// each one's fields and what it gives, in the table's order.
+TEST(PageFamilyOperations, HackingListsEachOperationWithItsFields) {
+    std::string expected;
+    std::set<std::string> names;
+    for (const PageFamilyOperation& op : PAGE_FAMILY_OPERATIONS) {
+        EXPECT_TRUE(names.insert(op.op).second) << op.op << " twice";
+        EXPECT_NE(op.run, nullptr) << op.op;
+        std::string fields;
+        for (const char* field : op.fields) {
+            fields += (fields.empty() ? "`" : ", `") + std::string(field) + "`";
+        }
+        expected += "- `" + std::string(op.op) + "` (" + (fields.empty() ? "no fields" : fields) +
+                    (op.needs_game ? "; the running game" : "") + "): " + op.what + "\n";
+    }
+    const std::string hacking =
+        read_file(std::filesystem::path(HWIRODAM_SOURCE_ROOT) / "HACKING.md");
+    const std::string begin = "<!-- the family bridge's operations: begin -->\n";
+    const std::string end = "<!-- the family bridge's operations: end -->";
+    const size_t from = hacking.find(begin);
+    const size_t to = hacking.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(hacking.substr(from + begin.size(), to - from - begin.size()), expected);
+}
+
+// An operation reads only the fields it declares: a field it does not name
+// changes nothing, and a name no row has is no call.
+TEST(PageFamilyOperations, ACallReadsOnlyItsDeclaredFields) {
+    Page page;
+    page.open_with_pin();
+    const json text = page.call({{"op", "text"}, {"key", "settings"}, {"stored", "x"}});
+    EXPECT_EQ(text, json("설정"));
+    EXPECT_EQ(page.raw({{"op", "nothing"}}), "");
+    EXPECT_EQ(page.raw({{"op", "start"}}), "") << "the game's operations wait for the game";
+    // "state" declares no field: what a call adds is not read.
+    EXPECT_EQ(page.call({{"op", "state"}, {"digits", "1357"}}), page.call({{"op", "state"}}));
+}
+
+}  // namespace
+}  // namespace hwirodam::test

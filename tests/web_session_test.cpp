@@ -267,7 +267,7 @@ TEST(PageStore, WhereThePageDrawsTheMenuTheGameOpensNoSettingsScreenOfItsOwn) {
     EXPECT_TRUE(h.game->menu_buttons().empty());
     h.key(SDLK_s);
     h.frame();
-    EXPECT_FALSE(h.game->run_state().settings_open);
+    EXPECT_EQ(h.game->top_screen<SettingsScreen>(), nullptr);
     // The page's start still starts a new run.
     EXPECT_TRUE(h.game->page_action("start"));
     EXPECT_EQ(h.game->levels()->current_level, 0);
@@ -322,16 +322,57 @@ TEST(PageFacts, AreTheGamesOwnNumbersAsJson) {
     write_file(dir.path() / "facts.json", page_facts());
     const std::string out = run_python(
         "import json, sys\n"
-        "f = json.load(open(sys.argv[1], encoding='ascii'))\n"
+        "f = json.load(open(sys.argv[1], encoding='utf-8'))\n"
         "o = f['optionBlock']\n"
+        "c = f['canvas']\n"
         "print(sorted(f), f['pressGuardFrames'], f['framesPerSecond'], f['boardTop'],\n"
-        "      sorted(o), o['paddingX'], repr(o['lineHeight']))\n",
+        "      sorted(o), o['paddingX'], repr(o['lineHeight']), c['width'], c['height'],\n"
+        "      f['settingsVersion'])\n",
         {(dir.path() / "facts.json").string()});
-    EXPECT_EQ(out, "['boardTop', 'framesPerSecond', 'optionBlock', 'pressGuardFrames'] " +
-                       std::to_string(PRESS_GUARD_FRAMES) + " " + std::to_string(FPS) + " " +
-                       std::to_string(play_layout_values::BOARD_TOP) +
-                       " ['lineHeight', 'paddingX'] " +
-                       std::to_string(play_layout_values::OPTION_LABEL_PADDING_X) + " 1.15\n");
+    EXPECT_EQ(out,
+              "['boardTop', 'canvas', 'framesPerSecond', 'optionBlock', 'pressGuardFrames', "
+              "'settings', 'settingsVersion'] " +
+                  std::to_string(PRESS_GUARD_FRAMES) + " " + std::to_string(FPS) + " " +
+                  std::to_string(play_layout_values::BOARD_TOP) + " ['lineHeight', 'paddingX'] " +
+                  std::to_string(play_layout_values::OPTION_LABEL_PADDING_X) + " 1.15 " +
+                  std::to_string(SCREEN_WIDTH) + " " + std::to_string(SCREEN_HEIGHT) + " " +
+                  std::to_string(PLAYER_SETTINGS_VERSION) + "\n");
+}
+
+// The page's settings dialog and stored record come from this table: its
+// defaults are the record the game writes without settings, each choice's
+// values are the names the game reads, and its labels are the catalogue's.
+TEST(PageFacts, TheSettingsTableIsTheGamesOwnRecord) {
+    TempDir dir;
+    write_file(dir.path() / "facts.json", page_facts());
+    write_file(dir.path() / "defaults.json", player_settings_json(PlayerSettings{}));
+    const std::string out = run_python(
+        "import json, sys\n"
+        "f = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "d = json.load(open(sys.argv[2], encoding='utf-8'))\n"
+        "assert d.pop('version') == f['settingsVersion']\n"
+        "print({r['name']: r['default'] for r in f['settings']} == d)\n"
+        "for r in f['settings']:\n"
+        "    vs = [v['value'] + '=' + v['label'] for v in r.get('values', [])]\n"
+        "    print(r['name'], r['kind'], r['label'], r['group'], ' '.join(vs))\n",
+        {(dir.path() / "facts.json").string(), (dir.path() / "defaults.json").string()});
+    EXPECT_EQ(out,
+              "True\n"
+              "feedback choice 알림을 보여 주는 시간 알림을 보여 주는 시간 brief=잠깐 slow=천천히 "
+              "until_pressed=누를 때까지\n"
+              "show_answer_after_miss flag 틀리면 정답 보여 주기 틀렸을 때 \n"
+              "ask_again_after_miss flag 틀리면 다시 묻기 틀렸을 때 \n");
+    // Every value the table offers is one the game reads back.
+    for (const SettingRow& row : setting_rows()) {
+        for (int i = 0; i < static_cast<int>(row.values.size()); ++i) {
+            PlayerSettings chosen;
+            row.field.set(chosen, i);
+            const std::optional<PlayerSettings> read =
+                parse_player_settings(player_settings_json(chosen));
+            ASSERT_TRUE(read.has_value()) << row.name;
+            EXPECT_EQ(setting_value(row, *read), i) << row.name;
+        }
+    }
 }
 
 // The page tells the options from the other texts by the style the game

@@ -2,6 +2,8 @@
 
 #include "web_dom_overlay.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <chrono>
 #include <map>
@@ -223,13 +225,50 @@ std::string page_resume_point(const ChoiceGame& game) {
     return level ? resume_point_json(ResumePoint{*level}) : std::string();
 }
 
+namespace {
+
+// The settings table as the page builds its dialog and its stored record
+// from it: each setting's name, kind, label, box, values and default.
+nlohmann::ordered_json settings_table() {
+    const LanguageManager lang;
+    const PlayerSettings defaults;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const SettingRow& row : setting_rows()) {
+        const int value = setting_value(row, defaults);
+        nlohmann::ordered_json out;
+        out["name"] = row.name;
+        out["label"] = lang.get_text(row.label_key);
+        out["group"] = lang.get_text(row.group_key);
+        if (row.kind == SettingRow::Kind::Flag) {
+            out["kind"] = "flag";
+            out["default"] = value != 0;
+        } else {
+            out["kind"] = "choice";
+            nlohmann::ordered_json values = nlohmann::ordered_json::array();
+            for (const SettingValue& v : row.values) {
+                values.push_back({{"value", v.name}, {"label", lang.get_text(v.label_key)}});
+            }
+            out["values"] = std::move(values);
+            out["default"] = row.values[static_cast<size_t>(value)].name;
+        }
+        rows.push_back(std::move(out));
+    }
+    return rows;
+}
+
+}  // namespace
+
 std::string page_facts() {
-    std::ostringstream out;
-    out << "{\"pressGuardFrames\":" << PRESS_GUARD_FRAMES << ",\"framesPerSecond\":" << FPS
-        << ",\"boardTop\":" << play_layout_values::BOARD_TOP
-        << ",\"optionBlock\":{\"paddingX\":" << play_layout_values::OPTION_LABEL_PADDING_X
-        << ",\"lineHeight\":" << play_layout_values::OPTION_LABEL_LINE_HEIGHT << "}}";
-    return out.str();
+    nlohmann::ordered_json out;
+    out["pressGuardFrames"] = PRESS_GUARD_FRAMES;
+    out["framesPerSecond"] = FPS;
+    out["boardTop"] = play_layout_values::BOARD_TOP;
+    out["optionBlock"] = {{"paddingX", play_layout_values::OPTION_LABEL_PADDING_X},
+                          {"lineHeight", play_layout_values::OPTION_LABEL_LINE_HEIGHT}};
+    out["canvas"] = {{"width", SCREEN_WIDTH}, {"height", SCREEN_HEIGHT}};
+    out["settingsVersion"] = PLAYER_SETTINGS_VERSION;
+    out["settings"] = settings_table();
+    return out.dump();
 }
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }

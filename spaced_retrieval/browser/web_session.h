@@ -25,7 +25,9 @@ std::optional<std::string> stopped_row(std::string_view checkpoint);
 
 // What the page needs of the game beyond the payload, as JSON: the press
 // guard in frames and the frame rate it counts in, where the play screen's
-// board begins in canvas pixels, and the style that marks an option label.
+// board begins in canvas pixels, the style that marks an option label, the
+// canvas's size, and the settings table the page builds its dialog and its
+// stored record from.
 std::string page_facts();
 
 // Finishes the running session as "stopped" (its row is the logger's, as on

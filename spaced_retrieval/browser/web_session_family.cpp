@@ -386,62 +386,196 @@ std::string PageFamily::missing_glyphs(std::string_view text) {
     return dump(out);
 }
 
+// One call as an operation reads it: only the fields its row declares.
+class PageFamilyCall {
+  public:
+    PageFamilyCall(const json& call, const PageFamilyOperation& operation, ChoiceGame* game,
+                   PageFamily& family)
+        : game(game), family(family), call_(call), operation_(operation) {}
+
+    std::string str(const char* key) const {
+        return declared(key) ? call_.value(key, std::string()) : std::string();
+    }
+    // The fact as the page sent it, as JSON text.
+    std::string fact() const {
+        const auto found = declared("fact") ? call_.find("fact") : call_.end();
+        return found == call_.end() ? std::string() : dump(*found);
+    }
+    int index() const { return declared("index") ? call_.value("index", -1) : -1; }
+
+    ChoiceGame* game;
+    PageFamily& family;
+
+  private:
+    bool declared(std::string_view key) const {
+        return std::find(operation_.fields.begin(), operation_.fields.end(), key) !=
+               operation_.fields.end();
+    }
+    const json& call_;
+    const PageFamilyOperation& operation_;
+};
+
+const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
+    {"open",
+     {"stored"},
+     false,
+     "the page's stored text as the store's file; the state",
+     [](const PageFamilyCall& c) { return c.family.open(c.str("stored")); }},
+    {"state",
+     {},
+     false,
+     "the facts, the gate's step and the file's notices",
+     [](const PageFamilyCall& c) { return c.family.state(); }},
+    {"file",
+     {},
+     false,
+     "the file's text, for the page to keep",
+     [](const PageFamilyCall& c) { return c.family.file_text(); }},
+    {"enter",
+     {"digits"},
+     false,
+     "the number typed",
+     [](const PageFamilyCall& c) { return c.family.enter_pin(c.str("digits")); }},
+    {"forgot",
+     {},
+     false,
+     "the number forgotten",
+     [](const PageFamilyCall& c) { return c.family.forgot_pin(); }},
+    {"eraseAndChooseAgain",
+     {},
+     false,
+     "the facts erased, a new number to choose",
+     [](const PageFamilyCall& c) { return c.family.erase_and_choose_again(); }},
+    {"close",
+     {},
+     false,
+     "the area left: the number asked again next time",
+     [](const PageFamilyCall& c) { return c.family.close_gate(); }},
+    {"add",
+     {"fact"},
+     false,
+     "a fact stored",
+     [](const PageFamilyCall& c) { return c.family.add(c.fact()); }},
+    {"replace",
+     {"index", "fact"},
+     false,
+     "the fact at `index` replaced",
+     [](const PageFamilyCall& c) { return c.family.replace(c.index(), c.fact()); }},
+    {"remove",
+     {"index"},
+     false,
+     "the fact at `index` deleted",
+     [](const PageFamilyCall& c) { return c.family.remove(c.index()); }},
+    {"erase",
+     {},
+     false,
+     "every fact erased",
+     [](const PageFamilyCall& c) { return c.family.erase_facts(); }},
+    {"export",
+     {},
+     false,
+     "the facts as a file for another device, without the number",
+     [](const PageFamilyCall& c) { return c.family.export_text(); }},
+    {"import",
+     {"text"},
+     false,
+     "a file from another device in place of the facts",
+     [](const PageFamilyCall& c) { return c.family.import_text(c.str("text")); }},
+    {"read",
+     {"text"},
+     false,
+     "what such a file holds, before it is taken",
+     [](const PageFamilyCall& c) { return c.family.read_import(c.str("text")); }},
+    {"check",
+     {"fact", "index"},
+     false,
+     "a draft's problems, as entry finds them",
+     [](const PageFamilyCall& c) { return c.family.check(c.fact(), c.index()); }},
+    {"templates",
+     {},
+     false,
+     "the templates and their suggested wrong answers",
+     [](const PageFamilyCall&) { return PageFamily::templates(); }},
+    {"fill",
+     {"kind", "subject", "answer"},
+     false,
+     "a template filled in",
+     [](const PageFamilyCall& c) {
+         return c.family.fill(c.str("kind"), c.str("subject"), c.str("answer"));
+     }},
+    {"missing",
+     {"text"},
+     false,
+     "the characters the font cannot draw",
+     [](const PageFamilyCall& c) { return c.family.missing_glyphs(c.str("text")); }},
+    {"text",
+     {"key"},
+     false,
+     "a text of the catalogue",
+     [](const PageFamilyCall& c) { return dump(json(text_of(c.str("key")))); }},
+    {"fit",
+     {},
+     true,
+     "the windows a fact's texts must fit",
+     [](const PageFamilyCall& c) {
+         return page_family_fit_windows(c.game->game_params().OPTION_COLUMNS);
+     }},
+    {"screens",
+     {"fact"},
+     true,
+     "the preview's study and trial screens for a draft",
+     [](const PageFamilyCall& c) { return page_family_screens(*c.game, c.fact()); }},
+    {"start",
+     {},
+     true,
+     "the family game, from the menu",
+     [](const PageFamilyCall& c) {
+         return std::string(start_page_family_game(*c.game, c.family) ? "true" : "false");
+     }},
+    {"training",
+     {},
+     true,
+     "the facts' training as text, for the page to keep beside the facts",
+     [](const PageFamilyCall& c) { return dump(json(c.game->training_text())); }},
+    {"setTraining",
+     {"text"},
+     true,
+     "the training the page kept, back in the game; what is wrong with it",
+     [](const PageFamilyCall& c) {
+         const std::optional<std::string> notice = c.game->set_training_text(c.str("text"));
+         return dump(
+             json{{"notice", notice ? text_of(*notice) : std::string()},
+                  {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
+     }},
+    {"sheet",
+     {},
+     true,
+     "the family's facts as the data sheet, in the game's own words",
+     [](const PageFamilyCall& c) {
+         TrainingStore training{std::filesystem::path()};
+         training.load_text(c.game->training_text());
+         const LanguageManager lang;
+         json out = json::array();
+         for (const SheetFact& s :
+              training_sheet(training.record(), to_fact_table(c.family.store().record().facts),
+                             lang, REPORT_SHEET_SESSIONS)) {
+             out.push_back(json{{"question", s.question},
+                                {"state", s.state},
+                                {"sessions", s.sessions},
+                                {"learned", s.learned}});
+         }
+         return dump(out);
+     }},
+};
+
 std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_view request) {
     const json call = parse(request);
     if (call.is_discarded() || !call.is_object()) return {};
     const std::string op = call.value("op", "");
-    const auto str = [&](const char* key) { return call.value(key, std::string()); };
-    const auto fact = [&] {
-        const auto found = call.find("fact");
-        return found == call.end() ? std::string() : dump(*found);
-    };
-    const int index = call.value("index", -1);
-    if (op == "open") return family.open(str("stored"));
-    if (op == "state") return family.state();
-    if (op == "file") return family.file_text();
-    if (op == "enter") return family.enter_pin(str("digits"));
-    if (op == "forgot") return family.forgot_pin();
-    if (op == "eraseAndChooseAgain") return family.erase_and_choose_again();
-    if (op == "close") return family.close_gate();
-    if (op == "add") return family.add(fact());
-    if (op == "replace") return family.replace(index, fact());
-    if (op == "remove") return family.remove(index);
-    if (op == "erase") return family.erase_facts();
-    if (op == "export") return family.export_text();
-    if (op == "import") return family.import_text(str("text"));
-    if (op == "read") return family.read_import(str("text"));
-    if (op == "check") return family.check(fact(), index);
-    if (op == "templates") return PageFamily::templates();
-    if (op == "fill") return family.fill(str("kind"), str("subject"), str("answer"));
-    if (op == "missing") return family.missing_glyphs(str("text"));
-    if (op == "text") return dump(json(text_of(str("key"))));
-    if (game == nullptr) return {};
-    if (op == "fit") return page_family_fit_windows(game->game_params().OPTION_COLUMNS);
-    if (op == "screens") return page_family_screens(*game, fact());
-    if (op == "start") return start_page_family_game(*game, family) ? "true" : "false";
-    // The facts' training, which the page keeps beside the facts.
-    if (op == "training") return dump(json(game->training_text()));
-    // The data sheet, in the game's own words, for the page's summary.
-    if (op == "sheet") {
-        TrainingStore training{std::filesystem::path()};
-        training.load_text(game->training_text());
-        const LanguageManager lang;
-        json out = json::array();
-        for (const SheetFact& s :
-             training_sheet(training.record(), to_fact_table(family.store().record().facts), lang,
-                            static_cast<std::size_t>(std::max(1, call.value("sessions", 6))))) {
-            out.push_back(json{{"question", s.question},
-                               {"state", s.state},
-                               {"sessions", s.sessions},
-                               {"learned", s.learned}});
-        }
-        return dump(out);
-    }
-    if (op == "setTraining") {
-        const std::optional<std::string> notice = game->set_training_text(str("text"));
-        return dump(
-            json{{"notice", notice ? text_of(*notice) : std::string()},
-                 {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
+    for (const PageFamilyOperation& operation : PAGE_FAMILY_OPERATIONS) {
+        if (op != operation.op) continue;
+        if (operation.needs_game && game == nullptr) return {};
+        return operation.run(PageFamilyCall(call, operation, game, family));
     }
     return {};
 }

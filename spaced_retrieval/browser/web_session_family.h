@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hwirodam {
 
@@ -98,7 +99,21 @@ std::string page_family_screens(ChoiceGame& game, std::string_view fact);
 // false when there are none or the game is not on its menu.
 bool start_page_family_game(ChoiceGame& game, const PageFamily& family);
 
-// One call of the page: {"op": name, ...its arguments} to the JSON the
+class PageFamilyCall;
+// An operation the page may call: its name, the fields of the call it reads
+// (no other field is read), whether it needs the running game, what it
+// gives, and how.
+struct PageFamilyOperation {
+    const char* op;
+    std::vector<const char*> fields;
+    bool needs_game;
+    const char* what;
+    std::string (*run)(const PageFamilyCall& call);
+};
+// Every operation of the family bridge, once; HACKING lists them.
+extern const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS;
+
+// One call of the page: {"op": name, ...its fields} to the JSON the
 // operation returns ("" for a call that is none). `game` may be null
 // before the game runs; the operations that need it then answer "".
 std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_view request);

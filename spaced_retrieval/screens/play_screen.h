@@ -1,14 +1,59 @@
 // The play screen's layout: the board with the prompt and one button per
-// option, fitted to the window the game picked. The drawing is in
-// play_screen.cpp, as part of the engine.
+// option, fitted to the window the game picked; the content blocks the page
+// draws its texts from, and the pictures. The engine draws the screen with
+// them (choice_engine_play.cpp).
 #pragma once
 
 #include "../shared/types.h"
 #include "family/fact_fit.h"
 
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace hwirodam {
+
+// A style value of a content block: an integer, a float, or a string.
+struct StyleValue {
+    enum class Kind { Int, Float, String };
+    Kind kind = Kind::Int;
+    long long i = 0;
+    double f = 0.0;
+    std::string s;
+
+    static StyleValue of(long long v) { return {Kind::Int, v, 0.0, {}}; }
+    static StyleValue of_float(double v) { return {Kind::Float, 0, v, {}}; }
+    static StyleValue of(std::string v) { return {Kind::String, 0, 0.0, std::move(v)}; }
+    friend bool operator==(const StyleValue&, const StyleValue&) = default;
+};
+
+// One text the host page draws over the canvas; style fields in given order.
+struct WebContentBlock {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    std::string text;
+    std::vector<std::pair<std::string, StyleValue>> style;
+
+    const StyleValue* find(const std::string& key) const;
+};
+
+// A colour given to a content block: a colour value or an already-written string.
+struct CssColorInput {
+    std::optional<Color> color;
+    std::string text;
+};
+// #rrggbb in lower case for a colour; any other value unchanged.
+std::string _css_color(const CssColorInput& value);
+std::string _css_color(Color value);
+
+// Smoothly scaled picture from assets/icons, cached per (file, max size),
+// failures included, for the whole process.
+SDL_Surface* load_icon(const std::string& file_name, int max_size);
 
 // The numbers of the layout at 900 high, and how far each may give way on a
 // lower window.

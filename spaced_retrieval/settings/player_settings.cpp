@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -15,30 +14,58 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::pair<FeedbackPace, const char*>, 3> PACE_NAMES{{
-    {FeedbackPace::Brief, "brief"},
-    {FeedbackPace::Slow, "slow"},
-    {FeedbackPace::UntilPressed, "until_pressed"},
-}};
-
 // A file larger than this is no settings record of ours.
 constexpr std::uintmax_t MAX_FILE_BYTES = std::uintmax_t{64} * 1024;
 
 }  // namespace
 
+const std::vector<SettingRow>& setting_rows() {
+    static const std::vector<SettingRow> rows{
+        {"feedback",
+         "settings_feedback",
+         "settings_feedback",
+         SettingRow::Kind::Choice,
+         setting_field<&PlayerSettings::feedback>(),
+         {{"brief", "pace_brief"}, {"slow", "pace_slow"}, {"until_pressed", "pace_until_pressed"}}},
+        {"show_answer_after_miss",
+         "show_answer",
+         "settings_after_miss",
+         SettingRow::Kind::Flag,
+         setting_field<&PlayerSettings::show_answer_after_miss>(),
+         {{"false", "setting_off"}, {"true", "setting_on"}}},
+        {"ask_again_after_miss",
+         "ask_again",
+         "settings_after_miss",
+         SettingRow::Kind::Flag,
+         setting_field<&PlayerSettings::ask_again_after_miss>(),
+         {{"false", "setting_off"}, {"true", "setting_on"}}},
+    };
+    return rows;
+}
+
+int setting_value(const SettingRow& row, const PlayerSettings& settings) {
+    const int count = static_cast<int>(row.values.size());
+    const int value = row.field.get(settings);
+    return value >= 0 && value < count ? value : 0;
+}
+
+void step_setting(const SettingRow& row, PlayerSettings& settings, int step) {
+    const int count = static_cast<int>(row.values.size());
+    row.field.set(settings, ((setting_value(row, settings) + step) % count + count) % count);
+}
+
 std::string player_settings_json(const PlayerSettings& settings) {
-    const char* pace = "brief";
-    for (const auto& [value, name] : PACE_NAMES) {
-        if (value == settings.feedback) {
-            pace = name;
-        }
-    }
     // Ordered as written, so the file reads the same each time.
     nlohmann::ordered_json out;
     out["version"] = PLAYER_SETTINGS_VERSION;
-    out["feedback"] = pace;
-    out["show_answer_after_miss"] = settings.show_answer_after_miss;
-    out["ask_again_after_miss"] = settings.ask_again_after_miss;
+    for (const SettingRow& row : setting_rows()) {
+        const int value = setting_value(row, settings);
+        if (row.kind == SettingRow::Kind::Flag) {
+            out[row.name] = value != 0;
+        } else {
+            out[row.name] = row.values[static_cast<std::size_t>(value)].name;
+        }
+    }
     return out.dump(2) + "\n";
 }
 
@@ -54,32 +81,32 @@ std::optional<PlayerSettings> parse_player_settings(std::string_view text) {
     }
     PlayerSettings settings;
     // A field left out keeps its default; one of the wrong kind spoils the record.
-    if (const auto pace = in.find("feedback"); pace != in.end()) {
-        if (!pace->is_string()) {
-            return std::nullopt;
+    for (const SettingRow& row : setting_rows()) {
+        const auto field = in.find(row.name);
+        if (field == in.end()) {
+            continue;
         }
-        bool known = false;
-        for (const auto& [value, name] : PACE_NAMES) {
-            if (pace->get<std::string>() == name) {
-                settings.feedback = value;
-                known = true;
-            }
-        }
-        if (!known) {
-            return std::nullopt;
-        }
-    }
-    const std::pair<const char*, bool*> flags[] = {
-        {"show_answer_after_miss", &settings.show_answer_after_miss},
-        {"ask_again_after_miss", &settings.ask_again_after_miss},
-    };
-    for (const auto& [name, target] : flags) {
-        if (const auto flag = in.find(name); flag != in.end()) {
-            if (!flag->is_boolean()) {
+        if (row.kind == SettingRow::Kind::Flag) {
+            if (!field->is_boolean()) {
                 return std::nullopt;
             }
-            *target = flag->get<bool>();
+            row.field.set(settings, field->get<bool>() ? 1 : 0);
+            continue;
         }
+        if (!field->is_string()) {
+            return std::nullopt;
+        }
+        const std::string name = field->get<std::string>();
+        int found = -1;
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            if (name == row.values[i].name) {
+                found = static_cast<int>(i);
+            }
+        }
+        if (found < 0) {
+            return std::nullopt;
+        }
+        row.field.set(settings, found);
     }
     return settings;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace hwirodam {
 
@@ -23,6 +25,49 @@ struct PlayerSettings {
     bool ask_again_after_miss = false;
     friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
 };
+
+// A setting's field as a value index into its row's values, so that the
+// screen, the file and the page handle every setting alike.
+struct SettingField {
+    int (*get)(const PlayerSettings&) = nullptr;
+    void (*set)(PlayerSettings&, int) = nullptr;
+};
+template <auto Member>
+constexpr SettingField setting_field() {
+    using Value = std::remove_reference_t<decltype(PlayerSettings{}.*Member)>;
+    return {[](const PlayerSettings& s) { return static_cast<int>(s.*Member); },
+            [](PlayerSettings& s, int v) { s.*Member = static_cast<Value>(v); }};
+}
+
+// One value of a setting: its name in the file (for a choice) and the
+// catalogue key of its label.
+struct SettingValue {
+    const char* name;
+    const char* label_key;
+};
+
+// One row of the settings table. A choice is kept in the file by its
+// value's name, a flag as true or false (its values are off, then on). The
+// page puts rows of one `group_key` in one box, under that text; the
+// default is PlayerSettings{}'s.
+struct SettingRow {
+    enum class Kind { Choice, Flag };
+    const char* name;
+    const char* label_key;
+    const char* group_key;
+    Kind kind;
+    SettingField field;
+    std::vector<SettingValue> values;
+};
+
+// Every setting, in the order the screen, the page and the file show them.
+// A new setting is a field of PlayerSettings and a row here.
+const std::vector<SettingRow>& setting_rows();
+
+// The index of the row's value in `settings`.
+int setting_value(const SettingRow& row, const PlayerSettings& settings);
+// The next value along (`step` 1) or the one before (-1), round the end.
+void step_setting(const SettingRow& row, PlayerSettings& settings, int step);
 
 inline constexpr int PLAYER_SETTINGS_VERSION = 1;
 inline constexpr const char* PLAYER_SETTINGS_FILE = "settings.json";

@@ -155,7 +155,7 @@ class HackingTable(unittest.TestCase):
 
 
 class Recipes(unittest.TestCase):
-    RECIPE = ("# Working here\n\n## Adding a screen or a text\n\n**A screen:**\n"
+    RECIPE = ("# Working here\n\n## Adding a screen, a setting or a text\n\n**A screen:**\n"
               "- `src/engine.cpp`: `_dispatch`, `draw` — a row and a case.\n"
               "- `web/js/payload.js`: `SCREEN` — which page screen.\n\n## Test tiers\n\n"
               "- `gone.cpp`: `later` — outside the recipes, not checked.\n")
@@ -187,7 +187,7 @@ class Recipes(unittest.TestCase):
 
     def test_recipes_that_name_nothing_fail(self):
         with tempfile.TemporaryDirectory() as tmp:
-            write(tmp, "HACKING.md", "# Working here\n\n## Adding a screen or a text\n\nAsk.\n")
+            write(tmp, "HACKING.md", "# Working here\n\n## Adding a screen, a setting or a text\n\nAsk.\n")
             proc = run("recipes.py", tmp)
             self.assertEqual(proc.returncode, 1, proc.stdout)
             self.assertIn("name no file", proc.stdout)

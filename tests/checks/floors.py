@@ -32,9 +32,16 @@ FLOOR_ROWS = [
      "`play_screen_test`, soak, "
      "`e2e_native_*`", [
         ("spaced_retrieval/choice_engine*",
-         "the frame step, the state table, scoring, session hooks, the settings screen; "
-         "`choice_engine_records.cpp` the records view's rows and report"),
-        ("spaced_retrieval/screens/play_screen*", "play-screen layout, drawing, content blocks"),
+         "the frame step, the state table, scoring, session hooks, the stack of screens over "
+         "the menu; `choice_engine_play.cpp` the play screen drawn, `choice_engine_records.cpp` "
+         "the records' figures and report"),
+        ("spaced_retrieval/screens/play_screen", "play-screen layout, content blocks, pictures"),
+        ("spaced_retrieval/screens/over_menu_screen",
+         "what stands over the menu: input, drawing, revision, outcome"),
+        ("spaced_retrieval/screens/settings_screen", "the settings' rows, from the settings table"),
+        ("spaced_retrieval/screens/records_screen", "the records' view: its pages and buttons"),
+        ("spaced_retrieval/family/caregiver_screen",
+         "the caregiver's area over the menu, its preview and its way to the records"),
         ("spaced_retrieval/game", "this game's parameters"),
         ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),
@@ -186,10 +193,14 @@ def page_modules(source, folder):
 
 
 def table(source):
-    lines = ["| Floor | Modules | May use | Tests that cover it |", "|---|---|---|---|"]
+    # A row per floor, then a row per module, so that no line runs on.
+    lines = ["| Floor | May use | Tests that cover it |", "|---|---|---|"]
     for floor, name, uses, tests, modules in FLOOR_ROWS:
-        listed = ", ".join(f"`{pattern}` ({what})" for pattern, what in modules)
-        lines.append(f"| {floor} {name} | {listed} | {uses} | {tests} |")
+        lines.append(f"| {floor} {name} | {uses} | {tests} |")
+    lines += ["", "| Floor | Module | What it holds |", "|---|---|---|"]
+    for floor, name, uses, tests, modules in FLOOR_ROWS:
+        for pattern, what in modules:
+            lines.append(f"| {floor} | `{pattern}` | {what} |")
     lines += ["", "| Page floor | What | Modules |", "|---|---|---|"]
     for floor, where, what in PAGE_ROWS:
         names = [os.path.basename(where)] if where.endswith(".js") else page_modules(source, where)

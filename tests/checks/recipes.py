@@ -11,7 +11,7 @@ import re
 import sys
 
 HACKING = "HACKING.md"
-SECTION = "## Adding a screen or a text"
+SECTION = "## Adding a screen, a setting or a text"
 STEP = re.compile(r"^- `([^`]+)`: (.*)$")
 NAME = re.compile(r"`([^`]+)`")
 

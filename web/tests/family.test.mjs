@@ -479,6 +479,53 @@ test('an option as long as fits is taken, and one syllable more refused, by the 
   }
 });
 
+// The sentence and the question wrap by the game's rule on both sides: a
+// text growing a word at a time is taken and then refused at the same word
+// by the page as by the native game.
+test('a sentence and a question as long as fit are taken, and a word more refused, by the page as by the native game', async () => {
+  const tool = familyTool();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hwirodam-family-'));
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: withStored(storedFile([])) });
+  const cases = [
+    { field: 'fact', grow: (k) => ({ fact: `약은 ${'아주 '.repeat(k)}아침 아홉 시에 드세요.` }), refusal: /문장이 외우기 화면에 다 들어가지 않습니다/ },
+    { field: 'question', grow: (k) => ({ question: `약은 ${'아주 '.repeat(k)}몇 시에 드시기로 했나요?` }), refusal: /질문이 두 줄을 넘습니다/ },
+  ];
+  try {
+    await openArea(page, true);
+    await enterPin(page, true);
+    for (const c of cases) {
+      const verdicts = [];
+      for (let k = 0; k <= 30; k++) {
+        const file = path.join(dir, `${c.field}-${k}.json`);
+        fs.writeFileSync(file, storedFile([{ ...medicine(), kind: 'free', ...c.grow(k) }], false));
+        let native;
+        try {
+          execFileSync(tool, [file, path.join(dir, 'out.json')], { env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
+          native = 'taken';
+        } catch (e) {
+          assert.equal(e.stdout.toString().trim(), 'family_import_invalid');
+          native = 'refused';
+        }
+        await page.evaluate(() => {
+          document.getElementById('caregiver-status').textContent = '';
+        });
+        await page.setInputFiles('#family-import-file', file);
+        await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+        const said = await status(page);
+        const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
+        if (browser === 'refused') assert.match(said, c.refusal, said);
+        verdicts.push({ k, native, browser });
+      }
+      assert.deepEqual(verdicts.map((v) => v.browser), verdicts.map((v) => v.native), `${c.field}: ${JSON.stringify(verdicts)}`);
+      assert.ok(verdicts.some((v) => v.native === 'taken') && verdicts.some((v) => v.native === 'refused'), `${c.field}: ${JSON.stringify(verdicts)}`);
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await context.close();
+  }
+});
+
 test('a stored text the game cannot read is kept aside and reported; one from a newer game is left alone', async () => {
   const cases = [
     {

@@ -141,7 +141,19 @@ test("the page reads the status column in the game's own words, and its numbers 
     const names = await page.evaluate(() => window.Module.hwirodamSession.statuses());
     assert.deepEqual(names, Object.values(STATUS));
     const facts = await page.evaluate(() => JSON.parse(window.Module.hwirodamSession.pageFacts()));
-    assert.deepEqual(Object.keys(facts).sort(), ['boardTop', 'framesPerSecond', 'optionBlock', 'pressGuardFrames']);
+    assert.deepEqual(Object.keys(facts).sort(),
+      ['boardTop', 'canvas', 'framesPerSecond', 'optionBlock', 'pressGuardFrames', 'settings', 'settingsVersion']);
+    const canvas = await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]);
+    assert.deepEqual([facts.canvas.width, facts.canvas.height], canvas, "the canvas is the game's frame");
+    // The settings dialog is the game's table: a box per group, an input per value or flag.
+    await page.click('#settings-open');
+    await page.waitForSelector('#settings[data-armed="yes"]', { state: 'visible' });
+    const inputs = await page.evaluate(() =>
+      [...document.querySelectorAll('#settings input')].map((i) => `${i.type} ${i.name} ${i.value}`));
+    const expected = facts.settings.flatMap((row) =>
+      row.kind === 'flag' ? [`checkbox ${row.name} on`] : row.values.map((v) => `radio ${row.name} ${v.value}`));
+    assert.deepEqual(inputs, expected);
+    assert.equal(await page.locator('#settings fieldset').count(), new Set(facts.settings.map((r) => r.group)).size);
     assert.deepEqual(Object.keys(facts.optionBlock).sort(), ['lineHeight', 'paddingX']);
     assert.ok(facts.pressGuardFrames > 0 && facts.framesPerSecond > 0 && facts.boardTop > 0, JSON.stringify(facts));
     assert.deepEqual(problems, []);

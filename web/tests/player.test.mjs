@@ -40,6 +40,8 @@ test('the settings dialog by mouse, then a miss shows the right answer and waits
     await page.waitForSelector('#settings[data-armed="yes"]', { state: 'visible' });
     await page.click('#settings input[value="until_pressed"]');
     await page.click('#settings input[name="show_answer_after_miss"]');
+    // The dialog as the game's settings table makes it.
+    await screenshot(page, 'settings-dialog');
     await page.click('#settings-save');
     await page.waitForSelector('#settings-veil', { state: 'hidden' });
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-settings')));

@@ -107,7 +107,7 @@ test('a second session opens with the cold question before any study screen', as
       state: li.querySelector('.fact-state').textContent,
       sessions: Array.from(li.querySelectorAll('.fact-session')).map((n) => n.textContent),
     })));
-    const game = JSON.parse(await page.evaluate(() => Module.hwirodamSession.family({ op: 'sheet', sessions: 6 })));
+    const game = JSON.parse(await page.evaluate(() => Module.hwirodamSession.family({ op: 'sheet' })));
     assert.deepEqual(sheet, game.map(({ question, state, sessions }) => ({ question, state, sessions })));
     assert.equal(sheet.length, 1);
     assert.equal(sheet[0].state, '익히는 중 · 처음 질문을 맞히신 날 0일 / 3일');

@@ -6,37 +6,45 @@
 export const SETTINGS_KEY = 'hwirodam-settings';
 export const RESUME_KEY = 'hwirodam-resume';
 
-export const PACES = Object.freeze(['brief', 'slow', 'until_pressed']);
-export const DEFAULT_SETTINGS = Object.freeze({
-  feedback: 'brief',
-  show_answer_after_miss: false,
-  ask_again_after_miss: false,
-});
-
-// The settings record, as the game writes its file.
-export function settingsText(settings) {
-  return JSON.stringify({ version: 1, ...settings }, null, 2) + '\n';
+// The settings' shape is the game's own table (its page facts' `settings`
+// and `settingsVersion`), handed in as a schema { version, rows }: each row a
+// setting's name, its kind ('choice', with its values, or 'flag') and its
+// default. The page spells none of them.
+export function settingsSchema(facts) {
+  return facts && Array.isArray(facts.settings) && Number.isInteger(facts.settingsVersion)
+    ? { version: facts.settingsVersion, rows: facts.settings }
+    : null;
 }
 
+// The game as it plays without settings.
+export function defaultSettings(schema) {
+  return Object.fromEntries(schema.rows.map((row) => [row.name, row.default]));
+}
+
+// The settings record, as the game writes its file: its settings in the table's order.
+export function settingsText(settings, schema) {
+  const record = { version: schema.version };
+  for (const row of schema.rows) record[row.name] = settings[row.name];
+  return JSON.stringify(record, null, 2) + '\n';
+}
+
+const allowed = (row, value) =>
+  row.kind === 'flag' ? typeof value === 'boolean' : row.values.some((v) => v.value === value);
+
 // The record in `text`, or null for text that is none (the game reads it the same way).
-export function parseSettings(text) {
+export function parseSettings(text, schema) {
   let value;
   try {
     value = JSON.parse(text);
   } catch (e) {
     return null;
   }
-  if (!value || typeof value !== 'object' || Array.isArray(value) || value.version !== 1) return null;
-  const settings = { ...DEFAULT_SETTINGS };
-  if ('feedback' in value) {
-    if (!PACES.includes(value.feedback)) return null;
-    settings.feedback = value.feedback;
-  }
-  for (const flag of ['show_answer_after_miss', 'ask_again_after_miss']) {
-    if (flag in value) {
-      if (typeof value[flag] !== 'boolean') return null;
-      settings[flag] = value[flag];
-    }
+  if (!value || typeof value !== 'object' || Array.isArray(value) || value.version !== schema.version) return null;
+  const settings = defaultSettings(schema);
+  for (const row of schema.rows) {
+    if (!(row.name in value)) continue;
+    if (!allowed(row, value[row.name])) return null;
+    settings[row.name] = value[row.name];
   }
   return settings;
 }
@@ -61,14 +69,14 @@ function write(storage, key, text) {
 
 // The stored settings; a damaged record gives the defaults and stays stored
 // until the player saves.
-export function loadSettings(storage) {
+export function loadSettings(storage, schema) {
   const text = read(storage, SETTINGS_KEY);
-  const parsed = text === null ? null : parseSettings(text);
-  return { settings: parsed || { ...DEFAULT_SETTINGS }, damaged: text !== null && !parsed };
+  const parsed = text === null ? null : parseSettings(text, schema);
+  return { settings: parsed || defaultSettings(schema), damaged: text !== null && !parsed };
 }
 
-export function saveSettings(storage, settings) {
-  return write(storage, SETTINGS_KEY, settingsText(settings));
+export function saveSettings(storage, settings, schema) {
+  return write(storage, SETTINGS_KEY, settingsText(settings, schema));
 }
 
 // The level index a stopped run goes on from (1 to 19), or null.

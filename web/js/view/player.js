@@ -10,6 +10,7 @@ import {
   currentScreen,
   dialogArmed,
   focusOn,
+  gameFacts,
   localStore,
   page,
   plainKey,
@@ -19,14 +20,15 @@ import {
   updateInert,
 } from '../base/shell.js';
 import {
-  DEFAULT_SETTINGS,
   RESUME_KEY,
   SETTINGS_KEY,
+  defaultSettings,
   loadResume,
   loadSettings,
   resumeLevel,
   saveResume,
   saveSettings,
+  settingsSchema,
   settingsText,
 } from '../store/player-store.js';
 import { onDraw, queueAction } from './overlay.js';
@@ -43,14 +45,28 @@ const store = () => localStore() || NO_STORAGE;
 // The game has our settings and resume point once it drew its first frame.
 let handedOver = false;
 let resumeText = '';
-let settings = { ...DEFAULT_SETTINGS };
+// The game's settings table, and the settings read by it; null until the
+// game's code is there to give the table.
+let schema = null;
+let settings = null;
+
+// True once the table is known, the stored settings are read and the
+// dialog is made from it.
+function readSettings() {
+  if (schema) return true;
+  schema = settingsSchema(gameFacts());
+  if (!schema) return false;
+  settings = loadSettings(store(), schema).settings;
+  buildDialog();
+  return true;
+}
 
 // True once the game took them: until then its handle may be there before
 // the game is, and what it reports of the resume point is not the store's.
 function handOver() {
   const bridge = sessionBridge();
-  if (!bridge || typeof bridge.settings !== 'function') return false;
-  if (!bridge.settings(settingsText(settings))) return false;
+  if (!bridge || typeof bridge.settings !== 'function' || !readSettings()) return false;
+  if (!bridge.settings(settingsText(settings, schema))) return false;
   bridge.setResumePoint(resumeText);
   return true;
 }
@@ -69,6 +85,36 @@ function showResume() {
 
 // ------------------------------------------------------------ the dialog
 
+// The dialog's boxes, made once from the game's table before its buttons: a
+// choice's values as radio buttons, a flag as a check box, and the rows of
+// one group in one box under the group's name.
+function buildDialog() {
+  const buttons = $('settings').querySelector('.dialog-buttons');
+  let box = null;
+  let group = null;
+  for (const row of schema.rows) {
+    if (!box || row.group !== group) {
+      group = row.group;
+      box = document.createElement('fieldset');
+      box.className = 'setting';
+      const legend = document.createElement('legend');
+      legend.textContent = group;
+      box.append(legend);
+      buttons.before(box);
+    }
+    const flag = row.kind === 'flag';
+    for (const entry of flag ? [{ label: row.label }] : row.values) {
+      const input = document.createElement('input');
+      input.type = flag ? 'checkbox' : 'radio';
+      input.name = row.name;
+      if (!flag) input.value = entry.value;
+      const label = document.createElement('label');
+      label.append(input, ' ' + entry.label);
+      box.append(label);
+    }
+  }
+}
+
 function fillDialog(chosen) {
   for (const input of $('settings').querySelectorAll('input')) {
     input.checked =
@@ -77,7 +123,7 @@ function fillDialog(chosen) {
 }
 
 function readDialog() {
-  const chosen = { ...DEFAULT_SETTINGS };
+  const chosen = defaultSettings(schema);
   for (const input of $('settings').querySelectorAll('input')) {
     if (input.type === 'radio' && input.checked) chosen[input.name] = input.value;
     if (input.type === 'checkbox') chosen[input.name] = input.checked;
@@ -86,7 +132,7 @@ function readDialog() {
 }
 
 function openSettings() {
-  if (page.settingsOpen) return;
+  if (page.settingsOpen || !readSettings()) return;
   page.settingsOpen = true;
   fillDialog(settings);
   $('settings-veil').hidden = false;
@@ -106,9 +152,9 @@ function closeSettings(returnFocus) {
 
 function saveAndClose() {
   settings = readDialog();
-  saveSettings(store(), settings);
+  saveSettings(store(), settings, schema);
   const bridge = sessionBridge();
-  if (bridge && typeof bridge.settings === 'function') bridge.settings(settingsText(settings));
+  if (bridge && typeof bridge.settings === 'function') bridge.settings(settingsText(settings, schema));
   closeSettings(true);
 }
 
@@ -160,8 +206,6 @@ function markRightOption() {
 }
 
 export function installPlayer() {
-  const loaded = loadSettings(store());
-  settings = loaded.settings;
   resumeText = loadResume(store());
   showResume();
 
@@ -207,9 +251,9 @@ export function installPlayer() {
       resumeText = loadResume(store());
       showResume();
       if (handedOver && currentScreen() === SCREEN.MENU) sessionBridge()?.setResumePoint(resumeText);
-    } else if (event.key === SETTINGS_KEY) {
-      settings = loadSettings(store()).settings;
-      if (handedOver) sessionBridge()?.settings(settingsText(settings));
+    } else if (event.key === SETTINGS_KEY && schema) {
+      settings = loadSettings(store(), schema).settings;
+      if (handedOver) sessionBridge()?.settings(settingsText(settings, schema));
     }
   });
 

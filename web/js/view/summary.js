@@ -55,7 +55,7 @@ function familySheet() {
   const bridge = sessionBridge();
   if (!bridge || typeof bridge.family !== 'function') return [];
   try {
-    const sheet = JSON.parse(bridge.family({ op: 'sheet', sessions: 6 }) || '[]');
+    const sheet = JSON.parse(bridge.family({ op: 'sheet' }) || '[]');
     return Array.isArray(sheet) ? sheet : [];
   } catch (e) {
     return [];

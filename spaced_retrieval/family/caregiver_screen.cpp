@@ -1,0 +1,60 @@
+#include "family/caregiver_screen.h"
+
+#include <utility>
+
+namespace hwirodam {
+
+CaregiverScreen::CaregiverScreen(std::unique_ptr<CaregiverArea> area, DrawPreview draw_preview,
+                                 OpenRecords open_records)
+    : area_(std::move(area)),
+      draw_preview_(std::move(draw_preview)),
+      open_records_(std::move(open_records)) {
+    text_input_before_ = SDL_IsTextInputActive() == SDL_TRUE;
+    SDL_StartTextInput();
+}
+
+CaregiverScreen::~CaregiverScreen() {
+    if (!text_input_before_) {
+        SDL_StopTextInput();
+    }
+}
+
+ScreenOutcome CaregiverScreen::outcome(CaregiverArea::Outcome outcome) {
+    switch (outcome) {
+        case CaregiverArea::Outcome::STAY:
+            break;
+        case CaregiverArea::Outcome::CLOSE:
+            return ScreenOutcome::close();
+        case CaregiverArea::Outcome::RECORDS:
+            // The area waits beneath the records, so leaving them comes back to it.
+            if (!open_records_) {
+                return ScreenOutcome::close();
+            }
+            return ScreenOutcome::open(open_records_());
+    }
+    return ScreenOutcome::stay();
+}
+
+ScreenOutcome CaregiverScreen::key(const SDL_KeyboardEvent& key, bool guarded) {
+    SDL_Event event{};
+    event.key = key;
+    return outcome(area_->key_event(event, guarded));
+}
+
+ScreenOutcome CaregiverScreen::text(const SDL_Event& event) {
+    return outcome(area_->key_event(event, false));
+}
+
+ScreenOutcome CaregiverScreen::release(Point pos, Point down, bool counted) {
+    return outcome(area_->pointer(pos, down, counted));
+}
+
+void CaregiverScreen::draw(SDL_Surface* screen) {
+    if (const std::optional<FamilyFact> fact = area_->preview_fact()) {
+        draw_preview_(*fact, area_->screen() == CaregiverArea::Screen::PREVIEW_QUESTION);
+    } else {
+        area_->draw(screen);
+    }
+}
+
+}  // namespace hwirodam

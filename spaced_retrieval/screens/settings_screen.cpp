@@ -1,0 +1,99 @@
+#include "screens/settings_screen.h"
+
+#include "constants.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace hwirodam {
+
+SettingsScreen::SettingsScreen(UIRenderer& ui, const LanguageManager& lang, PlayerSettings current,
+                               std::function<void(const PlayerSettings&)> save)
+    : ui_(ui), lang_(lang), draft_(current), save_(std::move(save)) {}
+
+int SettingsScreen::row_count() const { return static_cast<int>(setting_rows().size()) + 1; }
+
+std::vector<std::string> SettingsScreen::rows() const {
+    std::vector<std::string> out;
+    for (const SettingRow& row : setting_rows()) {
+        const SettingValue& value = row.values[static_cast<size_t>(setting_value(row, draft_))];
+        out.push_back(lang_.get_text(row.label_key) + ": " + lang_.get_text(value.label_key));
+    }
+    out.push_back(lang_.get_text("settings_save"));
+    return out;
+}
+
+ScreenOutcome SettingsScreen::activate(int row, int step) {
+    const std::vector<SettingRow>& table = setting_rows();
+    if (row < 0 || row > static_cast<int>(table.size())) {
+        return ScreenOutcome::stay();
+    }
+    if (row == static_cast<int>(table.size())) {
+        save_(draft_);
+        return ScreenOutcome::close();
+    }
+    step_setting(table[static_cast<size_t>(row)], draft_, step);
+    ++revision_;
+    return ScreenOutcome::stay();
+}
+
+ScreenOutcome SettingsScreen::key(const SDL_KeyboardEvent& key, bool guarded) {
+    // A held key repeats; only a new press counts.
+    if (key.repeat != 0) {
+        return ScreenOutcome::stay();
+    }
+    const int save_row = row_count() - 1;
+    switch (key.keysym.sym) {
+        case SDLK_ESCAPE:
+            return ScreenOutcome::close();
+        case SDLK_UP:
+        case SDLK_DOWN: {
+            const int next =
+                std::clamp(focus_ + (key.keysym.sym == SDLK_UP ? -1 : 1), 0, row_count() - 1);
+            if (next != focus_) {
+                focus_ = next;
+                ++revision_;
+            }
+            return ScreenOutcome::stay();
+        }
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+            // Left and Right change the focused value, as a press does.
+            if (focus_ == save_row) {
+                return ScreenOutcome::stay();
+            }
+            return activate(focus_, key.keysym.sym == SDLK_LEFT ? -1 : 1);
+        case SDLK_SPACE:
+        case SDLK_RETURN:
+            return guarded ? ScreenOutcome::stay() : activate(focus_, 1);
+        default:
+            return ScreenOutcome::stay();
+    }
+}
+
+ScreenOutcome SettingsScreen::release(Point pos, Point down, bool counted) {
+    if (!counted) {
+        return ScreenOutcome::stay();
+    }
+    const SettingsLayout l = settings_layout(ui_.large_line, ui_.medium_line, ui_.small_line,
+                                             SCREEN_WIDTH, SCREEN_HEIGHT, row_count());
+    int hit = -1;
+    for (int i = 0; i < static_cast<int>(l.rows.size()); ++i) {
+        const Rect& r = l.rows[static_cast<size_t>(i)];
+        if (r.contains(pos) && r.contains(down)) {
+            hit = i;
+        }
+    }
+    if (hit < 0) {
+        return ScreenOutcome::stay();
+    }
+    if (hit != focus_) {
+        focus_ = hit;
+        ++revision_;
+    }
+    return activate(hit, 1);
+}
+
+void SettingsScreen::draw(SDL_Surface* /*screen*/) { ui_.draw_settings(rows(), focus_); }
+
+}  // namespace hwirodam

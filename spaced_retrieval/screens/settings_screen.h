@@ -1,0 +1,45 @@
+// The player's settings over the menu: one row per row of the settings
+// table, then "저장하고 돌아가기". A press or Space changes the row's value,
+// Left and Right step it either way; Escape leaves without saving.
+#pragma once
+
+#include "screens/over_menu_screen.h"
+#include "settings/player_settings.h"
+#include "ui.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hwirodam {
+
+class SettingsScreen final : public OverMenuScreen {
+  public:
+    // `save` keeps the chosen settings; `ui` must outlive the screen.
+    SettingsScreen(UIRenderer& ui, const LanguageManager& lang, PlayerSettings current,
+                   std::function<void(const PlayerSettings&)> save);
+
+    ScreenOutcome key(const SDL_KeyboardEvent& key, bool guarded) override;
+    ScreenOutcome release(Point pos, Point down, bool counted) override;
+    void draw(SDL_Surface* screen) override;
+    long long revision() const override { return revision_; }
+
+    // The rows as shown: "label: value" for each setting, then the save row.
+    std::vector<std::string> rows() const;
+    int focus() const { return focus_; }
+    const PlayerSettings& draft() const { return draft_; }
+
+  private:
+    // Activates row `row`: a setting steps by `step`, the last row saves.
+    ScreenOutcome activate(int row, int step);
+    int row_count() const;
+
+    UIRenderer& ui_;
+    const LanguageManager& lang_;
+    PlayerSettings draft_;
+    std::function<void(const PlayerSettings&)> save_;
+    int focus_ = 0;
+    long long revision_ = 0;
+};
+
+}  // namespace hwirodam
