@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace hwirodam::scenes {
@@ -39,6 +40,10 @@ enum class Screen {
     // then the facts.
     Records,
     RecordsFacts,
+    // The family's game on a later day, opening with the question cold, and
+    // the caregiver's training screen.
+    FamilyColdQuestion,
+    CaregiverTraining,
 };
 
 struct ScreenName {
@@ -46,7 +51,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 15> SCREENS{{
+inline constexpr std::array<ScreenName, 17> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -62,6 +67,8 @@ inline constexpr std::array<ScreenName, 15> SCREENS{{
     {Screen::FeedbackWrongAnswerShown, "feedback_wrong_answer_shown"},
     {Screen::Records, "records"},
     {Screen::RecordsFacts, "records_facts"},
+    {Screen::FamilyColdQuestion, "family_cold_question"},
+    {Screen::CaregiverTraining, "caregiver_training"},
 }};
 
 // A Game whose session log goes to a throwaway directory.
@@ -85,11 +92,15 @@ class SceneDriver {
         if (screen == Screen::FeedbackWrongAnswerShown) {
             options.settings = PlayerSettings{FeedbackPace::UntilPressed, true, true};
         }
+        if (screen == Screen::Records || screen == Screen::RecordsFacts ||
+            screen == Screen::FamilyColdQuestion || screen == Screen::CaregiverTraining) {
+            write_family_history(*options.family_file);
+            options.records_today = test::FIXTURE_TODAY;
+        }
         if (screen == Screen::Records || screen == Screen::RecordsFacts) {
             test::write_fixture_answers(std::filesystem::path(log_dir_) /
                                         answers_file_name("velnor_33_spaced_retrieval"));
             options.records_today = test::FIXTURE_TODAY;
-            write_family_history(*options.family_file);
             // No browser opens from a screenshot.
             options.open_report = [](const std::filesystem::path&) { return false; };
         }
@@ -112,7 +123,12 @@ class SceneDriver {
         fact.answer = "분당";
         fact.wrong = {"일산", "수원", "인천"};
         family.facts.push_back(fact);
-        replace_file_atomically(facts_file, family_to_json(family, false));
+        FamilyFact medicine = fill_template(FactKind::MEDICINE_TIME, "약", "아침 아홉 시");
+        medicine.wrong = {"점심 열두 시", "저녁 일곱 시", "밤 열 시"};
+        family.facts.push_back(medicine);
+        std::mt19937_64 engine(11);
+        family.pin = make_pin("1234", engine);
+        replace_file_atomically(facts_file, family_to_json(family, true));
         TrainingRecord training;
         FactTraining t;
         t.question = fact.question;
@@ -136,6 +152,13 @@ class SceneDriver {
                       line(test::FIXTURE_TODAY - 3, true, 120, 8, 7, {240}),
                       line(test::FIXTURE_TODAY - 2, true, 0, 1, 1, {})};
         training.facts.push_back(t);
+        // The second, trained once the day before: its question opens the next session.
+        FactTraining m;
+        m.question = medicine.question;
+        m.answer = medicine.answer;
+        m.stage = TrainingStage::Training;
+        m.sessions = {line(test::FIXTURE_TODAY - 1, std::nullopt, 120, 6, 5, {240})};
+        training.facts.push_back(m);
         TrainingStore(training_file_for(facts_file)).store(training);
     }
 
@@ -234,6 +257,16 @@ class SceneDriver {
             case Screen::RecordsFacts:
                 key(SDLK_r);
                 key(SDLK_PAGEDOWN);
+                break;
+            case Screen::FamilyColdQuestion:
+                key(SDLK_f);
+                break;
+            case Screen::CaregiverTraining:
+                key(SDLK_g);
+                for (SDL_Keycode k : {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) key(k);
+                // The first screen's fifth row.
+                for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
+                key(SDLK_RETURN);
                 break;
         }
     }
