@@ -104,7 +104,7 @@ std::string report_html(const AnswerSummary& summary, long long today, const Lan
     for (const FactFigures* f : fact_list(summary)) {
         const bool on_sheet = f->facts == "family" &&
                               std::any_of(sheets.begin(), sheets.end(), [&](const SheetFact& s) {
-                                  return s.question == f->question;
+                                  return s.question == f->question && !s.sessions.empty();
                               });
         if (!on_sheet) facts.push_back(f);
     }

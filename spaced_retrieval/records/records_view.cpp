@@ -122,8 +122,9 @@ RecordsModel build_records_model(const AnswerSummary& summary, long long today,
     const std::string family = " (" + lang.get_text("records_family") + ")";
     const auto sheet_has = [&](const FactFigures& f) {
         return f.facts == "family" &&
-               std::any_of(sheets.begin(), sheets.end(),
-                           [&](const SheetFact& s) { return s.question == f.question; });
+               std::any_of(sheets.begin(), sheets.end(), [&](const SheetFact& s) {
+                   return s.question == f.question && !s.sessions.empty();
+               });
     };
     for (const SheetFact& sheet : sheets) {
         RecordsFact fact;

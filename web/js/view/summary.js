@@ -82,8 +82,8 @@ export async function renderSummary(days) {
   $('summary-weeks').replaceChildren(...weeks.map((w) => weekItem(w, most)));
   const summary = await answerSummary();
   const sheet = familySheet();
-  const onSheet = new Set(sheet.map((f) => f.question));
-  // A family fact on the sheet is shown there, not by its figures again.
+  // A fact with sessions on the sheet is shown there, not by its figures again.
+  const onSheet = new Set(sheet.filter((f) => f.sessions.length).map((f) => f.question));
   const facts = (summary ? factList(summary) : []).filter((f) => !(f.facts === 'family' && onSheet.has(f.question)));
   $('summary-none').hidden = facts.length + sheet.length > 0;
   $('summary-facts').replaceChildren(...sheet.map(sheetItem), ...facts.map(factItem));
