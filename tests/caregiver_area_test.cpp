@@ -623,6 +623,38 @@ TEST(CaregiverArea, TheTrainingScreenChoosesAtMostTwoFactsAndTheSessionsLength) 
     EXPECT_EQ(facts_in_training(facts, kept.record()), (std::vector<std::size_t>{1, 2}));
 }
 
+TEST(CaregiverArea, ADamagedTrainingFileIsSetAsideAndTheCaregiverTold) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+        bool aside;
+    };
+    const Case cases[] = {
+        {"damaged", "{\"format\": \"hwirodam-family-training\", \"vers",
+         "익힌 기록 파일이 손상되어 따로 옮겨 두었습니다. 이야기는 처음부터 다시 익힙니다.", true},
+        {"newer", R"({"format": "hwirodam-family-training", "version": 7})",
+         "새 판 휘로담이 만든 익힌 기록 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h;
+        fs::create_directories(h.family_file().parent_path());
+        write_file(h.family_file(), family_file_text(1));
+        const fs::path training = training_file_for(h.family_file());
+        write_file(training, c.text);
+        open_by_key(h);
+        EXPECT_EQ(area(h).message(), c.message);
+        EXPECT_EQ(fs::exists(fs::path(training.string() + ".damaged")), c.aside);
+        if (c.aside) {
+            EXPECT_EQ(read_file(fs::path(training.string() + ".damaged")), c.text);
+        } else {
+            EXPECT_EQ(read_file(training), c.text);
+        }
+    }
+}
+
 TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
     const struct {
         int width;

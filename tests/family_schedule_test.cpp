@@ -303,6 +303,18 @@ TEST(FamilySchedule, FactsInTrainingAreTheChosenOrTheFirstTwoNotLearned) {
     }
 }
 
+TEST(FamilySchedule, TheAnswersFileNamesEachAsking) {
+    struct Case {
+        AskingKind kind;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{AskingKind::Probe, "probe"}, Case{AskingKind::Training, "training"},
+          Case{AskingKind::Maintenance, "maintenance"}, Case{AskingKind::Filler, ""}}) {
+        EXPECT_EQ(asking_name(c.kind), c.name);
+    }
+}
+
 TEST(FamilySchedule, OnlyTheOfferedLengthsAreKept) {
     for (int m : SESSION_MINUTES_CHOICES) EXPECT_EQ(valid_session_minutes(m), m);
     for (int m : {0, -5, 7, 31, 1000}) EXPECT_EQ(valid_session_minutes(m), DEFAULT_SESSION_MINUTES);

@@ -8,6 +8,10 @@ namespace hwirodam {
 
 void CaregiverArea::set_training(TrainingStore* training) {
     training_ = training;
+    // A training file set aside, newer, or not written: the caregiver can act on it.
+    if (training_ != nullptr && training_->notice_key() && message_.empty()) {
+        set_message_key(*training_->notice_key(), false);
+    }
     ++revision_;
 }
 
