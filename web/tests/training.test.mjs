@@ -1,6 +1,7 @@
 // The family's training in Chromium: the first session shows the fact and
 // asks it; the next session opens with the question cold, before any study
-// screen, also after a reload, and a miss shows the right answer.
+// screen, also after a reload, and a miss shows the right answer; a fact
+// learned on another visit is told to the caregiver, with room for the next.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { test } from 'node:test';
@@ -130,6 +131,45 @@ test('a second session opens with the cold question before any study screen', as
     await page.setViewportSize({ width: 794, height: 1123 });
     await screenshot(page, 'family-sheet-print-a4');
     await page.emulateMedia({ media: 'screen' });
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// The training as another visit left it: the fact learned two days ago.
+function storedTraining(learnedDay) {
+  const sheet = (day, opening) => ({ day, opening, longest_right_s: 240, asked: 6, right: 6, missed_s: [] });
+  const text = JSON.stringify({
+    format: 'hwirodam-family-training',
+    version: 1,
+    session_minutes: 15,
+    chosen: [],
+    facts: [{ question: QUESTION, answer: ANSWER, stage: 'learned', right_days: [learnedDay - 2, learnedDay - 1, learnedDay], learned_day: learnedDay, checks_done: 0,
+      sessions: [sheet(learnedDay - 3, null), sheet(learnedDay - 2, true), sheet(learnedDay - 1, true), sheet(learnedDay, true)] }],
+  });
+  return `if (localStorage.getItem('hwirodam-family-training') === null) localStorage.setItem('hwirodam-family-training', ${JSON.stringify(text)});`;
+}
+
+test('a fact learned on another visit: the caregiver is told and offered the next, the summary says so', async () => {
+  const now = new Date();
+  const today = Math.floor(Date.UTC(now.getFullYear(), now.getMonth(), now.getDate()) / 86_400_000);
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: storedFacts() + storedTraining(today - 2) });
+  try {
+    await page.waitForSelector('#caregiver-open', { state: 'visible' });
+    await settle(page);
+    await page.tap('#caregiver-open');
+    await page.waitForSelector('#caregiver-veil', { state: 'visible' });
+    await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+    await page.fill('#family-pin', '2468');
+    await page.tap('#family-pin-ok');
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    assert.equal(await page.locator('#caregiver-status').textContent(), '익히셨습니다. 새 이야기를 넣으셔도 됩니다.');
+    await screenshot(page, 'family-learned-offer-phone');
+    const sheet = JSON.parse(await page.evaluate(() => Module.hwirodamSession.family({ op: 'sheet' })));
+    assert.equal(sheet.length, 1);
+    assert.match(sheet[0].state, /^익혔습니다 \(\d{4}년 \d{1,2}월 \d{1,2}일\) · 다음 확인 \d{4}년 \d{1,2}월 \d{1,2}일$/);
+    assert.equal(sheet[0].learned, true);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
