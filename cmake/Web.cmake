@@ -148,6 +148,26 @@ function(_hwirodam_web_setup)
     COMMENT "Making research.html from RESEARCH_BASIS.md"
     VERBATIM)
   list(APPEND _page_outputs "${_research}")
+  # What the page needs of the game before the game's code has loaded, from
+  # the game's own code: a small program of it, run under Node at build time.
+  add_executable(hwirodam_game_facts "${CMAKE_SOURCE_DIR}/spaced_retrieval/browser/game_facts_module.cpp")
+  target_link_libraries(hwirodam_game_facts PRIVATE hwirodam_web)
+  set_target_properties(hwirodam_game_facts PROPERTIES
+    SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools"
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;${_hwirodam_web_link_env}")
+  target_link_options(hwirodam_game_facts PRIVATE "-sUSE_SDL=0" "-sENVIRONMENT=node" "-sNODERAWFS=1"
+    # Node fetches no file paths: the wasm is read and compiled at once.
+    "-sWASM_ASYNC_COMPILATION=0")
+  find_program(HWIRODAM_NODE node nodejs REQUIRED)
+  set(_game_facts "${HWIRODAM_BIN_DIR}/js/base/game-facts.js")
+  file(MAKE_DIRECTORY "${HWIRODAM_BIN_DIR}/js/base")
+  add_custom_command(OUTPUT "${_game_facts}"
+    COMMAND "${HWIRODAM_NODE}" "$<TARGET_FILE:hwirodam_game_facts>" "${_game_facts}"
+    DEPENDS hwirodam_game_facts
+    COMMENT "Writing js/base/game-facts.js from the game's code"
+    VERBATIM)
+  list(APPEND _page_outputs "${_game_facts}")
   add_custom_target(hwirodam_web_page ALL DEPENDS ${_page_outputs})
   add_dependencies(hwirodam hwirodam_web_page)
 endfunction()

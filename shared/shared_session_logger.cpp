@@ -247,7 +247,9 @@ void SessionLogger::finish(const std::string& status) {
     }
 }
 
-fs::path SessionLogger::log_path() const { return log_dir / (game_key + "_sessions.csv"); }
+std::string sessions_file_name(const std::string& game_key) { return game_key + "_sessions.csv"; }
+
+fs::path SessionLogger::log_path() const { return log_dir / sessions_file_name(game_key); }
 
 std::optional<fs::path> SessionLogger::per_user_dir() const {
     if (fallback_dir_) {

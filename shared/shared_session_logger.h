@@ -146,4 +146,7 @@ class SessionLogger {
 // Default log directory of the development tree: shared/session_logs.
 std::filesystem::path default_session_log_dir();
 
+// The session file's name in the log directory: <game_key>_sessions.csv.
+std::string sessions_file_name(const std::string& game_key);
+
 }  // namespace hwirodam

@@ -339,6 +339,40 @@ TEST(PageFacts, AreTheGamesOwnNumbersAsJson) {
                   std::to_string(PLAYER_SETTINGS_VERSION) + "\n");
 }
 
+// What the page reads before the game has loaded, read back by Python: the
+// canvas, the top bar's place, and the names of the two files a game played
+// and ended leaves in its log folder, the session file and the answers file.
+TEST(PageFacts, TheStartFactsNameTheGamesCanvasBarAndFiles) {
+    EngineHarness h;
+    h.start_and_pass_study();
+    h.answer(true);
+    h.game->end_session();
+    const fs::path folder = h.log_file().parent_path();
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".csv") {
+            written.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written.size(), 2U);
+
+    TempDir dir;
+    write_file(dir.path() / "facts.json", page_start_facts());
+    const std::string out = run_python(
+        "import json, sys\n"
+        "f = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "c, b, l = f['canvas'], f['topBar'], f['log']\n"
+        "print(sorted(f), c['width'], c['height'], b['left'], b['top'], b['width'])\n"
+        "print(l['folder'] == sys.argv[2], sorted([l['sessions'], l['answers']]))\n",
+        {(dir.path() / "facts.json").string(), session_log_dir().generic_string()});
+    const Rect bar = top_bar_layout(2, 1, 0, 0, SCREEN_WIDTH).bar;
+    EXPECT_EQ(out, "['canvas', 'log', 'topBar'] " + std::to_string(SCREEN_WIDTH) + " " +
+                       std::to_string(SCREEN_HEIGHT) + " " + std::to_string(bar.x) + " " +
+                       std::to_string(bar.y) + " " + std::to_string(bar.w) + "\nTrue ['" +
+                       written[0] + "', '" + written[1] + "']\n");
+}
+
 // The page's settings dialog and stored record come from this table: its
 // defaults are the record the game writes without settings, each choice's
 // values are the names the game reads, and its labels are the catalogue's.

@@ -17,6 +17,10 @@ import { installProgress } from './js/view/progress.js';
 import { installQuit } from './js/view/quit.js';
 import { installSessionKeeper, rowWritten } from './js/log/session-keeper.js';
 import { installSpeech, readAloudFor, stopSpeaking } from './js/view/speech.js';
+import { GAME_FACTS } from './js/base/game-facts.js';
+import { useStartFacts } from './js/base/shell.js';
+
+useStartFacts(GAME_FACTS);
 
 // The order matters where parts share a payload: the progress view and the
 // question to stop close before the dialog is drawn, the column is built

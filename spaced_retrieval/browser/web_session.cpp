@@ -1,5 +1,6 @@
 #include "browser/web_session.h"
 
+#include "game.h"
 #include "web_dom_overlay.h"
 
 #include <nlohmann/json.hpp>
@@ -256,7 +257,21 @@ nlohmann::ordered_json settings_table() {
     return rows;
 }
 
+nlohmann::ordered_json start_facts() {
+    // The bar's place does not depend on its lines: one row stands for all.
+    const Rect bar = top_bar_layout(1, 0, 0, 0, SCREEN_WIDTH).bar;
+    nlohmann::ordered_json out;
+    out["canvas"] = {{"width", SCREEN_WIDTH}, {"height", SCREEN_HEIGHT}};
+    out["topBar"] = {{"left", bar.x}, {"top", bar.y}, {"width", bar.w}};
+    out["log"] = {{"folder", session_log_dir().generic_string()},
+                  {"sessions", sessions_file_name(Game::SESSION_NAME)},
+                  {"answers", answers_file_name(Game::SESSION_NAME)}};
+    return out;
+}
+
 }  // namespace
+
+std::string page_start_facts() { return start_facts().dump(); }
 
 std::string page_facts() {
     nlohmann::ordered_json out;
@@ -265,7 +280,7 @@ std::string page_facts() {
     out["boardTop"] = play_layout_values::BOARD_TOP;
     out["optionBlock"] = {{"paddingX", play_layout_values::OPTION_LABEL_PADDING_X},
                           {"lineHeight", play_layout_values::OPTION_LABEL_LINE_HEIGHT}};
-    out["canvas"] = {{"width", SCREEN_WIDTH}, {"height", SCREEN_HEIGHT}};
+    out["canvas"] = start_facts()["canvas"];
     out["settingsVersion"] = PLAYER_SETTINGS_VERSION;
     out["settings"] = settings_table();
     return out.dump();

@@ -23,6 +23,13 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now);
 // nowhere. Nothing for text that is not a checkpoint.
 std::optional<std::string> stopped_row(std::string_view checkpoint);
 
+// What the page needs before the game's code has loaded, as JSON: the
+// canvas's size, the top bar's place (the page's heads-up stands there), and
+// the log folder with the session and answers files' names. The web build
+// runs this into the page's game-facts.js; the running game hands it out
+// too (startFacts() on the page's handle), for the page's tests to compare.
+std::string page_start_facts();
+
 // What the page needs of the game beyond the payload, as JSON: the press
 // guard in frames and the frame rate it counts in, where the play screen's
 // board begins in canvas pixels, the style that marks an option label, the

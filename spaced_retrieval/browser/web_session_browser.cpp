@@ -82,6 +82,10 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_page_facts() {
     return hwirodam::hand_out(hwirodam::page_facts());
 }
 
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_start_facts() {
+    return hwirodam::hand_out(hwirodam::page_start_facts());
+}
+
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
     using namespace hwirodam;
     try {
@@ -200,6 +204,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
         answersHeader: function() { return UTF8ToString(_hwirodam_session_answers_header()); },
         // The game's numbers the page lays out and guards by (JSON).
         pageFacts: function() { return UTF8ToString(_hwirodam_session_page_facts()); },
+        // What the page read before the game loaded (its game-facts.js), as the game has it (JSON).
+        startFacts: function() { return UTF8ToString(_hwirodam_session_start_facts()); },
         // The words of the status column, as the game writes them.
         statuses: function() { return UTF8ToString(_hwirodam_session_statuses()).split(","); },
         // The running session as checkpoint text, "" while none runs.

@@ -24,6 +24,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/web_dom_overlay*", "the payload, the renderer's drawing recorded"),
         ("spaced_retrieval/browser/web_session*", "the page's handle on the session: "
          "`web_session_browser.cpp` installs `Module.hwirodamSession` with `EM_JS`"),
+        ("spaced_retrieval/browser/game_facts_module", "run by the web build under Node: writes the page's "
+         "`game-facts.js` from `page_start_facts()`"),
         # The browser entry lives beside the native one.
         ("spaced_retrieval/main", "both entries"),
     ]),

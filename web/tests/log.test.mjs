@@ -162,6 +162,23 @@ test("the page reads the status column in the game's own words, and its numbers 
   }
 });
 
+// The page lays itself out and rebuilds the log before the game has loaded,
+// from the module the build made of the game's code: it is the running game's.
+test("what the page knows of the game before it loads is the running game's, and names the file the game appends to", async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    const built = await page.evaluate(async () => (await import('./js/base/game-facts.js')).GAME_FACTS);
+    const running = await page.evaluate(() => JSON.parse(window.Module.hwirodamSession.startFacts()));
+    assert.deepEqual(built, running);
+    assert.equal(`${built.log.folder}/${built.log.sessions}`, LOG_PATH);
+    const canvas = await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]);
+    assert.deepEqual([built.canvas.width, built.canvas.height], canvas);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('the progress view reads quoted fields and odd rows as CSV, and a missing log as none', async () => {
   const { page, problems } = await openGame(rig);
   try {

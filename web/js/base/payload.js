@@ -13,7 +13,9 @@ export const SCREEN = Object.freeze({
 // The page actions the game honours.
 export const ACTION = Object.freeze({ START: 'start', NEXT: 'next', MENU: 'menu' });
 
-// A text block that leaves a style out gets the play screen's usual one.
+// The game sends every style field with every block. These are the page's
+// own stand-ins for a block of a damaged payload that leaves one out: bold,
+// dark and readable, not values any block of the game's relies on.
 export const BLOCK_DEFAULTS = Object.freeze({
   fontSize: 38,
   fontWeight: 800,

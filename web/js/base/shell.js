@@ -156,6 +156,28 @@ export function settleFocus() {
   focusOn(playFocusTarget());
 }
 
+// ------------------------------------------------- the game's own values
+
+// What the page needs of the game before the game's code has loaded: the
+// canvas's size, the top bar's place and the log's folder and files
+// ({canvas, topBar, log}). The web build writes them from the game's own code
+// into game-facts.js, which page.js hands over before any part runs; the
+// game's pageFacts() carries the same once it has loaded.
+let startFacts = null;
+
+export function useStartFacts(facts) {
+  startFacts = facts;
+  const { width, height } = facts.canvas;
+  const root = document.documentElement.style;
+  root.setProperty('--canvas-w', width + 'px');
+  root.setProperty('--canvas-h', height + 'px');
+  root.setProperty('--canvas-aspect', String(width / height));
+}
+
+export function gameStartFacts() {
+  return startFacts;
+}
+
 // ------------------------------------------------------ the press guard
 
 let facts = null;

@@ -8,12 +8,13 @@ import { openLogDb, readOldLog } from './log-db.js';
 import { readHistoryAhead } from './history.js';
 import { concatBytes, logFile, mergeRows, newerRows } from './log-rows.js';
 import { firstRow, joinLate, lastRow, pieceRows, piecesEnd } from './log-pieces.js';
-import { gameFs, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
+import { gameFs, gameStartFacts, offerDownload, page, say, sessionBridge, withPatience } from '../base/shell.js';
 import { onTabMessage, tellOtherTabs } from '../base/tabs.js';
 
-export const LOG_DIR = '/session_logs';
-export const LOG_NAME = 'velnor_33_spaced_retrieval_sessions.csv';
-export const LOG_PATH = LOG_DIR + '/' + LOG_NAME;
+// The game's log folder and file, in its file system: the game names them.
+const logDir = () => gameStartFacts().log.folder;
+const logName = () => gameStartFacts().log.sessions;
+const logPath = () => logDir() + '/' + logName();
 // A blocked database may hold the game's start this long at most.
 export const LOG_LOAD_PATIENCE_MS = 5000;
 // A download or the progress view waits this long for other tabs' rows.
@@ -172,7 +173,7 @@ function pieces(db) {
 // The old log is looked for while the store opens and its pieces are read:
 // it is there once at most, on the first visit after the store took over.
 async function loadRows() {
-  const oldLog = readOldLog(LOG_PATH).catch(() => null);
+  const oldLog = readOldLog(logPath()).catch(() => null);
   const db = await storeReady;
   if (!db) return;
   const [old, first] = await Promise.all([oldLog, pieces(db)]);
@@ -249,12 +250,12 @@ function writeLogFile(bytes) {
   const fs = gameFs();
   if (!fs) return;
   try {
-    fs.mkdir(LOG_DIR);
+    fs.mkdir(logDir());
   } catch (e) {
     // already there
   }
   try {
-    fs.writeFile(LOG_PATH, bytes);
+    fs.writeFile(logPath(), bytes);
   } catch (e) {
     // the game's own appends still work
   }
@@ -274,13 +275,13 @@ function appendToLogFile(rows) {
   const fs = gameFs();
   if (!rows.length || !log.header || !fs) return;
   const fresh = logFile(log.header, rows);
-  if (!fileSize(LOG_PATH)) {
+  if (!fileSize(logPath())) {
     writeLogFile(fresh);
     return;
   }
   let stream = null;
   try {
-    stream = fs.open(LOG_PATH, 'a');
+    stream = fs.open(logPath(), 'a');
     fs.write(stream, fresh, log.header.length, fresh.length - log.header.length);
   } catch (e) {
     // the rows stay in the store and this tab's list
@@ -300,7 +301,7 @@ export function buildLogFile() {
     readHistoryAhead(bytes);
   } else {
     try {
-      gameFs()?.mkdir(LOG_DIR);
+      gameFs()?.mkdir(logDir());
     } catch (e) {
       // already there
     }
@@ -311,7 +312,7 @@ export function buildLogFile() {
 // {size, read(from, to)}, or null when there is none.
 export function logFileReader() {
   const fs = gameFs();
-  const size = fs ? fileSize(LOG_PATH) : 0;
+  const size = fs ? fileSize(logPath()) : 0;
   if (!size) return null;
   return {
     size,
@@ -320,7 +321,7 @@ export function logFileReader() {
       if (!out.length) return out;
       let stream = null;
       try {
-        stream = fs.open(LOG_PATH, 'r');
+        stream = fs.open(logPath(), 'r');
         fs.read(stream, out, 0, out.length, from);
       } catch (e) {
         // a short read leaves zeros, which no log starts with: read afresh next time
@@ -333,7 +334,7 @@ export function logFileReader() {
 }
 
 export function readLog() {
-  const bytes = readFile(LOG_PATH);
+  const bytes = readFile(logPath());
   return bytes && bytes.length ? bytes : null;
 }
 
@@ -521,7 +522,7 @@ async function downloadLog() {
     say(TEXTS.none);
     return;
   }
-  offerDownload(new Blob([bytes], { type: 'text/csv' }), LOG_NAME);
+  offerDownload(new Blob([bytes], { type: 'text/csv' }), logName());
   say(TEXTS.downloaded);
 }
 

@@ -6,9 +6,8 @@
 // on the answer (its session and place) keeps any row from being stored twice.
 import { answerLevel, emptySummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from '../log/idb.js';
-import { localStore, offerDownload, sessionBridge } from '../base/shell.js';
+import { gameStartFacts, localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
-export const ANSWERS_NAME = 'velnor_33_spaced_retrieval_answers.csv';
 const DB_NAME = 'hwirodam-answers';
 const DB_VERSION = 1;
 const ROWS = 'rows';
@@ -207,7 +206,7 @@ export async function sessionLevels() {
 export async function downloadAnswers() {
   const file = await answersFile();
   if (!file) return ANSWER_TEXTS.none;
-  offerDownload(file, ANSWERS_NAME);
+  offerDownload(file, gameStartFacts().log.answers);
   return ANSWER_TEXTS.downloaded;
 }
 

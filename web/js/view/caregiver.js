@@ -13,6 +13,7 @@ import {
   dialogArmed,
   focusOn,
   gameFacts,
+  gameStartFacts,
   localStore,
   offerDownload,
   page,
@@ -37,7 +38,6 @@ import { touchText } from './wording.js';
 
 const FREE = 'free';
 const TAB_STOPS = 'button, input:not([type="file"]):not([type="radio"]), input[type="radio"]:checked, [tabindex="0"]';
-const CANVAS_W = 1440;
 
 const TEXTS = {
   free: '직접 적기',
@@ -490,7 +490,7 @@ function boardPreview(blocks, panels, screen) {
 function fitBoards() {
   for (const frame of $('caregiver').querySelectorAll('.preview-frame')) {
     const board = frame.firstElementChild;
-    const k = frame.clientWidth / CANVAS_W;
+    const k = frame.clientWidth / gameStartFacts().canvas.width;
     board.style.transform = `scale(${k})`;
     frame.style.height = `${parseFloat(board.style.height) * k}px`;
   }

@@ -1,13 +1,20 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
 import { isOptionBlock, readPayload } from '../base/payload.js';
-import { $, currentScreen, gameFacts, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
+import { $, currentScreen, gameFacts, gameStartFacts, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
 import { touchView } from './wording.js';
 
-const CANVAS_W = 1440;
 // Page text never shrinks below this scale (28 canvas px stay about 17 CSS px).
 export const READABLE_SCALE = 0.6;
-const HUD_HEIGHT = 112;
+// The page's own heads-up bar, in canvas pixels: its lines are the page's
+// HTML in the page's fonts, so it keeps one height whatever its rows. The
+// game's bar, which grows with its rows, is never drawn in the browser; the
+// page's stands in its place (the game's facts' topBar).
+const PAGE_BAR_HEIGHT = 112;
+
+function canvasWidth() {
+  return gameStartFacts().canvas.width;
+}
 
 const actions = [];
 
@@ -84,8 +91,6 @@ function noteTextSizes(blocks) {
   for (const b of blocks) if (b.text && b.fontSize < smallestSeen) smallestSeen = b.fontSize;
 }
 
-// Canvas pixels: the game's top bar is centred here; its board's top the game tells.
-const TOP_BAR_CENTRE = 72;
 // The toast goes beside the canvas only where a band this wide is free.
 const SIDE_BAND_MIN = 260;
 
@@ -167,12 +172,15 @@ function promptBlock() {
   return above.sort((a, b) => a.y - b.y)[0] || null;
 }
 
-// The heads-up bar over the canvas's own top bar, centred on it when the
-// buttons in it make it taller.
+// The heads-up bar where the game's top bar would stand, centred on the
+// page's bar there when the buttons in it make it taller.
 function placeHudOverCanvas(hud, r, s) {
-  setBox(hud, { left: r.left + 20 * s, top: r.top + 16 * s, width: 1400 * s });
+  const bar = gameStartFacts().topBar;
+  const left = r.left + bar.left * s;
+  setBox(hud, { left, top: r.top + bar.top * s, width: bar.width * s });
   const h = hud.getBoundingClientRect().height;
-  setBox(hud, { left: r.left + 20 * s, top: Math.max(0, r.top + TOP_BAR_CENTRE * s - h / 2), width: 1400 * s });
+  const centre = bar.top + PAGE_BAR_HEIGHT / 2;
+  setBox(hud, { left, top: Math.max(0, r.top + centre * s - h / 2), width: bar.width * s });
 }
 
 export function layout() {
@@ -183,12 +191,12 @@ export function layout() {
   const root = document.documentElement;
   const vw = window.innerWidth;
   const vh = window.innerHeight;
-  const s = r.width / CANVAS_W;
+  const s = r.width / canvasWidth();
   const u = Math.max(s, READABLE_SCALE);
   const column = wantsColumn(vw, vh, s, smallestSeen);
   // A small canvas with room above it (a wide window cut short) gets the
   // heads-up bar above it at a readable size.
-  const bands = !column && u > s * 1.05 && r.top >= (HUD_HEIGHT + 24) * u;
+  const bands = !column && u > s * 1.05 && r.top >= (PAGE_BAR_HEIGHT + 24) * u;
   const hs = column || bands ? u : s;
   page.scale = { s, u, hs };
   root.style.setProperty('--s', String(s));
@@ -203,8 +211,8 @@ export function layout() {
   if (column) {
     setBox(hud, { left: 8, top: 8, width: vw - 16 });
   } else if (bands) {
-    const width = Math.min(vw - 16, 1400 * u);
-    setBox(hud, { left: (vw - width) / 2, top: r.top - (HUD_HEIGHT + 12) * u, width });
+    const width = Math.min(vw - 16, gameStartFacts().topBar.width * u);
+    setBox(hud, { left: (vw - width) / 2, top: r.top - (PAGE_BAR_HEIGHT + 12) * u, width });
   } else {
     placeHudOverCanvas(hud, r, s);
   }
@@ -335,7 +343,7 @@ export function pressCanvasAt(x, y) {
   const canvas = $('canvas');
   const r = canvas.getBoundingClientRect();
   if (!r.width || !r.height) return;
-  const s = r.width / CANVAS_W;
+  const s = r.width / canvasWidth();
   const clientX = r.left + x * s;
   const clientY = r.top + y * s;
   const base = { clientX, clientY, screenX: clientX, screenY: clientY, bubbles: true, cancelable: true, view: window };
