@@ -54,11 +54,15 @@ void CaregiverArea::build_training(Page& page, int top, int bottom) const {
     const int row_h =
         std::max(ui_.font_small.height() + 6,
                  std::min(ui_.medium_line + 24, (bottom - top - (count - 1) * gap) / count));
+    // One size for every row, so the list reads evenly.
+    const bool small = row_h < ui_.font_medium.height() + 8 ||
+                       std::any_of(rows.begin(), rows.end(), [&](const AreaWidget& row) {
+                           return ui_.font_medium.measure(row.text) > width - 2 * margin;
+                       });
     int y = top;
     for (AreaWidget& row : rows) {
         row.rect = Rect{x, y, width, row_h};
-        row.small = row_h < ui_.font_medium.height() + 8 ||
-                    ui_.font_medium.measure(row.text) > width - 2 * margin;
+        row.small = small;
         page.widgets.push_back(std::move(row));
         y += row_h + gap;
     }
