@@ -27,11 +27,12 @@ target_link_libraries(hwirodam_media INTERFACE ${_sdl} ${_ttf} ${_img})
 # copy keeps its data, and how the game is ended from outside.
 if(WIN32)
   set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_windows.cpp system/platform_paths_windows.cpp
-      system/platform_exit_windows.cpp system/platform_open_windows.cpp)
-  target_link_libraries(hwirodam_media INTERFACE shell32 ole32 uuid advapi32)
+      system/platform_exit_windows.cpp system/platform_open_windows.cpp
+      system/file_chooser_windows.cpp)
+  target_link_libraries(hwirodam_media INTERFACE shell32 ole32 uuid advapi32 comdlg32)
 elseif(EMSCRIPTEN)
   set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_none.cpp system/platform_paths_posix.cpp system/platform_exit_web.cpp
-      system/platform_open_web.cpp)
+      system/platform_open_web.cpp system/file_chooser_web.cpp)
 else()
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
@@ -39,12 +40,14 @@ else()
   endif()
   if(FONTCONFIG_FOUND)
     set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_fontconfig.cpp system/platform_paths_posix.cpp
-        system/platform_exit_posix.cpp system/platform_open_posix.cpp)
+        system/platform_exit_posix.cpp system/platform_open_posix.cpp
+        system/file_chooser_posix.cpp)
     target_link_libraries(hwirodam_media INTERFACE PkgConfig::FONTCONFIG)
   else()
     message(STATUS "fontconfig not found: system fonts are searched in the font folders")
     set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_dirs.cpp system/platform_paths_posix.cpp
-        system/platform_exit_posix.cpp system/platform_open_posix.cpp)
+        system/platform_exit_posix.cpp system/platform_open_posix.cpp
+        system/file_chooser_posix.cpp)
   endif()
 endif()
 

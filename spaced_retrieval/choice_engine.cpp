@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -674,11 +675,8 @@ void ChoiceGame::_leave_play() {
 }
 
 void ChoiceGame::_page_reset_run() {
-    // A new run: the one before no longer goes on.
-    if (resume_) {
-        resume_.reset();
-        _note_resume_point();
-    }
+    // The stopped run stays to go on from until this one finishes a level
+    // of its own: a start pressed in haste loses nothing.
     _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
@@ -790,7 +788,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 if (caregiver && caregiver->contains(in.pos) && caregiver->contains(in.down_pos)) {
                     _open_caregiver();
                 } else if (hit < 0) {
-                    _start_new_game();
+                    _start_chosen_game();
                 } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Continue) {
                     _continue_run();
                 } else if (kinds[static_cast<size_t>(hit)] == MenuButton::Family) {
@@ -799,7 +797,7 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                     _open_settings();
                 }
             } else if (press) {
-                _start_new_game();
+                _start_chosen_game();
             } else if (page_press && input == Input::PageStart) {
                 _page_reset_run();
                 start_level(0);
@@ -1026,6 +1024,19 @@ bool ChoiceGame::_family_offered() const {
     return options.settings_screen && family_store_ && !family_store_->record().facts.empty();
 }
 
+bool ChoiceGame::_family_first() const {
+    return _family_offered() && family_store_->record().family_first;
+}
+
+void ChoiceGame::_start_chosen_game() {
+    // The caregiver's choice; without one, the menu's own new game.
+    if (_family_first()) {
+        _start_stored_family_game();
+    } else {
+        _start_new_game();
+    }
+}
+
 void ChoiceGame::_start_stored_family_game() {
     family_facts_ = to_fact_table(family_store_->record().facts);
     _start_family_game();
@@ -1038,16 +1049,26 @@ void ChoiceGame::_open_caregiver() {
     }
     // The file as it is now: another copy of the game may have changed it.
     family_store_->load();
-    fs::path export_file = family_store_->file().parent_path() / "family_facts_export.json";
+    const fs::path home = options.import_home.value_or(user_home_dir());
+    // The name the page gives its export too, in the downloads folder where there is one.
+    const fs::path downloads = home / "Downloads";
+    std::error_code ec;
+    const std::time_t now = std::time(nullptr);
+    const std::tm* today = std::localtime(&now);
+    fs::path export_file =
+        (fs::is_directory(downloads, ec) ? downloads : family_store_->file().parent_path()) /
+        family_export_name(today ? today->tm_year + 1900 : 1970, today ? today->tm_mon + 1 : 1,
+                           today ? today->tm_mday : 1);
     auto area = std::make_unique<CaregiverArea>(
-        *family_store_, random_engine(),
+        *family_store_, random_engine(), pin_tries_,
         [this](const FamilyFact& f) {
             if (!fact_fit_) {
                 fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
             }
             return fact_fit_->check(f);
         },
-        *ui_renderer, std::move(export_file));
+        *ui_renderer, std::move(export_file),
+        options.choose_file ? options.choose_file : FileChooser(choose_file), home);
     TrainingStore& training = _training();
     training.load();
     area->set_training(&training);
@@ -1076,6 +1097,7 @@ void ChoiceGame::update() {
         }
     }
     ++run_.frame_count;
+    pin_tries_.tick(1);
 }
 
 void ChoiceGame::draw() {
@@ -1089,10 +1111,12 @@ void ChoiceGame::draw() {
             }
             // Another way to start: the hint line names every way.
             const bool family = _family_offered();
-            const char* keys = resume_ && family ? "menu_keys_both"
-                               : family          ? "menu_keys_family"
-                               : resume_         ? "menu_keys"
-                                                 : nullptr;
+            const char* keys = _family_first() && resume_ ? "menu_keys_family_first_resume"
+                               : _family_first()          ? "menu_keys_family_first"
+                               : resume_ && family        ? "menu_keys_both"
+                               : family                   ? "menu_keys_family"
+                               : resume_                  ? "menu_keys"
+                                                          : nullptr;
             ui_renderer->draw_menu(keys ? std::optional(language_manager->get_text(keys))
                                         : std::nullopt);
             ui_renderer->draw_menu_buttons(menu_button_labels());
@@ -1181,11 +1205,8 @@ void ChoiceGame::_start_new_game() {
     _use_built_in_facts();
     run_.total_score = 0;
     run_.total_trials = 0;
-    // A new run: the one before no longer goes on.
-    if (resume_) {
-        resume_.reset();
-        _note_resume_point();
-    }
+    // The stopped run stays to go on from until this one finishes a level
+    // of its own (which moves the point): a stray press loses nothing.
     start_level(0);
 }
 
@@ -1270,6 +1291,10 @@ void ChoiceGame::_handle_choice(int option_index) {
             }
             run_.feedback_text = text;
             run_.marked_option = trial->correct_index;
+            // Long enough to read the answer whatever the pace; a press still ends it.
+            if (!run_.feedback_waits) {
+                run_.feedback_timer = std::max(run_.feedback_timer, ANSWER_SHOWN_FRAMES);
+            }
         }
         if (settings_.ask_again_after_miss && !errorless) {
             level_manager->ask_again_after_miss();

@@ -67,6 +67,11 @@ struct EngineOptions {
     // Opens the written report; the system's browser when not given (tests
     // give their own).
     std::function<bool(const std::filesystem::path&)> open_report;
+    // The caregiver's file chooser for moving the facts; the system's when
+    // not given (tests give their own), and the home folder the game's own
+    // list of files looks in when there is none.
+    FileChooser choose_file;
+    std::optional<std::filesystem::path> import_home;
     // Where the report is written; the per-user data folder when not given
     // (the player's folder when a test gives one).
     std::optional<std::filesystem::path> report_dir;
@@ -455,6 +460,9 @@ class ChoiceGame {
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
     bool _family_offered() const;
+    // The caregiver chose the family's game for a press on the start screen.
+    bool _family_first() const;
+    void _start_chosen_game();
     void _start_stored_family_game();
     enum class MenuButton { Continue, Family, Settings };
     std::vector<MenuButton> _menu_button_kinds() const;
@@ -495,6 +503,8 @@ class ChoiceGame {
     // The levels come from the family's facts, not the built-in ones.
     bool family_game_ = false;
     std::unique_ptr<FamilyStore> family_store_;
+    // Outlives each opening of the area, so a wait after wrong numbers holds.
+    PinTries pin_tries_;
     // Measures facts on the screens; opened the first time a fact is checked.
     std::unique_ptr<FactFit> fact_fit_;
     // What stands over the menu, the top last; each with the number it was

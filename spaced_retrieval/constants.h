@@ -75,6 +75,8 @@ inline constexpr Color VEIL_COLOR{255, 255, 255, 222};
 
 inline constexpr int FPS = 60;
 inline constexpr int FEEDBACK_DURATION = 72;
+// A miss with its right answer shown stays this long at least, at any pace.
+inline constexpr int ANSWER_SHOWN_FRAMES = 4 * FPS;
 
 enum class GameState { MENU, PLAYING, FEEDBACK, LEVEL_COMPLETE, GAME_COMPLETE, LICENSE };
 

@@ -22,6 +22,8 @@ using Screen = CaregiverArea::Screen;
 
 const std::string SENTENCE = "약은 아침 아홉 시에 드세요.";
 const std::string QUESTION = "약은 몇 시에 드시기로 했나요?";
+const std::string CHOOSE_PROMPT =
+    "보호자 번호로 쓸 숫자 네 자리를 정해 주세요. 정한 번호는 종이에 적어 잘 두세요.";
 
 void push(SDL_Event e) { ASSERT_GE(SDL_PushEvent(&e), 0) << SDL_GetError(); }
 
@@ -122,6 +124,10 @@ std::string pixels(SDL_Surface* s, const Rect& r) {
 
 Rect whole() { return Rect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}; }
 
+fs::path path_of_text(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 int count_colour(SDL_Surface* s, const Rect& r, Color c) {
     const Uint32 want = SDL_MapRGB(s->format, c.r, c.g, c.b);
     int n = 0;
@@ -143,13 +149,15 @@ FamilyFact medicine(const std::string& answer, std::vector<std::string> wrong) {
     return f;
 }
 
-// A facts file with `count` facts and the number 1234.
+// A facts file with `count` facts, each asking its own question, and the number 1234.
 std::string family_file_text(int count) {
     static const char* const NAMES[] = {"민준", "서윤", "하린", "도윤", "지안",
                                         "예서", "시아", "주원", "은우"};
+    static const char* const WHOSE[] = {"손자",     "손녀",     "큰손자",   "큰손녀", "작은손자",
+                                        "작은손녀", "막내손자", "막내손녀", "외손자"};
     FamilyRecord record;
     for (int i = 0; i < count; ++i) {
-        FamilyFact f = fill_template(FactKind::PERSON_NAME, "손자", NAMES[i]);
+        FamilyFact f = fill_template(FactKind::PERSON_NAME, WHOSE[i], NAMES[i]);
         f.wrong = {"서준", "지호", "도현"};
         record.facts.push_back(f);
     }
@@ -195,10 +203,10 @@ TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
     }
 }
 
-TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFacts) {
+TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneIsReplaced) {
     EngineHarness h;
     open_by_key(h);
-    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, CHOOSE_PROMPT);
     // An Escape held down from the screen before leaves nothing.
     h.key(SDLK_ESCAPE, true);
     h.frame();
@@ -209,7 +217,7 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     EXPECT_EQ(area(h).widgets().front().text, "같은 번호를 한 번 더 눌러 주세요.");
     enter_number(h, "1243");
     EXPECT_EQ(area(h).message(), "처음 정한 번호와 다릅니다. 다시 정해 주세요.");
-    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, CHOOSE_PROMPT);
     // The keypad, pressed as on a touch screen.
     for (const char* digit : {"1", "2", "3", "4"}) press(h, digit);
     press(h, "확인");
@@ -232,24 +240,54 @@ TEST(CaregiverArea, TheNumberIsChosenTwiceAskedAfterAndAForgottenOneErasesTheFac
     keys(h, {SDLK_ESCAPE});
     h.settle();
 
-    // Forgotten: asked first, then the facts go with the number.
+    // Forgotten: asked first, the safe answer focused; a new number, the facts kept.
     h.restart();
     write_file(h.family_file(), family_file_text(2));
     open_by_key(h);
     press(h, "번호를 잊었어요");
     ASSERT_EQ(area(h).screen(), Screen::FORGOT);
-    press(h, "아니요, 돌아가기");
+    EXPECT_EQ(area(h).widgets().front().text,
+              "새 번호를 정할 수 있습니다. 넣어 둔 가족 이야기는 그대로 남습니다. 이 번호는 "
+              "어르신이 잘못 눌러 설정이 바뀌는 것을 막을 뿐, 가족을 막는 자물쇠가 아닙니다. "
+              "새 번호를 정할까요?");
+    // A Return in haste answers no.
+    keys(h, {SDLK_RETURN});
+    h.settle();
     EXPECT_EQ(area(h).screen(), Screen::NUMBER);
-    EXPECT_EQ(h.game->family_store()->record().facts.size(), 2u) << "nothing erased yet";
+    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호 네 자리를 눌러 주세요.");
     press(h, "번호를 잊었어요");
-    press(h, "모두 지우고 번호 새로 정하기");
+    press(h, "새 번호 정하기");
     EXPECT_EQ(area(h).screen(), Screen::NUMBER);
-    EXPECT_EQ(area(h).widgets().front().text, "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(area(h).widgets().front().text, CHOOSE_PROMPT);
+    enter_number(h, "9753");
+    enter_number(h, "9753");
+    ASSERT_EQ(area(h).screen(), Screen::MAIN);
     EXPECT_EQ(run_python("import json, sys\n"
                          "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                          "print(len(d['facts']), 'caregiver' in d)\n",
                          {h.family_file().string()}),
-              "0 False\n");
+              "2 True\n");
+    EXPECT_TRUE(pin_matches(*h.game->family_store()->record().pin, "9753"));
+}
+
+// Five wrong numbers, and the sixth try waits: counted in frames, it holds
+// when the area is closed and opened again, and runs out by itself.
+TEST(CaregiverArea, WrongNumbersWaitLongerAndLonger) {
+    EngineHarness h(PlayerFolder{}, family_file_text(1));
+    open_by_key(h);
+    for (int i = 0; i < 4; ++i) enter_number(h, "0000");
+    EXPECT_EQ(area(h).message(), "번호가 맞지 않습니다. 다시 눌러 주세요.");
+    enter_number(h, "0000");
+    EXPECT_EQ(area(h).message(), "번호가 여러 번 맞지 않았습니다. 30초 뒤에 다시 눌러 주세요.");
+    keys(h, {SDLK_ESCAPE});
+    h.settle();
+    open_by_key(h);
+    enter_number(h, "1234");
+    EXPECT_EQ(area(h).screen(), Screen::NUMBER);
+    EXPECT_EQ(area(h).message().find("번호가 여러 번 맞지 않았습니다."), 0u) << area(h).message();
+    for (int i = 0; i < 30 * 60; ++i) h.frame();
+    enter_number(h, "1234");
+    EXPECT_EQ(area(h).screen(), Screen::MAIN);
 }
 
 TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) {
@@ -425,6 +463,13 @@ TEST(CaregiverArea, ANinthFactIsRefusedAndOneIsDeleted) {
     EXPECT_EQ(deletes, 8);
     press(h, second_delete);
     ASSERT_EQ(area(h).screen(), Screen::DELETE_FACT);
+    // The safe answer has the focus: a Return in haste deletes nothing.
+    keys(h, {SDLK_RETURN});
+    h.settle();
+    ASSERT_EQ(area(h).screen(), Screen::FACTS);
+    ASSERT_EQ(h.game->family_store()->record().facts.size(), 8u);
+    press(h, second_delete);
+    ASSERT_EQ(area(h).screen(), Screen::DELETE_FACT);
     press(h, "지우기");
     EXPECT_EQ(area(h).screen(), Screen::FACTS);
     EXPECT_EQ(area(h).message(), "지웠습니다.");
@@ -438,7 +483,11 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
     enter_number(h, "1234");
     press(h, "다른 기기로 옮기기");
     ASSERT_EQ(area(h).screen(), Screen::TRANSFER);
-    const fs::path exported = h.family_file().parent_path() / "family_facts_export.json";
+    // Under the name the page gives its export too, beside the facts without a downloads folder.
+    const std::string name = area(h).widgets().at(2).text;
+    EXPECT_NE(name.find("/hwirodam-family-"), std::string::npos) << name;
+    const fs::path exported = path_of_text(name);
+    EXPECT_EQ(exported.parent_path(), h.family_file().parent_path());
     press(h, "이 파일로 내보내기");
     EXPECT_EQ(area(h).message(), "내보냈습니다: " + exported.string());
     EXPECT_EQ(run_python("import json, sys\n"
@@ -480,6 +529,70 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
     ASSERT_EQ(h.game->family_store()->record().facts.size(), 1u);
     EXPECT_EQ(h.game->family_store()->record().facts[0].answer, "저녁 일곱 시");
     EXPECT_TRUE(h.game->family_store()->record().pin.has_value()) << "this device's number stays";
+}
+
+// A file to import found without typing its path: with no chooser on the
+// system, the game lists the .json files of the downloads folder and the
+// like; with one, what it chose goes into the file's field.
+TEST(CaregiverArea, TheFileToMoveIsChosenNotTyped) {
+    FamilyRecord other;
+    other.facts.push_back(medicine("저녁 일곱 시", {"아침 일곱 시", "낮 열두 시", "밤 열 시"}));
+    {
+        EngineHarness h(PlayerFolder{}, family_file_text(2));
+        const fs::path file = h.home_dir() / "Downloads" / "hwirodam-family-2026-12-30.json";
+        fs::create_directories(file.parent_path());
+        write_file(file, family_to_json(other, false));
+        write_file(h.home_dir() / "Downloads" / "메모.txt", "아님");
+        open_by_key(h);
+        enter_number(h, "1234");
+        press(h, "다른 기기로 옮기기");
+        press(h, "가져올 파일 고르기");
+        ASSERT_EQ(area(h).screen(), Screen::FILES);
+        press(h, "hwirodam-family-2026-12-30.json");
+        ASSERT_EQ(area(h).screen(), Screen::TRANSFER);
+        EXPECT_EQ(path_of_text(area(h).widgets().at(2).text), file);
+        press(h, "이 파일에서 가져오기");
+        ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK);
+        press(h, "가져오기");
+        EXPECT_EQ(area(h).message(), "가져왔습니다. 이야기 1개");
+        // Nothing to list: said, and the field stays.
+        fs::remove(file);
+        press(h, "가져올 파일 고르기");
+        ASSERT_EQ(area(h).screen(), Screen::FILES);
+        EXPECT_EQ(
+            area(h).widgets().front().text,
+            "내려받기, 바탕화면, 홈 폴더와 꽂힌 USB에 휘로담 파일(.json)이 없습니다. 파일 칸에 "
+            "위치를 적어 주세요.");
+        keys(h, {SDLK_ESCAPE});
+        EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+    }
+    struct Asked {
+        ChooserKind kind;
+        fs::path suggested;
+    };
+    std::vector<Asked> asked;
+    const fs::path chosen = "/media/usb/가족 이야기.json";
+    EngineHarness h([&](EngineOptions& o) {
+        o.choose_file = [&](ChooserKind kind, const std::string&, const fs::path& suggested) {
+            asked.push_back({kind, suggested});
+            return ChosenFile{ChosenFile::Status::CHOSEN, chosen};
+        };
+    });
+    fs::create_directories(h.family_file().parent_path());
+    write_file(h.family_file(), family_file_text(1));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    const std::string offered = area(h).widgets().at(2).text;
+    press(h, "내보낼 곳 고르기");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, ChooserKind::SAVE);
+    EXPECT_EQ(asked[0].suggested, path_of_text(offered)) << "it opens where the field says";
+    EXPECT_EQ(path_of_text(area(h).widgets().at(2).text), chosen);
+    press(h, "가져올 파일 고르기");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, ChooserKind::OPEN);
+    EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
 }
 
 TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {
@@ -547,6 +660,64 @@ TEST(CaregiverArea, AFamilyGameLeavesTheBuiltInGamesPointToGoOnFrom) {
                             [&](const FactEntry& f) { return f.fact == fact.fact; }));
 }
 
+// "처음 화면에서 시작할 게임", chosen in the area and kept in the facts file:
+// with the family's game chosen, Space, Return and a press beside the
+// buttons start it; with the built-in game (or no facts) the menu's own
+// new game, as ever.
+TEST(CaregiverArea, TheCaregiverChoosesTheGameAPressStarts) {
+    struct Case {
+        const char* what;
+        const char* chosen;  // the button pressed in the area
+        int facts;
+        SDL_Keycode key;  // 0: a press beside the buttons
+        bool family;
+    };
+    const Case cases[] = {
+        {"family chosen, Space", "우리 가족 이야기", 2, SDLK_SPACE, true},
+        {"family chosen, Return", "우리 가족 이야기", 2, SDLK_RETURN, true},
+        {"family chosen, a press", "우리 가족 이야기", 2, 0, true},
+        {"built-in chosen, a press", "기본 게임 (지금)", 2, 0, false},
+        {"family chosen without facts", "우리 가족 이야기", 0, SDLK_SPACE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h(PlayerFolder{}, family_file_text(c.facts));
+        open_by_key(h);
+        enter_number(h, "1234");
+        ASSERT_EQ(area(h).screen(), Screen::MAIN);
+        press(h, "처음 화면에서 시작할 게임: 기본 게임");
+        ASSERT_EQ(area(h).screen(), Screen::START_GAME);
+        press(h, c.chosen);
+        EXPECT_EQ(area(h).screen(), Screen::MAIN);
+        EXPECT_EQ(area(h).message(), "저장했습니다.");
+        const bool family_chosen = std::string(c.chosen) == "우리 가족 이야기";
+        const std::string row = family_chosen ? "처음 화면에서 시작할 게임: 우리 가족 이야기"
+                                              : "처음 화면에서 시작할 게임: 기본 게임";
+        EXPECT_NE(widget(h, row).w, 0);
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        ASSERT_FALSE(h.game->top_screen<CaregiverScreen>());
+        // Kept with the family's data, read by Python's json.
+        EXPECT_EQ(run_python("import json, sys\n"
+                             "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                             "print(d.get('start_game', 'built_in'))\n",
+                             {h.family_file().string()}),
+                  family_chosen ? "family\n" : "built_in\n");
+        if (c.key != 0) {
+            keys(h, {c.key});
+        } else {
+            h.click(SCREEN_WIDTH / 2, SCREEN_HEIGHT - 5);
+            h.frame();
+        }
+        ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+        EXPECT_EQ(h.game->levels()->current_level, 0);
+        const FactEntry& fact = *h.game->levels()->fact;
+        const bool built_in = std::any_of(FACTS.begin(), FACTS.end(),
+                                          [&](const FactEntry& f) { return f.fact == fact.fact; });
+        EXPECT_EQ(!built_in, c.family) << fact.fact;
+    }
+}
+
 // Every widget of the screen on the screen, the buttons' labels whole, and
 // nothing pressable over anything else.
 void check_layout(const EngineHarness& h, const char* name) {
@@ -590,10 +761,13 @@ TEST(CaregiverArea, TheTrainingScreenChoosesAtMostTwoFactsAndTheSessionsLength) 
     open_by_key(h);
     enter_number(h, "1234");
     press(h, "익히기 설정 (한 번에 두 가지까지)");
-    const std::string q = "손자 이름은 무엇인가요?";
-    // Three facts alike but for the answer: each its own row, the first two by default.
-    EXPECT_EQ(training_rows(h), (std::vector<std::string>{"익히는 중 · " + q, "익히는 중 · " + q,
-                                                          "기다리는 중 · " + q, "한 번에 15분"}));
+    const auto q = [&](std::size_t i) {
+        return h.game->family_store()->record().facts.at(i).question;
+    };
+    // Each fact its own row, the first two by default.
+    EXPECT_EQ(training_rows(h),
+              (std::vector<std::string>{"익히는 중 · " + q(0), "익히는 중 · " + q(1),
+                                        "기다리는 중 · " + q(2), "한 번에 15분"}));
     const auto row = [&](int i) {
         for (const AreaWidget& w : area(h).widgets()) {
             if (w.action == AreaAction::TOGGLE_TRAINING && w.index == i) return w.rect;
@@ -604,8 +778,9 @@ TEST(CaregiverArea, TheTrainingScreenChoosesAtMostTwoFactsAndTheSessionsLength) 
     EXPECT_EQ(area(h).message(), "한 번에 두 가지까지 익힙니다. 하나를 먼저 빼 주세요.");
     press(h, row(0));
     press(h, row(2));
-    EXPECT_EQ(training_rows(h), (std::vector<std::string>{"기다리는 중 · " + q, "익히는 중 · " + q,
-                                                          "익히는 중 · " + q, "한 번에 15분"}));
+    EXPECT_EQ(training_rows(h),
+              (std::vector<std::string>{"기다리는 중 · " + q(0), "익히는 중 · " + q(1),
+                                        "익히는 중 · " + q(2), "한 번에 15분"}));
     for (const char* next : {"한 번에 20분", "한 번에 30분", "한 번에 5분"}) {
         press(h, "한 번에 " +
                      std::string(next == std::string("한 번에 20분")   ? "15"
@@ -680,6 +855,12 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         check_layout(h, "eight facts to train");
         keys(h, {SDLK_ESCAPE});
         h.settle();
+        press(h, "처음 화면에서 시작할 게임: 기본 게임");
+        ASSERT_EQ(area(h).screen(), Screen::START_GAME);
+        check_layout(h, "the game to start");
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        ASSERT_EQ(area(h).screen(), Screen::MAIN);
         press(h, "넣어 둔 이야기 보기 · 고치기 (8개)");
         check_layout(h, "eight facts");
         press(h, "고치기");

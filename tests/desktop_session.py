@@ -5,6 +5,7 @@ import os
 import signal
 import struct
 import subprocess
+import zlib
 
 BANNER = [
     "=" * 60,
@@ -141,3 +142,22 @@ def game_env(home, display=None):
 
 def game_window(display):
     return xdotool(display, "search", "--sync", "--classname", "hwirodam").splitlines()[0]
+
+
+def write_png(path, shot):
+    """The X screen as it is now, as an RGB PNG."""
+    width, height, pixel = shot
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+        f.write(chunk(b"IEND", b""))

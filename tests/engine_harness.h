@@ -215,6 +215,9 @@ class EngineHarness {
 
     std::unique_ptr<Game> game;
 
+    // Where the game's own list of files looks, a folder of the test's own.
+    std::filesystem::path home_dir() const { return logs_.path() / "home"; }
+
   private:
     EngineOptions options(std::optional<PlayerSettings> settings, bool record_blocks) const {
         EngineOptions o;
@@ -225,6 +228,11 @@ class EngineHarness {
         o.family_file = family_file();
         o.settings = settings;
         o.settings_screen = true;
+        // Never the desktop's own chooser nor the real home folder.
+        o.choose_file = [](ChooserKind, const std::string&, const std::filesystem::path&) {
+            return ChosenFile{};
+        };
+        o.import_home = home_dir();
         return o;
     }
 

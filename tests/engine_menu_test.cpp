@@ -187,12 +187,28 @@ TEST(EngineMenu, AStoppedRunGoesOnFromTheNextLevelByKeyMouseOrFingerInASessionOf
     }
 }
 
-TEST(EngineMenu, ReturnAndAPressBesideTheButtonsStayANewGameFromLevelOne) {
-    for (bool by_key : {true, false}) {
-        SCOPED_TRACE(by_key ? "Return" : "press");
-        EngineHarness h;
-        stop_in_level_2(h);
-        if (by_key) {
+// Return and a press beside the buttons still start a new game from level
+// 1, but the stopped run stays to go on from until the new one has finished
+// its first level: Escape after a slip finds it on the menu again.
+TEST(EngineMenu, ANewGameKeepsTheStoppedRunUntilItsFirstLevelIsDone) {
+    struct Case {
+        const char* what;
+        bool by_key;
+        bool finish_level;
+        std::optional<int> left;
+    };
+    const Case cases[] = {
+        {"Return, then Escape", true, false, 2},
+        {"a stray press, then Escape", false, false, 2},
+        {"a stray press, level 1 finished: level 2 is the point now", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h(PlayerFolder{std::nullopt, "{\"version\": 1, \"next_level\": 2}"});
+        h.frame();
+        h.settle();
+        ASSERT_EQ(h.game->resume_level(), 2);
+        if (c.by_key) {
             h.key(SDLK_RETURN);
         } else {
             h.click(5, SCREEN_HEIGHT - 5);
@@ -200,9 +216,25 @@ TEST(EngineMenu, ReturnAndAPressBesideTheButtonsStayANewGameFromLevelOne) {
         h.frame();
         EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
         EXPECT_EQ(h.game->levels()->current_level, 0);
-        // The new run replaces the stopped one.
-        EXPECT_EQ(h.game->resume_level(), std::nullopt);
-        EXPECT_FALSE(fs::exists(h.player_dir() / RESUME_POINT_FILE));
+        EXPECT_EQ(h.game->resume_level(), 2) << "kept while level 1 is played";
+        EXPECT_TRUE(fs::exists(h.player_dir() / RESUME_POINT_FILE));
+        if (c.finish_level) {
+            h.settle();
+            h.key(SDLK_SPACE);
+            h.frame();
+            h.settle();
+            h.play_level();
+            ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
+        }
+        h.key(SDLK_ESCAPE);
+        h.frame();
+        h.settle();
+        if (!c.finish_level) {
+            ASSERT_EQ(h.game->run_state().state, GameState::MENU);
+        }
+        EXPECT_EQ(h.game->resume_level(), c.left);
+        EXPECT_EQ(load_resume_point(h.player_dir() / RESUME_POINT_FILE).has_value(),
+                  c.left.has_value());
     }
 }
 

@@ -35,6 +35,7 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
     const PlayerSettings slow{FeedbackPace::Slow, false, false};
     const PlayerSettings waits{FeedbackPace::UntilPressed, false, false};
     const PlayerSettings shows{FeedbackPace::Brief, true, false};
+    const PlayerSettings shows_slowly{FeedbackPace::Slow, true, false};
     const PlayerSettings all{FeedbackPace::UntilPressed, true, true};
     const FeedbackCase cases[] = {
         {"brief right", brief, 1440, 900, true, FEEDBACK_DURATION - 1, false, false},
@@ -47,8 +48,11 @@ TEST(EngineSettings, FeedbackStaysSaysAndMarksAsTheSettingsSay) {
         {"waits right", waits, 1440, 900, true, -1, false, false},
         {"waits wrong", waits, 780, 560, false, -1, false, false},
         {"shows answer, right", shows, 1440, 900, true, FEEDBACK_DURATION - 1, false, false},
-        {"shows answer, wrong", shows, 1440, 900, false, FEEDBACK_DURATION - 1, true, true},
-        {"shows answer, wrong, small", shows, 780, 560, false, FEEDBACK_DURATION - 1, true, true},
+        // The right answer shown stays four seconds, long enough to read it.
+        {"shows answer, wrong", shows, 1440, 900, false, ANSWER_SHOWN_FRAMES - 1, true, true},
+        {"shows answer, wrong, small", shows, 780, 560, false, ANSWER_SHOWN_FRAMES - 1, true, true},
+        {"shows answer slowly, wrong", shows_slowly, 1440, 900, false, ANSWER_SHOWN_FRAMES - 1,
+         true, true},
         {"everything, wrong", all, 1366, 700, false, -1, true, true},
         {"everything, right", all, 1366, 700, true, -1, false, false},
     };

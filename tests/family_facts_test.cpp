@@ -268,6 +268,33 @@ TEST(FamilyChecks, ANinthFactIsRefused) {
     EXPECT_EQ(language.get_text(full->message_key), "가족 이야기는 여덟 개까지 넣을 수 있습니다.");
 }
 
+// The question as the player reads it: the spaces at its ends and the size
+// of each gap make no other question.
+TEST(FamilyChecks, QuestionsFoldTheirSpaces) {
+    struct Case {
+        std::string question;
+        std::string folded;
+    };
+    const Case cases[] = {
+        {"약은 몇 시에?", "약은 몇 시에?"},      {"  약은 몇 시에?\t", "약은 몇 시에?"},
+        {"약은   몇\t\t시에?", "약은 몇 시에?"}, {"약은\u3000\u00a0몇 시에?", "약은 몇 시에?"},
+        {"약은몇시에?", "약은몇시에?"},          {" \u3000 ", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folded_question(c.question), c.folded) << c.question;
+
+    FamilyFact again = medicine();
+    again.question = "약은  몇 시에 드시기로  했나요? ";
+    const std::vector<FamilyFact> family = {medicine(), medicine()};
+    const std::optional<FactProblem> same = check_question_unique(again, family, std::nullopt);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(*same, (FactProblem{FactField::QUESTION, 0, "family_same_question"}));
+    // Still the same as the fact it does not replace.
+    EXPECT_TRUE(check_question_unique(again, family, 0).has_value());
+    EXPECT_FALSE(check_question_unique(again, {medicine()}, 0).has_value());
+    EXPECT_EQ(first_repeated_question(family), 1u);
+    EXPECT_FALSE(first_repeated_question({medicine()}).has_value());
+}
+
 TEST(FamilyFacts, BecomeTheGeneratorsTable) {
     const std::vector<FactEntry> table = to_fact_table({medicine()});
     ASSERT_EQ(table.size(), 1u);

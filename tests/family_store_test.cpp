@@ -27,6 +27,16 @@ FamilyFact medicine() {
     return fact;
 }
 
+// Medicine facts that ask apart: the subject is in the question.
+FamilyFact medicine_of(const std::string& subject) {
+    FamilyFact fact = fill_template(FactKind::MEDICINE_TIME, subject, "아침 아홉 시");
+    fact.wrong = {"점심 열두 시", "저녁 일곱 시", "밤 열 시"};
+    return fact;
+}
+
+const char* const MEDICINES[] = {"약",     "혈압약", "당뇨약", "감기약",
+                                 "위장약", "안약",   "수면제", "비타민"};
+
 FamilyFact grandchild() {
     FamilyFact fact = fill_template(FactKind::PERSON_NAME, "손녀", "하윤");
     fact.wrong = {"서연", "지우", "수아"};
@@ -206,7 +216,7 @@ TEST(FamilyStore, ANinthFactAndABadFactAreRefusedAndNotStored) {
     bad.wrong[0] = bad.answer;
     EXPECT_EQ(store.add_fact(bad), "family_same_answers");
     EXPECT_FALSE(fs::exists(file));
-    for (std::size_t i = 0; i < MAX_FAMILY_FACTS; ++i) ASSERT_FALSE(store.add_fact(medicine()));
+    for (const char* subject : MEDICINES) ASSERT_FALSE(store.add_fact(medicine_of(subject)));
     const std::string before = read_file(file);
     EXPECT_EQ(store.add_fact(grandchild()), "family_too_many");
     EXPECT_EQ(store.record().facts.size(), MAX_FAMILY_FACTS);
@@ -219,7 +229,7 @@ TEST(FamilyStore, ChangingRemovingAndErasing) {
     FamilyStore store(file);
     store.load();
     ASSERT_FALSE(store.add_fact(medicine()));
-    ASSERT_FALSE(store.add_fact(medicine()));
+    ASSERT_FALSE(store.add_fact(medicine_of("혈압약")));
     ASSERT_FALSE(store.set_pin(pin_for("1357")));
     EXPECT_FALSE(store.replace_fact(1, grandchild()));
     EXPECT_EQ(store.replace_fact(2, grandchild()), "family_save_failed");
@@ -243,6 +253,105 @@ TEST(FamilyStore, ChangingRemovingAndErasing) {
     ASSERT_FALSE(store.add_fact(medicine()));
     EXPECT_FALSE(store.erase_all());
     EXPECT_EQ(reloaded(), FamilyRecord{});
+}
+
+// A second fact asking what another asks, as the player would read it, is
+// refused with its message, stored nowhere; changing a fact in its own place
+// is no repeat.
+TEST(FamilyStore, ASecondFactWithTheSameQuestionIsRefused) {
+    struct Case {
+        const char* what;
+        std::string question;
+        bool refused;
+    };
+    const std::string asked = medicine().question;
+    const Case cases[] = {
+        {"the same question", asked, true},
+        {"spaces around it", "  " + asked + "\t", true},
+        {"spaces doubled inside", "약은  몇 시에   드시기로 했나요?", true},
+        {"an ideographic space inside", "약은\u3000몇 시에 드시기로 했나요?", true},
+        {"another word", "혈압약은 몇 시에 드시기로 했나요?", false},
+        {"a space taken away", "약은 몇시에 드시기로 했나요?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "family_facts.json";
+        FamilyStore store(file);
+        store.load();
+        ASSERT_FALSE(store.add_fact(medicine()));
+        ASSERT_FALSE(store.add_fact(grandchild()));
+        const std::string before = read_file(file);
+        FamilyFact second = medicine();
+        second.fact = "다른 문장입니다.";
+        second.question = c.question;
+        const std::optional<std::string> added = store.add_fact(second);
+        if (c.refused) {
+            ASSERT_TRUE(added.has_value());
+            EXPECT_EQ(text_of(*added),
+                      "같은 질문으로 묻는 이야기가 이미 있습니다. 질문을 다르게 적어 주세요.");
+            // The grandchild's place takes the same question no better than a new fact.
+            EXPECT_EQ(store.replace_fact(1, second), added);
+            EXPECT_EQ(read_file(file), before);
+            EXPECT_EQ(store.record().facts, (std::vector<FamilyFact>{medicine(), grandchild()}));
+        } else {
+            EXPECT_FALSE(added.has_value());
+            // Now the third fact asks it, and the grandchild's place may not.
+            EXPECT_EQ(store.replace_fact(1, second), "family_same_question");
+        }
+        // A fact keeps its own question when it is changed in its own place.
+        FamilyFact same_place = store.record().facts[0];
+        same_place.answer = "저녁 여덟 시";
+        same_place.fact = "약은 저녁 여덟 시에 드세요.";
+        EXPECT_FALSE(store.replace_fact(0, same_place));
+    }
+}
+
+// The game a press on the start screen begins is this device's own, kept
+// beside the number: read from the file, never exported, kept by an import;
+// a value no version writes makes the file one to set aside.
+TEST(FamilyStore, TheGameToStartIsKeptWithTheNumber) {
+    struct Case {
+        const char* what;
+        std::string member;
+        FamilyReadStatus status;
+        bool family_first;
+    };
+    const Case cases[] = {
+        {"none: the built-in game", "", FamilyReadStatus::OK, false},
+        {"the family's game", R"(, "start_game": "family")", FamilyReadStatus::OK, true},
+        {"the built-in game", R"(, "start_game": "built_in")", FamilyReadStatus::OK, false},
+        {"a game no version names", R"(, "start_game": "chess")", FamilyReadStatus::NOT_FAMILY,
+         false},
+        {"not a name", R"(, "start_game": true)", FamilyReadStatus::NOT_FAMILY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = file_with_fact(GOOD_FACT);
+        text.insert(text.size() - 1, c.member);
+        const FamilyRead read = family_from_json(text);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.record.family_first, c.family_first);
+    }
+
+    TempDir dir;
+    const fs::path file = dir.path() / "family_facts.json";
+    FamilyStore store(file);
+    store.load();
+    ASSERT_FALSE(store.add_fact(medicine()));
+    const std::string before = read_file(file);
+    EXPECT_EQ(before.find("start_game"), std::string::npos) << "nothing written unless chosen";
+    ASSERT_FALSE(store.set_family_first(true));
+    EXPECT_NE(read_file(file).find(R"("start_game": "family")"), std::string::npos);
+    EXPECT_EQ(store.export_text().find("start_game"), std::string::npos);
+    ASSERT_FALSE(store.import_text(file_with_fact(GOOD_FACT)));
+    FamilyStore again(file);
+    again.load();
+    EXPECT_TRUE(again.record().family_first) << "an import keeps this device's choice";
+    ASSERT_FALSE(store.set_family_first(false));
+    FamilyStore after(file);
+    after.load();
+    EXPECT_FALSE(after.record().family_first);
 }
 
 TEST(FamilyTransfer, ExportCarriesTheFactsAloneAndImportsElsewhere) {
@@ -300,6 +409,8 @@ TEST(FamilyTransfer, ABadImportIsRefusedWithItsMessage) {
         {"an empty answer",
          file_with_fact(R"({"kind": "free", "fact": "가", "question": "나", "answer": " ",)"
                         R"( "wrong": ["라", "마", "바"]})"),
+         "파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다."},
+        {"two facts asking the same", file_with_fact(GOOD_FACT + ", " + GOOD_FACT),
          "파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다."},
         {"a line break in a sentence",
          file_with_fact(R"({"kind": "free", "fact": "가\n나", "question": "나", "answer": "다",)"

@@ -55,7 +55,8 @@ TEST(PageFamily, TheNumberIsChosenTwiceAndKeptAsTheGamesSaltedHash) {
     Page page;
     json state = page.call({{"op", "open"}, {"stored", ""}});
     EXPECT_EQ(state["step"], "choose");
-    EXPECT_EQ(state["prompt"], "보호자 번호로 쓸 숫자 네 자리를 정해 주세요.");
+    EXPECT_EQ(state["prompt"],
+              "보호자 번호로 쓸 숫자 네 자리를 정해 주세요. 정한 번호는 종이에 적어 잘 두세요.");
     EXPECT_EQ(page.call({{"op", "enter"}, {"digits", "12a4"}})["message"],
               "숫자 네 자리를 눌러 주세요.");
     page.call({{"op", "enter"}, {"digits", "1234"}});
@@ -82,7 +83,7 @@ TEST(PageFamily, TheNumberIsChosenTwiceAndKeptAsTheGamesSaltedHash) {
     EXPECT_EQ(next.call({{"op", "enter"}, {"digits", "1234"}})["state"]["step"], "open");
 }
 
-TEST(PageFamily, AForgottenNumberIsReplacedOnlyWithTheFactsErased) {
+TEST(PageFamily, AForgottenNumberIsReplacedWithTheFactsKept) {
     Page page;
     page.open_with_pin();
     ASSERT_EQ(page.call({{"op", "add"}, {"fact", medicine(page)}})["message"], "");
@@ -91,10 +92,58 @@ TEST(PageFamily, AForgottenNumberIsReplacedOnlyWithTheFactsErased) {
     Page next;
     next.call({{"op", "open"}, {"stored", stored}});
     EXPECT_EQ(next.call({{"op", "forgot"}})["state"]["step"], "forgot");
-    const json erased = next.call({{"op", "eraseAndChooseAgain"}});
-    EXPECT_EQ(erased["state"]["step"], "choose");
-    EXPECT_TRUE(erased["state"]["facts"].empty());
-    EXPECT_FALSE(json::parse(next.raw({{"op", "file"}})).contains("caregiver"));
+    const json again = next.call({{"op", "chooseAgain"}});
+    EXPECT_EQ(again["state"]["step"], "choose");
+    EXPECT_EQ(again["state"]["facts"].size(), 1u);
+    // The old number stays until the new one is typed twice.
+    EXPECT_EQ(json::parse(next.raw({{"op", "file"}}))["caregiver"],
+              json::parse(stored)["caregiver"]);
+    next.call({{"op", "enter"}, {"digits", "8642"}});
+    EXPECT_EQ(next.call({{"op", "enter"}, {"digits", "8642"}})["state"]["step"], "open");
+    const json file = json::parse(next.raw({{"op", "file"}}));
+    EXPECT_EQ(file["caregiver"]["hash"],
+              sha256_hex(file["caregiver"]["salt"].get<std::string>() + "8642"));
+    EXPECT_EQ(file["facts"].size(), 1u);
+}
+
+// The game a press on the start screen begins, behind the number, kept in the file.
+TEST(PageFamily, TheGameToStartIsChosenBehindTheNumber) {
+    Page page;
+    page.open_with_pin();
+    EXPECT_EQ(page.call({{"op", "state"}})["familyFirst"], false);
+    const json chosen = page.call({{"op", "familyFirst"}, {"value", true}});
+    EXPECT_EQ(chosen["message"], "");
+    EXPECT_EQ(chosen["state"]["familyFirst"], true);
+    const std::string stored = page.raw({{"op", "file"}});
+    EXPECT_EQ(json::parse(stored)["start_game"], "family");
+    Page next;
+    EXPECT_EQ(next.call({{"op", "open"}, {"stored", stored}})["familyFirst"], true);
+    EXPECT_EQ(next.call({{"op", "familyFirst"}, {"value", false}})["message"],
+              "보호자 번호 네 자리를 눌러 주세요.");
+    EXPECT_EQ(next.call({{"op", "state"}})["familyFirst"], true);
+}
+
+// The export's name is the native game's, for the page's day.
+TEST(PageFamily, TheExportIsNamedAsTheNativeGameNamesIt) {
+    Page page;
+    EXPECT_EQ(page.call({{"op", "exportName"}, {"year", 2027}, {"month", 1}, {"day", 3}}),
+              "hwirodam-family-2027-01-03.json");
+    EXPECT_EQ(family_export_name(2026, 12, 31), "hwirodam-family-2026-12-31.json");
+}
+
+// The fifth wrong number's message names its wait in seconds.
+TEST(PageFamily, TheWaitIsSaidInSeconds) {
+    Page page;
+    page.open_with_pin();
+    const std::string stored = page.raw({{"op", "file"}});
+    Page next;
+    next.call({{"op", "open"}, {"stored", stored}});
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_EQ(next.call({{"op", "enter"}, {"digits", "0000"}})["message"],
+                  "번호가 맞지 않습니다. 다시 눌러 주세요.");
+    }
+    EXPECT_EQ(next.call({{"op", "enter"}, {"digits", "0000"}})["message"],
+              "번호가 여러 번 맞지 않았습니다. 30초 뒤에 다시 눌러 주세요.");
 }
 
 TEST(PageFamily, FactsAreStoredAsTheFileAndExportedWithoutTheNumber) {
@@ -173,8 +222,22 @@ TEST(PageFamily, TheChecksAnswerInTheCataloguesWordsPerField) {
     for (int i = 0; i < 8; ++i) {
         json each = medicine(page);
         each["answer"] = "아침 " + std::to_string(i + 1) + "시";
+        each["question"] = "약 " + std::to_string(i + 1) + "번은 몇 시에 드시나요?";
         ASSERT_EQ(page.call({{"op", "add"}, {"fact", each}})["message"], "");
     }
+    // Another's question, its spaces doubled, is refused; in its own place it is its own.
+    json asking_again = medicine(page);
+    asking_again["question"] = " 약  3번은 몇 시에 드시나요?";
+    const json same = page.call({{"op", "check"}, {"fact", asking_again}, {"index", 5}});
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(same[0]["field"], "question");
+    EXPECT_EQ(same[0]["message"],
+              "같은 질문으로 묻는 이야기가 이미 있습니다. 질문을 다르게 적어 주세요.");
+    EXPECT_TRUE(page.call({{"op", "check"}, {"fact", asking_again}, {"index", 2}}).empty());
+    // A file's fact replaces the stored ones: neither room nor repeats are the stored facts'.
+    EXPECT_TRUE(
+        page.call({{"op", "check"}, {"fact", asking_again}, {"index", 0}, {"imported", true}})
+            .empty());
     const json ninth = page.call({{"op", "check"}, {"fact", medicine(page)}, {"index", -1}});
     ASSERT_FALSE(ninth.empty());
     EXPECT_EQ(ninth[0]["field"], "list");

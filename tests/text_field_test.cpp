@@ -161,6 +161,97 @@ TEST_F(TextFieldEvents, KeysEditByWholeCharacters) {
     }
 }
 
+// Ctrl+A chooses the whole text for what comes next to replace; Ctrl (or
+// Alt) with Backspace, Delete and the arrows goes a word at a time.
+TEST_F(TextFieldEvents, SelectAllAndWholeWords) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        const char* shown;
+        std::size_t cursor;
+        bool selected;
+    };
+    ASSERT_EQ(SDL_SetClipboardText("서윤"), 0) << SDL_GetError();
+    const Case cases[] = {
+        {"ctrl+backspace takes the last word",
+         {key_down(SDLK_BACKSPACE, KMOD_LCTRL)},
+         "하윤 할머니 ",
+         17,
+         false},
+        {"twice takes the gap and the word before",
+         {key_down(SDLK_BACKSPACE, KMOD_LCTRL), key_down(SDLK_BACKSPACE, KMOD_RCTRL)},
+         "하윤 ",
+         7,
+         false},
+        {"alt+backspace as on a Mac",
+         {key_down(SDLK_BACKSPACE, KMOD_LALT)},
+         "하윤 할머니 ",
+         17,
+         false},
+        {"ctrl+delete from the start",
+         {key_down(SDLK_HOME), key_down(SDLK_DELETE, KMOD_LCTRL)},
+         " 할머니 댁",
+         0,
+         false},
+        {"ctrl+left and a letter",
+         {key_down(SDLK_LEFT, KMOD_LCTRL), key_down(SDLK_LEFT, KMOD_LCTRL), text_input("큰")},
+         "하윤 큰할머니 댁",
+         10,
+         false},
+        {"ctrl+right from the start",
+         {key_down(SDLK_HOME), key_down(SDLK_RIGHT, KMOD_LCTRL)},
+         "하윤 할머니 댁",
+         6,
+         false},
+        {"ctrl+a chooses all", {key_down(SDLK_a, KMOD_LCTRL)}, "하윤 할머니 댁", 20, true},
+        {"cmd+a as well", {key_down(SDLK_a, KMOD_LGUI)}, "하윤 할머니 댁", 20, true},
+        {"a plain a chooses nothing", {key_down(SDLK_a)}, "하윤 할머니 댁", 20, false},
+        {"typed text replaces all",
+         {key_down(SDLK_a, KMOD_LCTRL), text_input("댁")},
+         "댁",
+         3,
+         false},
+        {"a syllable begun replaces all",
+         {key_down(SDLK_a, KMOD_LCTRL), text_editing("ㅅ")},
+         "ㅅ",
+         0,
+         false},
+        {"backspace empties it",
+         {key_down(SDLK_a, KMOD_LCTRL), key_down(SDLK_BACKSPACE)},
+         "",
+         0,
+         false},
+        {"delete empties it", {key_down(SDLK_a, KMOD_LCTRL), key_down(SDLK_DELETE)}, "", 0, false},
+        {"paste replaces all",
+         {key_down(SDLK_a, KMOD_LCTRL), key_down(SDLK_v, KMOD_LCTRL)},
+         "서윤",
+         6,
+         false},
+        {"left lets it go at the start",
+         {key_down(SDLK_a, KMOD_LCTRL), key_down(SDLK_LEFT), text_input("큰")},
+         "큰하윤 할머니 댁",
+         3,
+         false},
+        {"end lets it go at the end",
+         {key_down(SDLK_a, KMOD_LCTRL), key_down(SDLK_END), text_input("에")},
+         "하윤 할머니 댁에",
+         23,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextField field("하윤 할머니 댁");
+        type(field, c.events);
+        EXPECT_EQ(field.shown_text(), c.shown);
+        EXPECT_EQ(field.cursor(), c.cursor);
+        EXPECT_EQ(field.all_selected(), c.selected);
+    }
+    // Nothing to choose in an empty field.
+    TextField empty;
+    type(empty, {key_down(SDLK_a, KMOD_LCTRL)});
+    EXPECT_FALSE(empty.all_selected());
+}
+
 TEST_F(TextFieldEvents, PasteTakesTheClipboardAsOneLine) {
     struct Case {
         const char* clipboard;
@@ -237,6 +328,30 @@ TEST(TextFieldDrawing, CaretCompositionAndOutlineWhereTheFontPutsThem) {
         EXPECT_EQ(pixel(surface.get(), view.composition_x + view.composition_w / 2, underline),
                   COLORS.HEADER);
         EXPECT_NE(pixel(surface.get(), view.text_x + 2, underline), COLORS.HEADER);
+    }
+}
+
+// The chosen text lies on the selection's soft blue, from its first letter
+// to its last; let go, the field is white again.
+TEST(TextFieldDrawing, AllChosenShowsOnSoftBlue) {
+    test::SdlSession sdl;
+    const Font font = load_ui_font(40);
+    const Rect rect{20, 20, 600, 90};
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, 640, 130, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(surface);
+    TextField field("하윤 할머니");
+    const TextFieldView view = text_field_view(field, font, rect);
+    const int top = rect.y + (rect.h - font.height()) / 2 + 1;
+    const int right = view.text_x + font.measure(field.text());
+    for (bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "chosen" : "let go");
+        field.handle_event(chosen ? key_down(SDLK_a, KMOD_LCTRL) : key_down(SDLK_END));
+        ASSERT_EQ(field.all_selected(), chosen);
+        draw_text_field(surface.get(), rect, field, font, true);
+        EXPECT_EQ(pixel(surface.get(), view.text_x + 1, top),
+                  chosen ? COLORS.SOFT_BLUE : COLORS.WHITE);
+        EXPECT_EQ(pixel(surface.get(), right - 2, top), chosen ? COLORS.SOFT_BLUE : COLORS.WHITE);
+        EXPECT_EQ(pixel(surface.get(), right + TEXT_FIELD_CARET + 3, top), COLORS.WHITE);
     }
 }
 

@@ -151,7 +151,7 @@ json boxes_json(const FactFitBoxes& b) {
 
 PageFamily::PageFamily(fs::path file, std::seed_seq& seed) : file_(std::move(file)), engine_(seed) {
     store_ = std::make_unique<FamilyStore>(file_);
-    gate_ = std::make_unique<CaregiverGate>(*store_, engine_);
+    gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
 }
 
 std::string PageFamily::open(std::string_view stored) {
@@ -165,7 +165,7 @@ std::string PageFamily::open(std::string_view stored) {
     store_ = std::make_unique<FamilyStore>(file_);
     store_->load();
     if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
-    gate_ = std::make_unique<CaregiverGate>(*store_, engine_);
+    gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
     return state();
 }
 
@@ -175,6 +175,7 @@ std::string PageFamily::state() const {
              {"prompt", text_of(gate_->prompt_key())},
              {"notice", store_->notice_key() ? text_of(*store_->notice_key()) : std::string()},
              {"writable", store_->writable()},
+             {"familyFirst", store_->record().family_first},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
     return dump(out);
 }
@@ -187,14 +188,34 @@ std::string PageFamily::result(const std::optional<std::string>& key) const {
 
 bool PageFamily::open_gate() const { return gate_->step() == CaregiverGate::Step::OPEN; }
 
-std::string PageFamily::enter_pin(std::string_view digits) { return result(gate_->enter(digits)); }
+std::string PageFamily::enter_pin(std::string_view digits) {
+    const std::optional<std::string> refused = gate_->enter(digits);
+    json out = parse(result(refused));
+    if (refused) {
+        std::string message = out["message"].get<std::string>();
+        const std::string mark = "{seconds}";
+        if (const std::size_t at = message.find(mark); at != std::string::npos) {
+            message.replace(at, mark.size(), std::to_string(gate_->wait_seconds()));
+        }
+        out["message"] = message;
+    }
+    return dump(out);
+}
+
+void PageFamily::frames_now(long long frame) {
+    if (last_frame_) tries_.tick(frame - *last_frame_);
+    last_frame_ = frame;
+}
 
 std::string PageFamily::forgot_pin() {
     gate_->forgot();
     return result(std::nullopt);
 }
 
-std::string PageFamily::erase_and_choose_again() { return result(gate_->erase_and_choose_again()); }
+std::string PageFamily::choose_again() {
+    gate_->choose_again();
+    return result(std::nullopt);
+}
 
 std::string PageFamily::close_gate() {
     gate_->back();
@@ -219,6 +240,11 @@ std::string PageFamily::remove(int index) {
     if (!open_gate()) return result(std::string("caregiver_ask_pin"));
     if (index < 0) return result(std::string("family_save_failed"));
     return result(store_->remove_fact(static_cast<std::size_t>(index)));
+}
+
+std::string PageFamily::set_family_first(bool family_first) {
+    if (!open_gate()) return result(std::string("caregiver_ask_pin"));
+    return result(store_->set_family_first(family_first));
 }
 
 std::string PageFamily::erase_facts() {
@@ -258,16 +284,24 @@ std::string PageFamily::read_import(std::string_view text) const {
     return dump(out);
 }
 
-std::string PageFamily::check(std::string_view text, int replacing) const {
+std::string PageFamily::check(std::string_view text, int replacing, bool imported) const {
     const std::optional<FamilyFact> fact = fact_from_page(text);
     if (!fact) {
         return dump(problems_json({{FactField::FACT, 0, "family_broken_text"}}));
     }
     std::vector<FactProblem> problems;
-    if (replacing < 0) {
+    if (replacing < 0 && !imported) {
         if (const auto full = check_room(store_->record().facts)) problems.push_back(*full);
     }
     for (const FactProblem& p : check_fact_text(*fact)) problems.push_back(p);
+    // An imported file replaces the stored facts: its own repeats are read's.
+    if (!imported) {
+        std::optional<std::size_t> skipped;
+        if (replacing >= 0) skipped = static_cast<std::size_t>(replacing);
+        if (const auto same = check_question_unique(*fact, store_->record().facts, skipped)) {
+            problems.push_back(*same);
+        }
+    }
     return dump(problems_json(problems));
 }
 
@@ -402,6 +436,10 @@ class PageFamilyCall {
         return found == call_.end() ? std::string() : dump(*found);
     }
     int index() const { return declared("index") ? call_.value("index", -1) : -1; }
+    bool flag(const char* key) const { return declared(key) && call_.value(key, false); }
+    int number(const char* key, int otherwise) const {
+        return declared(key) ? call_.value(key, otherwise) : otherwise;
+    }
 
     ChoiceGame* game;
     PageFamily& family;
@@ -441,11 +479,11 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      false,
      "the number forgotten",
      [](const PageFamilyCall& c) { return c.family.forgot_pin(); }},
-    {"eraseAndChooseAgain",
+    {"chooseAgain",
      {},
      false,
-     "the facts erased, a new number to choose",
-     [](const PageFamilyCall& c) { return c.family.erase_and_choose_again(); }},
+     "the number forgotten: a new one to choose, the facts kept",
+     [](const PageFamilyCall& c) { return c.family.choose_again(); }},
     {"close",
      {},
      false,
@@ -471,6 +509,19 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      false,
      "every fact erased",
      [](const PageFamilyCall& c) { return c.family.erase_facts(); }},
+    {"familyFirst",
+     {"value"},
+     false,
+     "the game a press on the start screen begins: the family's (true) or the built-in one",
+     [](const PageFamilyCall& c) { return c.family.set_family_first(c.flag("value")); }},
+    {"exportName",
+     {"year", "month", "day"},
+     false,
+     "the name an export is offered under, for the page's day",
+     [](const PageFamilyCall& c) {
+         return dump(json(
+             family_export_name(c.number("year", 1970), c.number("month", 1), c.number("day", 1))));
+     }},
     {"export",
      {},
      false,
@@ -487,10 +538,12 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      "what such a file holds, before it is taken",
      [](const PageFamilyCall& c) { return c.family.read_import(c.str("text")); }},
     {"check",
-     {"fact", "index"},
+     {"fact", "index", "imported"},
      false,
-     "a draft's problems, as entry finds them",
-     [](const PageFamilyCall& c) { return c.family.check(c.fact(), c.index()); }},
+     "a draft's problems, as entry finds them (`imported`: a file's fact)",
+     [](const PageFamilyCall& c) {
+         return c.family.check(c.fact(), c.index(), c.flag("imported"));
+     }},
     {"templates",
      {},
      false,
@@ -572,6 +625,8 @@ std::string page_family_call(ChoiceGame* game, PageFamily& family, std::string_v
     const json call = parse(request);
     if (call.is_discarded() || !call.is_object()) return {};
     const std::string op = call.value("op", "");
+    // The frames since the last call count down a wait after wrong numbers.
+    if (game != nullptr) family.frames_now(game->run_state().frame_count);
     for (const PageFamilyOperation& operation : PAGE_FAMILY_OPERATIONS) {
         if (op != operation.op) continue;
         if (operation.needs_game && game == nullptr) return {};

@@ -30,7 +30,7 @@ class PageFamily {
     // it as the store reads its file. Returns state().
     std::string open(std::string_view stored);
     // {"facts": [...], "step": "choose|confirm|ask|forgot|open", "prompt",
-    //  "notice", "writable", "damaged": the text set aside or null}
+    //  "notice", "writable", "familyFirst", "damaged": the text set aside or null}
     std::string state() const;
     // The file's text as it is now ("" when there is none), for the page to keep.
     std::string file_text() const;
@@ -38,8 +38,11 @@ class PageFamily {
     // The gate. Each returns {"message": "" or the Korean text, "state": ...}.
     std::string enter_pin(std::string_view digits);
     std::string forgot_pin();
-    std::string erase_and_choose_again();
+    std::string choose_again();
     std::string close_gate();
+    // The game's frame count now: a wait after wrong numbers runs out with
+    // the frames the game has stepped since the last call.
+    void frames_now(long long frame);
 
     // The facts, behind the open gate. Each returns {"message": "", "state"}.
     // `fact` is a fact object as the file holds it.
@@ -47,6 +50,8 @@ class PageFamily {
     std::string replace(int index, std::string_view fact);
     std::string remove(int index);
     std::string erase_facts();
+    // "처음 화면에서 시작할 게임": the family's game or the built-in one.
+    std::string set_family_first(bool family_first);
     std::string export_text() const;
     // Refused with the file's problem as a message (not family, newer,
     // a fact to mend, which one and why).
@@ -56,10 +61,12 @@ class PageFamily {
     //  "factIndex", "problems"}.
     std::string read_import(std::string_view text) const;
 
-    // The checks that need no screen, and the room for one more fact
-    // (`replacing` >= 0 for a fact that takes another's place):
+    // The checks that need no screen, the room for one more fact and a
+    // question no other stored fact asks (`replacing` >= 0 for a fact that
+    // takes another's place; `imported`: one of a file's facts, which
+    // replace the stored ones, so neither is checked):
     // [{"field": "fact|question|answer|wrong|list", "index", "message"}].
-    std::string check(std::string_view fact, int replacing) const;
+    std::string check(std::string_view fact, int replacing, bool imported = false) const;
 
     // The template table: [{"kind", "name", "subject"}].
     static std::string templates();
@@ -81,6 +88,8 @@ class PageFamily {
     std::mt19937_64 engine_;
     std::unique_ptr<FamilyStore> store_;
     std::unique_ptr<CaregiverGate> gate_;
+    PinTries tries_;
+    std::optional<long long> last_frame_;
     std::string damaged_;
     std::optional<FactFit> glyphs_;
 };

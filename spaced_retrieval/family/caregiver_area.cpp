@@ -23,6 +23,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
     {"caregiver_training", AreaAction::TRAINING},
+    {"caregiver_start_game", AreaAction::START_GAME},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
 };
@@ -35,6 +36,8 @@ constexpr int GAP = 12;
 constexpr int BUTTON_RADIUS = 18;
 // An imported file larger than this is no facts file.
 constexpr std::uintmax_t MAX_IMPORT_BYTES = 1 << 20;
+// As many files as the list shows on the lowest window.
+constexpr std::size_t MAX_LISTED_FILES = 6;
 
 int half(int v) { return v / 2; }
 
@@ -84,14 +87,17 @@ int answer_field(FactKind kind) { return kind == FactKind::FREE ? 2 : 1; }
 
 }  // namespace
 
-CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactChecker fits,
-                             const UIRenderer& ui, fs::path export_file)
+CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries,
+                             FactChecker fits, const UIRenderer& ui, fs::path export_file,
+                             FileChooser chooser, fs::path home)
     : store_(store),
       engine_(engine),
       fits_(std::move(fits)),
       ui_(ui),
-      gate_(store, engine),
-      path_field_(path_text(export_file)) {
+      gate_(store, engine, tries),
+      path_field_(path_text(export_file)),
+      chooser_(std::move(chooser)),
+      home_(std::move(home)) {
     if (store_.notice_key()) set_message_key(*store_.notice_key(), false);
 }
 
@@ -109,7 +115,17 @@ void CaregiverArea::set_message_key(const std::string& key, bool good) {
 void CaregiverArea::go(Screen next) {
     screen_ = next;
     focus_ = 0;
-    if (next == Screen::FORM) {
+    if (next == Screen::FORGOT || next == Screen::LEAVE_FORM || next == Screen::DELETE_FACT ||
+        next == Screen::ERASE || next == Screen::IMPORT_ASK) {
+        // A question's safe answer has the focus, so a Return in haste loses nothing.
+        int index = 0;
+        for (const AreaWidget& w : widgets()) {
+            if (!w.focusable()) continue;
+            if (w.action == AreaAction::BACK || w.action == AreaAction::KEEP_WRITING) break;
+            ++index;
+        }
+        focus_ = index;
+    } else if (next == Screen::FORM) {
         // The first field, where the typing starts.
         const std::vector<AreaWidget> all = widgets();
         int index = 0;
@@ -131,12 +147,15 @@ void CaregiverArea::stack_buttons(Page& page, int top, int bottom,
     const int rows = (count + columns - 1) / columns;
     const int width = std::min(1120, SCREEN_WIDTH - 2 * MARGIN);
     const int x = half(SCREEN_WIDTH - width);
-    const int h =
-        std::max(ui_.font_medium.height() + 8,
-                 std::min(ui_.medium_line + 32, (bottom - top - GAP * (rows - 1)) / rows));
+    const int room = (bottom - top - GAP * (rows - 1)) / rows;
+    // Rows that do not fit a low window in the medium type take the small one.
+    const bool small = room < ui_.font_medium.height() + 8;
+    const int h = std::max((small ? ui_.font_small : ui_.font_medium).height() + 8,
+                           std::min(ui_.medium_line + 32, room));
     const int w = (width - GAP * (columns - 1)) / columns;
     for (int i = 0; i < count; ++i) {
         AreaWidget b = buttons[static_cast<std::size_t>(i)];
+        b.small = b.small || small;
         b.rect = Rect{x + (i % columns) * (w + GAP), top + (i / columns) * (h + GAP), w, h};
         page.widgets.push_back(std::move(b));
     }
@@ -325,17 +344,18 @@ CaregiverArea::Page CaregiverArea::build() const {
             build_number(page, top);
             break;
         case Screen::FORGOT:
-            question_screen(
-                text("caregiver_forgot_pin"),
-                {button(text("caregiver_erase_and_choose"), AreaAction::ERASE_AND_CHOOSE),
-                 button(text("caregiver_no"), AreaAction::BACK)});
+            question_screen(text("caregiver_forgot_pin"),
+                            {button(text("caregiver_choose_again"), AreaAction::CHOOSE_AGAIN),
+                             button(text("caregiver_no"), AreaAction::BACK)});
             break;
         case Screen::MAIN: {
             std::vector<AreaWidget> rows;
+            const std::string game = text(store_.record().family_first ? "caregiver_game_family"
+                                                                       : "caregiver_game_built_in");
             for (const AreaRow& row : CAREGIVER_MAIN_ROWS) {
-                rows.push_back(button(replaced(text(row.label_key), "count",
-                                               std::to_string(store_.record().facts.size())),
-                                      row.action));
+                const std::string label = replaced(text(row.label_key), "count",
+                                                   std::to_string(store_.record().facts.size()));
+                rows.push_back(button(replaced(label, "game", game), row.action));
             }
             stack_buttons(page, top, bottom, rows, 1);
             break;
@@ -434,6 +454,19 @@ CaregiverArea::Page CaregiverArea::build() const {
                             {button(text("caregiver_import_yes"), AreaAction::CONFIRM_IMPORT),
                              button(text("caregiver_no"), AreaAction::BACK)});
             break;
+        case Screen::START_GAME: {
+            // The one chosen now is marked, so the caregiver sees what stands.
+            const bool family = store_.record().family_first;
+            const auto mark = [&](const char* key, bool chosen) {
+                return chosen ? text(key) + " " + text("caregiver_chosen") : text(key);
+            };
+            question_screen(
+                text(store_.record().facts.empty() ? "caregiver_start_game_none"
+                                                   : "caregiver_start_game_ask"),
+                {button(mark("caregiver_game_family", family), AreaAction::FAMILY_FIRST),
+                 button(mark("caregiver_game_built_in", !family), AreaAction::BUILT_IN_FIRST)});
+            break;
+        }
         case Screen::TRANSFER: {
             page.title = text("caregiver_transfer");
             const std::string note = text("caregiver_transfer_note");
@@ -457,6 +490,28 @@ CaregiverArea::Page CaregiverArea::build() const {
                           {button(text("caregiver_export"), AreaAction::EXPORT),
                            button(text("caregiver_import"), AreaAction::IMPORT)},
                           2);
+            y += ui_.medium_line + 32 + GAP;
+            stack_buttons(page, y, std::min(bottom, y + ui_.medium_line + 32),
+                          {button(text("caregiver_choose_export"), AreaAction::CHOOSE_EXPORT_FILE),
+                           button(text("caregiver_choose_import"), AreaAction::CHOOSE_IMPORT_FILE)},
+                          2);
+            break;
+        }
+        case Screen::FILES: {
+            page.title = text("caregiver_files_title");
+            std::vector<AreaWidget> rows;
+            for (std::size_t i = 0; i < listed_.size(); ++i) {
+                AreaWidget row = button(path_text(listed_[i].filename()), AreaAction::PICK_LISTED,
+                                        static_cast<int>(i));
+                row.small = true;
+                rows.push_back(std::move(row));
+            }
+            if (rows.empty()) {
+                page.widgets.push_back(line(Rect{x, top, width, 2 * ui_.medium_line},
+                                            text("caregiver_no_files"), false));
+            } else {
+                stack_buttons(page, top, bottom, rows, 1);
+            }
             break;
         }
         case Screen::TRAINING:
@@ -771,6 +826,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
             go(Screen::FACTS);
             return Outcome::STAY;
         case Screen::IMPORT_ASK:
+        case Screen::FILES:
             go(Screen::TRANSFER);
             return Outcome::STAY;
         case Screen::PREVIEW_STUDY:
@@ -782,6 +838,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::TRANSFER:
         case Screen::ERASE:
         case Screen::TRAINING:
+        case Screen::START_GAME:
             set_message("", false);
             go(Screen::MAIN);
             return Outcome::STAY;
@@ -807,14 +864,11 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             set_message("", false);
             go(Screen::FORGOT);
             break;
-        case AreaAction::ERASE_AND_CHOOSE:
-            if (const auto failed = gate_.erase_and_choose_again()) {
-                set_message_key(*failed, false);
-            } else {
-                set_message_key("caregiver_erased", true);
-                pin_.clear();
-                go(Screen::NUMBER);
-            }
+        case AreaAction::CHOOSE_AGAIN:
+            gate_.choose_again();
+            set_message("", false);
+            pin_.clear();
+            go(Screen::NUMBER);
             break;
         case AreaAction::ADD_FACT:
             if (const auto full = check_room(store_.record().facts)) {
@@ -835,6 +889,20 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
         case AreaAction::ERASE_ALL:
             set_message("", false);
             go(Screen::ERASE);
+            break;
+        case AreaAction::START_GAME:
+            set_message("", false);
+            go(Screen::START_GAME);
+            break;
+        case AreaAction::FAMILY_FIRST:
+        case AreaAction::BUILT_IN_FIRST:
+            if (const auto failed =
+                    store_.set_family_first(widget.action == AreaAction::FAMILY_FIRST)) {
+                set_message_key(*failed, false);
+            } else {
+                set_message_key("caregiver_saved", true);
+            }
+            go(Screen::MAIN);
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;
@@ -904,6 +972,19 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
         case AreaAction::CONFIRM_IMPORT:
             import_facts(true);
             break;
+        case AreaAction::CHOOSE_IMPORT_FILE:
+            choose_file_for(ChooserKind::OPEN);
+            break;
+        case AreaAction::CHOOSE_EXPORT_FILE:
+            choose_file_for(ChooserKind::SAVE);
+            break;
+        case AreaAction::PICK_LISTED:
+            if (static_cast<std::size_t>(widget.index) < listed_.size()) {
+                path_field_.set_text(path_text(listed_[static_cast<std::size_t>(widget.index)]));
+            }
+            set_message("", false);
+            go(Screen::TRANSFER);
+            break;
         case AreaAction::BACK:
             return back();
     }
@@ -921,7 +1002,8 @@ void CaregiverArea::submit_pin() {
     const std::optional<std::string> refused = gate_.enter(pin_);
     pin_.clear();
     if (refused) {
-        set_message_key(*refused, false);
+        set_message(replaced(text(*refused), "seconds", std::to_string(gate_.wait_seconds())),
+                    false);
         return;
     }
     set_message("", false);
@@ -1035,6 +1117,9 @@ bool CaregiverArea::check_draft() {
     checked_ = true;
     const FamilyFact fact = draft_fact();
     problems_ = check_fact_text(fact);
+    if (const auto same = check_question_unique(fact, store_.record().facts, editing_)) {
+        problems_.push_back(*same);
+    }
     if (problems_.empty() && fits_) problems_ = fits_(trimmed(fact));
     set_message("", false);
     return problems_.empty();
@@ -1119,6 +1204,34 @@ void CaregiverArea::import_facts(bool confirmed) {
     set_message(
         replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size())),
         true);
+}
+
+void CaregiverArea::choose_file_for(ChooserKind kind) {
+    const fs::path typed = path_of(trim_text(path_field_.text()));
+    const ChosenFile chosen =
+        chooser_ ? chooser_(kind,
+                            text(kind == ChooserKind::SAVE ? "caregiver_choose_export"
+                                                           : "caregiver_choose_import"),
+                            typed)
+                 : ChosenFile{};
+    switch (chosen.status) {
+        case ChosenFile::Status::CHOSEN:
+            path_field_.set_text(path_text(chosen.file));
+            set_message("", false);
+            return;
+        case ChosenFile::Status::CANCELLED:
+            return;
+        case ChosenFile::Status::UNAVAILABLE:
+            break;
+    }
+    if (kind == ChooserKind::SAVE) {
+        // No chooser to name a new file: the field is where it goes.
+        set_message_key("caregiver_type_export", false);
+        return;
+    }
+    listed_ = json_files_in(import_folders(home_), MAX_LISTED_FILES);
+    set_message("", false);
+    go(Screen::FILES);
 }
 
 }  // namespace hwirodam

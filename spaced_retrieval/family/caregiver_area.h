@@ -11,11 +11,13 @@
 #include "family/family_store.h"
 #include "family/text_field.h"
 #include "family/training_store.h"
+#include "system/file_chooser.h"
 #include "ui.h"
 
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -31,12 +33,13 @@ enum class AreaAction {
     PIN_DELETE,
     PIN_OK,
     FORGOT,
-    ERASE_AND_CHOOSE,
+    CHOOSE_AGAIN,
     // The first screen's rows.
     ADD_FACT,
     SHOW_FACTS,
     TRANSFER,
     ERASE_ALL,
+    START_GAME,
     RECORDS,
     TRAINING,
     CLOSE,
@@ -54,6 +57,13 @@ enum class AreaAction {
     EXPORT,
     IMPORT,
     CONFIRM_IMPORT,
+    // The file: the system's chooser, or the game's own list of files.
+    CHOOSE_IMPORT_FILE,
+    CHOOSE_EXPORT_FILE,
+    PICK_LISTED,
+    // Which game a press on the start screen begins.
+    FAMILY_FIRST,
+    BUILT_IN_FIRST,
     // Which facts are in training, and how long a session lasts.
     TOGGLE_TRAINING,
     SESSION_LENGTH,
@@ -67,6 +77,10 @@ struct AreaRow {
     AreaAction action;
 };
 extern const std::vector<AreaRow> CAREGIVER_MAIN_ROWS;
+
+// The system's file chooser, or a stand-in (tests).
+using FileChooser =
+    std::function<ChosenFile(ChooserKind, const std::string&, const std::filesystem::path&)>;
 
 // One thing drawn on an area screen: a button, a text field or a line.
 struct AreaWidget {
@@ -89,7 +103,7 @@ class CaregiverArea {
   public:
     enum class Screen {
         NUMBER,  // choose, confirm or ask the number
-        FORGOT,  // the number forgotten: erase the facts and choose again?
+        FORGOT,  // the number forgotten: choose a new one, the facts kept?
         MAIN,
         FACTS,
         TEMPLATES,
@@ -99,6 +113,8 @@ class CaregiverArea {
         ERASE,
         TRANSFER,
         IMPORT_ASK,
+        START_GAME,  // the game a press on the start screen begins
+        FILES,       // the .json files found, for a system without a chooser
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
         TRAINING,  // the facts in training and the session's length
@@ -107,11 +123,14 @@ class CaregiverArea {
     // or close it for the records' view.
     enum class Outcome { STAY, CLOSE, RECORDS };
 
-    // `store`, `engine` and `ui` must outlive the area; `fits` measures a
+    // `store`, `engine`, `tries` and `ui` must outlive the area; `fits` measures a
     // fact on the screens (the store checks with the same). `export_file`
     // is where "다른 기기로 옮기기" writes unless the caregiver types another.
-    CaregiverArea(FamilyStore& store, std::mt19937_64& engine, FactChecker fits,
-                  const UIRenderer& ui, std::filesystem::path export_file);
+    // `chooser` picks the file to move through; `home` is where the game's
+    // own list looks when there is no chooser.
+    CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTries& tries, FactChecker fits,
+                  const UIRenderer& ui, std::filesystem::path export_file, FileChooser chooser,
+                  std::filesystem::path home);
 
     // A key, a typed text or the input method's composition. `guarded`: a
     // press this soon after a new screen is not taken as one.
@@ -180,6 +199,7 @@ class CaregiverArea {
     void save_draft();
     void export_facts();
     void import_facts(bool confirmed);
+    void choose_file_for(ChooserKind kind);
     void add_digit(char digit);
     void submit_pin();
 
@@ -209,6 +229,9 @@ class CaregiverArea {
     std::vector<FactProblem> problems_;
     std::size_t chosen_fact_ = 0;
     TextField path_field_;
+    FileChooser chooser_;
+    std::filesystem::path home_;
+    std::vector<std::filesystem::path> listed_;
     TrainingStore* training_ = nullptr;
 };
 

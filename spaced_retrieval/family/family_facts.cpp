@@ -302,4 +302,53 @@ std::optional<FactProblem> check_room(const std::vector<FamilyFact>& family) {
     return FactProblem{FactField::LIST, 0, "family_too_many"};
 }
 
+std::string folded_question(const std::string& question) {
+    const std::string whole = trim_text(question);
+    std::string out;
+    out.reserve(whole.size());
+    bool in_space = false;
+    for (std::size_t at = 0; at < whole.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(whole, at, cp);
+        if (length == 0) {
+            // Broken bytes are compared as they are; the text checks refuse them.
+            out += whole[at++];
+            in_space = false;
+            continue;
+        }
+        if (is_space(cp)) {
+            if (!in_space) out += ' ';
+            in_space = true;
+        } else {
+            out.append(whole, at, length);
+            in_space = false;
+        }
+        at += length;
+    }
+    return out;
+}
+
+std::optional<FactProblem> check_question_unique(const FamilyFact& fact,
+                                                 const std::vector<FamilyFact>& family,
+                                                 std::optional<std::size_t> replacing) {
+    const std::string asked = folded_question(fact.question);
+    if (asked.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        if (replacing && *replacing == i) continue;
+        if (folded_question(family[i].question) == asked) {
+            return FactProblem{FactField::QUESTION, 0, "family_same_question"};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> first_repeated_question(const std::vector<FamilyFact>& facts) {
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const std::string asked = folded_question(facts[i].question);
+        if (!asked.empty() && !seen.insert(asked).second) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace hwirodam

@@ -87,4 +87,18 @@ std::vector<FactProblem> check_fact_text(const FamilyFact& fact);
 // A fact to add to `family`: refused once it holds MAX_FAMILY_FACTS.
 std::optional<FactProblem> check_room(const std::vector<FamilyFact>& family);
 
+// The question as the player reads it: trimmed, every run of white space one
+// space. Two facts whose questions fold alike would be one fact to the
+// player and to the records.
+std::string folded_question(const std::string& question);
+
+// `fact`'s question against the other facts of `family`; `replacing` is the
+// index of the fact it takes the place of, skipped.
+std::optional<FactProblem> check_question_unique(const FamilyFact& fact,
+                                                 const std::vector<FamilyFact>& family,
+                                                 std::optional<std::size_t> replacing);
+
+// The first fact of `facts` (its index) whose question an earlier one asks.
+std::optional<std::size_t> first_repeated_question(const std::vector<FamilyFact>& facts);
+
 }  // namespace hwirodam

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -68,6 +69,12 @@ std::optional<fs::path> free_aside_name(const fs::path& file) {
 
 }  // namespace
 
+std::string family_export_name(int year, int month, int day) {
+    char name[64];
+    std::snprintf(name, sizeof name, "hwirodam-family-%04d-%02d-%02d.json", year, month, day);
+    return name;
+}
+
 std::string family_to_json(const FamilyRecord& record, bool with_pin) {
     json facts = json::array();
     for (const FamilyFact& fact : record.facts) facts.push_back(fact_to_json(fact));
@@ -77,6 +84,7 @@ std::string family_to_json(const FamilyRecord& record, bool with_pin) {
     if (with_pin && record.pin) {
         out["caregiver"] = json{{"salt", record.pin->salt}, {"hash", record.pin->hash}};
     }
+    if (with_pin && record.family_first) out["start_game"] = "family";
     // Korean as it is, not escaped, so the file reads as text.
     return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -113,6 +121,12 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
         record.pin = std::move(pin);
     }
 
+    if (root.contains("start_game")) {
+        const std::optional<std::string> game = string_member(root, "start_game");
+        if (game != "family" && game != "built_in") return read;
+        record.family_first = game == "family";
+    }
+
     read.status = FamilyReadStatus::INVALID;
     if (record.facts.size() > MAX_FAMILY_FACTS) {
         read.fact_index = static_cast<int>(MAX_FAMILY_FACTS);
@@ -127,6 +141,11 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
             return read;
         }
         record.facts[i] = trimmed(record.facts[i]);
+    }
+    if (const auto repeated = first_repeated_question(record.facts)) {
+        read.fact_index = static_cast<int>(*repeated);
+        read.problems.push_back({FactField::QUESTION, 0, "family_same_question"});
+        return read;
     }
     read.status = FamilyReadStatus::OK;
     read.record = std::move(record);
@@ -194,6 +213,9 @@ std::optional<std::string> FamilyStore::check(const FamilyFact& fact) const {
 std::optional<std::string> FamilyStore::add_fact(const FamilyFact& fact) {
     if (const auto full = check_room(record_.facts)) return full->message_key;
     if (auto problem = check(fact)) return problem;
+    if (const auto same = check_question_unique(fact, record_.facts, std::nullopt)) {
+        return same->message_key;
+    }
     FamilyRecord next = record_;
     next.facts.push_back(trimmed(fact));
     return store(std::move(next));
@@ -202,6 +224,9 @@ std::optional<std::string> FamilyStore::add_fact(const FamilyFact& fact) {
 std::optional<std::string> FamilyStore::replace_fact(std::size_t index, const FamilyFact& fact) {
     if (index >= record_.facts.size()) return std::string("family_save_failed");
     if (auto problem = check(fact)) return problem;
+    if (const auto same = check_question_unique(fact, record_.facts, index)) {
+        return same->message_key;
+    }
     FamilyRecord next = record_;
     next.facts[index] = trimmed(fact);
     return store(std::move(next));
@@ -226,6 +251,12 @@ std::optional<std::string> FamilyStore::set_pin(const CaregiverPin& pin) {
     if (!is_well_formed_pin(pin)) return std::string("family_save_failed");
     FamilyRecord next = record_;
     next.pin = pin;
+    return store(std::move(next));
+}
+
+std::optional<std::string> FamilyStore::set_family_first(bool family_first) {
+    FamilyRecord next = record_;
+    next.family_first = family_first;
     return store(std::move(next));
 }
 

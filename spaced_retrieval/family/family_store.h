@@ -22,10 +22,14 @@ inline constexpr int FAMILY_FORMAT_VERSION = 1;
 struct FamilyRecord {
     std::vector<FamilyFact> facts;
     std::optional<CaregiverPin> pin;
+    // "처음 화면에서 시작할 게임": the family's game rather than the built-in
+    // one, for a press on the start screen. This device's own, as the number is.
+    bool family_first = false;
     friend bool operator==(const FamilyRecord&, const FamilyRecord&) = default;
 };
 
-// The file's text. The number goes only into this device's own file.
+// The file's text. The number and the game to start go only into this
+// device's own file; a file without "start_game" starts the built-in game.
 std::string family_to_json(const FamilyRecord& record, bool with_pin);
 
 enum class FamilyReadStatus {
@@ -42,6 +46,10 @@ struct FamilyRead {
     int fact_index = -1;
     std::vector<FactProblem> problems;
 };
+
+// The name an export is offered under, in both builds:
+// "hwirodam-family-YYYY-MM-DD.json" for the day it is made.
+std::string family_export_name(int year, int month, int day);
 
 // Checks beyond the text's own: the screens' lengths and the font's glyphs,
 // which the presentation floor measures.
@@ -82,6 +90,7 @@ class FamilyStore {
     // is chosen on the next entry.
     std::optional<std::string> erase_all();
     std::optional<std::string> set_pin(const CaregiverPin& pin);
+    std::optional<std::string> set_family_first(bool family_first);
 
     // "다른 기기로 옮기기": the facts alone, in the file's own format.
     std::string export_text() const;

@@ -49,8 +49,35 @@ std::string cleaned(const std::string& text) {
     return out;
 }
 
-bool is_paste(const SDL_KeyboardEvent& key) {
-    return key.keysym.sym == SDLK_v && (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+bool command(const SDL_KeyboardEvent& key) {
+    return (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+}
+
+// Ctrl moves and deletes by words, as Alt does on a Mac.
+bool by_word(const SDL_KeyboardEvent& key) {
+    return (key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+}
+
+// Whether the character at `at` is a gap between words.
+bool gap_at(const std::string& text, std::size_t at) {
+    char32_t cp = 0;
+    return decode_utf8(text, at, cp) > 0 && (cp == U' ' || cp == U'\u3000');
+}
+
+// Where the word before `at` starts: back over the gaps, then the letters.
+std::size_t word_start(const std::string& text, std::size_t at) {
+    std::size_t i = at;
+    while (i > 0 && gap_at(text, previous_start(text, i))) i = previous_start(text, i);
+    while (i > 0 && !gap_at(text, previous_start(text, i))) i = previous_start(text, i);
+    return i;
+}
+
+// Where the word after `at` ends: on over the gaps, then the letters.
+std::size_t word_end(const std::string& text, std::size_t at) {
+    std::size_t i = at;
+    while (i < text.size() && gap_at(text, i)) i = next_start(text, i);
+    while (i < text.size() && !gap_at(text, i)) i = next_start(text, i);
+    return i;
 }
 
 }  // namespace
@@ -61,7 +88,15 @@ void TextField::set_text(std::string text) {
     text_.clear();
     cursor_ = 0;
     composition_.clear();
+    all_selected_ = false;
     insert(text);
+}
+
+void TextField::drop_selected() {
+    if (!all_selected_) return;
+    all_selected_ = false;
+    text_.clear();
+    cursor_ = 0;
 }
 
 void TextField::insert(const std::string& text) {
@@ -85,49 +120,80 @@ std::string TextField::shown_text() const {
 bool TextField::handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_TEXTINPUT:
+            drop_selected();
             composition_.clear();
             insert(event.text.text);
             return true;
         case SDL_TEXTEDITING: {
             const std::string next = event.edit.text;
             if (next == composition_) return false;
+            // A syllable begun over the chosen text replaces it.
+            if (!next.empty()) drop_selected();
             composition_ = next;
             return true;
         }
-        case SDL_KEYDOWN: {
+        case SDL_KEYDOWN:
             // While a syllable is being composed, its keys belong to the input method.
             if (!composition_.empty()) return false;
-            const SDL_Keycode key = event.key.keysym.sym;
-            const std::size_t before = cursor_;
-            const std::size_t length = text_.size();
-            if (is_paste(event.key)) {
-                if (SDL_HasClipboardText() == SDL_TRUE) {
-                    char* pasted = SDL_GetClipboardText();
-                    if (pasted != nullptr) {
-                        insert(pasted);
-                        SDL_free(pasted);
-                    }
-                }
-            } else if (key == SDLK_BACKSPACE && cursor_ > 0) {
-                const std::size_t start = previous_start(text_, cursor_);
-                text_.erase(start, cursor_ - start);
-                cursor_ = start;
-            } else if (key == SDLK_DELETE && cursor_ < text_.size()) {
-                text_.erase(cursor_, next_start(text_, cursor_) - cursor_);
-            } else if (key == SDLK_LEFT) {
-                cursor_ = previous_start(text_, cursor_);
-            } else if (key == SDLK_RIGHT) {
-                cursor_ = next_start(text_, cursor_);
-            } else if (key == SDLK_HOME) {
-                cursor_ = 0;
-            } else if (key == SDLK_END) {
-                cursor_ = text_.size();
-            }
-            return cursor_ != before || text_.size() != length;
-        }
+            return handle_key(event.key);
         default:
             return false;
     }
+}
+
+bool TextField::handle_key(const SDL_KeyboardEvent& event) {
+    const SDL_Keycode key = event.keysym.sym;
+    const std::size_t before = cursor_;
+    const std::size_t length = text_.size();
+    const bool was_selected = all_selected_;
+    if (key == SDLK_a && command(event)) {
+        all_selected_ = !text_.empty();
+        cursor_ = text_.size();
+        return all_selected_ != was_selected;
+    }
+    if (key == SDLK_v && command(event)) {
+        if (SDL_HasClipboardText() == SDL_TRUE) {
+            char* pasted = SDL_GetClipboardText();
+            if (pasted != nullptr) {
+                drop_selected();
+                insert(pasted);
+                SDL_free(pasted);
+            }
+        }
+        return cursor_ != before || text_.size() != length || was_selected != all_selected_;
+    }
+    if (all_selected_ && (key == SDLK_BACKSPACE || key == SDLK_DELETE)) {
+        drop_selected();
+        return true;
+    }
+    if (key == SDLK_BACKSPACE || key == SDLK_DELETE || key == SDLK_LEFT || key == SDLK_RIGHT ||
+        key == SDLK_HOME || key == SDLK_END) {
+        // A move lets the selection go; the cursor starts from its end or its start.
+        all_selected_ = false;
+        if (was_selected && (key == SDLK_LEFT || key == SDLK_HOME)) cursor_ = 0;
+    }
+    if (was_selected && (key == SDLK_LEFT || key == SDLK_RIGHT)) {
+        return true;
+    }
+    if (key == SDLK_BACKSPACE && cursor_ > 0) {
+        const std::size_t start =
+            by_word(event) ? word_start(text_, cursor_) : previous_start(text_, cursor_);
+        text_.erase(start, cursor_ - start);
+        cursor_ = start;
+    } else if (key == SDLK_DELETE && cursor_ < text_.size()) {
+        const std::size_t end =
+            by_word(event) ? word_end(text_, cursor_) : next_start(text_, cursor_);
+        text_.erase(cursor_, end - cursor_);
+    } else if (key == SDLK_LEFT) {
+        cursor_ = by_word(event) ? word_start(text_, cursor_) : previous_start(text_, cursor_);
+    } else if (key == SDLK_RIGHT) {
+        cursor_ = by_word(event) ? word_end(text_, cursor_) : next_start(text_, cursor_);
+    } else if (key == SDLK_HOME) {
+        cursor_ = 0;
+    } else if (key == SDLK_END) {
+        cursor_ = text_.size();
+    }
+    return cursor_ != before || text_.size() != length || was_selected != all_selected_;
 }
 
 TextFieldView text_field_view(const TextField& field, const Font& font, const Rect& rect) {
@@ -159,6 +225,11 @@ void draw_text_field(SDL_Surface* screen, const Rect& rect, const TextField& fie
     SDL_Rect saved{};
     SDL_GetClipRect(screen, &saved);
     SDL_SetClipRect(screen, &inner);
+    if (field.all_selected()) {
+        SDL_Rect chosen{view.text_x, text_top, font.measure(field.text()), font.height()};
+        const Color c = COLORS.SOFT_BLUE;
+        SDL_FillRect(screen, &chosen, SDL_MapRGB(screen->format, c.r, c.g, c.b));
+    }
     if (SurfacePtr image = font.render(field.shown_text(), COLORS.BLACK)) {
         blit_at(screen, image.get(), view.text_x, text_top);
     }

@@ -37,10 +37,19 @@ class TextField {
     // control characters and broken bytes are dropped.
     void insert(const std::string& text);
 
+    // Ctrl+A (Cmd+A): the whole text chosen, so that what is typed, pasted
+    // or deleted next takes its place; any move of the cursor lets it go.
+    bool all_selected() const { return all_selected_; }
+
   private:
+    bool handle_key(const SDL_KeyboardEvent& key);
+    // The chosen text gone, before what takes its place.
+    void drop_selected();
+
     std::string text_;
     std::size_t cursor_ = 0;
     std::string composition_;
+    bool all_selected_ = false;
 };
 
 // Layout of a field: the inner inset of its text and the caret's width.
@@ -63,8 +72,8 @@ struct TextFieldView {
 TextFieldView text_field_view(const TextField& field, const Font& font, const Rect& rect);
 
 // White panel with the board's outline (the focus colour when focused),
-// the text in `font`, the composition underlined, and the caret when
-// focused.
+// the text in `font` (on the soft blue of a selection when all is chosen),
+// the composition underlined, and the caret when focused.
 void draw_text_field(SDL_Surface* screen, const Rect& rect, const TextField& field,
                      const Font& font, bool focused);
 

@@ -65,6 +65,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/platform_exit*", "per system"),
         ("spaced_retrieval/records/records_view", "the caregiver's view of the records, a page at a time"),
         ("spaced_retrieval/system/platform_open*", "the report opened by the system, per system"),
+        ("spaced_retrieval/system/file_chooser*",
+         "the system's file chooser, per system, and the game's own list of files to import"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "

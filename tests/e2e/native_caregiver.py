@@ -8,38 +8,17 @@ at (HWIRODAM_SCREENSHOTS names the folder)."""
 
 import json
 import os
-import struct
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_session import (SETTLE_S, GameProcess, Xvfb, game_env, install_game,  # noqa: E402
-                             xdotool)
+                             write_png, xdotool)
 
 BUILD_DIR = sys.argv.pop(1)
 SENTENCE = "약은 아침 아홉 시에 드세요."
-
-
-def write_png(path, shot):
-    """The X screen as it is now, as an RGB PNG."""
-    width, height, pixel = shot
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
-        f.write(chunk(b"IEND", b""))
 
 
 class NativeCaregiverTest(unittest.TestCase):
@@ -76,6 +55,7 @@ class NativeCaregiverTest(unittest.TestCase):
                     shot("number.png")
                     key("3", "4", "Return")
                     key("1", "2", "3", "4", "Return")
+                    shot("main.png")
                     # The first row, "새 이야기 넣기"; the first template, "약 먹는 시간".
                     key("Return")
                     shot("templates.png")

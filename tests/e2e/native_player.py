@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """What older players meet, on the installed game in a real X server: the
 window on a 4K desktop, a press that slides off an option (xdotool's mouse),
-and a run stopped in level 3 that goes on there the next day."""
+a run stopped in level 3 that goes on there the next day, and a stray press
+on the menu that loses no saved level. The menu with a saved level is kept
+as a PNG for looking at."""
 
 import csv
 import json
@@ -13,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_session import (SETTLE_S, GameProcess, Xvfb, game_env, install_game,  # noqa: E402
-                             installed_log, xdotool)
+                             installed_log, write_png, xdotool)
 
 BUILD_DIR = sys.argv.pop(1)
 
@@ -146,6 +148,43 @@ class NativePlayerTest(unittest.TestCase):
         self.assertGreater(rows[1]["started_at"], rows[0]["started_at"])
         with open(self.resume, encoding="utf-8") as f:
             self.assertEqual(json.load(f)["next_level"], 2, "still level 3 to go on from")
+
+    def test_a_stray_press_on_the_menu_loses_no_saved_level(self):
+        os.makedirs(os.path.dirname(self.resume))
+        with open(self.resume, "w", encoding="utf-8") as f:
+            json.dump({"version": 1, "next_level": 2}, f)
+        shots = os.path.join(BUILD_DIR, "screenshots", "player")
+        os.makedirs(shots, exist_ok=True)
+        fb = os.path.join(self.tmp.name, "fb")
+        os.makedirs(fb)
+        with Xvfb(fbdir=fb, screen="1366x768x24") as x:
+            with GameProcess([self.exe], env=game_env(self.home, x.display)) as game:
+                window = self.window(x.display)
+                time.sleep(0.5)
+                write_png(os.path.join(shots, "menu_saved_level.png"), x.screenshot())
+                # A press low on the window, beside every button: a new game
+                # starts, as the menu always did.
+                g = geometry(x.display, window)
+                xdotool(x.display, "mousemove", "--sync", str(g["X"] + g["WIDTH"] // 2),
+                        str(g["Y"] + g["HEIGHT"] - 12))
+                xdotool(x.display, "click", "1")
+                time.sleep(SETTLE_S)
+                write_png(os.path.join(shots, "stray_press.png"), x.screenshot())
+                xdotool(x.display, "key", "Escape")
+                time.sleep(SETTLE_S)
+                with open(self.resume, encoding="utf-8") as f:
+                    self.assertEqual(json.load(f), {"version": 1, "next_level": 2},
+                                     "level 3 still to go on from")
+                # And C goes on there.
+                xdotool(x.display, "key", "c")
+                time.sleep(SETTLE_S)
+                write_png(os.path.join(shots, "continued.png"), x.screenshot())
+                xdotool(x.display, "key", "Escape")
+                time.sleep(SETTLE_S)
+                game.terminate()
+        rows = self.rows()
+        self.assertEqual([r["status"] for r in rows], ["stopped", "stopped"])
+        self.assertEqual([r["correct_actions"] for r in rows], ["0", "0"])
 
 
 if __name__ == "__main__":

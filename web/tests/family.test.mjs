@@ -45,13 +45,15 @@ function storedFile(facts, withPin = true) {
   return JSON.stringify(file, null, 2) + '\n';
 }
 
-const medicine = (answer = '아침 아홉 시') => ({
+// The template's medicine fact; a subject of its own asks a question of its own.
+const medicine = (answer = '아침 아홉 시', subject = '약') => ({
   kind: 'medicine_time',
-  fact: `약은 ${answer}에 드세요.`,
-  question: QUESTION,
+  fact: `${subject}은 ${answer}에 드세요.`,
+  question: `${subject}은 몇 시에 드시기로 했나요?`,
   answer,
   wrong: ['낮 열두 시', '저녁 일곱 시', '밤 열 시'],
 });
+const MEDICINES = ['혈압약', '당뇨약', '감기약', '위장약', '안약', '변비약', '관절약', '약'];
 
 // The page's store holds `text` when the page first opens (a reload keeps what it holds then).
 function withStored(text) {
@@ -79,13 +81,25 @@ async function enterPin(page, touch = false) {
 const status = (page) => page.locator('#caregiver-status').textContent();
 const pane = (page) => page.evaluate(() => document.getElementById('caregiver').dataset.pane);
 
+// A file imported by touch; over facts taken before, the page asks first and
+// is told yes. What the status line says after.
+async function importOver(page, file) {
+  await page.setInputFiles('#family-import-file', file);
+  await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '' || document.getElementById('caregiver').dataset.pane === 'ask');
+  if ((await pane(page)) === 'ask') {
+    await press(page, '#family-ask-yes', true);
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+  }
+  return status(page);
+}
+
 test('on a phone held upright: the template, the preview, and the family game with its fact', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true });
   try {
     // No facts: the menu is as it always was.
     assert.equal(await page.locator('#family-start').isVisible(), false);
     await openArea(page, true);
-    assert.equal(await page.locator('#family-pin-prompt').textContent(), '보호자 번호로 쓸 숫자 네 자리를 정해 주세요.');
+    assert.equal(await page.locator('#family-pin-prompt').textContent(), '보호자 번호로 쓸 숫자 네 자리를 정해 주세요. 정한 번호는 종이에 적어 잘 두세요.');
     await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
     await screenshot(page, 'family-gate-phone');
     await enterPin(page, true);
@@ -166,6 +180,143 @@ test('on a phone held upright: the template, the preview, and the family game wi
   }
 });
 
+const focused = (page) => page.evaluate(() => document.activeElement.id);
+
+test('forms that forgive, by touch on a phone held upright: free entry blank, a repeated question refused, deleting and importing ask first, a forgotten number keeps the facts', async () => {
+  const two = [medicine(), medicine('저녁 여덟 시', '혈압약')];
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: withStored(storedFile(two)) });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hwirodam-family-'));
+  try {
+    await openArea(page, true);
+    // Forgotten: asked plainly, the safe answer focused; a new number, the facts kept.
+    await press(page, '#family-forgot', true);
+    assert.equal(await pane(page), 'forgot');
+    assert.equal(
+      await page.locator('#family-forgot-text').textContent(),
+      '새 번호를 정할 수 있습니다. 넣어 둔 가족 이야기는 그대로 남습니다. 이 번호는 어르신이 잘못 눌러 설정이 바뀌는 것을 막을 뿐, 가족을 막는 자물쇠가 아닙니다. 새 번호를 정할까요?',
+    );
+    assert.equal(await focused(page), 'family-forgot-back');
+    await screenshot(page, 'family-forgot-phone');
+    await press(page, '#family-choose-again', true);
+    assert.equal(await pane(page), 'gate');
+    await page.fill('#family-pin', '1357');
+    await press(page, '#family-pin-ok', true);
+    await page.fill('#family-pin', '1357');
+    await press(page, '#family-pin-ok', true);
+    assert.equal(await pane(page), 'list');
+    assert.equal(await page.locator('#family-facts li').count(), 2);
+    const renewed = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family')));
+    assert.deepEqual(renewed.facts, two);
+    assert.equal(renewed.caregiver.hash, crypto.createHash('sha256').update(renewed.caregiver.salt + '1357').digest('hex'));
+
+    // Free entry after a template: every field blank.
+    await press(page, '#family-new', true);
+    assert.notEqual(await page.inputValue('#family-fact'), '', 'the template wrote its sentence');
+    await page.tap('#family-kinds input[value="free"]');
+    const fields = ['#family-fact', '#family-question', '#family-answer', '#family-wrong-0', '#family-wrong-1', '#family-wrong-2'];
+    for (const f of fields) assert.equal(await page.inputValue(f), '', f);
+    await screenshot(page, 'family-free-entry-phone');
+
+    // The first fact's question again, its spaces doubled: refused at the question.
+    const again = { fact: '약은 점심에 드세요.', question: '  약은  몇 시에 드시기로 했나요?', answer: '점심', wrong: ['아침', '저녁', '밤'] };
+    await page.fill('#family-fact', again.fact);
+    await page.fill('#family-question', again.question);
+    await page.fill('#family-answer', again.answer);
+    for (let i = 0; i < 3; i++) await page.fill(`#family-wrong-${i}`, again.wrong[i]);
+    await press(page, '#family-preview-open', true);
+    await page.waitForFunction(() => document.getElementById('family-question-message').textContent !== '');
+    assert.equal(await page.locator('#family-question-message').textContent(), '같은 질문으로 묻는 이야기가 이미 있습니다. 질문을 다르게 적어 주세요.');
+    assert.equal(await pane(page), 'entry');
+    await press(page, '#family-entry-cancel', true);
+
+    // Deleting asks first; no keeps the fact, yes takes it.
+    const cases = [
+      { answer: '#family-ask-no', left: 2 },
+      { answer: '#family-ask-yes', left: 1 },
+    ];
+    for (const c of cases) {
+      await press(page, '#family-facts li:nth-child(2) button:last-of-type', true);
+      assert.equal(await pane(page), 'ask', c.answer);
+      assert.equal(await page.locator('#family-ask-text').textContent(), `이 이야기를 지울까요? ${two[1].fact}`);
+      assert.equal(await focused(page), 'family-ask-no', c.answer);
+      if (c.left === 2) await screenshot(page, 'family-delete-ask-phone');
+      await press(page, c.answer, true);
+      assert.equal(await pane(page), 'list', c.answer);
+      assert.equal(await page.locator('#family-facts li').count(), c.left, c.answer);
+      assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts.length, c.left, c.answer);
+    }
+
+    // Importing over the stored fact asks first, the same way.
+    const file = path.join(dir, 'tablet.json');
+    const incoming = [medicine('밤 아홉 시', '감기약'), medicine('아침 일곱 시', '당뇨약')];
+    fs.writeFileSync(file, storedFile(incoming, false));
+    for (const c of cases) {
+      await page.setInputFiles('#family-import-file', file);
+      await page.waitForFunction(() => document.getElementById('caregiver').dataset.pane === 'ask');
+      assert.equal(await page.locator('#family-ask-text').textContent(), '지금 넣어 둔 이야기 1개 대신 파일의 이야기를 넣습니다. 가져올까요?');
+      assert.equal(await focused(page), 'family-ask-no', c.answer);
+      await press(page, c.answer, true);
+      assert.equal(await pane(page), 'list', c.answer);
+    }
+    assert.equal(await status(page), '가족 이야기 2개를 가져왔습니다.');
+    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, incoming);
+    assert.deepEqual(problems, []);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await context.close();
+  }
+});
+
+test('the caregiver chooses the game the start screen begins: the family\'s, by touch on a phone held upright', async () => {
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: withStored(storedFile([medicine()])) });
+  try {
+    assert.equal(await page.locator('#start').isVisible(), true);
+    await openArea(page, true);
+    await enterPin(page, true);
+    assert.equal(await page.isChecked('#family-first input[value="built_in"]'), true);
+    await page.locator('#family-first').scrollIntoViewIfNeeded();
+    await screenshot(page, 'family-area-phone');
+    await page.tap('#family-first input[value="family"]');
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+    assert.equal(await status(page), '저장했습니다.');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).start_game, 'family');
+    await press(page, '#family-list-pane .family-close', true);
+    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+    // The start screen's large button is the family's game now, and first.
+    assert.equal(await page.locator('#start').isVisible(), false);
+    assert.equal(await page.locator('#family-start').isVisible(), true);
+    await settle(page);
+    await page.tap('#family-start');
+    const study = await waitForView(page, isStudy, 'the family study screen');
+    assert.ok(study.blocks.some((b) => b.text === SENTENCE), JSON.stringify(study.blocks));
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the caregiver\'s area on a computer screen of 1366 x 768', async () => {
+  const { context, page, problems } = await openGame(rig, { viewport: { width: 1366, height: 768 }, initScript: withStored(storedFile([medicine(), medicine('저녁 여덟 시', '혈압약')])) });
+  try {
+    await openArea(page);
+    await enterPin(page);
+    assert.equal(await page.locator('#family-facts li').count(), 2);
+    await screenshot(page, 'family-area-1366');
+    // Every button of the list reachable: scrolled to, each lies inside the window.
+    for (const id of ['family-new', 'family-export', 'family-import', 'family-erase']) {
+      const node = page.locator(`#${id}`);
+      if (!(await node.isVisible())) continue;
+      await node.scrollIntoViewIfNeeded();
+      const box = await node.boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= 768, `${id} ${JSON.stringify(box)}`);
+    }
+    assert.deepEqual(await axeViolations(page), [], 'axe on the caregiver\'s list');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a table of bad entries, each with the game\'s message at its field', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: DESKTOP, initScript: withStored(storedFile([])) });
   try {
@@ -226,7 +377,7 @@ test('a table of bad entries, each with the game\'s message at its field', async
 });
 
 test('a ninth fact is refused, and files that are damaged, newer or hold a bad fact are not imported', async () => {
-  const eight = Array.from({ length: 8 }, (_, i) => medicine(`아침 ${['한', '두', '세', '네', '다섯', '여섯', '일곱', '여덟'][i]} 시`));
+  const eight = Array.from({ length: 8 }, (_, i) => medicine(`아침 ${['한', '두', '세', '네', '다섯', '여섯', '일곱', '여덟'][i]} 시`, MEDICINES[i]));
   const { context, page, problems } = await openGame(rig, { viewport: PHONE_LANDSCAPE, hasTouch: true, initScript: withStored(storedFile(eight)) });
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hwirodam-family-'));
   try {
@@ -248,6 +399,11 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
         name: 'a fact with the answer among the wrong ones',
         text: storedFile([medicine(), { ...medicine(), wrong: ['아침 아홉 시', '저녁 일곱 시', '밤 열 시'] }], false),
         message: '파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다. 2번째 이야기: 정답과 틀린 답 세 개는 모두 서로 달라야 합니다.',
+      },
+      {
+        name: 'two facts asking the same question',
+        text: storedFile([medicine(), { ...medicine('저녁 일곱 시'), wrong: ['아침 일곱 시', '낮 열두 시', '밤 열 시'] }], false),
+        message: '파일 속 이야기에 고칠 것이 있어 가져오지 않았습니다. 2번째 이야기: 같은 질문으로 묻는 이야기가 이미 있습니다. 질문을 다르게 적어 주세요.',
       },
       {
         name: 'a fact too long for the board',
@@ -459,9 +615,7 @@ test('an option as long as fits is taken, and one syllable more refused, by the 
       await page.evaluate(() => {
         document.getElementById('caregiver-status').textContent = '';
       });
-      await page.setInputFiles('#family-import-file', file);
-      await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
-      const said = await status(page);
+      const said = await importOver(page, file);
       const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
       if (browser === 'refused') assert.match(said, /답이 단추에 다 들어가지 않습니다/);
       verdicts.push({ n, native, browser });
@@ -509,9 +663,7 @@ test('a sentence and a question as long as fit are taken, and a word more refuse
         await page.evaluate(() => {
           document.getElementById('caregiver-status').textContent = '';
         });
-        await page.setInputFiles('#family-import-file', file);
-        await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
-        const said = await status(page);
+        const said = await importOver(page, file);
         const browser = said === '가족 이야기 1개를 가져왔습니다.' ? 'taken' : 'refused';
         if (browser === 'refused') assert.match(said, c.refusal, said);
         verdicts.push({ k, native, browser });

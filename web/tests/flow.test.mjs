@@ -24,6 +24,14 @@ const rig = sharedRig();
 test('a level from the start button to the level-complete dialog, then next, then the menu', async () => {
   const { page, problems } = await openGame(rig);
   try {
+    await page.evaluate(() => {
+      const ui = window.__pavoxGameUi;
+      const original = ui.setState;
+      ui.setState = function (text) {
+        window.__lastPayload = text;
+        return original.call(this, text);
+      };
+    });
     const menu = await readScreen(page);
     assert.equal(menu.screen, 'menu');
     assert.equal(await page.locator('#menu-title').textContent(), '휘로담');
@@ -64,7 +72,9 @@ test('a level from the start button to the level-complete dialog, then next, the
     while (view.screen !== 'dialog') view = (await answer(page, 'keyboard', view)).next;
     await waitForScreen(page, 'dialog');
 
-    assert.equal(view.kicker, 'ROUND CLEAR');
+    // The payload keeps its English word; the player reads it in Korean.
+    assert.equal(view.kicker, '단계 마침');
+    assert.equal(await page.evaluate(() => JSON.parse(window.__lastPayload).modalKicker), 'ROUND CLEAR');
     assert.equal(view.title, '단계를 마쳤습니다');
     assert.deepEqual(view.lines, ['이번 단계 점수 6 / 6']);
     assert.equal(view.active, 'modal-primary', 'the dialog has the keyboard');
@@ -88,7 +98,9 @@ test('a level from the start button to the level-complete dialog, then next, the
 
     await page.click('#modal-secondary');
     await waitForScreen(page, 'menu');
-    assert.equal((await readScreen(page)).active, 'start');
+    // Level 3 is saved now: going on with it has the keyboard.
+    assert.equal((await readScreen(page)).active, 'continue');
+    assert.equal(await page.locator('#continue').textContent(), '3단계부터 이어서 하기');
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();

@@ -36,13 +36,14 @@ test('keyboard alone: a whole level, the next level, the guide and back', async 
     // Escape keeps its meaning in the game: back to the start screen.
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'menu');
-    assert.equal(await focusedId(page), 'start');
+    // Level 2 reached is saved: going on with it has the keyboard first.
+    assert.equal(await focusedId(page), 'continue');
 
     // I opens the guide from the start screen, as in the game; Escape leaves it.
     await page.keyboard.press('i');
     await waitForScreen(page, 'dialog');
     let view = await readScreen(page);
-    assert.deepEqual([view.kicker, view.title, view.active], ['GUIDE', '게임 안내', 'modal-primary']);
+    assert.deepEqual([view.kicker, view.title, view.active], ['안내', '게임 안내', 'modal-primary']);
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'menu');
 

@@ -99,6 +99,95 @@ test('the settings dialog by mouse, then a miss shows the right answer and waits
   }
 });
 
+// A stopped run at level 4, on phones held upright and sideways, by touch:
+// going on is the first and the primary button, starting over a quieter one
+// well apart from it, and a status line appearing moves neither.
+test('with a saved level, continuing comes first and starting over is the quieter button', async () => {
+  const sizes = [
+    { name: 'upright', viewport: PHONE },
+    { name: 'sideways', viewport: { width: PHONE.height, height: PHONE.width } },
+  ];
+  for (const size of sizes) {
+    const saved = JSON.stringify({ version: 1, next_level: 3 });
+    const { page, problems } = await openGame(rig, {
+      viewport: size.viewport,
+      hasTouch: true,
+      initScript: `localStorage.setItem('hwirodam-resume', ${JSON.stringify(saved)});`,
+    });
+    try {
+      await waitForScreen(page, 'menu');
+      await settle(page);
+      const looks = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const style = (id) => getComputedStyle(document.getElementById(id));
+        const ids = [...document.querySelectorAll('#menu button')].filter((b) => !b.hidden).map((b) => b.id);
+        return {
+          first: ids[0],
+          active: document.activeElement.id,
+          continueText: document.getElementById('continue').textContent,
+          startText: document.getElementById('start').textContent,
+          continueFill: style('continue').backgroundColor,
+          startFill: style('start').backgroundColor,
+          continueBox: box('continue').toJSON(),
+          startBox: box('start').toJSON(),
+        };
+      });
+      assert.equal(looks.first, 'continue', size.name);
+      assert.equal(looks.active, 'continue', size.name);
+      assert.equal(looks.continueText, '4단계부터 이어서 하기', size.name);
+      assert.equal(looks.startText, '처음부터 다시 하기', size.name);
+      assert.notEqual(looks.continueFill, looks.startFill, `${size.name}: ${JSON.stringify(looks)}`);
+      // Well apart: a finger's width at least between them.
+      const apart = Math.max(looks.startBox.top - looks.continueBox.bottom, looks.startBox.left - looks.continueBox.right);
+      assert.ok(apart >= 40, `${size.name}: ${JSON.stringify(looks)}`);
+      await screenshot(page, `menu-saved-level-${size.name}`);
+
+      const before = await page.evaluate(() => [...document.querySelectorAll('#menu button')].map((b) => b.getBoundingClientRect().top));
+      await page.evaluate(() => {
+        document.getElementById('menu-status').textContent = '기록을 내려받았습니다. 이 기기의 내려받기 폴더에 있습니다.';
+      });
+      const after = await page.evaluate(() => [...document.querySelectorAll('#menu button')].map((b) => b.getBoundingClientRect().top));
+      assert.deepEqual(after, before, `${size.name}: a status line moved the buttons`);
+
+      await page.tap('#continue');
+      const study = await waitForView(page, isStudy, 'level 4');
+      assert.deepEqual(study.left, ['단계 4'], size.name);
+      assert.deepEqual(problems, [], size.name);
+    } finally {
+      await page.context().close();
+    }
+  }
+});
+
+// On a phone turned sideways every dialog's buttons are on screen as it
+// opens: a tap meant for 저장하기 cannot land on a choice scrolled under it.
+test('sideways, the dialogs open with their buttons on screen', async () => {
+  const { page, problems } = await openGame(rig, { viewport: { width: PHONE.height, height: PHONE.width }, hasTouch: true });
+  try {
+    const dialogs = [
+      { open: '#settings-open', buttons: ['#settings-save', '#settings-close'], close: '#settings-close' },
+      { open: '#caregiver-open', buttons: ['#family-pin-ok', '#family-forgot'], close: '#family-gate .family-close' },
+    ];
+    for (const d of dialogs) {
+      await settle(page);
+      await page.tap(d.open);
+      await page.waitForSelector(d.buttons[0], { state: 'visible' });
+      const boxes = await page.evaluate((ids) => ids.map((id) => document.querySelector(id).getBoundingClientRect().toJSON()), d.buttons);
+      for (const [i, b] of boxes.entries()) {
+        assert.ok(b.top >= 0 && b.bottom <= PHONE.width, `${d.buttons[i]} ${JSON.stringify(b)}`);
+      }
+      await settle(page);
+      await screenshot(page, `sideways-${d.open.slice(1)}`);
+      await settle(page);
+      await page.tap(d.close);
+      await page.waitForSelector(d.buttons[0], { state: 'hidden' });
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('a run stopped in level 3 goes on there on the next visit, with a row of its own', async () => {
   const { page, problems } = await openGame(rig);
   try {

@@ -1,6 +1,7 @@
 // The feedback toast never covers an option: below or beside the canvas where
-// the window leaves room, else over the board above the options; on a phone
-// held upright below the page's own options.
+// the window leaves room, else above the board clear of the question and of
+// 그만하기, and only on a window too low for that over the board above the
+// options; on a phone held upright below the page's own options.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
@@ -23,10 +24,20 @@ function toastPlace(page) {
       })
       .map((o) => o.textContent);
     const canvas = document.getElementById('canvas').getBoundingClientRect();
+    // The question: the first text over the canvas that is no option.
+    const prompt = column ? null : Array.from(document.querySelectorAll('#blocks .block')).find((n) => n.style.lineHeight !== '1.15');
+    const q = prompt ? prompt.getBoundingClientRect() : null;
+    const tools = Array.from(document.querySelectorAll('#hud .hud-tools button')).filter((b) => !b.hidden);
+    const overTools = tools.some((b) => {
+      const r = b.getBoundingClientRect();
+      return t.left < r.right && r.left < t.right && t.top < r.bottom && r.top < t.bottom;
+    });
     return {
       place: toast.dataset.place,
       text: toast.textContent,
       over,
+      overQuestion: Boolean(q && t.left < q.right && q.left < t.right && t.top < q.bottom && q.top < t.bottom),
+      overTools,
       inside: t.left >= 0 && t.top >= 0 && t.right <= window.innerWidth && t.bottom <= window.innerHeight,
       belowCanvas: t.top >= canvas.bottom,
       besideCanvas: t.left >= canvas.right,
@@ -46,8 +57,9 @@ test('the toast covers no option, and lies beside or below the canvas where ther
     // The toast lasts a second: the game holds still while it is measured.
     await page.evaluate(() => Module.pauseMainLoop());
     const cases = [
-      [DESKTOP, 'board'],
-      [TABLET, 'board'],
+      [DESKTOP, 'top'],
+      [TABLET, 'top'],
+      // Too low above its board for the toast's words: over the question's panel.
       [PHONE_LANDSCAPE, 'board'],
       [PHONE, 'below'],
       [{ width: 1280, height: 1024 }, 'below'],
@@ -61,6 +73,8 @@ test('the toast covers no option, and lies beside or below the canvas where ther
       assert.equal(seen.place, place, where);
       assert.ok(seen.text, where);
       assert.deepEqual(seen.over, [], `${where}: the toast over an option`);
+      if (place !== 'board') assert.equal(seen.overQuestion, false, `${where}: the toast over the question`);
+      assert.equal(seen.overTools, false, `${where}: the toast over 그만하기`);
       assert.ok(seen.inside, `${where}: the toast outside the window`);
       if (place === 'below' && viewport !== PHONE) assert.ok(seen.belowCanvas, where);
       if (place === 'beside') assert.ok(seen.besideCanvas, where);

@@ -99,7 +99,7 @@ function hideCover() {
   delete document.documentElement.dataset.elsewhere;
   $('elsewhere').hidden = true;
   updateInert();
-  if (currentScreen() === SCREEN.MENU) focusOn($('start'));
+  if (currentScreen() === SCREEN.MENU) focusOn([...$('menu').querySelectorAll('.menu-start button')].find((b) => !b.hidden) || $('start'));
 }
 
 // This tab has the lock now: the log as the other tabs left it, the rows of

@@ -44,9 +44,3 @@ export function keepDamagedText(storage, text) {
     return false;
   }
 }
-
-// The name an exported file gets, with the day it was made.
-export function exportFileName(date) {
-  const pad = (n) => String(n).padStart(2, '0');
-  return `hwirodam-family-${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}.json`;
-}

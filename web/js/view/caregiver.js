@@ -26,7 +26,6 @@ import {
 } from '../base/shell.js';
 import {
   FAMILY_KEY,
-  exportFileName,
   keepDamagedText,
   loadFamilyText,
   saveFamilyText,
@@ -63,6 +62,8 @@ let pending = null;
 // template last wrote, to tell them from the caregiver's own words.
 let suggested = [];
 let written = null;
+// What the ask pane's yes does.
+let onYes = null;
 
 function call(op, args = {}) {
   const bridge = sessionBridge();
@@ -96,6 +97,8 @@ function persist() {
 function showMenu() {
   const facts = state ? state.facts : [];
   $('family-start').hidden = facts.length === 0;
+  // The caregiver chose the family's game: it is the start screen's start.
+  $('start').hidden = Boolean(state && state.familyFirst && facts.length);
 }
 
 // The stored text opens as the game's store reads its file; a text it could
@@ -188,10 +191,12 @@ function listPane() {
       remove.setAttribute('aria-label', `${TEXTS.remove}: ${fact.fact}`);
       remove.addEventListener('click', () => {
         if (!dialogArmed($('caregiver'))) return;
-        const message = setState(callJson('remove', { index: i }));
-        persist();
-        listPane();
-        say(message || TEXTS.removed);
+        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), () => {
+          const message = setState(callJson('remove', { index: i }));
+          persist();
+          listPane();
+          say(message || TEXTS.removed);
+        });
       });
       const buttons = document.createElement('div');
       buttons.className = 'family-fact-buttons';
@@ -205,10 +210,23 @@ function listPane() {
   const full = state.facts.length >= 8;
   $('family-full').hidden = !full;
   $('family-full').textContent = full ? messageOf('family_too_many') : '';
+  for (const input of $('family-first').querySelectorAll('input')) {
+    input.checked = (input.value === 'family') === Boolean(state.familyFirst);
+  }
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
   showPane('list');
   focusOn($('family-new'));
+}
+
+// A question before what cannot be undone; the safe answer has the focus.
+function ask(question, yes, then) {
+  $('family-ask-text').textContent = question;
+  $('family-ask-yes').textContent = yes;
+  onYes = then;
+  say('');
+  showPane('ask');
+  focusOn($('family-ask-no'));
 }
 
 // ---------------------------------------------------------------- entry
@@ -296,7 +314,10 @@ function kindChosen(fresh) {
     written = null;
     refill(true);
   } else if (!template && fresh) {
+    // A free fact starts from nothing: no template's words to type into.
+    writeForm({ fact: '', question: '', answer: '', wrong: [] });
     suggested = [];
+    written = null;
   }
   clearMessages();
 }
@@ -353,9 +374,10 @@ function showProblems(problems) {
 
 // Every check the fact must pass, with the game's words: the game's own
 // checks first, then what only the page can tell (glyphs and lengths).
-// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too).
-async function problemsOf(fact, replacing = editing) {
-  const own = callJson('check', { fact, index: replacing });
+// `replacing` is the fact it takes the place of (-1: a new one, so the room is checked too);
+// `imported`: a file's fact, which replaces the stored ones instead of joining them.
+async function problemsOf(fact, replacing = editing, imported = false) {
+  const own = callJson('check', { fact, index: replacing, imported });
   if (own === null) return [{ field: 'list', index: 0, message: TEXTS.noGame }];
   if (own.length) return own;
   const fields = [
@@ -517,7 +539,11 @@ async function save() {
 function exportFacts() {
   const text = call('export');
   if (!text) return;
-  offerDownload(new Blob([text], { type: 'application/json' }), exportFileName(new Date()));
+  // The name the native game offers its export under too, for today.
+  const now = new Date();
+  const name = callJson('exportName', { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() });
+  if (!name) return;
+  offerDownload(new Blob([text], { type: 'application/json' }), name);
   say(TEXTS.exported);
 }
 
@@ -542,14 +568,24 @@ async function importFile(file) {
   // Checked as entry checks, what the page draws included; the facts
   // replace these, so there is room for each.
   for (let i = 0; i < read.facts.length; i++) {
-    const problems = await problemsOf({ ...read.facts[i] }, i);
+    const problems = await problemsOf({ ...read.facts[i] }, i, true);
     if (problems.length) {
       say(`${messageOf('family_import_invalid')} ${TEXTS.whichFact(i + 1, problems[0].message)}`);
       return;
     }
   }
+  if (state.facts.length) {
+    const question = messageOf('caregiver_import_ask').replace('{count}', String(state.facts.length));
+    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text));
+    return;
+  }
+  storeImport(text);
+}
+
+function storeImport(text) {
   const message = setState(callJson('import', { text }));
   if (message) {
+    listPane();
     say(message);
     return;
   }
@@ -620,11 +656,9 @@ export function installCaregiver() {
     say(setState(callJson('close')));
     gatePane();
   });
-  $('family-erase-pin').addEventListener('click', () => {
+  $('family-choose-again').addEventListener('click', () => {
     if (!armed()) return;
-    const message = setState(callJson('eraseAndChooseAgain'));
-    persist();
-    say(message || TEXTS.erased);
+    say(setState(callJson('chooseAgain')));
     gatePane();
   });
   $('family-new').addEventListener('click', () => {
@@ -665,6 +699,14 @@ export function installCaregiver() {
     event.target.value = '';
     if (file) importFile(file);
   });
+  for (const input of $('family-first').querySelectorAll('input')) {
+    input.addEventListener('change', () => {
+      if (!input.checked) return;
+      const message = setState(callJson('familyFirst', { value: input.value === 'family' }));
+      const kept = persist();
+      say(message || (kept ? TEXTS.saved : TEXTS.storeRefused));
+    });
+  }
   $('family-erase').addEventListener('click', () => {
     if (!armed()) return;
     showPane('erase');
@@ -672,6 +714,17 @@ export function installCaregiver() {
   });
   $('family-erase-no').addEventListener('click', () => {
     if (armed()) listPane();
+  });
+  $('family-ask-no').addEventListener('click', () => {
+    if (!armed()) return;
+    onYes = null;
+    listPane();
+  });
+  $('family-ask-yes').addEventListener('click', () => {
+    if (!armed() || !onYes) return;
+    const then = onYes;
+    onYes = null;
+    then();
   });
   $('family-erase-yes').addEventListener('click', () => {
     if (!armed()) return;

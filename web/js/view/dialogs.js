@@ -44,12 +44,15 @@ function fillDocument(region, lines) {
   );
 }
 
+const KICKERS = { 'ROUND CLEAR': '단계 마침', COMPLETE: '모두 마침', GUIDE: '안내' };
+
 let drawnLines = '';
 
 function renderModal(v) {
   $('modal-veil').hidden = !v.modalVisible;
   if (!v.modalVisible) return;
-  $('modal-kicker').textContent = v.modalKicker;
+  // The payload keeps its English words; the player reads Korean.
+  $('modal-kicker').textContent = KICKERS[v.modalKicker] ?? v.modalKicker;
   $('modal-kicker').hidden = !v.modalKicker;
   $('modal-title').textContent = v.modalTitle;
   $('modal-body').textContent = v.modalBody;
@@ -95,7 +98,9 @@ function placeFocus(next) {
     } else if (screen === SCREEN.MENU) {
       page.wantCanvasFocus = false;
       armDialog($('menu'));
-      if (!page.progressOpen && !page.settingsOpen && !page.caregiverOpen && !$('menu').contains(document.activeElement)) focusOn($('start'));
+      // Going on with a saved level comes first, so a press in haste loses nothing.
+      const first = [...$('menu').querySelectorAll('.menu-start button')].find((b) => !b.hidden) || $('start');
+      if (!page.progressOpen && !page.settingsOpen && !page.caregiverOpen && !$('menu').contains(document.activeElement)) focusOn(first);
     } else if (screen === SCREEN.PLAY) {
       page.wantCanvasFocus = false;
       focusOn(playFocusTarget());

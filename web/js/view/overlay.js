@@ -93,6 +93,8 @@ function noteTextSizes(blocks) {
 
 // The toast goes beside the canvas only where a band this wide is free.
 const SIDE_BAND_MIN = 260;
+// The smallest the toast's words are set at, above the board of a low window.
+const TOAST_SMALLEST_PX = 22;
 
 function setBox(element, { left, top, width, maxWidth }) {
   const st = element.style;
@@ -111,12 +113,16 @@ function optionRects(r, s) {
 }
 
 // The toast never lies over an option: below or beside the canvas where the
-// window leaves room, else over the board between the top bar and the first option.
+// window leaves room, else above the board where the heads-up is, and only
+// where that band is too low over the board between the top bar and the first option.
 function placeToast(r, s, vw, vh) {
   const toast = $('toast');
+  // Over the heads-up the toast stands in the centre line's place.
+  $('hud').classList.remove('toast-over');
   if (!toast.textContent) return;
   const margin = 12;
   toast.style.minHeight = '';
+  toast.style.fontSize = '';
   const bottomBand = vh - r.bottom;
   const sideBand = vw - r.right;
 
@@ -138,11 +144,36 @@ function placeToast(r, s, vw, vh) {
     toast.dataset.place = 'beside';
     return;
   }
+  // Above the board, over the heads-up lines and clear of its buttons, so the
+  // question stays readable beside its feedback.
+  const boardTop = Math.max(0, r.top + (gameFacts()?.boardTop ?? 0) * s);
+  const question = promptBlock();
+  const bandBottom = question ? Math.max(boardTop, r.top + question.y * s) : boardTop;
+  const tools = document.querySelector('#hud .hud-tools');
+  const toolsLeft = tools && tools.offsetParent ? tools.getBoundingClientRect().left : r.right;
+  const bandLeft = margin;
+  const bandWidth = Math.min(toolsLeft, vw) - margin - bandLeft;
+  // Its own size first, then the smallest the page reads well at.
+  for (const fontSize of ['', `${TOAST_SMALLEST_PX}px`]) {
+    if (bandWidth <= 0) break;
+    toast.style.fontSize = fontSize;
+    setBox(toast, { left: 0, top: 0, maxWidth: bandWidth });
+    size = toast.getBoundingClientRect();
+    if (size.height + margin <= bandBottom && size.width <= bandWidth) {
+      const centred = r.left + (r.width - size.width) / 2;
+      const left = Math.max(bandLeft, Math.min(centred, bandLeft + bandWidth - size.width));
+      setBox(toast, { left, top: Math.max(margin / 2, (bandBottom - size.height) / 2), maxWidth: bandWidth });
+      toast.dataset.place = 'top';
+      $('hud').classList.add('toast-over');
+      return;
+    }
+  }
+  toast.style.fontSize = '';
   // Over the board: in the question's own panel, which it fills, so that the
   // answer's feedback stands where the question was.
   const options = optionRects(r, s);
   const limit = options.length ? Math.min(...options.map((o) => o.top)) - margin / 2 : r.bottom - margin;
-  const prompt = promptBlock();
+  const prompt = question;
   if (prompt) {
     const box = { left: r.left + prompt.x * s, top: r.top + prompt.y * s, width: prompt.w * s, height: prompt.h * s };
     setBox(toast, { left: box.left, top: box.top, width: box.width, maxWidth: box.width });
@@ -152,7 +183,6 @@ function placeToast(r, s, vw, vh) {
     toast.dataset.place = 'board';
     return;
   }
-  const boardTop = Math.max(0, r.top + (gameFacts()?.boardTop ?? 0) * s);
   const width = Math.min(vw - 2 * margin, r.width - 2 * margin);
   setBox(toast, { left: 0, top: 0, maxWidth: width });
   size = toast.getBoundingClientRect();
@@ -220,6 +250,7 @@ export function layout() {
   publishMetrics();
   for (const hook of layoutHooks) hook({ column, hud: hud.getBoundingClientRect(), vw, vh });
   if (!column) placeToast(r, s, vw, vh);
+  else $('hud').classList.remove('toast-over');
 }
 
 let layoutQueued = false;

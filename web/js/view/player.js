@@ -36,6 +36,8 @@ import { onDraw, queueAction } from './overlay.js';
 export const CONTINUE_ACTION = 'continue';
 
 const HINT_KEYS = '키보드로는 엔터 키로 시작하고, I 키로 안내를 엽니다.';
+const START_LABEL = '시작하기';
+const START_OVER_LABEL = '처음부터 다시 하기';
 const QUIT_BODY = '지금까지 푸신 기록은 저장됩니다. 다음에는 1단계부터 다시 시작합니다.';
 const HINT_KEYS_CONTINUE = '키보드로는 엔터 키로 처음부터 시작하고, C 키로 이어서 하며, I 키로 안내를 엽니다.';
 
@@ -76,6 +78,11 @@ function showResume() {
   const button = $('continue');
   button.hidden = level === null;
   if (level !== null) button.textContent = `${level + 1}단계부터 이어서 하기`;
+  // Beside a saved level, starting over is the quieter choice and says so.
+  const start = $('start');
+  start.classList.toggle('primary', level === null);
+  start.classList.toggle('start-over', level !== null);
+  start.textContent = level === null ? START_LABEL : START_OVER_LABEL;
   const hint = document.querySelector('#menu .hint-keys');
   if (hint) hint.textContent = level === null ? HINT_KEYS : HINT_KEYS_CONTINUE;
   // The question to stop says where the next visit begins.
@@ -185,6 +192,22 @@ function placeToastButton(button) {
     const box = { left: centre - w / 2, right: centre + w / 2, top, bottom: top + h };
     return top >= 0 && box.bottom <= window.innerHeight && !options.some((o) => overlaps(box, o));
   };
+  // Above the board the toast leaves the question its room: 다음 goes beside it.
+  if ($('toast').dataset.place === 'top') {
+    const top = Math.max(0, toast.top + (toast.height - h) / 2);
+    const tools = document.querySelector('#hud .hud-tools');
+    const scores = Array.from(document.querySelectorAll('#hud .hud-right li')).map((li) => li.getBoundingClientRect().left);
+    const right = Math.min(tools && tools.offsetParent ? tools.getBoundingClientRect().left : window.innerWidth, ...scores);
+    const lines = Array.from(document.querySelectorAll('#hud .hud-left li')).map((li) => li.getBoundingClientRect().right);
+    const left = Math.max(0, ...lines);
+    // Right of the toast, else left of it, clear of the heads-up's lines and buttons.
+    const beside = [toast.right + gap + w / 2, toast.left - gap - w / 2].find((x) => x - w / 2 >= left + gap && x + w / 2 <= right - gap);
+    if (beside !== undefined) {
+      button.style.left = `${beside}px`;
+      button.style.top = `${top}px`;
+      return;
+    }
+  }
   const top = tops.find(fits) ?? tops[0];
   button.style.left = `${centre}px`;
   button.style.top = `${top}px`;

@@ -159,11 +159,16 @@ export function readAloudFor(previous, next) {
   showControls();
 }
 
-// "다시 듣기": the question and its options once more, from the start.
+// "다시 듣기": during the feedback the feedback itself (with the right
+// answer when it is shown), else the question and its options once more.
+export function repeatWords(view) {
+  const now = viewSpeech(view);
+  return now.toast ? sentence(now.toast) : now.blocks;
+}
+
 function repeatCurrent() {
   if (!speech.view) return;
-  const words = viewSpeech(speech.view).blocks;
-  speak(words, true);
+  speak(repeatWords(speech.view), true);
 }
 
 export function installSpeech() {

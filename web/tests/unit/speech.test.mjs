@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { readPayload } from '../../js/base/payload.js';
-import { blocksSpeech, playerCaused, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/view/speech.js';
+import { blocksSpeech, playerCaused, repeatWords, sentence, speechStep, spokenScore, viewSpeech, wordsToSay } from '../../js/view/speech.js';
 
 const hint = (text) => ({ text, paddingX: 16, lineHeight: 1.25 });
 // An option label's style as the game names it (its page facts' optionBlock).
@@ -42,6 +42,20 @@ test('each part of a view says only what is on screen', () => {
   assert.deepEqual(viewSpeech(view), { toast: '', dialog: '단계를 마쳤습니다. 맞힌 답 4개 중 3개.', blocks: '' });
   const play = readPayload(JSON.stringify({ hudVisible: true, modalTitle: '숨은 제목', contentBlocks: [hint('외워 두세요')] }), OPTION_STYLE);
   assert.deepEqual(viewSpeech(play), { toast: '', dialog: '', blocks: '외워 두세요.' });
+});
+
+test('다시 듣기 says the feedback while it shows, else the question and its options', () => {
+  const blocks = [hint('약은 몇 시에 드시기로 했나요?'), option('아침 아홉 시'), option('밤 열 시')];
+  const cases = [
+    ['asking', '', '약은 몇 시에 드시기로 했나요? 1번, 아침 아홉 시. 2번, 밤 열 시.'],
+    ['a miss with its answer shown', '정답은 ‘아침 아홉 시’입니다.', '정답은 ‘아침 아홉 시’입니다.'],
+    ['a miss', '괜찮습니다. 천천히 다시 떠올려 보세요.', '괜찮습니다. 천천히 다시 떠올려 보세요.'],
+    ['a right answer', '맞았습니다', '맞았습니다.'],
+  ];
+  for (const [name, toastText, words] of cases) {
+    const view = readPayload(JSON.stringify({ hudVisible: true, toastText, contentBlocks: blocks }), OPTION_STYLE);
+    assert.equal(repeatWords(view), words, name);
+  }
 });
 
 test('one utterance per change, and nothing said twice', () => {
