@@ -51,11 +51,23 @@ else()
   endif()
 endif()
 
-# Replacing the family's facts file whole differs by system too.
+# Reading aloud: SAPI on Windows; speech-dispatcher on Linux, its library
+# opened at run time so the game starts without it (its header is needed to
+# build); none in the browser, where the page speaks.
 if(WIN32)
-  set(HWIRODAM_STORE_SOURCES system/family_store_files_windows.cpp)
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_sapi.cpp)
+  target_link_libraries(hwirodam_media INTERFACE sapi)
+elseif(EMSCRIPTEN)
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_none.cpp)
 else()
-  set(HWIRODAM_STORE_SOURCES system/family_store_files_posix.cpp)
+  find_path(HWIRODAM_SPEECHD_INCLUDE_DIR libspeechd.h PATH_SUFFIXES speech-dispatcher)
+  if(HWIRODAM_SPEECHD_INCLUDE_DIR)
+    list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_speechd.cpp)
+    target_include_directories(hwirodam_media INTERFACE "${HWIRODAM_SPEECHD_INCLUDE_DIR}")
+  else()
+    message(STATUS "libspeechd.h not found (libspeechd-dev): no reading aloud natively")
+    list(APPEND HWIRODAM_SYSTEM_SOURCES speech/system_voice_none.cpp)
+  endif()
 endif()
 
 # nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds

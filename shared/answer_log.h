@@ -1,8 +1,11 @@
 // One CSV row per answer, appended beside the session file to
 // <log_dir>/<game_key>_answers.csv with the session file's CSV rules. Each
-// row carries its session's started_at, which joins it to the session's row.
+// row carries its session's id and started_at; rows of files made before the
+// id was written have only the start.
 #pragma once
 
+#include "pending_rows.h"
+#include "session_log_files.h"
 #include "shared_session_logger.h"
 
 #include <filesystem>
@@ -14,6 +17,9 @@
 namespace hwirodam {
 
 extern const std::vector<std::string> ANSWER_COLUMNS;
+// The columns before `session`, `asking` and `interval_s` were added: a file
+// of them is kept aside and its rows carried into a file of the new ones.
+extern const std::vector<std::string> PREVIOUS_ANSWER_COLUMNS;
 
 // Whose facts a question asked about: the game's own or the family's.
 enum class FactSet { BuiltIn, Family };
@@ -43,8 +49,12 @@ struct AnswerRecord {
 // Frames at `fps` as whole milliseconds, rounded to the nearest.
 long long frames_to_ms(long long frames, int fps);
 
-// The answer's row as text, ended by CR LF.
-std::string answer_row(const AnswerRecord& record);
+// The answer's row as text, ended by CR LF, with its session's id.
+std::string answer_row(const AnswerRecord& record, const std::string& session_id);
+
+// A row of the previous columns (fields as read) in the present ones: its
+// session's id, asking and interval left blank.
+std::string answer_row_from_previous(const std::vector<std::string>& fields);
 
 std::string answers_file_name(const std::string& game_key);
 
@@ -83,13 +93,30 @@ class AnswerLog {
     // to the page.
     std::function<void(const WrittenAnswer&)> on_row_written;
 
+    // Whether answer rows wait, were stored nowhere, or something not ours
+    // was found among the waiting ones; `serial` counts the changes.
+    struct Notice {
+        size_t waiting_rows = 0;
+        size_t lost_rows = 0;
+        std::optional<std::filesystem::path> damaged_copy;
+        long long serial = 0;
+    };
+    const Notice& notice() const { return notice_; }
+
   private:
     std::optional<std::filesystem::path> per_user_dir() const;
     std::optional<std::filesystem::path> write_to_log(const std::string& row) const;
     // The row into the log, or behind the rows that wait; the file it went
     // into at once, if it did.
     std::optional<std::filesystem::path> store(const std::string& row);
-    void report_lost(const std::string& row) const;
+    void report_lost(const std::string& row);
+    static bool is_own_row(const std::vector<std::string>& fields);
+    static std::optional<std::string> mend_row(const std::vector<std::string>& fields);
+    bool carry_previous(const std::filesystem::path& file) const;
+    static session_log_files::LogFormat log_format();
+    PendingRows pending_rows(const std::filesystem::path& dir) const;
+    std::vector<std::filesystem::path> log_files(const std::filesystem::path& dir) const;
+    void set_notice(std::optional<size_t> waiting, const PendingRows& pending);
 
     std::string game_key_;
     std::filesystem::path log_dir_;
@@ -97,6 +124,7 @@ class AnswerLog {
     std::string program_;
     std::string session_id_;
     int number_ = 0;
+    Notice notice_;
 };
 
 }  // namespace hwirodam

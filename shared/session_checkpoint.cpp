@@ -1,10 +1,9 @@
 #include "session_checkpoint.h"
 
+#include "data_files.h"
 #include "session_log_files.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -70,10 +69,9 @@ std::string unescaped(const std::string& value) {
     return out;
 }
 
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// A checkpoint that cannot be read (a folder, a link, a read error) reads
+// as nothing: it is claimed and removed like a damaged one.
+std::string read_all(const fs::path& file) { return data_files::read_whole(file).text; }
 
 }  // namespace
 
@@ -167,7 +165,7 @@ bool CheckpointStore::save(SessionCheckpoint checkpoint) {
     checkpoint.process = identity;
     std::error_code ec;
     fs::create_directories(dir_, ec);
-    return session_log_files::write_atomically(own_file(), format_checkpoint(checkpoint));
+    return data_files::write_atomically(own_file(), format_checkpoint(checkpoint));
 }
 
 void CheckpointStore::remove() {

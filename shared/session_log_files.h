@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace hwirodam::session_log_files {
 
@@ -16,18 +19,28 @@ enum class Append {
               // program, read-only, the disk full)
 };
 
+// What a log of ours looks like: its header, whether an empty file gets the
+// header before its first row (the session log's does not), and how a first
+// line that is no header may still be one of our rows.
+struct LogFormat {
+    std::string header;  // ended by CR LF
+    bool header_in_empty_file = false;
+    std::function<bool(const std::vector<std::string>& fields)> is_row;
+};
+
+// Whether a file that begins with `head` is a log of this format: empty, its
+// header first (after a byte-order mark a spreadsheet program may add), or
+// one of its rows first.
+bool is_own_log(std::string_view head, const LogFormat& format);
+
 // Appends `row` to the regular file `file` in one write, flushed to the
 // disk, after CR LF when the file's last byte is not a line feed. A file
-// that does not exist yet comes into being holding `header` followed by
+// that does not exist yet comes into being holding the header followed by
 // `row`, whole: no other process ever sees it without its header or puts a
 // row above it. Never follows a link and never blocks on a FIFO. A failed
 // append leaves no part of the row behind when that can be undone.
-Append append_row(const std::filesystem::path& file, const std::string& header,
+Append append_row(const std::filesystem::path& file, const LogFormat& format,
                   const std::string& row);
-
-// Replaces `file` by a file holding `contents`: a private file written and
-// flushed, then renamed over it, so readers see the old or the new whole.
-bool write_atomically(const std::filesystem::path& file, const std::string& contents);
 
 // Holds an exclusive lock on `file` (made when missing) for its lifetime;
 // waits while another process holds it. Without a lock file nothing is held.

@@ -61,24 +61,6 @@ bool write_synced(int fd, const std::string& data) {
     return write_all(fd, data) == data.size() && sync_ok(fd);
 }
 
-// The header line as the file holds it: CR LF or LF after it, and a
-// byte-order mark before it that a spreadsheet program may have added.
-bool starts_with_header(const std::string& head, const std::string& header) {
-    std::string_view line(head);
-    if (line.substr(0, 3) == "\xEF\xBB\xBF") {
-        line.remove_prefix(3);
-    }
-    line = line.substr(0, line.find('\n'));
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    std::string_view expected(header);
-    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) {
-        expected.remove_suffix(1);
-    }
-    return line == expected;
-}
-
 ssize_t read_at(int fd, char* buf, size_t n, off_t at) {
     ssize_t got = 0;
     do {
@@ -89,7 +71,7 @@ ssize_t read_at(int fd, char* buf, size_t n, off_t at) {
 
 // The row onto an existing file, after CR LF when its last line has no end.
 // A partial row is cut off again, unless someone else appended since.
-Append append_existing(int fd, const std::string& header, const std::string& row) {
+Append append_existing(int fd, const LogFormat& format, const std::string& row) {
     struct Closer {
         int fd;
         ~Closer() {
@@ -124,7 +106,7 @@ Append append_existing(int fd, const std::string& header, const std::string& row
             return Append::failed;
         }
         head.resize(static_cast<size_t>(got));
-        if (!starts_with_header(head, header)) {
+        if (!is_own_log(head, format)) {
             return Append::refused;
         }
         char last = '\n';
@@ -134,6 +116,8 @@ Append append_existing(int fd, const std::string& header, const std::string& row
         if (last != '\n') {
             data = "\r\n";
         }
+    } else if (format.header_in_empty_file) {
+        data = format.header;
     }
     data += row;
     const size_t written = write_all(fd, data);
@@ -246,13 +230,13 @@ std::string identity_of(long long pid) {
 
 }  // namespace
 
-Append append_row(const fs::path& file, const std::string& header, const std::string& row) {
+Append append_row(const fs::path& file, const LogFormat& format, const std::string& row) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         // Read access for the header and the last byte; O_NONBLOCK so that
         // a FIFO at the path cannot hold the game in open().
         int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd >= 0) {
-            return append_existing(fd, header, row);
+            return append_existing(fd, format, row);
         }
         if (errno != ENOENT) {
             struct stat st {};
@@ -261,7 +245,7 @@ Append append_row(const fs::path& file, const std::string& header, const std::st
             }
             return S_ISREG(st.st_mode) ? Append::failed : Append::refused;
         }
-        switch (create_whole(file, header + row)) {
+        switch (create_whole(file, format.header + row)) {
             case Created::yes:
                 return Append::done;
             case Created::failed:
@@ -271,27 +255,6 @@ Append append_row(const fs::path& file, const std::string& header, const std::st
         }
     }
     return Append::failed;
-}
-
-bool write_atomically(const fs::path& file, const std::string& contents) {
-    const fs::path temp = private_name(file);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = write_synced(fd, contents);
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with its folder.
-    const fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 FileLock::FileLock(const fs::path& file) {

@@ -109,24 +109,6 @@ class AppendLock {
     bool locked_ = false;
 };
 
-// The header line as the file holds it: CR LF or LF after it, and a
-// byte-order mark before it that a spreadsheet program may have added.
-bool starts_with_header(const std::string& head, const std::string& header) {
-    std::string_view line(head);
-    if (line.substr(0, 3) == "\xEF\xBB\xBF") {
-        line.remove_prefix(3);
-    }
-    line = line.substr(0, line.find('\n'));
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    std::string_view expected(header);
-    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) {
-        expected.remove_suffix(1);
-    }
-    return line == expected;
-}
-
 bool read_at(HANDLE h, char* buf, DWORD n, LONGLONG at, DWORD& got) {
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
@@ -159,7 +141,7 @@ bool is_read_only(HANDLE h) {
 // With FILE_APPEND_DATA (and no FILE_WRITE_DATA) every write goes to the end
 // of the file, as O_APPEND does; CR LF goes first when the last line has no
 // end. A partial row is cut off again, unless someone else appended since.
-Append append_existing(Handle& file, const fs::path& path, const std::string& header,
+Append append_existing(Handle& file, const fs::path& path, const LogFormat& format,
                        const std::string& row) {
     if (!is_plain_file(file.h)) {
         return Append::refused;
@@ -186,7 +168,7 @@ Append append_existing(Handle& file, const fs::path& path, const std::string& he
                 return Append::failed;
             }
             head.resize(got);
-            if (!starts_with_header(head, header)) {
+            if (!is_own_log(head, format)) {
                 return Append::refused;
             }
             char last = '\n';
@@ -196,6 +178,8 @@ Append append_existing(Handle& file, const fs::path& path, const std::string& he
             if (last != '\n') {
                 data = "\r\n";
             }
+        } else if (format.header_in_empty_file) {
+            data = format.header;
         }
         data += row;
         written = write_all(file.h, data);
@@ -279,14 +263,14 @@ std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
-Append append_row(const fs::path& file, const std::string& header, const std::string& row) {
+Append append_row(const fs::path& file, const LogFormat& format, const std::string& row) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         // Read access for the lock, the header and the last byte; writes
         // still go to the end alone. A link or junction is opened as itself.
         Handle existing(CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, SHARE_ALL,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (existing.ok()) {
-            return append_existing(existing, file, header, row);
+            return append_existing(existing, file, format, row);
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
@@ -300,7 +284,7 @@ Append append_row(const fs::path& file, const std::string& header, const std::st
                        ? Append::refused
                        : Append::failed;
         }
-        switch (create_whole(file, header + row)) {
+        switch (create_whole(file, format.header + row)) {
             case Created::yes:
                 return Append::done;
             case Created::failed:
@@ -310,19 +294,6 @@ Append append_row(const fs::path& file, const std::string& header, const std::st
         }
     }
     return Append::failed;
-}
-
-bool write_atomically(const fs::path& file, const std::string& contents) {
-    const fs::path temp = private_name(file);
-    if (!write_private(temp, contents)) {
-        return false;
-    }
-    if (MoveFileExW(temp.c_str(), file.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
-    }
-    DeleteFileW(temp.c_str());
-    return false;
 }
 
 FileLock::FileLock(const fs::path& file) {

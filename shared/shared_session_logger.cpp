@@ -1,5 +1,6 @@
 #include "shared_session_logger.h"
 
+#include "data_files.h"
 #include "pending_rows.h"
 #include "session_checkpoint.h"
 #include "session_log_files.h"
@@ -258,14 +259,33 @@ std::optional<fs::path> SessionLogger::per_user_dir() const {
     return user_session_log_dir(program_);
 }
 
+bool SessionLogger::is_own_row(const std::vector<std::string>& fields) const {
+    return fields.size() == SESSION_COLUMNS.size() && fields[0] == game_key;
+}
+
+session_log_files::LogFormat SessionLogger::log_format() const {
+    return {csv_row(SESSION_COLUMNS), false,
+            [this](const std::vector<std::string>& fields) { return is_own_row(fields); }};
+}
+
+PendingRows SessionLogger::pending_rows(const fs::path& dir) const {
+    return PendingRows(
+        dir / (game_key + "_pending.csv"),
+        [this](const std::vector<std::string>& fields) { return is_own_row(fields); });
+}
+
+std::vector<fs::path> SessionLogger::log_files(const fs::path& dir) const {
+    return {log_path(), dir / log_path().filename()};
+}
+
 std::optional<fs::path> SessionLogger::write_to_log(const std::string& row) {
-    const std::string header = csv_row(SESSION_COLUMNS);
+    const session_log_files::LogFormat format = log_format();
     // An installed copy logs per user, even when run with every right.
     const bool own_folder = !log_dir.empty() && !session_log_files::is_system_location(log_dir);
     if (own_folder) {
         std::error_code ec;
         fs::create_directories(log_dir, ec);
-        const Append result = session_log_files::append_row(log_path(), header, row);
+        const Append result = session_log_files::append_row(log_path(), format, row);
         if (result == Append::done) {
             notice_.log_file = log_path();
             notice_.elsewhere = false;
@@ -287,10 +307,16 @@ std::optional<fs::path> SessionLogger::write_to_log(const std::string& row) {
     const fs::path target = *dir / log_path().filename();
     notice_.log_file = target;
     notice_.elsewhere = own_folder;
-    if (session_log_files::append_row(target, header, row) != Append::done) {
+    if (session_log_files::append_row(target, format, row) != Append::done) {
         return std::nullopt;
     }
     return target;
+}
+
+void SessionLogger::note_damaged(const PendingRows& pending) {
+    if (pending.damaged_copy()) {
+        notice_.damaged_copy = pending.damaged_copy();
+    }
 }
 
 void SessionLogger::set_notice(std::optional<size_t> waiting) {
@@ -310,7 +336,7 @@ std::optional<fs::path> SessionLogger::store_row(const std::string& row) {
     bool stored = false;
     const auto append = [this](const std::string& r) { return write_to_log(r).has_value(); };
     if (dir) {
-        PendingRows pending(*dir / (game_key + "_pending.csv"));
+        PendingRows pending = pending_rows(*dir);
         std::error_code ec;
         // Nothing waits: straight into the log, touching no per-user file.
         if (!fs::exists(pending.file(), ec)) {
@@ -326,12 +352,16 @@ std::optional<fs::path> SessionLogger::store_row(const std::string& row) {
             // Behind the older ones, in order.
             if (pending.add(row)) {
                 stored = true;
-                waiting = pending.flush(append);
+                waiting = pending.flush(append, log_files(*dir));
             }
+            note_damaged(pending);
         }
     } else {
         written = write_to_log(row);
         stored = written.has_value();
+    }
+    if (!stored) {
+        ++notice_.lost_rows;
     }
     set_notice(waiting);
     if (!stored) {
@@ -372,8 +402,7 @@ namespace {
 
 // Whether a row of this session (same game, same start) is already in `file`.
 bool has_session_row(const fs::path& file, const std::string& game, const std::string& started) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = data_files::read_whole(file).text;
     std::string lead = csv_row({game});
     lead.resize(lead.size() - 2);
     lead += ',';
@@ -407,7 +436,14 @@ void SessionLogger::recover_abandoned() {
             }
         }
         std::error_code ec;
-        fs::remove(claimed.file, ec);
+        const fs::file_status st = fs::symlink_status(claimed.file, ec);
+        const bool empty = fs::is_regular_file(st) && fs::file_size(claimed.file, ec) == 0;
+        if (!claimed.checkpoint && !empty) {
+            // Not a checkpoint this version reads: kept for whoever looks.
+            data_files::keep_aside(claimed.file);
+        } else {
+            fs::remove(claimed.file, ec);
+        }
     }
 }
 
@@ -443,12 +479,14 @@ void SessionLogger::recover_at_start() {
     recover_abandoned();
     std::optional<size_t> waiting;
     if (const std::optional<fs::path> dir = per_user_dir()) {
-        PendingRows pending(*dir / (game_key + "_pending.csv"));
+        PendingRows pending = pending_rows(*dir);
         std::error_code ec;
-        if (fs::exists(pending.file(), ec)) {
+        if (fs::exists(fs::symlink_status(pending.file(), ec))) {
             session_log_files::FileLock lock(*dir / ("." + game_key + "_pending.lock"));
             waiting =
-                pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); });
+                pending.flush([this](const std::string& r) { return write_to_log(r).has_value(); },
+                              log_files(*dir));
+            note_damaged(pending);
         } else {
             waiting = 0;
         }

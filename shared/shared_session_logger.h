@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "pending_rows.h"
+#include "session_log_files.h"
+
 namespace hwirodam {
 
 // Local wall-clock time as a naive time point: the local date and time read
@@ -107,6 +110,12 @@ class SessionLogger {
         std::filesystem::path log_file;
         // The log's own folder takes no file: the records go per user.
         bool elsewhere = false;
+        // Rows of this run that could be stored nowhere, not even to wait
+        // (a full disk, no writable folder).
+        size_t lost_rows = 0;
+        // Where what was found among the waiting rows that is not a row of
+        // ours was kept.
+        std::optional<std::filesystem::path> damaged_copy;
         long long serial = 0;
     };
     const Notice& notice() const { return notice_; }
@@ -135,6 +144,12 @@ class SessionLogger {
     void recover_abandoned();
     void note_log_folder();
     void set_notice(std::optional<size_t> waiting);
+    void note_damaged(const PendingRows& pending);
+    bool is_own_row(const std::vector<std::string>& fields) const;
+    session_log_files::LogFormat log_format() const;
+    PendingRows pending_rows(const std::filesystem::path& dir) const;
+    // The files a row of this log may go to: its own and the per-user copy.
+    std::vector<std::filesystem::path> log_files(const std::filesystem::path& dir) const;
 
     LocalClock clock_;
     std::optional<std::filesystem::path> fallback_dir_;

@@ -161,9 +161,16 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
         const LoadedSettings loaded = load_player_settings(data_dir_ / PLAYER_SETTINGS_FILE);
         settings_ = loaded.settings;
         settings_damaged_ = loaded.damaged;
+        if (loaded.damaged) {
+            start_notes_.settings = loaded.kept_aside.value_or(data_dir_ / PLAYER_SETTINGS_FILE);
+        }
     }
     if (!data_dir_.empty()) {
-        resume_ = load_resume_point(data_dir_ / RESUME_POINT_FILE);
+        const LoadedResumePoint loaded = load_resume_point(data_dir_ / RESUME_POINT_FILE);
+        resume_ = loaded.point;
+        if (loaded.damaged) {
+            start_notes_.resume = loaded.kept_aside.value_or(data_dir_ / RESUME_POINT_FILE);
+        }
     }
     if (options.settings_screen) {
         const std::optional<fs::path> family =
@@ -177,6 +184,11 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
                 return fact_fit_->check(f);
             });
             family_store_->load();
+            if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
+                family_store_->notice_key() ==
+                    std::optional<std::string>("family_fact_set_aside")) {
+                start_notes_.family = family_store_->set_aside().value_or(*family);
+            }
         }
     }
     _refresh_menu_note();
@@ -241,6 +253,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         frame_host_->take_action(*this);
     }
     update();
+    _read_aloud();
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
     }
@@ -965,7 +978,8 @@ void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool p
 void ChoiceGame::_open_settings() {
     _push_screen(std::make_unique<SettingsScreen>(
         *ui_renderer, *language_manager, settings_,
-        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); }));
+        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); },
+        [this] { return _voice_ready(); }));
 }
 
 const CaregiverArea* ChoiceGame::caregiver_area() const {
@@ -1373,23 +1387,58 @@ void ChoiceGame::_advance_after_feedback() {
 
 void ChoiceGame::_refresh_menu_note() {
     const SessionLogger::Notice& notice = session_logger->notice();
-    if (notice.serial == menu_note_serial_) {
+    const AnswerLog::Notice& answers = answer_log->notice();
+    const auto serial = std::make_pair(notice.serial, answers.serial);
+    if (serial == menu_note_serial_ && start_notes_ == menu_note_start_) {
         return;
     }
-    menu_note_serial_ = notice.serial;
-    const char* key = notice.waiting_rows > 0 ? "records_waiting"
-                      : notice.elsewhere      ? "records_elsewhere"
-                                              : nullptr;
+    menu_note_serial_ = serial;
+    menu_note_start_ = start_notes_;
+    // One line, the most pressing first: rows with nowhere to go, rows that
+    // wait, what was set aside, then where the records are.
+    const char* key = nullptr;
+    fs::path path;
+    const std::optional<fs::path> set_aside =
+        notice.damaged_copy ? notice.damaged_copy : answers.damaged_copy;
+    if (notice.lost_rows > 0 || answers.lost_rows > 0) {
+        key = "records_lost";
+    } else if (notice.waiting_rows > 0) {
+        key = "records_waiting";
+        path = notice.log_file;
+    } else if (answers.waiting_rows > 0) {
+        key = "answers_waiting";
+        path = answer_log->log_path();
+    } else if (set_aside) {
+        key = "records_set_aside";
+        path = *set_aside;
+    } else if (notice.elsewhere) {
+        key = "records_elsewhere";
+        path = notice.log_file;
+    } else if (start_notes_.settings) {
+        key = "settings_damaged";
+        path = *start_notes_.settings;
+    } else if (start_notes_.resume) {
+        key = "resume_damaged";
+        path = *start_notes_.resume;
+    } else if (start_notes_.family) {
+        key = "family_file_damaged_menu";
+        path = *start_notes_.family;
+    }
     std::string note = key ? language_manager->get_text(key) : std::string();
     if (const size_t at = note.find("{path}"); at != std::string::npos) {
-        const std::u8string path = notice.log_file.u8string();
-        note.replace(at, 6, std::string(path.begin(), path.end()));
+        const std::u8string text = path.u8string();
+        note.replace(at, 6, std::string(text.begin(), text.end()));
     }
     ui_renderer->menu_note = std::move(note);
 }
 
 void ChoiceGame::_ensure_session_started() {
     if (!run_.session_active) {
+        // What the start found damaged is said until the first game begins.
+        if (start_notes_ != StartNotes{}) {
+            start_notes_ = {};
+            _refresh_menu_note();
+        }
         session_logger->start(language_manager->get_current_language());
         run_.session_active = true;
     }

@@ -24,8 +24,11 @@
 #include "screens/settings_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
+#include "speech/spoken_screen.h"
+#include "speech/system_voice.h"
 #include "ui.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -78,6 +81,8 @@ struct EngineOptions {
     // The day (days since 1970-01-01) the view's weeks end with and the
     // family's training counts its days in; today when not given.
     std::optional<long long> records_today;
+    // What reads aloud; the system's voice when not given.
+    std::optional<Voice> voice;
 };
 
 // After a miss in the family game the right answer stays at least this long.
@@ -456,6 +461,9 @@ class ChoiceGame {
     void _push_screen(std::unique_ptr<OverMenuScreen> screen);
     void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
     void _open_settings();
+    // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
+    void _read_aloud();
+    bool _voice_ready();
     void _open_caregiver();
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
@@ -485,6 +493,26 @@ class ChoiceGame {
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
+    // What the start found damaged and kept aside, for the menu to say.
+    struct StartNotes {
+        std::optional<std::filesystem::path> settings;
+        std::optional<std::filesystem::path> resume;
+        std::optional<std::filesystem::path> family;
+        friend bool operator==(const StartNotes&, const StartNotes&) = default;
+    };
+    StartNotes start_notes_;
+    StartNotes menu_note_start_;
+    // The voice, asked for a Korean voice when reading aloud is first wanted,
+    // and what it was last given to say.
+    Voice voice_;
+    bool voice_asked_ = false;
+    bool voice_ready_ = false;
+    SpokenView said_;
+    std::string spoken_toast_;
+    int spoken_screen_ = -1;
+    // What the words were made from last: state, study, its screen, level,
+    // question, toast, whether the voice was looked for.
+    std::array<long long, 7> spoken_seen_{};
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.
@@ -521,7 +549,7 @@ class ChoiceGame {
     std::unique_ptr<FamilySchedule> schedule_;
     ScheduleStep family_step_;
     std::unique_ptr<TrainingStore> training_;
-    long long menu_note_serial_ = -1;
+    std::pair<long long, long long> menu_note_serial_{-1, -1};
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.
     std::optional<ViewKey> presented_;

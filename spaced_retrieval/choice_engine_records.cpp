@@ -1,6 +1,7 @@
 // The caregiver's view of the records, the engine's part: the figures it
 // opens with, kept as each answer is stored, and the report it makes. Its
 // pages and buttons are screens/records_screen, drawn by records_view.
+#include "../shared/data_files.h"
 #include "../shared/user_data_dir.h"
 #include "choice_engine.h"
 #include "family/family_store.h"
@@ -37,6 +38,7 @@ AnswerSummaryStore& ChoiceGame::_records_store() {
 }
 
 void ChoiceGame::_note_answer_stored() {
+    _refresh_menu_note();
     if (!options.records_view) {
         return;
     }
@@ -91,8 +93,8 @@ std::string ChoiceGame::_make_report() {
                          {{"path", std::string(text.begin(), text.end())}});
     };
     const std::string html = report_html(_records_store().summary(), _records_today(),
-                                         *language_manager, _family_sheet(MAX_SHEET_SESSIONS));
-    if (file.empty() || !replace_file_atomically(file, html)) {
+                                         *language_manager, _family_sheet(REPORT_SHEET_SESSIONS));
+    if (file.empty() || !data_files::write_atomically(file, html, true)) {
         return with_path("records_report_not_written", file.parent_path());
     }
     const bool opened = options.open_report ? options.open_report(file) : open_with_system(file);

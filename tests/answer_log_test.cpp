@@ -2,6 +2,7 @@
 // csv module; the file beside the session file with its header once; and a
 // played game writing one row per answer, joined to its session's row.
 #include "answer_log.h"
+#include "csv_cells.h"
 #include "engine_harness.h"
 #include "family/family_facts.h"
 #include "pending_rows.h"
@@ -25,6 +26,9 @@ using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
 const std::string HEADER =
+    "started_at,answered_at,level,trial,kind,facts,question,chosen,correct,gap,response_ms,"
+    "session,asking,interval_s\r\n";
+const std::string PREVIOUS_HEADER =
     "started_at,answered_at,level,trial,kind,facts,question,chosen,correct,gap,response_ms\r\n";
 
 LocalTime at(int hour, int minute, int second) {
@@ -76,6 +80,8 @@ AnswerRecord answer(bool target, FactSet facts, std::string question, std::strin
     return a;
 }
 
+const std::string SESSION = "0123456789abcdef0123456789abcdef";
+
 struct RowCase {
     const char* name;
     AnswerRecord answer;
@@ -83,27 +89,63 @@ struct RowCase {
     std::vector<std::string> fields;
 };
 
+AnswerRecord planned(AnswerRecord a, std::string asking, int interval_s) {
+    a.asking = std::move(asking);
+    a.interval_s = interval_s;
+    return a;
+}
+
 std::vector<RowCase> row_cases() {
     return {
         {"a target answered right",
          answer(true, FactSet::BuiltIn, "약은 언제 드시나요?", "아침 8시", true, 2, 2350),
          "2026-12-18T14:20:03,2026-12-18T14:21:07,3,4,target,built_in,약은 언제 드시나요?,아침 "
-         "8시,1,2,2350\r\n",
+         "8시,1,2,2350," +
+             SESSION + ",,\r\n",
          {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "4", "target", "built_in",
-          "약은 언제 드시나요?", "아침 8시", "1", "2", "2350"}},
+          "약은 언제 드시나요?", "아침 8시", "1", "2", "2350", SESSION, "", ""}},
         {"a filler answered wrong, no gap",
          answer(false, FactSet::BuiltIn, "사과는 무슨 색인가요?", "파란색", false, std::nullopt,
                 517),
          "2026-12-18T14:20:03,2026-12-18T14:21:07,3,2,filler,built_in,사과는 무슨 색인가요?,"
-         "파란색,0,,517\r\n",
+         "파란색,0,,517," +
+             SESSION + ",,\r\n",
          {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "2", "filler", "built_in",
-          "사과는 무슨 색인가요?", "파란색", "0", "", "517"}},
+          "사과는 무슨 색인가요?", "파란색", "0", "", "517", SESSION, "", ""}},
         {"a family fact with a comma, quotes and a line break",
          answer(true, FactSet::Family, "손자 이름은, \"막내\"?", "민준\r\n서준", true, 0, 0),
          "2026-12-18T14:20:03,2026-12-18T14:21:07,3,4,target,family,\"손자 이름은, "
-         "\"\"막내\"\"?\",\"민준\r\n서준\",1,0,0\r\n",
+         "\"\"막내\"\"?\",\"민준\r\n서준\",1,0,0," +
+             SESSION + ",,\r\n",
          {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "4", "target", "family",
-          "손자 이름은, \"막내\"?", "민준\r\n서준", "1", "0", "0"}},
+          "손자 이름은, \"막내\"?", "민준\r\n서준", "1", "0", "0", SESSION, "", ""}},
+        {"the family's asking and its planned interval",
+         planned(answer(true, FactSet::Family, "약은 언제?", "저녁", true, 3, 900), "training",
+                 240),
+         "2026-12-18T14:20:03,2026-12-18T14:21:07,3,4,target,family,약은 언제?,저녁,1,3,900," +
+             SESSION + ",training,240\r\n",
+         {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "4", "target", "family", "약은 언제?",
+          "저녁", "1", "3", "900", SESSION, "training", "240"}},
+        // A spreadsheet would run these; each is written with an apostrophe.
+        {"a caregiver's formula as the question",
+         answer(true, FactSet::Family, "=HYPERLINK(\"http://x\",\"약\")", "+1", false, 1, 10),
+         "2026-12-18T14:20:03,2026-12-18T14:21:07,3,4,target,family,\"'=HYPERLINK(\"\"http://"
+         "x\"\",\"\"약\"\")\",'+1,0,1,10," +
+             SESSION + ",,\r\n",
+         {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "4", "target", "family",
+          "'=HYPERLINK(\"http://x\",\"약\")", "'+1", "0", "1", "10", SESSION, "", ""}},
+        {"minus and at",
+         answer(false, FactSet::Family, "@SUM(A1)", "-2", true, std::nullopt, 10),
+         "2026-12-18T14:20:03,2026-12-18T14:21:07,3,2,filler,family,'@SUM(A1),'-2,1,,10," +
+             SESSION + ",,\r\n",
+         {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "2", "filler", "family", "'@SUM(A1)",
+          "'-2", "1", "", "10", SESSION, "", ""}},
+        {"a tab first, and an apostrophe the caregiver typed before a formula",
+         answer(false, FactSet::Family, "\t탭", "'=1+1", true, std::nullopt, 10),
+         "2026-12-18T14:20:03,2026-12-18T14:21:07,3,2,filler,family,'\t탭,''=1+1,1,,10," + SESSION +
+             ",,\r\n",
+         {"2026-12-18T14:20:03", "2026-12-18T14:21:07", "3", "2", "filler", "family", "'\t탭",
+          "''=1+1", "1", "", "10", SESSION, "", ""}},
     };
 }
 
@@ -113,14 +155,40 @@ TEST(AnswerRow, EachAnswerByteForByteAndAsPythonReadsIt) {
     std::string expected = HEADER;
     Rows fields = {split(HEADER.substr(0, HEADER.size() - 2), ',')};
     for (const RowCase& c : row_cases()) {
-        EXPECT_EQ(answer_row(c.answer), c.bytes) << c.name;
-        log.record("s1", c.answer);
+        EXPECT_EQ(answer_row(c.answer, SESSION), c.bytes) << c.name;
+        log.record(SESSION, c.answer);
         expected += c.bytes;
         fields.push_back(c.fields);
     }
     EXPECT_EQ(read_file(log.log_path()), expected);
     EXPECT_EQ(python_rows(log.log_path()), fields);
     EXPECT_EQ(log.log_path().filename(), "velnor_33_spaced_retrieval_answers.csv");
+}
+
+TEST(AnswerCells, WhatIsWrittenInertReadsBackAsItWas) {
+    const struct {
+        std::string field;
+        std::string cell;
+    } cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+82 10", "'+82 10"},
+        {"-3", "'-3"},
+        {"@x", "'@x"},
+        {"\tx", "'\tx"},
+        {"\rx", "'\rx"},
+        {"'=x", "''=x"},
+        {"''-x", "'''-x"},
+        {"'x", "'x"},
+        {"x=1", "x=1"},
+        {"", ""},
+        {"'", "'"},
+        {"약은 언제?", "약은 언제?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(inert_cell(c.field), c.cell);
+        EXPECT_EQ(inert_cell_value(c.cell), c.field);
+    }
 }
 
 TEST(AnswerRow, FramesBecomeWholeMilliseconds) {
@@ -140,19 +208,20 @@ TEST(AnswerLogFile, HeaderOnceAndEachRowHandedOnWithItsPlaceInItsSession) {
     log.on_row_written = [&handed](const WrittenAnswer& w) { handed.push_back(w); };
     fs::create_directories(dir.path() / "logs");
     const AnswerRecord a = row_cases()[0].answer;
-    for (const char* session : {"s1", "s1", "s2", "s2", "s2"}) {
+    const std::vector<std::string> session_of = {"s1", "s1", "s2", "s2", "s2"};
+    for (const std::string& session : session_of) {
         log.record(session, a);
     }
     ASSERT_EQ(handed.size(), 5U);
     const std::vector<int> numbers = {1, 2, 1, 2, 3};
     for (std::size_t i = 0; i < handed.size(); ++i) {
         EXPECT_EQ(handed[i].number, numbers[i]) << i;
-        EXPECT_EQ(handed[i].text, answer_row(a));
+        EXPECT_EQ(handed[i].text, answer_row(a, session_of[i]));
         EXPECT_EQ(handed[i].file, log.log_path());
     }
     std::string five;
-    for (int i = 0; i < 5; ++i) {
-        five += answer_row(a);
+    for (const std::string& session : session_of) {
+        five += answer_row(a, session);
     }
     EXPECT_EQ(read_file(log.log_path()), HEADER + five);
     EXPECT_FALSE(fs::exists(dir.path() / "fallback"));
@@ -165,7 +234,7 @@ TEST(AnswerLogFile, AFolderThatCannotTakeItSendsTheRowToTheFallback) {
     AnswerLog log("velnor_33_spaced_retrieval", dir.path() / "blocked", dir.path() / "fallback");
     std::vector<WrittenAnswer> handed;
     log.on_row_written = [&handed](const WrittenAnswer& w) { handed.push_back(w); };
-    log.record("s1", row_cases()[1].answer);
+    log.record(SESSION, row_cases()[1].answer);
     const fs::path target = dir.path() / "fallback" / "velnor_33_spaced_retrieval_answers.csv";
     EXPECT_EQ(read_file(target), HEADER + row_cases()[1].bytes);
     ASSERT_EQ(handed.size(), 1U);
@@ -180,7 +249,7 @@ TEST(AnswerLogFile, ALogThatTakesNoRowNowKeepsItWaitingInOrder) {
     // A folder where the log should be: not this log, so the row waits.
     fs::create_directories(log.log_path());
     const std::vector<RowCase> cases = row_cases();
-    log.record("s1", cases[0].answer);
+    log.record(SESSION, cases[0].answer);
     const PendingRows pending(dir.path() / "per_user" /
                               "velnor_33_spaced_retrieval_answers_pending.csv");
     EXPECT_EQ(pending.rows(), (std::vector<std::string>{cases[0].bytes}));
@@ -189,9 +258,71 @@ TEST(AnswerLogFile, ALogThatTakesNoRowNowKeepsItWaitingInOrder) {
     EXPECT_TRUE(handed.empty());
     // The log can take rows again: the waiting one first, then the new one.
     fs::remove(log.log_path());
-    log.record("s1", cases[1].answer);
+    log.record(SESSION, cases[1].answer);
     EXPECT_EQ(read_file(log.log_path()), HEADER + cases[0].bytes + cases[1].bytes);
     EXPECT_TRUE(pending.rows().empty());
+}
+
+// What is at the answers file's path before the first answer of a run, and
+// what it holds after two: an empty file takes the header, a file begun with
+// one of our rows takes the rows after it, and a file of the previous columns
+// is kept aside whole while its rows go on in the present columns.
+TEST(AnswerLogFile, AnEmptyFileOrOneOfThePreviousColumnsTakesTheRowsAndKeepsItsOwn) {
+    const std::vector<RowCase> rc = row_cases();
+    const std::string previous_row =
+        "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,target,family,=1+2,저녁,1,0,700\r\n";
+    const std::string carried =
+        "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,target,family,'=1+"
+        "2,저녁,1,0,700,,,\r\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+        std::optional<std::string> kept;  // the copy beside it, `.previous`
+    };
+    const Case cases[] = {
+        {"empty", "", HEADER + rc[0].bytes + rc[1].bytes, std::nullopt},
+        {"begun with a row of ours", rc[2].bytes, rc[2].bytes + rc[0].bytes + rc[1].bytes,
+         std::nullopt},
+        {"the previous columns", PREVIOUS_HEADER + previous_row,
+         HEADER + carried + rc[0].bytes + rc[1].bytes, PREVIOUS_HEADER + previous_row},
+        {"the previous header alone", PREVIOUS_HEADER, HEADER + rc[0].bytes + rc[1].bytes,
+         PREVIOUS_HEADER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        AnswerLog log("velnor_33_spaced_retrieval", dir.path() / "logs", dir.path() / "per_user");
+        fs::create_directories(dir.path() / "logs");
+        test::write_file(log.log_path(), c.before);
+        log.record(SESSION, rc[0].answer);
+        log.record(SESSION, rc[1].answer);
+        EXPECT_EQ(read_file(log.log_path()), c.after);
+        EXPECT_EQ(log.notice().waiting_rows, 0U);
+        fs::path kept = log.log_path();
+        kept += ".previous";
+        EXPECT_EQ(fs::exists(kept), c.kept.has_value());
+        if (c.kept) {
+            EXPECT_EQ(read_file(kept), *c.kept);
+        }
+    }
+}
+
+// Rows that waited from a copy of before the session's id: they reach the
+// log in the present columns, blank where they knew nothing.
+TEST(AnswerLogFile, WaitingRowsOfThePreviousColumnsGoOnInThePresentOnes) {
+    TempDir dir;
+    const fs::path per_user = dir.path() / "per_user";
+    fs::create_directories(per_user);
+    test::write_file(per_user / "velnor_33_spaced_retrieval_answers_pending.csv",
+                     "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,filler,built_in,사과?,빨강,1,,"
+                     "700\r\n");
+    AnswerLog log("velnor_33_spaced_retrieval", dir.path() / "logs", per_user);
+    EXPECT_EQ(log.flush_waiting(), 0U);
+    EXPECT_EQ(read_file(log.log_path()),
+              HEADER +
+                  "2026-12-01T09:00:00,2026-12-01T09:01:00,1,2,filler,built_in,사과?,빨강,1,,700,,"
+                  ",\r\n");
 }
 
 FamilyFact family_medicine() {
@@ -254,8 +385,10 @@ TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
         for (std::size_t i = 0; i < asked.size(); ++i) {
             const auto& r = rows[i + 1];
             const Asked& a = asked[i];
-            ASSERT_EQ(r.size(), 11U) << i;
-            EXPECT_EQ(r[0], sessions[0][2]) << "joined to its session by started_at";
+            ASSERT_EQ(r.size(), 14U) << i;
+            EXPECT_EQ(r[0], sessions[0][2]) << "begun when its session began";
+            EXPECT_EQ(r[11].size(), 32U) << "its session's id";
+            EXPECT_EQ(r[11], rows[1][11]) << "one session, one id";
             EXPECT_EQ(r[1].size(), 19U) << r[1];
             EXPECT_EQ(r[2], "1");
             EXPECT_EQ(r[3], std::to_string(i + 1));

@@ -96,8 +96,8 @@ TEST(AnswerSummaryFigures, SessionsOfEachOfTheLastTwelveWeeks) {
 TEST(AnswerSummaryFigures, YearsOfPlayKeepOnlyTheLastHalfYearsDays) {
     std::string text = csv_row(ANSWER_COLUMNS);
     for (long long back = 1000; back >= 0; --back) {
-        text += answer_row(test::fixture_answer(back, 1, true, FactSet::BuiltIn,
-                                                test::FIXTURE_MEDICINE, true, 2, 1));
+        text +=
+            test::fixture_row(back, 1, true, FactSet::BuiltIn, test::FIXTURE_MEDICINE, true, 2, 1);
     }
     const AnswerSummary s = fold_text(text);
     EXPECT_EQ(s.days.size(), 184U);
@@ -115,9 +115,9 @@ TEST(AnswerSummaryFigures, TheFactsLineInThePagesWords) {
               (std::vector<std::string>{"16번 중 12번 맞히셨어요", "회차 첫 질문 8번 중 4번 맞힘",
                                         "마지막 2026년 12월 18일"}));
     // Never answered right.
-    const AnswerSummary missed = fold_text(
-        csv_row(ANSWER_COLUMNS) +
-        answer_row(test::fixture_answer(3, 1, true, FactSet::Family, "새 질문", false, 5, 1)));
+    const AnswerSummary missed =
+        fold_text(csv_row(ANSWER_COLUMNS) +
+                  test::fixture_row(3, 1, true, FactSet::Family, "새 질문", false, 5, 1));
     EXPECT_EQ(fact_parts(lang, fact(missed, "family", "새 질문"))[0], "1번 중 0번 맞히셨어요");
 }
 
@@ -139,10 +139,10 @@ TEST(AnswerSummaryChange, ShownAfterThreeMissedFirstAskingsInARowNotAfterTwo) {
         std::string text = csv_row(ANSWER_COLUMNS);
         long long days_ago = 40;
         for (char first : c.firsts) {
-            text += answer_row(test::fixture_answer(days_ago, 1, true, FactSet::BuiltIn,
-                                                    test::FIXTURE_GRANDSON, first == 'R', 2, 1));
-            text += answer_row(test::fixture_answer(days_ago, 2, true, FactSet::BuiltIn,
-                                                    test::FIXTURE_GRANDSON, c.later_right, 1, 2));
+            text += test::fixture_row(days_ago, 1, true, FactSet::BuiltIn, test::FIXTURE_GRANDSON,
+                                      first == 'R', 2, 1);
+            text += test::fixture_row(days_ago, 2, true, FactSet::BuiltIn, test::FIXTURE_GRANDSON,
+                                      c.later_right, 1, 2);
             --days_ago;
         }
         const AnswerSummary s = fold_text(text);
@@ -151,6 +151,39 @@ TEST(AnswerSummaryChange, ShownAfterThreeMissedFirstAskingsInARowNotAfterTwo) {
         const std::string page = report_html(s, test::FIXTURE_TODAY, lang);
         EXPECT_EQ(page.find(lang.get_text("records_change")) != std::string::npos, c.change);
     }
+}
+
+// Two copies started in the same second, their rows interleaved: two
+// sessions, told apart by their ids; rows of the previous columns count by
+// their start; a caregiver's formula reads back as it was typed.
+TEST(AnswerSummaryFigures, SessionsAreCountedByTheirIdsAndCellsReadBackUnchanged) {
+    const std::string formula = "=HYPERLINK(\"x\")";
+    const auto row = [&](const std::string& session, int minute, bool right) {
+        AnswerRecord a =
+            test::fixture_answer(2, minute, true, FactSet::Family, formula, right, 1, 1);
+        return answer_row(a, session);
+    };
+    const std::string a(32, 'a');
+    const std::string b(32, 'b');
+    std::string text = csv_row(ANSWER_COLUMNS);
+    for (int i = 0; i < 10; ++i) {
+        text += row(i % 2 == 0 ? a : b, i + 1, i % 2 == 0);
+    }
+    // A day before, rows carried from the previous columns: no id.
+    AnswerRecord old = test::fixture_answer(3, 1, true, FactSet::Family, formula, true, 4, 1);
+    text += answer_row(old, "");
+    text += answer_row(old, "");
+    ASSERT_NE(text.find("'=HYPERLINK"), std::string::npos) << "written inert";
+    const AnswerSummary s = fold_text(text);
+    EXPECT_EQ(s.answers, 12);
+    EXPECT_EQ(s.days, (std::map<long long, int>{{test::FIXTURE_TODAY - 3, 1},
+                                                {test::FIXTURE_TODAY - 2, 2}}));
+    const FactFigures& f = fact(s, "family", formula);
+    EXPECT_EQ(f.question, formula);
+    EXPECT_EQ(f.asked, 12);
+    EXPECT_EQ(f.sessions, 3);
+    EXPECT_EQ(f.right_firsts, 2) << "a's first right, b's first missed, the old one right";
+    EXPECT_EQ(f.longest_right_gap, 4);
 }
 
 // The page folds the same rows with its own code (web/js/store/facts.js): both
@@ -173,7 +206,7 @@ script = (
     "import { emptySummary, foldAnswer } from " + json.dumps('file://' + facts_js) + ";\n"
     "const rows = JSON.parse(process.argv[1]);\n"
     "const s = emptySummary();\n"
-    "for (const r of rows) foldAnswer(s, r.split(',')[0], r);\n"
+    "for (const r of rows) foldAnswer(s, r.split(',')[11], r);\n"
     "process.stdout.write(JSON.stringify(s));\n")
 page = json.loads(subprocess.run(['node', '--input-type=module', '-e', script, json.dumps(rows)],
                                  check=True, capture_output=True, text=True).stdout)
@@ -270,9 +303,9 @@ TEST(AnswerSummaryKept, AFileCutShortReplacedOrAKeptFileDamagedIsReadAgainOnce) 
         {"kept file not JSON", fixture_header_and(0, 30), fixture_header_and(0, 40),
          std::string("{\"format\": \"hwirodam-answer-summ")},
         {"kept file of a newer version", fixture_header_and(0, 30), fixture_header_and(0, 40),
-         std::string(R"({"format": "hwirodam-answer-summary", "version": 2})")},
+         std::string(R"({"format": "hwirodam-answer-summary", "version": 3})")},
         {"kept file with a field missing", fixture_header_and(0, 30), fixture_header_and(0, 40),
-         std::string(R"({"format": "hwirodam-answer-summary", "version": 1, "upto": 5})")},
+         std::string(R"({"format": "hwirodam-answer-summary", "version": 2, "upto": 5})")},
         {"kept file read further than the file", fixture_header_and(0, 30),
          fixture_header_and(0, 31), std::nullopt},
     };
@@ -323,7 +356,7 @@ with open(sys.argv[1], encoding='utf-8') as f:
 print(s['format'], s['version'], s['upto'] == os.path.getsize(sys.argv[2]), len(s['days']))
 )",
                                              {store.summary_file().string(), answers.string()});
-    EXPECT_EQ(out, "hwirodam-answer-summary 2 True 8\n");
+    EXPECT_EQ(out, "hwirodam-answer-summary 3 True 8\n");
 }
 
 // ---- The report -------------------------------------------------------------
@@ -344,9 +377,9 @@ TEST(RecordsReport, EveryTextIsEscaped) {
     }
     // A caregiver's fact reaches the page only as text.
     const std::string question = "<img src=x onerror=alert(1)> 딸 & \"사위\"";
-    const AnswerSummary s = fold_text(
-        csv_row(ANSWER_COLUMNS) +
-        answer_row(test::fixture_answer(2, 1, true, FactSet::Family, question, true, 3, 1)));
+    const AnswerSummary s =
+        fold_text(csv_row(ANSWER_COLUMNS) +
+                  test::fixture_row(2, 1, true, FactSet::Family, question, true, 3, 1));
     const std::string page = report_html(s, test::FIXTURE_TODAY, LanguageManager{});
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_NE(page.find(html_escape(question)), std::string::npos);

@@ -595,6 +595,101 @@ TEST(CaregiverArea, TheFileToMoveIsChosenNotTyped) {
     EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
 }
 
+// An export over a file that is there asks first; over one of the game's
+// own files (the records, the settings, the facts, a kept copy) it is refused
+// and the file keeps its bytes.
+TEST(CaregiverArea, AnExportAsksBeforeReplacingAndNeverTakesTheGamesOwnFiles) {
+    EngineHarness h(PlayerFolder{}, family_file_text(2));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    const fs::path dir = h.family_file().parent_path();
+    const auto export_to = [&](const fs::path& target) {
+        Rect path_field;
+        for (const AreaWidget& w : area(h).widgets()) {
+            if (w.kind == AreaWidget::Kind::FIELD) path_field = w.rect;
+        }
+        press(h, path_field);
+        for (int i = 0; i < 300; ++i) h.key(SDLK_BACKSPACE);
+        type(h, target.string());
+        press(h, "이 파일로 내보내기");
+    };
+    const fs::path kept = dir / "tablet.json";
+    write_file(kept, "the tablet's own file");
+    export_to(kept);
+    ASSERT_EQ(area(h).screen(), Screen::EXPORT_ASK);
+    EXPECT_EQ(area(h).widgets().front().text,
+              "‘tablet.json’ 파일이 이미 있습니다. 새 내용으로 바꿀까요?");
+    press(h, "아니요, 돌아가기");
+    EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+    EXPECT_EQ(read_file(kept), "the tablet's own file");
+    press(h, "이 파일로 내보내기");
+    ASSERT_EQ(area(h).screen(), Screen::EXPORT_ASK);
+    press(h, "바꾸기");
+    EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+    EXPECT_EQ(area(h).message(), "내보냈습니다: " + kept.string());
+    EXPECT_NE(read_file(kept).find("hwirodam-family-facts"), std::string::npos);
+
+    const std::string facts_before = read_file(h.family_file());
+    const fs::path logs = h.log_file().parent_path();
+    fs::create_directories(logs);
+    write_file(h.log_file(), test::HEADER);
+    const fs::path own[] = {
+        h.family_file(),
+        logs / "velnor_33_spaced_retrieval_answers.csv",
+        h.log_file(),
+        h.player_dir() / "settings.json",
+        dir / "family_facts.json.damaged",
+        logs / "velnor_33_spaced_retrieval_pending.csv",
+    };
+    for (const fs::path& target : own) {
+        SCOPED_TRACE(target.string());
+        export_to(target);
+        EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
+        EXPECT_EQ(area(h).message(),
+                  "휘로담이 쓰는 파일이라 바꿀 수 없습니다. 다른 이름을 적어 주세요.");
+    }
+    EXPECT_EQ(read_file(h.family_file()), facts_before);
+    EXPECT_EQ(read_file(h.log_file()), test::HEADER);
+    EXPECT_FALSE(fs::exists(h.player_dir() / "settings.json"));
+}
+
+// What the start found in the facts file is said on the first screen behind
+// the number, with the kept copy's place: damaged and set aside (the number
+// kept from it), or one fact set aside alone with what is wrong.
+TEST(CaregiverArea, TheFilesDamageIsSaidBehindTheNumberNamingTheKeptCopy) {
+    const std::string good = family_file_text(1);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string said;
+        size_t facts;
+    };
+    const std::string bad_fact =
+        R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
+        R"( "wrong": ["다", "마", "바"]}, )";
+    const Case cases[] = {
+        {"cut short", good.substr(0, good.size() - 2),
+         "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다. 이야기를 다시 넣어 주세요.", 0},
+        {"one fact refused", std::string(good).insert(good.find("\"facts\": [") + 10, bad_fact),
+         "가족 이야기 1개에 고칠 것이 있어 따로 두었습니다: 정답과 틀린 답 세 개는 모두 서로 "
+         "달라야 합니다.",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h(PlayerFolder{}, c.text);
+        open_by_key(h);
+        enter_number(h, "1234");
+        ASSERT_EQ(area(h).screen(), Screen::MAIN) << "the number survived";
+        const fs::path kept = h.family_file().string() + ".damaged";
+        EXPECT_EQ(area(h).message(),
+                  c.said + " 같은 폴더에 옮겨 둔 파일: family_facts.json.damaged");
+        EXPECT_EQ(read_file(kept), c.text);
+        EXPECT_EQ(h.game->family_store()->record().facts.size(), c.facts);
+    }
+}
+
 TEST(CaregiverArea, EraseAllAsksFirstAndLeavesTheMenuAsItWas) {
     EngineHarness h(PlayerFolder{}, family_file_text(3));
     h.frame();

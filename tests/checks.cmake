@@ -13,6 +13,11 @@ add_test(NAME lint_tidy
   COMMAND "${Python3_EXECUTABLE}" "${_checks}/tidy.py" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
           --clang-tidy "${HWIRODAM_CLANG_TIDY}")
 add_test(NAME lint_floors COMMAND "${Python3_EXECUTABLE}" "${_checks}/floors.py" "${CMAKE_SOURCE_DIR}")
+# The family checks' table of characters no screen shows, against Debian's
+# Unicode data.
+add_test(NAME lint_unicode_table
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/scripts/unicode-ignorables"
+          --check "${CMAKE_SOURCE_DIR}/spaced_retrieval/family/ignorable_code_points.inc")
 add_test(NAME lint_recipes COMMAND "${Python3_EXECUTABLE}" "${_checks}/recipes.py" "${CMAKE_SOURCE_DIR}")
 add_test(NAME lint_content_floor
   COMMAND "${Python3_EXECUTABLE}" "${_checks}/content_floor.py" "${CMAKE_SOURCE_DIR}"

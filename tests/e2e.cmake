@@ -36,3 +36,15 @@ set_tests_properties(e2e_native_caregiver PROPERTIES TIMEOUT 600)
 add_test(NAME e2e_native_records
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_records.py" "${CMAKE_BINARY_DIR}")
 set_tests_properties(e2e_native_records PROPERTIES TIMEOUT 600)
+
+# Reading aloud through a speech-dispatcher of the test's own, whose stand-in
+# output module writes down each text it is given.
+if(HWIRODAM_SPEECHD_INCLUDE_DIR)
+  add_executable(read_aloud_speechd_test "${CMAKE_CURRENT_SOURCE_DIR}/e2e/read_aloud_speechd_test.cpp")
+  target_include_directories(read_aloud_speechd_test PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(read_aloud_speechd_test PRIVATE hwirodam_test_support GTest::gtest_main)
+  # One process a test: the library starts its daemon once per process.
+  set_target_properties(read_aloud_speechd_test PROPERTIES CROSSCOMPILING_EMULATOR "${HWIRODAM_TEST_LAUNCHER}")
+  gtest_discover_tests(read_aloud_speechd_test DISCOVERY_MODE PRE_TEST TEST_PREFIX e2e_native_read_aloud.
+    PROPERTIES LABELS integration TIMEOUT 300)
+endif()

@@ -233,6 +233,8 @@ class EngineHarness {
             return ChosenFile{};
         };
         o.import_home = home_dir();
+        // No test starts the machine's own speech: a voice with no Korean.
+        o.voice = Voice{[] { return false; }, [](const std::string&) {}, [] {}};
         return o;
     }
 

@@ -29,7 +29,7 @@ const SettingsScreen* settings(const EngineHarness& h) {
 Rect settings_row(const EngineHarness& h, int index) {
     const UIRenderer& ui = h.game->renderer();
     return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
-                           SCREEN_HEIGHT, 4)
+                           SCREEN_HEIGHT, static_cast<int>(setting_rows().size()) + 1)
         .rows.at(static_cast<size_t>(index));
 }
 
@@ -64,9 +64,10 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             h.key(SDLK_SPACE);  // show the answer
             h.key(SDLK_DOWN);
             h.key(SDLK_RETURN);  // ask again
+            h.key(SDLK_DOWN);    // past reading aloud
             h.key(SDLK_DOWN);
             h.frame();
-            EXPECT_EQ(settings(h)->focus(), 3);
+            EXPECT_EQ(settings(h)->focus(), 4);
             h.key(SDLK_RETURN);  // save
             h.frame();
         } else {
@@ -76,7 +77,7 @@ TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
             press(h, settings_row(h, 1), finger);
             press(h, settings_row(h, 2), finger);
             EXPECT_EQ(settings(h)->rows().at(2), "틀리면 다시 묻기: 켜짐");
-            press(h, settings_row(h, 3), finger);
+            press(h, settings_row(h, 4), finger);
         }
         EXPECT_EQ(settings(h), nullptr);
         const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};
@@ -108,21 +109,28 @@ TEST(EngineMenu, EscapeLeavesTheSettingsUnsavedAndAPressBesideTheRowsChangesNoth
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
 }
 
-TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves) {
+TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSoOnce) {
     const std::string damaged = "{\"version\": 1, \"feedback\": \"slow\",";
     EngineHarness h(PlayerFolder{damaged, std::nullopt});
     EXPECT_TRUE(h.game->settings_file_damaged());
     EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
+    const fs::path aside = h.player_dir() / "settings.json.damaged";
+    EXPECT_EQ(read_file(aside), damaged);
+    EXPECT_FALSE(fs::exists(h.player_dir() / PLAYER_SETTINGS_FILE));
+    const std::u8string where = aside.u8string();
+    EXPECT_EQ(h.game->renderer().menu_note,
+              "설정 파일이 손상되어 따로 옮겨 두고 기본 설정으로 합니다: " +
+                  std::string(where.begin(), where.end()));
     h.start_and_pass_study();
     h.answer(false);
     h.key(SDLK_ESCAPE);
     h.frame();
-    EXPECT_EQ(read_file(h.player_dir() / PLAYER_SETTINGS_FILE), damaged);
+    EXPECT_EQ(h.game->renderer().menu_note, "") << "said once, until the first game";
     h.settle();
     h.key(SDLK_s);
     h.frame();
     h.settle();
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < setting_rows().size(); ++i) {
         h.key(SDLK_DOWN);
     }
     h.key(SDLK_RETURN);
@@ -131,6 +139,7 @@ TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsAndStaysUntilThePlayerSaves
     const LoadedSettings saved = load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE);
     EXPECT_FALSE(saved.damaged);
     EXPECT_EQ(saved.settings, PlayerSettings{});
+    EXPECT_EQ(read_file(aside), damaged) << "the save leaves the kept copy alone";
 }
 
 // From a fresh menu: level 1 finished, stopped with Escape in level 2.
@@ -233,7 +242,7 @@ TEST(EngineMenu, ANewGameKeepsTheStoppedRunUntilItsFirstLevelIsDone) {
             ASSERT_EQ(h.game->run_state().state, GameState::MENU);
         }
         EXPECT_EQ(h.game->resume_level(), c.left);
-        EXPECT_EQ(load_resume_point(h.player_dir() / RESUME_POINT_FILE).has_value(),
+        EXPECT_EQ(load_resume_point(h.player_dir() / RESUME_POINT_FILE).point.has_value(),
                   c.left.has_value());
     }
 }

@@ -3,6 +3,7 @@
 // intervals between the built-in fillers; later sessions open with the
 // question cold; a miss shows the answer; the session row is the game's own
 // and holds nothing of the fact; the menu's own new game is the built-in one.
+#include "data_files.h"
 #include "engine_harness.h"
 #include "family/family_facts.h"
 #include "family/family_store.h"
@@ -59,7 +60,7 @@ std::function<void(EngineOptions&)> family_day(long long day,
             record.facts = facts;
             std::mt19937_64 engine(5);
             record.pin = *make_pin("1234", engine);
-            ASSERT_TRUE(replace_file_atomically(*o.family_file, family_to_json(record, true)));
+            ASSERT_TRUE(data_files::write_atomically(*o.family_file, family_to_json(record, true)));
         }
         if (minutes > 0) {
             TrainingStore training(training_file_for(*o.family_file));

@@ -2,6 +2,7 @@
 // damaged files set aside and never written over, a newer format left alone, export and import in
 // one format, erasing, and the caregiver's number kept as a salted hash.
 #include "family/family_store.h"
+#include "family/caregiver_area.h"
 #include "language.h"
 #include "test_support.h"
 
@@ -70,9 +71,19 @@ const std::string GOOD_FACT =
     R"( "question": "약은 몇 시에 드시기로 했나요?", "answer": "아침 아홉 시",)"
     R"( "wrong": ["점심 열두 시", "저녁 일곱 시", "밤 열 시"]})";
 
+// GOOD_FACT asked of another medicine, so no two facts share a question.
+std::string good_fact_about(const std::string& which) {
+    std::string fact = GOOD_FACT;
+    const std::string question = "\"question\": \"약은";
+    fact.replace(fact.find(question), question.size(), "\"question\": \"" + which + " 약은");
+    return fact;
+}
+
 std::string nine_facts() {
-    std::string facts = GOOD_FACT;
-    for (int i = 1; i < 9; ++i) facts += ", " + GOOD_FACT;
+    const char* which[] = {"첫째",   "둘째",   "셋째",   "넷째",  "다섯째",
+                           "여섯째", "일곱째", "여덟째", "아홉째"};
+    std::string facts = good_fact_about(which[0]);
+    for (int i = 1; i < 9; ++i) facts += ", " + good_fact_about(which[i]);
     return facts;
 }
 
@@ -126,10 +137,6 @@ TEST(FamilyStore, ADamagedFileIsSetAsideAndNeverWrittenOver) {
         {"a wrong answer that is a number",
          file_with_fact(R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
                         R"( "wrong": ["라", 2, "바"]})")},
-        {"a fact that fails the checks",
-         file_with_fact(R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
-                        R"( "wrong": ["다", "마", "바"]})")},
-        {"nine facts", file_with_fact(nine_facts())},
         {"a caregiver number that is not a hash",
          R"({"format": "hwirodam-family-facts", "version": 1, "facts": [],)"
          R"( "caregiver": {"salt": "00", "hash": "1234"}})"},
@@ -157,6 +164,96 @@ TEST(FamilyStore, ADamagedFileIsSetAsideAndNeverWrittenOver) {
         FamilyStore again(file);
         again.load();
         EXPECT_EQ(again.record().facts, std::vector<FamilyFact>{medicine()});
+    }
+}
+
+// A fact that fails the checks goes aside alone, with its message; the
+// facts that pass and the caregiver's number stay, and the whole file is
+// kept beside for whoever wants to mend it.
+TEST(FamilyStore, AFactThatFailsTheChecksIsSetAsideAloneAndTheRestStays) {
+    const CaregiverPin pin = pin_for("2580");
+    const std::string caregiver =
+        R"(, "caregiver": {"salt": ")" + pin.salt + R"(", "hash": ")" + pin.hash + R"("}})";
+    const std::string same_answers =
+        R"({"kind": "free", "fact": "가", "question": "나", "answer": "다",)"
+        R"( "wrong": ["다", "마", "바"]})";
+    struct Case {
+        const char* what;
+        std::string facts;
+        size_t kept;
+        size_t refused;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one of three fails", GOOD_FACT + ", " + same_answers + ", " + good_fact_about("저녁"), 2,
+         1,
+         "가족 이야기 1개에 고칠 것이 있어 따로 두었습니다: 정답과 틀린 답 세 개는 모두 서로 "
+         "달라야 합니다."},
+        {"nine facts", nine_facts(), 8, 1,
+         "가족 이야기 1개에 고칠 것이 있어 따로 두었습니다: 가족 이야기는 여덟 개까지 넣을 수 "
+         "있습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "family_facts.json";
+        const std::string text = R"({"format": "hwirodam-family-facts", "version": 1, "facts": [)" +
+                                 c.facts + "]" + caregiver;
+        write_file(file, text);
+        FamilyStore store(file);
+        store.load();
+        EXPECT_EQ(store.record().facts.size(), c.kept);
+        ASSERT_EQ(store.refused().size(), c.refused);
+        ASSERT_TRUE(store.record().pin.has_value());
+        EXPECT_TRUE(pin_matches(*store.record().pin, "2580"));
+        EXPECT_TRUE(store.writable());
+        ASSERT_TRUE(store.set_aside().has_value());
+        EXPECT_EQ(read_file(*store.set_aside()), text) << "the whole file, kept beside";
+        EXPECT_EQ(family_notice_text(store, LanguageManager(), false), c.message);
+        // What stays is stored: the next start finds it whole, nothing refused.
+        FamilyStore again(file);
+        again.load();
+        EXPECT_EQ(again.record(), store.record());
+        EXPECT_FALSE(again.notice_key().has_value());
+    }
+}
+
+// The caregiver's number survives a file damaged past reading, as long as
+// its salt and hash can still be found in it.
+TEST(FamilyStore, TheNumberOfADamagedFileIsKept) {
+    const CaregiverPin pin = pin_for("1357");
+    const std::string whole = R"({"format": "hwirodam-family-facts", "version": 1, "facts": [)" +
+                              GOOD_FACT + R"(], "caregiver": {"salt": ")" + pin.salt +
+                              R"(", "hash": ")" + pin.hash + R"("}})";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a fact of an unknown kind beside it",
+         std::string(whole).replace(whole.find("medicine_time"), 13, "recipe"), true},
+        {"cut short after the hash", whole.substr(0, whole.size() - 2), true},
+        {"cut short in the hash", whole.substr(0, whole.size() - 20), false},
+        {"no number at all", file_with_fact(GOOD_FACT).substr(0, 40), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "family_facts.json";
+        write_file(file, c.text);
+        FamilyStore store(file);
+        store.load();
+        EXPECT_TRUE(store.record().facts.empty());
+        ASSERT_TRUE(store.set_aside().has_value());
+        EXPECT_EQ(read_file(*store.set_aside()), c.text);
+        EXPECT_EQ(store.record().pin.has_value(), c.kept);
+        FamilyStore again(file);
+        again.load();
+        ASSERT_EQ(again.record().pin.has_value(), c.kept) << "stored apart from the facts";
+        if (c.kept) {
+            EXPECT_TRUE(pin_matches(*again.record().pin, "1357"));
+        }
     }
 }
 

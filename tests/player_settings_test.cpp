@@ -101,12 +101,16 @@ TEST(PlayerSettingsFile, ADamagedFileGivesTheDefaultsAndStaysUntilASave) {
         const LoadedSettings loaded = load_player_settings(file);
         EXPECT_TRUE(loaded.damaged);
         EXPECT_EQ(loaded.settings, PlayerSettings{});
-        EXPECT_EQ(read_file(file), text) << "the file is kept as it was";
+        ASSERT_TRUE(loaded.kept_aside.has_value());
+        EXPECT_EQ(loaded.kept_aside->filename(), "settings.json.damaged");
+        EXPECT_EQ(read_file(*loaded.kept_aside), text) << "the file is kept as it was, aside";
+        EXPECT_FALSE(fs::exists(file));
 
         const PlayerSettings chosen{FeedbackPace::UntilPressed, true, false};
         ASSERT_TRUE(save_player_settings(file, chosen));
         EXPECT_EQ(load_player_settings(file).settings, chosen);
         EXPECT_FALSE(load_player_settings(file).damaged);
+        EXPECT_EQ(read_file(*loaded.kept_aside), text) << "a save never writes over the copy";
     }
 }
 
@@ -133,13 +137,32 @@ TEST(PlayerSettingsFile, AFailedSaveKeepsTheOldRecord) {
     TempDir dir;
     const fs::path file = dir.path() / PLAYER_SETTINGS_FILE;
     const PlayerSettings old{FeedbackPace::Slow, false, true};
+    // A folder at the record's path takes no rename: nothing can be written.
     ASSERT_TRUE(save_player_settings(file, old));
-    // The temporary file's name is taken by a folder: nothing can be written.
-    fs::path blocker = file;
-    blocker += ".new";
-    fs::create_directories(blocker / "inside");
-    EXPECT_FALSE(save_player_settings(file, PlayerSettings{}));
-    EXPECT_EQ(load_player_settings(file).settings, old);
+    const fs::path blocked = dir.path() / "blocked.json";
+    fs::create_directories(blocked / "inside");
+    EXPECT_FALSE(save_player_settings(blocked, PlayerSettings{}));
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+    // On a full disk the old record stays whole, and no temporary file is left.
+    const std::optional<std::string> full = test::on_full_file_system(
+        [&](const fs::path& mount) {
+            return save_player_settings(mount / PLAYER_SETTINGS_FILE, old) ? "" : "no";
+        },
+        [&](const fs::path& mount) {
+            const PlayerSettings next{FeedbackPace::UntilPressed, true, true};
+            std::string out =
+                save_player_settings(mount / PLAYER_SETTINGS_FILE, next) ? "saved" : "refused";
+            out += load_player_settings(mount / PLAYER_SETTINGS_FILE).settings == old ? " old"
+                                                                                      : " other";
+            for (const auto& entry : fs::directory_iterator(mount)) {
+                out += " " + entry.path().filename().string();
+            }
+            return out;
+        });
+    if (!full) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    EXPECT_EQ(*full, "refused old filler settings.json") << *full;
 }
 
 TEST(ResumePointFile, LevelsOfARunThatCanGoOnRoundTripAndOthersGiveNothing) {
@@ -147,7 +170,7 @@ TEST(ResumePointFile, LevelsOfARunThatCanGoOnRoundTripAndOthersGiveNothing) {
     const fs::path file = dir.path() / RESUME_POINT_FILE;
     for (int level = 1; level <= 19; ++level) {
         ASSERT_TRUE(save_resume_point(file, ResumePoint{level}));
-        EXPECT_EQ(load_resume_point(file), ResumePoint{level});
+        EXPECT_EQ(load_resume_point(file).point, ResumePoint{level});
         EXPECT_EQ(run_python("import json, sys\n"
                              "print(json.load(open(sys.argv[1]))['next_level'])\n",
                              {file.string()}),
@@ -159,12 +182,18 @@ TEST(ResumePointFile, LevelsOfARunThatCanGoOnRoundTripAndOthersGiveNothing) {
           "{\"next_level\": 3}", "3", ""}) {
         SCOPED_TRACE(text);
         write_file(file, text);
-        EXPECT_EQ(load_resume_point(file), std::nullopt);
+        const LoadedResumePoint loaded = load_resume_point(file);
+        EXPECT_EQ(loaded.point, std::nullopt);
+        EXPECT_TRUE(loaded.damaged);
+        ASSERT_TRUE(loaded.kept_aside.has_value());
+        EXPECT_EQ(read_file(*loaded.kept_aside), text);
+        fs::remove(*loaded.kept_aside);
     }
     ASSERT_TRUE(save_resume_point(file, ResumePoint{4}));
     ASSERT_TRUE(save_resume_point(file, std::nullopt));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(load_resume_point(file), std::nullopt);
+    EXPECT_EQ(load_resume_point(file).point, std::nullopt);
+    EXPECT_FALSE(load_resume_point(file).damaged) << "no point is not a damaged one";
 }
 
 }  // namespace

@@ -47,6 +47,20 @@ inline AnswerRecord fixture_answer(long long days_ago, int minute, bool target, 
     return a;
 }
 
+// The id of the fixture's session `days_ago` days before FIXTURE_TODAY.
+inline std::string fixture_session(long long days_ago) {
+    std::string id = std::to_string(days_ago);
+    return std::string(32 - id.size(), 'a') + id;
+}
+
+// An answer's row of the fixture's session of that day.
+inline std::string fixture_row(long long days_ago, int minute, bool target, FactSet facts,
+                               const std::string& question, bool correct, int gap, int trial) {
+    return answer_row(
+        fixture_answer(days_ago, minute, target, facts, question, correct, gap, trial),
+        fixture_session(days_ago));
+}
+
 // The fixture's rows, oldest first.
 inline std::vector<std::string> fixture_rows() {
     std::vector<std::string> rows;
@@ -61,8 +75,7 @@ inline std::vector<std::string> fixture_rows() {
         int trial = 1;
         int minute = 0;
         const auto add = [&](bool target, FactSet set, const std::string& q, bool right, int gap) {
-            rows.push_back(answer_row(
-                fixture_answer(s.days_ago, ++minute, target, set, q, right, gap, trial++)));
+            rows.push_back(fixture_row(s.days_ago, ++minute, target, set, q, right, gap, trial++));
         };
         add(false, FactSet::BuiltIn, "사과는 무슨 색인가요?", true, 0);
         add(true, FactSet::BuiltIn, FIXTURE_MEDICINE, true, 1);

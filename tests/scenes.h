@@ -2,6 +2,7 @@
 // screenshot tool and the frame benchmark.
 #pragma once
 
+#include "data_files.h"
 #include "engine_seam.h"
 #include "family/family_store.h"
 #include "family/training_store.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,6 +46,10 @@ enum class Screen {
     // the caregiver's training screen.
     FamilyColdQuestion,
     CaregiverTraining,
+    // The menu's notice of a settings file found damaged and kept aside, and
+    // of rows that could be stored nowhere.
+    MenuSettingsDamaged,
+    MenuRecordsLost,
 };
 
 struct ScreenName {
@@ -51,7 +57,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 17> SCREENS{{
+inline constexpr std::array<ScreenName, 19> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -69,6 +75,8 @@ inline constexpr std::array<ScreenName, 17> SCREENS{{
     {Screen::RecordsFacts, "records_facts"},
     {Screen::FamilyColdQuestion, "family_cold_question"},
     {Screen::CaregiverTraining, "caregiver_training"},
+    {Screen::MenuSettingsDamaged, "menu_settings_damaged"},
+    {Screen::MenuRecordsLost, "menu_records_lost"},
 }};
 
 // A Game whose session log goes to a throwaway directory.
@@ -104,6 +112,18 @@ class SceneDriver {
             // No browser opens from a screenshot.
             options.open_report = [](const std::filesystem::path&) { return false; };
         }
+        if (screen == Screen::MenuSettingsDamaged) {
+            std::filesystem::create_directories(*options.player_data_dir);
+            std::ofstream(*options.player_data_dir / PLAYER_SETTINGS_FILE) << "{\"version\": 1,";
+            options.settings.reset();
+        }
+        if (screen == Screen::MenuRecordsLost) {
+            // Both folders below a plain file: nowhere to make a file.
+            const std::filesystem::path blocked = std::filesystem::path(log_dir_) / "blocked";
+            std::ofstream{blocked};
+            options.log_dir = blocked / "logs";
+            options.log_fallback_dir = blocked / "per_user";
+        }
         game = std::make_unique<Game>(options);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -128,7 +148,7 @@ class SceneDriver {
         family.facts.push_back(medicine);
         std::mt19937_64 engine(11);
         family.pin = make_pin("1234", engine);
-        replace_file_atomically(facts_file, family_to_json(family, true));
+        data_files::write_atomically(facts_file, family_to_json(family, true));
         TrainingRecord training;
         FactTraining t;
         t.question = fact.question;
@@ -267,6 +287,13 @@ class SceneDriver {
                 // The first screen's fifth row.
                 for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
                 key(SDLK_RETURN);
+                break;
+            case Screen::MenuSettingsDamaged:
+                break;
+            case Screen::MenuRecordsLost:
+                reach(Screen::Trial);
+                answer_and_wait(true);
+                key(SDLK_ESCAPE);
                 break;
         }
     }

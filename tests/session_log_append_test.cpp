@@ -90,6 +90,25 @@ void remove_entry(const fs::path& log) {
 }
 
 const AppendCase APPEND_CASES[] = {
+    {"empty file: the first row without a header, and every row after it",
+     [](const fs::path& log, const fs::path&) {
+         write_file(log, "");
+         return true;
+     },
+     false, [](const fs::path& log, const fs::path&) { EXPECT_EQ(read_file(log), ROW_1); }, nullptr,
+     ROW_1 + ROW_2},
+    {"a first row of ours where the header would be",
+     [](const fs::path& log, const fs::path&) {
+         write_file(log, OLD_ROW + "\r\n");
+         return true;
+     },
+     false, nullptr, nullptr, OLD_ROW + "\r\n" + ROW_1 + ROW_2},
+    {"a first row of another game's",
+     [](const fs::path& log, const fs::path&) {
+         write_file(log, "other_game" + OLD_ROW.substr(GAME.size()) + "\r\n");
+         return true;
+     },
+     true, nullptr, [](const fs::path& log) { fs::remove(log); }, HEADER + ROW_1 + ROW_2},
     {"last row without a line end: CR LF goes first",
      [](const fs::path& log, const fs::path&) {
          write_file(log, HEADER + OLD_ROW);

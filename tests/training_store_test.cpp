@@ -148,15 +148,20 @@ TEST(TrainingStore, EveryFaultLeavesAFreshStartAndTheFileKept) {
     }
 }
 
-TEST(TrainingStore, ASymlinkToTheFileIsReadThrough) {
+TEST(TrainingStore, ALinkInThePlaceOfTheFileIsSetAsideAndWhatItNamesLeftAlone) {
     TempDir dir;
     write_file(dir.path() / "elsewhere.json", GOOD);
     const fs::path file = dir.path() / "family_training.json";
     fs::create_symlink(dir.path() / "elsewhere.json", file);
     TrainingStore store(file);
     store.load();
-    EXPECT_EQ(store.record(), sample());
-    EXPECT_FALSE(store.notice_key());
+    EXPECT_EQ(store.record(), TrainingRecord{});
+    EXPECT_EQ(store.notice_key(), "training_file_damaged");
+    ASSERT_TRUE(store.set_aside());
+    EXPECT_TRUE(fs::is_symlink(*store.set_aside()));
+    EXPECT_FALSE(store.store(sample()));
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(read_file(dir.path() / "elsewhere.json"), GOOD) << "never written through the link";
 }
 
 TEST(TrainingStore, AWriteThatFailsIsToldAndTheNextThatWorksClearsIt) {

@@ -385,6 +385,8 @@ TEST(PageFacts, TheSettingsTableIsTheGamesOwnRecord) {
         "f = json.load(open(sys.argv[1], encoding='utf-8'))\n"
         "d = json.load(open(sys.argv[2], encoding='utf-8'))\n"
         "assert d.pop('version') == f['settingsVersion']\n"
+        // The page reads aloud by a switch of its own, beside the browser's voices.
+        "assert d.pop('read_aloud') is False\n"
         "print({r['name']: r['default'] for r in f['settings']} == d)\n"
         "for r in f['settings']:\n"
         "    vs = [v['value'] + '=' + v['label'] for v in r.get('values', [])]\n"

@@ -235,6 +235,10 @@ nlohmann::ordered_json settings_table() {
     const PlayerSettings defaults;
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const SettingRow& row : setting_rows()) {
+        // The page reads aloud with the browser's voices, by its own switch.
+        if (std::string_view(row.name) == READ_ALOUD_SETTING) {
+            continue;
+        }
         const int value = setting_value(row, defaults);
         nlohmann::ordered_json out;
         out["name"] = row.name;

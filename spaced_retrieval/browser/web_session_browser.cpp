@@ -3,6 +3,7 @@
 // checkpoint a dead tab left.
 #include "browser/web_session.h"
 #include "browser/web_session_family.h"
+#include "speech/korean_numbers.h"
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
@@ -192,6 +193,26 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_family(char* request) {
     }
 }
 
+// What the page reads aloud, its numbers said as people say them; takes
+// text the page allocated with _malloc, and frees it.
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_read_numbers(char* text) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    try {
+        return hand_out(text != nullptr ? read_numbers_aloud(text) : std::string());
+    } catch (...) {
+        return hand_out(text != nullptr ? std::string(text) : std::string());
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const char* hwirodam_option_words(int number) {
+    try {
+        return hwirodam::hand_out(hwirodam::option_number_words(number));
+    } catch (...) {
+        return hwirodam::hand_out({});
+    }
+}
+
 }  // extern "C"
 
 // The bodies are JavaScript: formatting as C++ splits "!==" and breaks them.
@@ -250,7 +271,17 @@ EM_JS(void, hwirodam_install_session_api, (), {
             if (!ptr) return "";
             stringToUTF8(text, ptr, size);
             return UTF8ToString(_hwirodam_family(ptr));
-        }
+        },
+        // Words to be read aloud with their numbers as said: "2시" is "두 시".
+        readNumbers: function(text) {
+            var size = lengthBytesUTF8(text) + 1;
+            var ptr = _malloc(size);
+            if (!ptr) return text;
+            stringToUTF8(text, ptr, size);
+            return UTF8ToString(_hwirodam_read_numbers(ptr));
+        },
+        // An option's number as its name, "일 번".
+        optionWords: function(n) { return UTF8ToString(_hwirodam_option_words(n)); }
     };
 });
 // clang-format on

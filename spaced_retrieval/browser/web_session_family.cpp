@@ -1,6 +1,8 @@
 #include "browser/web_session_family.h"
+#include "../shared/data_files.h"
 
 #include "constants.h"
+#include "family/caregiver_area.h"
 #include "family/training_store.h"
 #include "language.h"
 #include "levels.h"
@@ -13,8 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace hwirodam {
@@ -36,11 +36,7 @@ json parse(std::string_view text) { return json::parse(text.begin(), text.end(),
 
 std::string text_of(const std::string& key) { return LanguageManager().get_text(key); }
 
-std::string read_whole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string read_whole(const fs::path& file) { return data_files::read_whole(file).text; }
 
 const char* field_name(FactField field) {
     switch (field) {
@@ -161,7 +157,7 @@ std::string PageFamily::open(std::string_view stored) {
         fs::remove(entry.path(), ec);
     }
     damaged_.clear();
-    if (!stored.empty()) replace_file_atomically(file_, std::string(stored));
+    if (!stored.empty()) data_files::write_atomically(file_, stored, true);
     store_ = std::make_unique<FamilyStore>(file_);
     store_->load();
     if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
@@ -173,9 +169,10 @@ std::string PageFamily::state() const {
     json out{{"facts", facts_json(store_->record().facts)},
              {"step", step_name(gate_->step())},
              {"prompt", text_of(gate_->prompt_key())},
-             {"notice", store_->notice_key() ? text_of(*store_->notice_key()) : std::string()},
+             {"notice", family_notice_text(*store_, LanguageManager(), false)},
              {"writable", store_->writable()},
              {"familyFirst", store_->record().family_first},
+             {"maxImportBytes", FAMILY_IMPORT_MAX_BYTES},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
     return dump(out);
 }

@@ -1,4 +1,5 @@
 #include "family/caregiver_area.h"
+#include "../shared/data_files.h"
 
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
@@ -6,8 +7,6 @@
 #include "constants.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -34,8 +33,6 @@ namespace {
 constexpr int MARGIN = 24;
 constexpr int GAP = 12;
 constexpr int BUTTON_RADIUS = 18;
-// An imported file larger than this is no facts file.
-constexpr std::uintmax_t MAX_IMPORT_BYTES = 1 << 20;
 // As many files as the list shows on the lowest window.
 constexpr std::size_t MAX_LISTED_FILES = 6;
 
@@ -98,7 +95,28 @@ CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTri
       path_field_(path_text(export_file)),
       chooser_(std::move(chooser)),
       home_(std::move(home)) {
-    if (store_.notice_key()) set_message_key(*store_.notice_key(), false);
+    if (store_.notice_key()) set_message(family_notice_text(store_, ui_.lang, true), false);
+}
+
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_copy) {
+    if (!store.notice_key()) return {};
+    std::string notice = lang.get_text(*store.notice_key());
+    if (!store.refused().empty()) {
+        const RefusedFact& first = store.refused().front();
+        notice = replaced(notice, "count", std::to_string(store.refused().size()));
+        notice =
+            replaced(notice, "problem",
+                     first.problems.empty() ? std::string()
+                                            : lang.get_text(first.problems.front().message_key));
+    }
+    if (with_copy && store.set_aside()) {
+        // The name alone: the copy lies beside the facts file, and a whole
+        // path would not fit the area's message line.
+        notice += " " + replaced(lang.get_text("family_file_kept_at"), "name",
+                                 path_text(store.set_aside()->filename()));
+    }
+    return notice;
 }
 
 std::string CaregiverArea::text(const std::string& key) const { return ui_.lang.get_text(key); }
@@ -467,6 +485,12 @@ CaregiverArea::Page CaregiverArea::build() const {
                  button(mark("caregiver_game_built_in", !family), AreaAction::BUILT_IN_FIRST)});
             break;
         }
+        case Screen::EXPORT_ASK:
+            question_screen(replaced(text("caregiver_export_ask"), "name",
+                                     path_text(path_of(trim_text(path_field_.text())).filename())),
+                            {button(text("caregiver_export_yes"), AreaAction::CONFIRM_EXPORT),
+                             button(text("caregiver_no"), AreaAction::BACK)});
+            break;
         case Screen::TRANSFER: {
             page.title = text("caregiver_transfer");
             const std::string note = text("caregiver_transfer_note");
@@ -827,6 +851,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
             return Outcome::STAY;
         case Screen::IMPORT_ASK:
         case Screen::FILES:
+        case Screen::EXPORT_ASK:
             go(Screen::TRANSFER);
             return Outcome::STAY;
         case Screen::PREVIEW_STUDY:
@@ -964,7 +989,10 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             go(Screen::MAIN);
             break;
         case AreaAction::EXPORT:
-            export_facts();
+            export_facts(false);
+            break;
+        case AreaAction::CONFIRM_EXPORT:
+            export_facts(true);
             break;
         case AreaAction::IMPORT:
             import_facts(false);
@@ -1008,6 +1036,8 @@ void CaregiverArea::submit_pin() {
     }
     set_message("", false);
     if (gate_.step() == CaregiverGate::Step::OPEN) {
+        // The first screen behind the number says what the file's load found.
+        set_message(family_notice_text(store_, ui_.lang, true), false);
         go(Screen::MAIN);
         // A fact learned makes room: the caregiver may put in the next.
         const TrainingRecord record = training_record();
@@ -1154,7 +1184,35 @@ std::optional<FamilyFact> CaregiverArea::preview_fact() const {
 
 // ---- Moving to another device -----------------------------------------------
 
-void CaregiverArea::export_facts() {
+namespace {
+
+// The game's own files, by their names wherever they are: the records, the
+// rows that wait, checkpoints, summaries, settings, the point to go on from,
+// the facts, and every copy kept aside. An export never replaces one.
+bool is_game_file(const fs::path& file) {
+    const std::string name = file.filename().string();
+    static const char* const NAMES[] = {"family_facts.json", "settings.json", "resume.json",
+                                        "hwirodam_report.html"};
+    static const char* const ENDINGS[] = {"_sessions.csv", "_answers.csv", "_pending.csv",
+                                          "_summary.json", ".checkpoint",  ".lock",
+                                          ".progress",     ".tmp"};
+    for (const char* own : NAMES) {
+        if (name == own) return true;
+    }
+    for (const char* ending : ENDINGS) {
+        const std::string_view e(ending);
+        if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) {
+            return true;
+        }
+    }
+    return name.find(".damaged") != std::string::npos ||
+           name.find(".previous") != std::string::npos ||
+           name.find(".checkpoint.claimed.") != std::string::npos;
+}
+
+}  // namespace
+
+void CaregiverArea::export_facts(bool confirmed) {
     const std::string typed = trim_text(path_field_.text());
     if (typed.empty()) {
         set_message_key("caregiver_export_failed", false);
@@ -1162,8 +1220,19 @@ void CaregiverArea::export_facts() {
     }
     const fs::path file = path_of(typed);
     std::error_code ec;
+    if (is_game_file(file) || fs::equivalent(file, store_.file(), ec)) {
+        set_message_key("caregiver_export_own_file", false);
+        go(Screen::TRANSFER);
+        return;
+    }
+    if (!confirmed && fs::exists(fs::symlink_status(file, ec))) {
+        set_message("", false);
+        go(Screen::EXPORT_ASK);
+        return;
+    }
+    go(Screen::TRANSFER);
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    if (fs::is_directory(file, ec) || !replace_file_atomically(file, store_.export_text())) {
+    if (fs::is_directory(file, ec) || !data_files::write_atomically(file, store_.export_text())) {
         set_message_key("caregiver_export_failed", false);
         return;
     }
@@ -1180,7 +1249,7 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::TRANSFER);
         return;
     }
-    if (size > MAX_IMPORT_BYTES) {
+    if (size > FAMILY_IMPORT_MAX_BYTES) {
         set_message_key("family_import_not_family", false);
         go(Screen::TRANSFER);
         return;
@@ -1190,14 +1259,13 @@ void CaregiverArea::import_facts(bool confirmed) {
         go(Screen::IMPORT_ASK);
         return;
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const data_files::ReadResult read = data_files::read_whole(file, FAMILY_IMPORT_MAX_BYTES);
     go(Screen::TRANSFER);
-    if (!in && !in.eof()) {
+    if (!read.ok()) {
         set_message_key("caregiver_import_missing", false);
         return;
     }
-    if (const auto refused = store_.import_text(bytes)) {
+    if (const auto refused = store_.import_text(read.text)) {
         set_message_key(*refused, false);
         return;
     }

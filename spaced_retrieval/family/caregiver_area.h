@@ -64,6 +64,7 @@ enum class AreaAction {
     // Which game a press on the start screen begins.
     FAMILY_FIRST,
     BUILT_IN_FIRST,
+    CONFIRM_EXPORT,
     // Which facts are in training, and how long a session lasts.
     TOGGLE_TRAINING,
     SESSION_LENGTH,
@@ -99,6 +100,12 @@ struct AreaWidget {
     bool focusable() const { return kind != Kind::LINE; }
 };
 
+// What the caregiver is told of the facts file's last load: damaged and kept
+// aside, of a newer version, or facts refused alone with what is wrong; with
+// the kept copy named when `with_copy`. Empty when all was well.
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_copy);
+
 class CaregiverArea {
   public:
     enum class Screen {
@@ -115,6 +122,7 @@ class CaregiverArea {
         IMPORT_ASK,
         START_GAME,  // the game a press on the start screen begins
         FILES,       // the .json files found, for a system without a chooser
+        EXPORT_ASK,
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
         TRAINING,  // the facts in training and the session's length
@@ -197,7 +205,7 @@ class CaregiverArea {
     void field_changed(int field);
     bool check_draft();
     void save_draft();
-    void export_facts();
+    void export_facts(bool confirmed);
     void import_facts(bool confirmed);
     void choose_file_for(ChooserKind kind);
     void add_digit(char digit);

@@ -3,6 +3,7 @@
 #include "../shared/utf8.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -67,13 +68,24 @@ bool is_space(char32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-// Control characters and the invisible formatting ones (zero-width spaces,
-// direction marks and overrides, the byte-order mark): on a screen they show
-// as nothing or as a box, and two answers that look the same would differ.
+// Characters that show as nothing or as a box: controls, line separators,
+// format characters and every default-ignorable one (the Hangul filler, the
+// soft hyphen, zero-width spaces, direction marks, variation selectors), so
+// that no two answers differ only by what cannot be seen. Made from the
+// Unicode data by scripts/unicode-ignorables.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodePointRange NOT_SHOWN[] = {
+#include "family/ignorable_code_points.inc"
+};
+
 bool is_control_or_invisible(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
-           (cp >= 0xFFF9 && cp <= 0xFFFB);
+    const auto* it =
+        std::lower_bound(std::begin(NOT_SHOWN), std::end(NOT_SHOWN), cp,
+                         [](const CodePointRange& r, char32_t c) { return r.last < c; });
+    return it != std::end(NOT_SHOWN) && it->first <= cp;
 }
 
 bool is_well_formed(std::string_view text) {

@@ -1,10 +1,10 @@
 #include "family/family_store.h"
 
+#include "../shared/data_files.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -56,15 +56,41 @@ std::vector<FactProblem> all_problems(const FamilyFact& fact, const FactChecker&
     return problems;
 }
 
-// The first name beside `file` that nothing has taken yet.
-std::optional<fs::path> free_aside_name(const fs::path& file) {
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path candidate = file;
-        candidate += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
-        if (!fs::exists(candidate, ec) && !ec) return candidate;
+// The number from a file whose facts could not be taken: from its JSON when
+// that still parses, or else from the "salt" and "hash" strings after its
+// last "caregiver" (a file cut short or damaged elsewhere).
+std::optional<CaregiverPin> pin_from_damaged(std::string_view text) {
+    std::optional<std::string> salt;
+    std::optional<std::string> hash;
+    const json root = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!root.is_discarded()) {
+        if (!root.is_object()) return std::nullopt;
+        const auto caregiver = root.find("caregiver");
+        if (caregiver == root.end() || !caregiver->is_object()) return std::nullopt;
+        salt = string_member(*caregiver, "salt");
+        hash = string_member(*caregiver, "hash");
+    } else {
+        const size_t caregiver = text.rfind("\"caregiver\"");
+        if (caregiver == std::string_view::npos) return std::nullopt;
+        const std::string_view tail = text.substr(caregiver);
+        const auto value_of = [tail](std::string_view key) -> std::optional<std::string> {
+            const std::string quoted = "\"" + std::string(key) + "\"";
+            const size_t at = tail.find(quoted);
+            if (at == std::string_view::npos) return std::nullopt;
+            const size_t colon = tail.find(':', at + quoted.size());
+            const size_t open = colon == std::string_view::npos ? colon : tail.find('"', colon);
+            if (open == std::string_view::npos) return std::nullopt;
+            const size_t close = tail.find('"', open + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            return std::string(tail.substr(open + 1, close - open - 1));
+        };
+        salt = value_of("salt");
+        hash = value_of("hash");
     }
-    return std::nullopt;
+    if (!salt || !hash) return std::nullopt;
+    CaregiverPin pin{*salt, *hash};
+    if (!is_well_formed_pin(pin)) return std::nullopt;
+    return pin;
 }
 
 }  // namespace
@@ -127,28 +153,45 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
         record.family_first = game == "family";
     }
 
-    read.status = FamilyReadStatus::INVALID;
-    if (record.facts.size() > MAX_FAMILY_FACTS) {
-        read.fact_index = static_cast<int>(MAX_FAMILY_FACTS);
-        read.problems.push_back({FactField::LIST, 0, "family_too_many"});
-        return read;
-    }
+    // Each fact is checked alone: the ones that pass stay in the record
+    // even when another is refused.
+    FamilyRecord passed;
+    passed.pin = record.pin;
+    passed.family_first = record.family_first;
+    std::vector<int> passed_at;  // each passed fact's place in the file
     for (std::size_t i = 0; i < record.facts.size(); ++i) {
-        std::vector<FactProblem> problems = all_problems(record.facts[i], extra);
-        if (!problems.empty()) {
-            read.fact_index = static_cast<int>(i);
-            read.problems = std::move(problems);
-            return read;
+        std::vector<FactProblem> problems;
+        if (passed.facts.size() >= MAX_FAMILY_FACTS) {
+            problems.push_back({FactField::LIST, 0, "family_too_many"});
+        } else {
+            problems = all_problems(record.facts[i], extra);
         }
-        record.facts[i] = trimmed(record.facts[i]);
+        if (problems.empty()) {
+            passed.facts.push_back(trimmed(record.facts[i]));
+            passed_at.push_back(static_cast<int>(i));
+            continue;
+        }
+        if (read.fact_index < 0) {
+            read.fact_index = static_cast<int>(i);
+            read.problems = problems;
+        }
+        read.refused.push_back({static_cast<int>(i), record.facts[i], std::move(problems)});
     }
-    if (const auto repeated = first_repeated_question(record.facts)) {
-        read.fact_index = static_cast<int>(*repeated);
-        read.problems.push_back({FactField::QUESTION, 0, "family_same_question"});
-        return read;
+    // A later fact asking a question already asked is set aside alone too.
+    while (const auto repeated = first_repeated_question(passed.facts)) {
+        const int at = passed_at[*repeated];
+        std::vector<FactProblem> problems{{FactField::QUESTION, 0, "family_same_question"}};
+        if (read.fact_index < 0 || at < read.fact_index) {
+            read.fact_index = at;
+            read.problems = problems;
+        }
+        read.refused.push_back(
+            {at, record.facts[static_cast<std::size_t>(at)], std::move(problems)});
+        passed.facts.erase(passed.facts.begin() + static_cast<std::ptrdiff_t>(*repeated));
+        passed_at.erase(passed_at.begin() + static_cast<std::ptrdiff_t>(*repeated));
     }
-    read.status = FamilyReadStatus::OK;
-    read.record = std::move(record);
+    read.status = read.refused.empty() ? FamilyReadStatus::OK : FamilyReadStatus::INVALID;
+    read.record = std::move(passed);
     return read;
 }
 
@@ -157,47 +200,71 @@ FamilyStore::FamilyStore(fs::path file, FactChecker extra)
 
 void FamilyStore::load() {
     record_ = {};
-    notice_key_.reset();
-    set_aside_.reset();
     writable_ = true;
-
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) {
-        // Could not even tell: leave whatever may be there alone.
-        if (ec) writable_ = false;
-        return;
+    // A copy kept aside by an earlier load stays reported: a later load of
+    // the mended file finds nothing, but the caregiver has still to be told.
+    const bool kept_before = set_aside_.has_value() && notice_key_ != "family_file_newer";
+    if (!kept_before) {
+        refused_.clear();
+        notice_key_.reset();
+        set_aside_.reset();
     }
-    std::ifstream in(file_, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const bool read_whole = in.good() || in.eof();
-    in.close();
 
-    const FamilyRead read = read_whole ? family_from_json(text, extra_) : FamilyRead{};
+    const data_files::ReadResult read_file = data_files::read_whole(file_);
+    if (read_file.status == data_files::ReadStatus::absent) return;
+    const FamilyRead read =
+        read_file.ok() ? family_from_json(read_file.text, extra_) : FamilyRead{};
     if (read.status == FamilyReadStatus::OK) {
         record_ = read.record;
         return;
     }
+    refused_.clear();
+    notice_key_.reset();
+    set_aside_.reset();
     if (read.status == FamilyReadStatus::NEWER) {
         notice_key_ = "family_file_newer";
         writable_ = false;
         return;
     }
-    // Damaged, or holding a fact this version would refuse: kept under
-    // another name for whoever can mend it, and a fresh file begins.
+    if (read.status == FamilyReadStatus::INVALID) {
+        // The facts that fail the checks go aside alone, with what is wrong:
+        // the whole file is kept beside, and the rest and the number stay.
+        set_aside_ = data_files::keep_aside_copy(file_, read_file.text);
+        if (!set_aside_ ||
+            !data_files::write_atomically(file_, family_to_json(read.record, true), true)) {
+            notice_key_ = "family_file_damaged";
+            writable_ = false;
+            return;
+        }
+        record_ = read.record;
+        refused_ = read.refused;
+        notice_key_ = "family_fact_set_aside";
+        return;
+    }
+    // Damaged, unreadable, not a file, or holding a fact this version would
+    // refuse: kept under another name for whoever can mend it, and a fresh
+    // file begins.
     notice_key_ = "family_file_damaged";
-    const std::optional<fs::path> aside = free_aside_name(file_);
-    if (aside) fs::rename(file_, *aside, ec);
-    if (!aside || ec) {
+    set_aside_ = data_files::keep_aside(file_);
+    if (!set_aside_) {
         writable_ = false;
         return;
     }
-    set_aside_ = aside;
+    // The caregiver's number is not the facts' damage: kept when it can be
+    // read, or the next person to open the area would choose a new one.
+    if (std::optional<CaregiverPin> pin = pin_from_damaged(read_file.text)) {
+        FamilyRecord kept;
+        kept.pin = std::move(pin);
+        if (data_files::write_atomically(file_, family_to_json(kept, true), true)) {
+            record_ = std::move(kept);
+        }
+    }
 }
 
 std::optional<std::string> FamilyStore::store(FamilyRecord next) {
     if (!writable_) return notice_key_ ? *notice_key_ : std::string("family_save_failed");
-    if (!replace_file_atomically(file_, family_to_json(next, true))) {
+    // Only the user reads the family's facts.
+    if (!data_files::write_atomically(file_, family_to_json(next, true), true)) {
         return std::string("family_save_failed");
     }
     record_ = std::move(next);

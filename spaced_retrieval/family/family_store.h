@@ -7,6 +7,7 @@
 #include "family/caregiver_pin.h"
 #include "family/family_facts.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +19,8 @@ namespace hwirodam {
 
 inline constexpr std::string_view FAMILY_FORMAT_NAME = "hwirodam-family-facts";
 inline constexpr int FAMILY_FORMAT_VERSION = 1;
+// A file to import larger than this is none of ours.
+inline constexpr std::uintmax_t FAMILY_IMPORT_MAX_BYTES = std::uintmax_t{1} << 20;
 
 struct FamilyRecord {
     std::vector<FamilyFact> facts;
@@ -39,12 +42,21 @@ enum class FamilyReadStatus {
     INVALID,     // well formed, but a fact fails the checks
 };
 
+// A fact of a file that fails the checks: where it was, and what is wrong.
+struct RefusedFact {
+    int index = -1;
+    FamilyFact fact;
+    std::vector<FactProblem> problems;
+};
+
 struct FamilyRead {
     FamilyReadStatus status = FamilyReadStatus::NOT_FAMILY;
+    // For OK, and for INVALID the facts that pass and the number.
     FamilyRecord record;
-    // For INVALID: which fact (0-based) and what is wrong with it.
+    // For INVALID: the first fact refused (0-based) and what is wrong with it.
     int fact_index = -1;
     std::vector<FactProblem> problems;
+    std::vector<RefusedFact> refused;
 };
 
 // The name an export is offered under, in both builds:
@@ -58,25 +70,27 @@ using FactChecker = std::function<std::vector<FactProblem>(const FamilyFact&)>;
 // Reads a file's text, checking every fact as entry checks it.
 FamilyRead family_from_json(std::string_view text, const FactChecker& extra = {});
 
-// Replaces `file` with `bytes` so that a reader finds the old file or the
-// new one, never a part. Differs by system (family_store_files_*.cpp).
-bool replace_file_atomically(const std::filesystem::path& file, const std::string& bytes);
-
 class FamilyStore {
   public:
     explicit FamilyStore(std::filesystem::path file, FactChecker extra = {});
 
-    // Reads the file. A missing file is an empty record. A damaged one is
-    // moved aside under a new name and reported; one from a newer version
-    // is left as it is, reported, and never written over.
+    // Reads the file. A missing file is an empty record. A damaged one (or a
+    // folder, a link, a file that cannot be read) is moved aside under a new
+    // name and reported, the caregiver's number kept when it can be read;
+    // one from a newer version is left as it is, reported, and never written over.
     void load();
 
     const FamilyRecord& record() const { return record_; }
     const std::filesystem::path& file() const { return file_; }
-    // What the caregiver is told about the last load, as a catalogue key.
+    // What the caregiver is told about the last load that found something,
+    // as a catalogue key; a copy kept aside stays reported through later
+    // loads of this store.
     const std::optional<std::string>& notice_key() const { return notice_key_; }
-    // Where a damaged file was moved.
+    // Where a damaged file was moved, or a copy of a file one of whose facts
+    // was refused.
     const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
+    // The facts of the last load that failed the checks and were set aside.
+    const std::vector<RefusedFact>& refused() const { return refused_; }
     bool writable() const { return writable_; }
 
     // Each returns the catalogue key of what went wrong, or nullopt when the
@@ -106,6 +120,7 @@ class FamilyStore {
     FamilyRecord record_;
     std::optional<std::string> notice_key_;
     std::optional<std::filesystem::path> set_aside_;
+    std::vector<RefusedFact> refused_;
     bool writable_ = true;
 };
 

@@ -1,13 +1,9 @@
 #include "family/training_store.h"
 
-#include "family/family_store.h"
+#include "../shared/data_files.h"
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <utility>
 
 namespace hwirodam {
@@ -115,16 +111,6 @@ json chosen_to_json(const std::vector<FactKey>& chosen) {
     return out;
 }
 
-std::optional<fs::path> free_aside_name(const fs::path& file) {
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        fs::path candidate = file;
-        candidate += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
-        if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) return candidate;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string training_to_json(const TrainingRecord& record) {
@@ -192,26 +178,9 @@ void TrainingStore::load() {
     set_aside_.reset();
     writable_ = true;
 
-    std::error_code ec;
-    if (!fs::exists(file_, ec)) {
-        if (ec) writable_ = false;
-        return;
-    }
-    std::string text;
-    bool read_whole = false;
-    // A folder where the file should be reads as nothing; the stream may throw on it.
-    if (fs::is_regular_file(file_, ec)) {
-        try {
-            std::ifstream in(file_, std::ios::binary);
-            if (in)
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            read_whole = in.good() || in.eof();
-        } catch (const std::exception&) {
-            read_whole = false;
-        }
-    }
-
-    const TrainingRead read = read_whole ? training_from_json(text) : TrainingRead{};
+    const data_files::ReadResult read_file = data_files::read_whole(file_);
+    if (read_file.status == data_files::ReadStatus::absent) return;
+    const TrainingRead read = read_file.ok() ? training_from_json(read_file.text) : TrainingRead{};
     if (read.status == TrainingReadStatus::OK) {
         record_ = read.record;
         return;
@@ -221,15 +190,11 @@ void TrainingStore::load() {
         writable_ = false;
         return;
     }
-    // Kept under another name for whoever can mend it; training begins anew.
+    // Damaged, unreadable or not a file: kept under another name for whoever
+    // can mend it, and training begins anew.
     notice_key_ = "training_file_damaged";
-    const std::optional<fs::path> aside = free_aside_name(file_);
-    if (aside) fs::rename(file_, *aside, ec);
-    if (!aside || ec) {
-        writable_ = false;
-        return;
-    }
-    set_aside_ = aside;
+    set_aside_ = data_files::keep_aside(file_);
+    if (!set_aside_) writable_ = false;
 }
 
 std::optional<std::string> TrainingStore::load_text(std::string_view text) {
@@ -253,7 +218,7 @@ std::optional<std::string> TrainingStore::store(const TrainingRecord& next) {
     record_ = next;
     if (!writable_) return notice_key_ ? *notice_key_ : std::string("training_save_failed");
     if (file_.empty()) return std::nullopt;
-    if (!replace_file_atomically(file_, training_to_json(next))) {
+    if (!data_files::write_atomically(file_, training_to_json(next), true)) {
         notice_key_ = "training_save_failed";
         return notice_key_;
     }

@@ -1,4 +1,6 @@
 #include "records/answer_summary.h"
+#include "../shared/csv_cells.h"
+#include "../shared/data_files.h"
 
 #include "family/family_store.h"
 
@@ -25,8 +27,11 @@ enum Column : std::size_t {
     QUESTION = 6,
     CORRECT = 8,
     GAP = 9,
+    SESSION = 11,
 };
-constexpr std::size_t FIELDS = 11;
+// The columns before the session's id was written, and the present ones.
+constexpr std::size_t PREVIOUS_FIELDS = 11;
+constexpr std::size_t FIELDS = 14;
 
 // Half a year of days: the view's twelve weeks, with room for a clock or
 // rows a little out of order.
@@ -71,6 +76,24 @@ std::optional<std::string> from_hex(const std::string& text) {
         out += static_cast<char>(hi * 16 + lo);
     }
     return out;
+}
+
+// Two copies playing at once interleave their rows: a session is new when
+// none of the last few seen was it. Notes `session` as the latest.
+constexpr std::size_t RECENT_SESSIONS = 16;
+constexpr std::size_t RECENT_FACT_SESSIONS = 4;
+
+bool seen_lately(std::vector<std::string>& recent, const std::string& session, std::size_t keep) {
+    const auto found = std::find(recent.begin(), recent.end(), session);
+    const bool seen = found != recent.end();
+    if (seen) {
+        recent.erase(found);
+    }
+    recent.push_back(session);
+    if (recent.size() > keep) {
+        recent.erase(recent.begin());
+    }
+    return seen;
 }
 
 // Where the record that begins at `at` ends (after its line end), or npos
@@ -119,15 +142,21 @@ std::vector<std::string> parse_csv_record(std::string_view record) {
     return fields;
 }
 
-void fold_answer(AnswerSummary& summary, const std::vector<std::string>& r) {
-    if (r.size() < FIELDS) {
+void fold_answer(AnswerSummary& summary, const std::vector<std::string>& cells) {
+    if (cells.size() != FIELDS && cells.size() != PREVIOUS_FIELDS) {
         return;
     }
+    std::vector<std::string> r;
+    r.reserve(cells.size());
+    for (const std::string& cell : cells) {
+        r.push_back(inert_cell_value(cell));
+    }
     summary.answers += 1;
-    const std::string& session = r[STARTED_AT];
-    if (session != summary.last_session) {
-        summary.last_session = session;
-        if (const std::optional<long long> day = day_number(session)) {
+    // A session is its id; rows written before there was one, its start.
+    const std::string& session =
+        r.size() > SESSION && !r[SESSION].empty() ? r[SESSION] : r[STARTED_AT];
+    if (!seen_lately(summary.recent_sessions, session, RECENT_SESSIONS)) {
+        if (const std::optional<long long> day = day_number(r[STARTED_AT])) {
             summary.days[*day] += 1;
             // Only the weeks before the newest day are ever shown: the kept
             // file stays as small after years of play as after one.
@@ -148,8 +177,7 @@ void fold_answer(AnswerSummary& summary, const std::vector<std::string>& r) {
     const bool right = r[CORRECT] == "1";
     fact.asked += 1;
     fact.right += right ? 1 : 0;
-    if (fact.last_session != session || fact.sessions == 0) {
-        fact.last_session = session;
+    if (!seen_lately(fact.recent_sessions, session, RECENT_FACT_SESSIONS)) {
         fact.sessions += 1;
         fact.right_firsts += right ? 1 : 0;
         fact.missed_run = right ? 0 : fact.missed_run + 1;
@@ -318,11 +346,16 @@ void AnswerSummaryStore::start_over() {
 
 void AnswerSummaryStore::load_saved() {
     start_over();
-    std::ifstream in(summary_file_, std::ios::binary);
-    if (!in) {
+    const data_files::ReadResult read = data_files::read_whole(summary_file_);
+    if (read.status == data_files::ReadStatus::not_a_file ||
+        read.status == data_files::ReadStatus::unreadable) {
+        // Made again from the rows; moved out of the way so it can be saved.
+        data_files::keep_aside(summary_file_);
+    }
+    if (!read.ok()) {
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = read.text;
     // Anything but a whole summary of this version is read again from the rows.
     try {
         const json j = json::parse(text);
@@ -331,7 +364,7 @@ void AnswerSummaryStore::load_saved() {
         }
         AnswerSummary s;
         s.answers = j.at("answers").get<long long>();
-        s.last_session = j.at("last_session").get<std::string>();
+        s.recent_sessions = j.at("recent_sessions").get<std::vector<std::string>>();
         for (const json& d : j.at("days")) {
             s.days[d.at(0).get<long long>()] = d.at(1).get<int>();
         }
@@ -344,7 +377,7 @@ void AnswerSummaryStore::load_saved() {
             fact.sessions = f.at("sessions").get<int>();
             fact.right_firsts = f.at("right_firsts").get<int>();
             fact.missed_run = f.at("missed_run").get<int>();
-            fact.last_session = f.at("last_session").get<std::string>();
+            fact.recent_sessions = f.at("recent_sessions").get<std::vector<std::string>>();
             if (!f.at("longest_right_gap").is_null()) {
                 fact.longest_right_gap = f.at("longest_right_gap").get<int>();
             }
@@ -445,7 +478,7 @@ bool AnswerSummaryStore::save() const {
                          {"sessions", f.sessions},
                          {"right_firsts", f.right_firsts},
                          {"missed_run", f.missed_run},
-                         {"last_session", f.last_session},
+                         {"recent_sessions", f.recent_sessions},
                          {"longest_right_gap",
                           f.longest_right_gap ? json(*f.longest_right_gap) : json(nullptr)},
                          {"last_asked", f.last_asked}});
@@ -459,12 +492,12 @@ bool AnswerSummaryStore::save() const {
                     {"tail", to_hex(tail_)},
                     {"header_read", header_read_},
                     {"answers", summary_.answers},
-                    {"last_session", summary_.last_session},
+                    {"recent_sessions", summary_.recent_sessions},
                     {"days", days},
                     {"facts", facts}};
     // A question with broken bytes is kept with replacement characters.
-    return replace_file_atomically(summary_file_,
-                                   j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
+    return data_files::write_atomically(
+        summary_file_, j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", true);
 }
 
 }  // namespace hwirodam

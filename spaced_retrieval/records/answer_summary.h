@@ -37,8 +37,9 @@ struct FactFigures {
     int sessions = 0;
     int right_firsts = 0;
     int missed_run = 0;
-    // The session (its started_at) that asked it last.
-    std::string last_session;
+    // The last sessions that asked it (their ids; for rows from before the
+    // id, their started_at), the latest last.
+    std::vector<std::string> recent_sessions;
     std::optional<int> longest_right_gap;
     // The latest answered_at.
     std::string last_asked;
@@ -53,10 +54,10 @@ struct AnswerSummary {
     // By "<facts>|<question>", as the page keys them.
     std::map<std::string, FactFigures> facts;
     // Sessions begun on each day (a day number) of the last half year before
-    // the newest, counted from the answers' started_at, and the session the
-    // last row belonged to.
+    // the newest, counted from the answers' started_at, and the last sessions
+    // rows belonged to, the latest last.
     std::map<long long, int> days;
-    std::string last_session;
+    std::vector<std::string> recent_sessions;
     friend bool operator==(const AnswerSummary&, const AnswerSummary&) = default;
 };
 
@@ -125,8 +126,8 @@ class AnswerSummaryStore {
 
     // The summary file's format, to check it.
     static constexpr const char* FORMAT = "hwirodam-answer-summary";
-    // 2: each fact's right answers, so a summary of 1 is read again from the rows.
-    static constexpr int VERSION = 2;
+    // 3: each fact's right answers, so a summary before them is read again from the rows.
+    static constexpr int VERSION = 3;
 
   private:
     void load_saved();

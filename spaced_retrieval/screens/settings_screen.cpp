@@ -3,13 +3,19 @@
 #include "constants.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace hwirodam {
 
 SettingsScreen::SettingsScreen(UIRenderer& ui, const LanguageManager& lang, PlayerSettings current,
-                               std::function<void(const PlayerSettings&)> save)
-    : ui_(ui), lang_(lang), draft_(current), save_(std::move(save)) {}
+                               std::function<void(const PlayerSettings&)> save,
+                               std::function<bool()> korean_voice)
+    : ui_(ui),
+      lang_(lang),
+      draft_(current),
+      save_(std::move(save)),
+      korean_voice_(std::move(korean_voice)) {}
 
 int SettingsScreen::row_count() const { return static_cast<int>(setting_rows().size()) + 1; }
 
@@ -17,7 +23,9 @@ std::vector<std::string> SettingsScreen::rows() const {
     std::vector<std::string> out;
     for (const SettingRow& row : setting_rows()) {
         const SettingValue& value = row.values[static_cast<size_t>(setting_value(row, draft_))];
-        out.push_back(lang_.get_text(row.label_key) + ": " + lang_.get_text(value.label_key));
+        const bool no_voice = no_voice_ && std::string_view(row.name) == READ_ALOUD_SETTING;
+        out.push_back(lang_.get_text(row.label_key) + ": " +
+                      lang_.get_text(no_voice ? "read_aloud_no_voice" : value.label_key));
     }
     out.push_back(lang_.get_text("settings_save"));
     return out;
@@ -32,7 +40,15 @@ ScreenOutcome SettingsScreen::activate(int row, int step) {
         save_(draft_);
         return ScreenOutcome::close();
     }
-    step_setting(table[static_cast<size_t>(row)], draft_, step);
+    const SettingRow& setting = table[static_cast<size_t>(row)];
+    // Reading aloud is turned on only with a Korean voice to read.
+    if (std::string_view(setting.name) == READ_ALOUD_SETTING && !draft_.read_aloud &&
+        !(korean_voice_ && korean_voice_())) {
+        no_voice_ = true;
+        ++revision_;
+        return ScreenOutcome::stay();
+    }
+    step_setting(setting, draft_, step);
     ++revision_;
     return ScreenOutcome::stay();
 }

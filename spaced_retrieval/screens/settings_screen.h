@@ -16,8 +16,11 @@ namespace hwirodam {
 class SettingsScreen final : public OverMenuScreen {
   public:
     // `save` keeps the chosen settings; `ui` must outlive the screen.
+    // `korean_voice` says whether reading aloud has a voice to read with; it
+    // is asked only when the row is turned on.
     SettingsScreen(UIRenderer& ui, const LanguageManager& lang, PlayerSettings current,
-                   std::function<void(const PlayerSettings&)> save);
+                   std::function<void(const PlayerSettings&)> save,
+                   std::function<bool()> korean_voice = {});
 
     ScreenOutcome key(const SDL_KeyboardEvent& key, bool guarded) override;
     ScreenOutcome release(Point pos, Point down, bool counted) override;
@@ -38,6 +41,9 @@ class SettingsScreen final : public OverMenuScreen {
     const LanguageManager& lang_;
     PlayerSettings draft_;
     std::function<void(const PlayerSettings&)> save_;
+    std::function<bool()> korean_voice_;
+    // Reading aloud was turned on and there is no Korean voice: its row says so.
+    bool no_voice_ = false;
     int focus_ = 0;
     long long revision_ = 0;
 };

@@ -1,9 +1,9 @@
 #include "settings/player_settings.h"
 
+#include "../shared/data_files.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +38,12 @@ const std::vector<SettingRow>& setting_rows() {
          "settings_after_miss",
          SettingRow::Kind::Flag,
          setting_field<&PlayerSettings::ask_again_after_miss>(),
+         {{"false", "setting_off"}, {"true", "setting_on"}}},
+        {READ_ALOUD_SETTING,
+         "read_aloud",
+         "read_aloud",
+         SettingRow::Kind::Flag,
+         setting_field<&PlayerSettings::read_aloud>(),
          {{"false", "setting_off"}, {"true", "setting_on"}}},
     };
     return rows;
@@ -111,67 +117,40 @@ std::optional<PlayerSettings> parse_player_settings(std::string_view text) {
     return settings;
 }
 
-std::optional<std::string> read_small_file(const fs::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > MAX_FILE_BYTES) {
-        return std::nullopt;
+SmallFile read_small_file(const fs::path& file) {
+    SmallFile out;
+    data_files::ReadResult read = data_files::read_whole(file, MAX_FILE_BYTES);
+    if (read.status == data_files::ReadStatus::absent) {
+        return out;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    if (read.ok()) {
+        out.text = std::move(read.text);
+        return out;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
+    out.damaged = true;
+    out.kept_aside = set_small_file_aside(file);
+    return out;
+}
+
+std::optional<fs::path> set_small_file_aside(const fs::path& file) {
+    return data_files::keep_aside(file);
 }
 
 LoadedSettings load_player_settings(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        return {};
+    SmallFile read = read_small_file(file);
+    if (!read.text) {
+        return {PlayerSettings{}, read.damaged, read.kept_aside};
     }
-    const std::optional<std::string> text = read_small_file(file);
-    const std::optional<PlayerSettings> settings =
-        text ? parse_player_settings(*text) : std::nullopt;
+    const std::optional<PlayerSettings> settings = parse_player_settings(*read.text);
     if (!settings) {
-        return {PlayerSettings{}, true};
+        // Kept aside now, or the next save would write over it unseen.
+        return {PlayerSettings{}, true, set_small_file_aside(file)};
     }
-    return {*settings, false};
-}
-
-bool write_file_atomically(const fs::path& file, std::string_view text) {
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        fs::create_directories(file.parent_path(), ec);
-    }
-    fs::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return {*settings, false, std::nullopt};
 }
 
 bool save_player_settings(const fs::path& file, const PlayerSettings& settings) {
-    return write_file_atomically(file, player_settings_json(settings));
+    return data_files::write_atomically(file, player_settings_json(settings));
 }
 
 }  // namespace hwirodam

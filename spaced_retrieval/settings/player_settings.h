@@ -23,6 +23,9 @@ struct PlayerSettings {
     FeedbackPace feedback = FeedbackPace::Brief;
     bool show_answer_after_miss = false;
     bool ask_again_after_miss = false;
+    // The study sentence, the question and the feedback read aloud by the
+    // system's Korean voice (natively; the page keeps its own switch).
+    bool read_aloud = false;
     friend bool operator==(const PlayerSettings&, const PlayerSettings&) = default;
 };
 
@@ -69,6 +72,10 @@ int setting_value(const SettingRow& row, const PlayerSettings& settings);
 // The next value along (`step` 1) or the one before (-1), round the end.
 void step_setting(const SettingRow& row, PlayerSettings& settings, int step);
 
+// Reading aloud is turned on only where the system has a Korean voice; the
+// page keeps a switch of its own beside the voices the browser has.
+inline constexpr const char* READ_ALOUD_SETTING = "read_aloud";
+
 inline constexpr int PLAYER_SETTINGS_VERSION = 1;
 inline constexpr const char* PLAYER_SETTINGS_FILE = "settings.json";
 
@@ -79,9 +86,11 @@ std::optional<PlayerSettings> parse_player_settings(std::string_view text);
 
 struct LoadedSettings {
     PlayerSettings settings;
-    // The file was there but could not be read as settings: it is kept as it
-    // is until the player saves.
+    // Something was at the path that is not a settings record of ours (damaged,
+    // a newer version, a folder, unreadable): the defaults are used.
     bool damaged = false;
+    // Where that was moved, so that the next save loses nothing.
+    std::optional<std::filesystem::path> kept_aside;
 };
 // A missing file gives the defaults; nothing is written.
 LoadedSettings load_player_settings(const std::filesystem::path& file);
@@ -89,10 +98,17 @@ LoadedSettings load_player_settings(const std::filesystem::path& file);
 // record or the new one, never half of one. False when it could not be written.
 bool save_player_settings(const std::filesystem::path& file, const PlayerSettings& settings);
 
-// `text` into `file` by a temporary file in the same folder and a rename;
-// the folder is made when missing.
-bool write_file_atomically(const std::filesystem::path& file, std::string_view text);
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_small_file(const std::filesystem::path& file);
+// A small record file of the player's folder: its text when it is there and
+// a regular file that could be read whole; otherwise, when something is at
+// the path, it is moved aside (`damaged` set) so that nothing is lost when
+// the record is next written.
+struct SmallFile {
+    std::optional<std::string> text;
+    bool damaged = false;
+    std::optional<std::filesystem::path> kept_aside;
+};
+SmallFile read_small_file(const std::filesystem::path& file);
+// Whatever is at `file` moved aside as damaged; where it went.
+std::optional<std::filesystem::path> set_small_file_aside(const std::filesystem::path& file);
 
 }  // namespace hwirodam

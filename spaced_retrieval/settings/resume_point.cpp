@@ -1,5 +1,6 @@
 #include "settings/resume_point.h"
 
+#include "../shared/data_files.h"
 #include "constants.h"
 #include "settings/player_settings.h"
 
@@ -37,9 +38,16 @@ std::optional<ResumePoint> parse_resume_point(std::string_view text) {
     return ResumePoint{static_cast<int>(next)};
 }
 
-std::optional<ResumePoint> load_resume_point(const fs::path& file) {
-    const std::optional<std::string> text = read_small_file(file);
-    return text ? parse_resume_point(*text) : std::nullopt;
+LoadedResumePoint load_resume_point(const fs::path& file) {
+    SmallFile read = read_small_file(file);
+    if (!read.text) {
+        return {std::nullopt, read.damaged, read.kept_aside};
+    }
+    std::optional<ResumePoint> point = parse_resume_point(*read.text);
+    if (!point) {
+        return {std::nullopt, true, set_small_file_aside(file)};
+    }
+    return {point, false, std::nullopt};
 }
 
 bool save_resume_point(const fs::path& file, const std::optional<ResumePoint>& point) {
@@ -48,7 +56,7 @@ bool save_resume_point(const fs::path& file, const std::optional<ResumePoint>& p
         fs::remove(file, ec);
         return !ec;
     }
-    return write_file_atomically(file, resume_point_json(*point));
+    return data_files::write_atomically(file, resume_point_json(*point));
 }
 
 }  // namespace hwirodam

@@ -22,7 +22,13 @@ inline constexpr const char* RESUME_POINT_FILE = "resume.json";
 std::string resume_point_json(const ResumePoint& point);
 // Nothing for text that is not a resume point of a known version and level.
 std::optional<ResumePoint> parse_resume_point(std::string_view text);
-std::optional<ResumePoint> load_resume_point(const std::filesystem::path& file);
+struct LoadedResumePoint {
+    std::optional<ResumePoint> point;
+    // Something at the path was not a resume point of ours; it is kept aside.
+    bool damaged = false;
+    std::optional<std::filesystem::path> kept_aside;
+};
+LoadedResumePoint load_resume_point(const std::filesystem::path& file);
 // Written atomically; no point removes the file. False when that failed.
 bool save_resume_point(const std::filesystem::path& file, const std::optional<ResumePoint>& point);
 

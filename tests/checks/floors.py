@@ -48,13 +48,15 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),
     (3, "presentation", "floors 1–2",
-     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `text_field_test`, "
+     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `fact_photo_test`, `text_field_test`, "
      "`caregiver_area_test`, `engine_records_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/fonts/ui_font", "the font chain"),
         ("spaced_retrieval/platform_utils",
          "display metrics, resource paths, pointer mapping, the family facts file's place"),
         ("spaced_retrieval/family/fact_fit", "whether a family fact fits the screens, measured"),
+        ("spaced_retrieval/family/fact_photo",
+         "a fact's photo: read as outside input, turned upright, scaled, kept private"),
         ("spaced_retrieval/family/text_field", "a typed line with the input method's composition"),
         ("spaced_retrieval/family/caregiver_area",
          "the caregiver's screens: the number, the facts, the form, moving and erasing"),
@@ -67,12 +69,13 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/platform_open*", "the report opened by the system, per system"),
         ("spaced_retrieval/system/file_chooser*",
          "the system's file chooser, per system, and the game's own list of files to import"),
+        ("spaced_retrieval/speech/system_voice*", "the system's Korean voice, per system"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
-     "`player_settings_test`, `answer_summary_test`, `family_schedule_test`, "
-     "`training_store_test`, `training_sheet_test`", [
+     "`player_settings_test`, `answer_summary_test`, `korean_numbers_test`, "
+     "`family_schedule_test`, `training_store_test`, `training_sheet_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -85,12 +88,13 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family/training_store", "each fact's training, kept beside the facts"),
         ("spaced_retrieval/records/training_sheet",
          "the family's facts as a data sheet: each fact's state, a line a session"),
-        ("spaced_retrieval/system/family_store_files_*", "replacing the facts file whole, per system"),
         ("spaced_retrieval/settings/player_settings", "the player's settings record and its JSON file"),
         ("spaced_retrieval/settings/resume_point", "where a stopped run goes on"),
         ("spaced_retrieval/records/answer_summary",
          "each fact's figures from the answers, kept beside the answers file"),
         ("spaced_retrieval/records/records_report", "the caregiver's one-page report as HTML"),
+        ("spaced_retrieval/speech/korean_numbers", "numbers in digits said as people say them"),
+        ("spaced_retrieval/speech/spoken_screen", "what a screen reads aloud, only what is new"),
     ]),
     (1, "family-shared", "SDL, SDL_ttf, the standard library",
      "`senior_helpers_test`, `keyboard_nav_test`, `session_logger_test`, "
@@ -98,13 +102,14 @@ FLOOR_ROWS = [
      "`surface_draw_test`", [
         ("shared/*", "`senior_helpers`, `keyboard_nav`, `shared_session_logger` (with "
          "`session_log_files_*` per system, `pending_rows` for rows the log does not take yet, "
-         "`session_checkpoint` for the running session), `user_data_dir` (the per-user folder, "
+         "`session_checkpoint` for the running session), `data_files` (reading, replacing and "
+         "setting aside the game's data files, per system and without SDL, which the content "
+         "floor uses too), `user_data_dir` (the per-user folder, "
          "per system), `answer_log` (one row per answer, beside the session file), `surface_draw`, `font`, `types.h`, `utf8.h`, `sdl_handles.h`"),
     ]),
 ]
 FLOORS = {pattern: floor for floor, _, _, _, modules in FLOOR_ROWS for pattern, _ in modules}
-# The content floor uses no SDL, the per-system file that replaces the facts
-# file whole among it.
+# The content floor uses no SDL.
 NO_SDL = {pattern for floor, _, _, _, modules in FLOOR_ROWS if floor == 2 for pattern, _ in modules}
 BROWSER = 5
 DIRS = ("shared", "spaced_retrieval")

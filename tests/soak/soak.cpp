@@ -726,6 +726,10 @@ class Soak {
         settings.feedback = static_cast<FeedbackPace>(range(0, 2));
         settings.show_answer_after_miss = chance(0.5);
         settings.ask_again_after_miss = chance(0.5);
+        // Reading aloud through a voice of the soak's own: the machine's
+        // speech is never started, and any press may turn it on or off.
+        settings.read_aloud = chance(0.5);
+        options.voice = Voice{[] { return true; }, [](const std::string&) {}, [] {}};
         options.settings = settings;
         options.record_web_blocks = chance(0.3);
         // A press may land on the records' "보고서 만들기": the report is

@@ -12,7 +12,7 @@ import { csvRows } from './logrig.mjs';
 
 const rig = sharedRig();
 const ANSWERS_PATH = '/session_logs/velnor_33_spaced_retrieval_answers.csv';
-const HEADER = 'started_at,answered_at,level,trial,kind,facts,question,chosen,correct,gap,response_ms';
+const HEADER = 'started_at,answered_at,level,trial,kind,facts,question,chosen,correct,gap,response_ms,session,asking,interval_s';
 const PAGE_GUARD_MS = 500;
 
 function fileBytes(page, path) {
@@ -92,8 +92,10 @@ test('each answer one row, as the game appends it; the download holds every stor
     assert.deepEqual(rows[0], HEADER.split(','));
     const sessions = csvRows(await fileBytes(page, '/session_logs/velnor_33_spaced_retrieval_sessions.csv'));
     for (const [i, r] of rows.slice(1).entries()) {
-      assert.equal(r.length, 11, `row ${i + 1}`);
-      assert.equal(r[0], sessions[1][2], 'joined to the session row by started_at');
+      assert.equal(r.length, 14, `row ${i + 1}`);
+      assert.equal(r[0], sessions[1][2], 'begun when the session began');
+      assert.equal(r[11], handed[0].session, "its session's id");
+      assert.deepEqual(r.slice(12), ['', ''], 'no asking nor interval in the built-in game');
       assert.deepEqual(r.slice(2, 4), ['1', String(i + 1)]);
       assert.equal(r[5], 'built_in');
       assert.equal(r[6], shown[i].question);
@@ -112,8 +114,11 @@ test('each answer one row, as the game appends it; the download holds every stor
     const sheetRows = csvRows([...fs.readFileSync(await sheet.path())].slice(3));
     assert.equal(sheetRows[0].at(-1), '도달한 단계');
     assert.equal(sheetRows[1].at(-1), '1');
-    // A row a dead tab left waiting joins the store once, however often it is found.
-    const waiting = '2026-12-18T10:00:00,2026-12-18T10:00:05,1,1,filler,built_in,"질문, 하나",답,1,,900\r\n';
+    // A row a dead tab of an earlier page left waiting, in the previous
+    // columns, joins the store once, however often it is found; the download
+    // writes it in the present ones, with its session's id, its formula inert.
+    const waiting = '2026-12-18T10:00:00,2026-12-18T10:00:05,1,1,filler,built_in,"=질문, 하나",답,1,,900\r\n';
+    const carried = '2026-12-18T10:00:00,2026-12-18T10:00:05,1,1,filler,built_in,"\'=질문, 하나",답,1,,900,dead-tab,,\r\n';
     await page.evaluate((row) => localStorage.setItem('hwirodam.answer.dead-tab#1', row), waiting);
     await page.reload();
     await waitForScreen(page, 'menu', 60_000);
@@ -124,7 +129,7 @@ test('each answer one row, as the game appends it; the download holds every stor
     await waitForScreen(page, 'menu', 60_000);
     await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith('hwirodam.answer.')));
     const after = await downloadAnswers(page);
-    assert.deepEqual(after, [...Buffer.from(text + waiting, 'utf8')]);
+    assert.deepEqual(after, [...Buffer.from(text + carried, 'utf8')]);
     assert.equal(csvRows(after).length, 6);
     assert.deepEqual(problems, []);
   } finally {

@@ -66,6 +66,8 @@ async function press(page, selector, touch) {
   else await page.click(selector);
 }
 
+// Imports `file` from the transfer pane; over facts taken before, the page
+// asks first, and the answer is yes. Resolves once the status says what came of it.
 async function openArea(page, touch = false) {
   await page.waitForSelector('#caregiver-open', { state: 'visible' });
   if (touch) await page.tap('#caregiver-open');
@@ -425,6 +427,28 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
       assert.equal(await page.locator('#family-facts li').count(), 8, f.name);
     }
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
+
+    // A good file over the eight stored asks first; "돌아가기" keeps them.
+    const one = path.join(dir, 'one.json');
+    fs.writeFileSync(one, storedFile([medicine('밤 열 시 반')], false));
+    await page.setInputFiles('#family-import-file', one);
+    await page.waitForFunction(() => document.getElementById('caregiver').dataset.pane === 'ask');
+    assert.equal(await page.locator('#family-ask-text').textContent(), '지금 넣어 둔 이야기 8개 대신 파일의 이야기를 넣습니다. 가져올까요?');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'family-ask-no');
+    await press(page, '#family-ask-no', true);
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    assert.equal(await page.locator('#family-facts li').count(), 8);
+    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
+    // A file over a megabyte is refused before it is read.
+    const big = path.join(dir, 'big.json');
+    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'가'.repeat(400_000)}", "facts"`));
+    await page.evaluate(() => {
+      document.getElementById('caregiver-status').textContent = '';
+    });
+    await page.setInputFiles('#family-import-file', big);
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+    assert.equal(await status(page), '파일이 너무 커서 가져오지 않았습니다. 휘로담이 내보낸 가족 이야기 파일을 골라 주세요.');
+    assert.equal(await page.locator('#family-facts li').count(), 8);
 
     // Mending one of the eight is no ninth: its sentence follows the new answer.
     await press(page, '#family-facts li:nth-child(8) button:first-of-type', true);

@@ -276,3 +276,45 @@ test('without IndexedDB the game still logs for the visit, and the progress view
     await page.context().close();
   }
 });
+
+test('records of the wrong type in the store are left out and counted, never shown', async () => {
+  const { page, problems } = await openGame(rig);
+  try {
+    await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'menu');
+    await page.waitForFunction(() => Number(document.documentElement.dataset.logSaved || 0) >= 1);
+    // Two records changed by hand: a row that is text, a session that is a number.
+    await page.evaluate(async () => {
+      const db = await new Promise((resolve, reject) => {
+        const open = indexedDB.open('hwirodam-log');
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      await new Promise((resolve, reject) => {
+        const tx = db.transaction('rows', 'readwrite');
+        tx.objectStore('rows').add({ session: 'by-hand', row: 'velnor_33_spaced_retrieval,stopped' });
+        tx.objectStore('rows').add({ session: 7, row: new TextEncoder().encode('x\r\n') });
+        tx.oncomplete = resolve;
+        tx.onerror = () => reject(tx.error);
+      });
+      db.close();
+    });
+    await page.reload();
+    await waitForScreen(page, 'menu', 60_000);
+    const own = await gameLogBytes(page);
+    assert.equal(csvRows(own).length, 2, 'the header and the one real row');
+    await openProgressView(page);
+    assert.equal(await page.locator('#progress-list li').count(), 1);
+    assert.doesNotMatch(await page.locator('#progress').textContent(), /undefined|NaN/);
+    await page.keyboard.press('Escape');
+    const said = '기록을 내려받았습니다. 읽을 수 없는 기록 2개는 빼고 내려받았습니다.';
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(await menuStatus(page, said), said);
+    assert.deepEqual([...fs.readFileSync(await download.path())], own);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});

@@ -29,7 +29,7 @@ export function csvRows(bytes) {
       '-c',
       'import csv, io, json, sys; print(json.dumps(list(csv.reader(io.StringIO(sys.stdin.buffer.read().decode("utf-8", "strict"), newline="")))))',
     ],
-    { input: Buffer.from(bytes) },
+    { input: Buffer.from(bytes), maxBuffer: 256 * 1024 * 1024 },
   );
   return JSON.parse(out.toString('utf8'));
 }

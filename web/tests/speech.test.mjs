@@ -65,6 +65,9 @@ const KOREAN = [
   { lang: 'ko-KR', name: '한국어', voiceURI: 'ko', localService: true, default: false },
 ];
 
+// An option's number is said as its name, never as a count (한 번).
+const OPTION_NAMES = ['일 번', '이 번', '삼 번', '사 번'];
+
 const spoken = (page) => page.evaluate(() => window.__spoken.map((s) => s.text));
 
 test('read-aloud reads the fact, the prompt with its options, and the feedback, in Korean', async () => {
@@ -100,10 +103,10 @@ test('read-aloud reads the fact, the prompt with its options, and the feedback, 
     const options = trial.blocks.slice(1).map((b) => b.text);
     await page.waitForFunction((p) => window.__spoken.some((s) => s.text.startsWith(p)), prompt);
     const reading = (await spoken(page)).find((t) => t.startsWith(prompt));
-    // The prompt, then each option with its number, in order.
+    // The prompt, then each option with its number as a name, in order.
     let at = prompt.length;
     options.forEach((option, i) => {
-      const next = reading.indexOf(`${i + 1}번, ${option}`, at);
+      const next = reading.indexOf(`${OPTION_NAMES[i]}, ${option}`, at);
       assert.ok(next >= at, `option ${i + 1} "${option}" read in order in: ${reading}`);
       at = next;
     });
@@ -119,6 +122,38 @@ test('read-aloud reads the fact, the prompt with its options, and the feedback, 
     await page.waitForFunction(() => document.documentElement.dataset.screen === 'menu', null, { timeout: 60_000 });
     await page.evaluate(() => window.__voicesArrive());
     assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// The page reads numbers with the game's own reader: the same words as the
+// native build's (korean_numbers_test), not the browser voice's guesses.
+test('the page says numbers through the game: 두 시, 삼월, 유월, 다섯 번', async () => {
+  const { page, context, problems } = await openGame(rig, { initScript: speechStub(KOREAN) });
+  try {
+    const cases = [
+      ['오후 2시', '오후 두 시'],
+      ['12시 30분', '열두 시 삼십 분'],
+      ['3월', '삼월'],
+      ['6월', '유월'],
+      ['10월', '시월'],
+      ['10분', '십 분'],
+      ['5번', '다섯 번'],
+      ['20살', '스무 살'],
+      ['2027년', '이천이십칠 년'],
+      ['6번 중 4번', '여섯 번 중 네 번'],
+      ['맞힌 답 5 / 6', '맞힌 답 여섯 개 중 다섯 개'],
+      ['약은 아침에', '약은 아침에'],
+    ];
+    const said = await page.evaluate(
+      (written) => written.map((w) => window.Module.hwirodamSession.readNumbers(w)),
+      cases.map((c) => c[0]),
+    );
+    assert.deepEqual(said, cases.map((c) => c[1]));
+    const names = await page.evaluate(() => [1, 2, 3, 4].map((n) => window.Module.hwirodamSession.optionWords(n)));
+    assert.deepEqual(names, OPTION_NAMES);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
@@ -165,7 +200,7 @@ test('the feedback is heard to its end: the next question waits behind it', asyn
     await repeat.click();
     const again = (await calls(page)).slice(mark);
     assert.equal(again[0], 'cancel');
-    assert.ok(again[1].startsWith('say ' + nextPrompt) && again[1].includes('1번, '), JSON.stringify(again));
+    assert.ok(again[1].startsWith('say ' + nextPrompt) && again[1].includes('일 번, '), JSON.stringify(again));
 
     // Leaving with Escape is the player's doing: the reading stops.
     const left = (await calls(page)).length;

@@ -50,8 +50,8 @@ function yearOfAnswers() {
     let n = 0;
     for (const [f, question] of FACTS.entries()) {
       const missed = (f === 0 && i < 3) || (f === 1 && i < 2);
-      rows.push([session, ++n, `${stamp(d)},${stamp(d)},1,1,target,built_in,${question},답,${missed ? 0 : 1},0,900\r\n`]);
-      rows.push([session, ++n, `${stamp(d)},${stamp(d)},1,3,target,built_in,${question},답,1,2,1200\r\n`]);
+      rows.push([session, ++n, `${stamp(d)},${stamp(d)},1,1,target,built_in,${question},답,${missed ? 0 : 1},0,900,${session},,\r\n`]);
+      rows.push([session, ++n, `${stamp(d)},${stamp(d)},1,3,target,built_in,${question},답,1,2,1200,${session},,\r\n`]);
     }
   }
   return rows;

@@ -37,9 +37,21 @@ function lastKey(store, range) {
   return settled(store.openKeyCursor(range, 'prev')).then((cursor) => (cursor ? cursor.key : null));
 }
 
+// Records of the wrong type (changed by hand, another program's) are left
+// out of every read and counted once each, by their place.
+const skipped = new Set();
+
+export function skippedRecords() {
+  return skipped.size;
+}
+
 function rowRecords(records) {
   return records
-    .filter((r) => r && typeof r.session === 'string' && r.row instanceof Uint8Array)
+    .filter((r) => {
+      const ok = r && typeof r.session === 'string' && r.row instanceof Uint8Array && typeof r.seq === 'number';
+      if (!ok && r && typeof r.seq === 'number') skipped.add(r.seq);
+      return ok;
+    })
     .map((r) => ({ session: r.session, row: r.row, seq: r.seq }));
 }
 

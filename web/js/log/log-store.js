@@ -4,7 +4,7 @@
 // records, however long the history), and grown with the rows other tabs
 // write. Downloads and the progress view read that file. Says so when the
 // stored log goes away.
-import { openLogDb, readOldLog } from './log-db.js';
+import { openLogDb, readOldLog, skippedRecords } from './log-db.js';
 import { readHistoryAhead } from './history.js';
 import { concatBytes, logFile, mergeRows, newerRows } from './log-rows.js';
 import { firstRow, joinLate, lastRow, pieceRows, piecesEnd } from './log-pieces.js';
@@ -31,6 +31,7 @@ export const TEXTS = Object.freeze({
   cannotStoreNotice: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 기록 내려받기를 눌러 주세요.',
   none: '아직 저장된 기록이 없습니다.',
   downloaded: '기록을 내려받았습니다.',
+  skipped: (n) => `읽을 수 없는 기록 ${n}개는 빼고 내려받았습니다.`,
 });
 
 // base: the rows the store held when this tab read it first, as the file's
@@ -523,7 +524,8 @@ async function downloadLog() {
     return;
   }
   offerDownload(new Blob([bytes], { type: 'text/csv' }), logName());
-  say(TEXTS.downloaded);
+  const left = skippedRecords();
+  say(left ? `${TEXTS.downloaded} ${TEXTS.skipped(left)}` : TEXTS.downloaded);
 }
 
 // <html data-log-saved> counts rows stored, data-log-saving marks a store under way.

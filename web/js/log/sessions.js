@@ -2,6 +2,17 @@
 // progress view shows for them. Pure, no DOM.
 
 // RFC 4180: quoted fields may hold commas, doubled quotes and line breaks.
+// A cell a spreadsheet would run as a formula (=, +, -, @, tab or CR first,
+// apostrophes before them included) is written with one more apostrophe;
+// inertCellValue takes it off again. The game's answer rows are written so.
+const FORMULA_LIKE = /^'*[=+\-@\t\r]/;
+export function inertCell(text) {
+  return FORMULA_LIKE.test(text) ? "'" + text : text;
+}
+export function inertCellValue(cell) {
+  return cell[0] === "'" && FORMULA_LIKE.test(cell) ? cell.slice(1) : cell;
+}
+
 export function parseCsv(source) {
   const rows = [];
   let row = [];

@@ -36,15 +36,15 @@ export function spreadsheetTime(value) {
   return /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$/.test(value) ? value.replace('T', ' ') : value;
 }
 
-const NEEDS_CARE = /^[=+\-@]|[",\r\n]/;
+const NEEDS_CARE = /^[=+\-@\t\r]|[",\r\n]/;
 
 // RFC 4180 quoting. A text that a spreadsheet would run as a formula
-// (=, +, - or @ first, and not a number) is kept as text.
+// (=, +, -, @, tab or CR first, and not a number) is kept as text.
 export function csvField(value) {
   let text = String(value);
   // Most fields need neither: one test for both.
   if (!NEEDS_CARE.test(text)) return text;
-  if (/^[=+\-@]/.test(text) && !/^[-+]?\d+(\.\d+)?$/.test(text)) text = "'" + text;
+  if (/^[=+\-@\t\r]/.test(text) && !/^[-+]?\d+(\.\d+)?$/.test(text)) text = "'" + text;
   return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
 }
 

@@ -4,7 +4,7 @@
 // waits in local storage until the store has it, so a tab that dies at once
 // loses none: the next visit stores what waited. The store's unique index
 // on the answer (its session and place) keeps any row from being stored twice.
-import { answerLevel, emptySummary, foldAnswer } from './facts.js';
+import { answerLevel, answerRowNow, checkedSummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from '../log/idb.js';
 import { gameStartFacts, localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
@@ -25,9 +25,11 @@ const WAITING = 'hwirodam.answer.';
 export const ANSWER_TEXTS = Object.freeze({
   downloaded: '답 기록을 내려받았습니다.',
   none: '아직 저장된 답 기록이 없습니다.',
+  skipped: (n) => `읽을 수 없는 기록 ${n}개는 빼고 내려받았습니다.`,
 });
 
 const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 let opening = null;
 
@@ -90,7 +92,7 @@ async function storeAnswer(answer, row) {
     request.onsuccess = () => {
       const summaries = tx.objectStore(SUMMARY);
       const read = summaries.get(SUMMARY_KEY);
-      read.onsuccess = () => summaries.put(foldAnswer(read.result || emptySummary(), sessionOf(answer), row), SUMMARY_KEY);
+      read.onsuccess = () => summaries.put(foldAnswer(checkedSummary(read.result).summary, sessionOf(answer), row), SUMMARY_KEY);
       const reached = answerLevel(row);
       if (!reached) return;
       const levels = tx.objectStore(LEVELS);
@@ -153,19 +155,27 @@ function storeWaiting() {
   for (const [answer, row] of waiting) if (typeof row === 'string') keep(answer, row);
 }
 
-// The answers file as the game writes it natively: the header, then the rows.
+// The answers file as the game writes it natively: the header, then the rows,
+// each in the present columns; a record that is no row of ours (changed by
+// hand, another program's) is left out and counted.
 export async function answersFile() {
   const db = await answersDb();
   const api = sessionBridge();
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
   const parts = [];
+  let skipped = 0;
+  const take = (r) => {
+    const row = r && r.row instanceof Uint8Array && typeof r.answer === 'string' ? answerRowNow(decoder.decode(r.row), sessionOf(r.answer)) : null;
+    if (row === null) skipped += 1;
+    else parts.push(encoder.encode(row));
+  };
   try {
     // A slice at a time, so that a long history never holds the page long.
     let after = null;
     for (;;) {
       const range = after === null ? null : IDBKeyRange.lowerBound(after, true);
       const rows = await settled(db.transaction(ROWS, 'readonly').objectStore(ROWS).getAll(range, READ_SLICE));
-      for (const r of rows) if (r && r.row instanceof Uint8Array) parts.push(r.row);
+      for (const r of rows) take(r);
       if (rows.length < READ_SLICE) break;
       after = rows[rows.length - 1].seq;
     }
@@ -173,15 +183,17 @@ export async function answersFile() {
     return null;
   }
   if (!parts.length) return null;
-  return new Blob([api.answersHeader(), ...parts], { type: 'text/csv' });
+  return { blob: new Blob([api.answersHeader(), ...parts], { type: 'text/csv' }), skipped };
 }
 
-// The facts' figures as the store has them, or null without a store.
+// The facts' figures as the store has them, with how many of its records
+// were of the wrong type and left out, or null without a store.
 export async function answerSummary() {
   const db = await answersDb();
   if (!db) return null;
   try {
-    return (await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY))) || emptySummary();
+    const { summary, skipped } = checkedSummary(await settled(db.transaction(SUMMARY, 'readonly').objectStore(SUMMARY).get(SUMMARY_KEY)));
+    return { ...summary, skipped };
   } catch (e) {
     return null;
   }
@@ -206,8 +218,8 @@ export async function sessionLevels() {
 export async function downloadAnswers() {
   const file = await answersFile();
   if (!file) return ANSWER_TEXTS.none;
-  offerDownload(file, gameStartFacts().log.answers);
-  return ANSWER_TEXTS.downloaded;
+  offerDownload(file.blob, gameStartFacts().log.answers);
+  return file.skipped ? `${ANSWER_TEXTS.downloaded} ${ANSWER_TEXTS.skipped(file.skipped)}` : ANSWER_TEXTS.downloaded;
 }
 
 export function installAnswerStore() {

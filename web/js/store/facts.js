@@ -4,7 +4,7 @@
 // gap after which it was answered right, and when it was last asked. Also
 // the sessions of each week, and the words the caregiver's summary shows.
 // Pure, no DOM.
-import { parseCsv } from '../log/sessions.js';
+import { inertCell, inertCellValue, parseCsv } from '../log/sessions.js';
 
 // The answers file's columns, as the game names them.
 const COLUMN = Object.freeze({
@@ -17,7 +17,37 @@ const COLUMN = Object.freeze({
   correct: 8,
   gap: 9,
 });
-const FIELDS = 11;
+// The columns before the session's id was written, and the present ones.
+const PREVIOUS_FIELDS = 11;
+const FIELDS = 14;
+
+// Two tabs playing at once interleave their rows: a session is new to a
+// fact when none of the last few that asked it was it.
+const RECENT_FACT_SESSIONS = 4;
+function seenLately(recent, session) {
+  const at = recent.indexOf(session);
+  if (at >= 0) recent.splice(at, 1);
+  recent.push(session);
+  if (recent.length > RECENT_FACT_SESSIONS) recent.shift();
+  return at >= 0;
+}
+
+// A stored row (its text as the game wrote it) in the present columns, for
+// the answers file: a row of the previous ones gains its session's id and
+// blank asking and interval, its cells made inert as the game writes them.
+export function answerRowNow(rowText, session) {
+  const r = parseCsv(rowText)[0];
+  if (!r || (r.length !== FIELDS && r.length !== PREVIOUS_FIELDS)) return null;
+  if (r.length === FIELDS) return rowText;
+  const cells = [...r.map((cell) => inertCell(inertCellValue(cell))), session, '', ''];
+  return cells.map((c) => (/[",\r\n]/.test(c) ? `"${c.replace(/"/g, '""')}"` : c)).join(',') + '\r\n';
+}
+
+function cellsOf(rowText) {
+  const r = parseCsv(rowText)[0];
+  if (!r || (r.length !== FIELDS && r.length !== PREVIOUS_FIELDS)) return null;
+  return r.map(inertCellValue);
+}
 
 // The first askings missed in a row that make a lasting change worth a word.
 export const MISSED_IN_A_ROW = 3;
@@ -32,11 +62,46 @@ export function emptySummary() {
   return { answers: 0, facts: {} };
 }
 
+const count = (v) => Number.isInteger(v) && v >= 0;
+const text = (v) => typeof v === 'string';
+
+function wellFormedFact(f) {
+  return (
+    f !== null &&
+    typeof f === 'object' &&
+    text(f.question) &&
+    text(f.facts) &&
+    count(f.asked) &&
+    count(f.sessions) &&
+    count(f.rightFirsts) &&
+    count(f.missedRun) &&
+    (f.longestRightGap === null || count(f.longestRightGap)) &&
+    text(f.lastAsked)
+  );
+}
+
+// A summary as stored, its records of the wrong type (changed by hand or by
+// another program) left out and counted, so that nothing shows as
+// "undefined": { summary, skipped }.
+export function checkedSummary(stored) {
+  if (stored === null || stored === undefined) return { summary: emptySummary(), skipped: 0 };
+  if (typeof stored !== 'object' || !count(stored.answers) || stored.facts === null || typeof stored.facts !== 'object') {
+    return { summary: emptySummary(), skipped: 1 };
+  }
+  const summary = { answers: stored.answers, facts: {} };
+  let skipped = 0;
+  for (const [key, fact] of Object.entries(stored.facts)) {
+    if (wellFormedFact(fact) && key === `${fact.facts}|${fact.question}`) summary.facts[key] = fact;
+    else skipped += 1;
+  }
+  return { summary, skipped };
+}
+
 // Folds one answer row (its text as the game wrote it) of session `session`
 // into `summary`, in place. Only the fact's askings (targets) count for a fact.
 export function foldAnswer(summary, session, rowText) {
-  const r = parseCsv(rowText)[0];
-  if (!r || r.length < FIELDS) return summary;
+  const r = cellsOf(rowText);
+  if (!r) return summary;
   summary.answers += 1;
   if (r[COLUMN.kind] !== 'target') return summary;
   const key = `${r[COLUMN.facts]}|${r[COLUMN.question]}`;
@@ -54,7 +119,7 @@ export function foldAnswer(summary, session, rowText) {
     sessions: 0,
     rightFirsts: 0,
     missedRun: 0,
-    lastSession: null,
+    recentSessions: [],
     longestRightGap: null,
     lastAsked: '',
   });
@@ -62,8 +127,10 @@ export function foldAnswer(summary, session, rowText) {
   fact.asked += 1;
   fact.right = (fact.right || 0) + (right ? 1 : 0);
   fact.rightOf = (fact.rightOf || 0) + 1;
-  if (fact.lastSession !== session) {
-    fact.lastSession = session;
+  // A summary kept by a page of before knew only the last session.
+  if (!Array.isArray(fact.recentSessions)) fact.recentSessions = fact.lastSession ? [fact.lastSession] : [];
+  delete fact.lastSession;
+  if (!seenLately(fact.recentSessions, session)) {
     fact.sessions += 1;
     fact.rightFirsts += right ? 1 : 0;
     fact.missedRun = right ? 0 : fact.missedRun + 1;
@@ -76,8 +143,8 @@ export function foldAnswer(summary, session, rowText) {
 
 // The session (by its started_at) and level of an answer row, or null.
 export function answerLevel(rowText) {
-  const r = parseCsv(rowText)[0];
-  if (!r || r.length < FIELDS || !/^\d+$/.test(r[COLUMN.level])) return null;
+  const r = cellsOf(rowText);
+  if (!r || !/^\d+$/.test(r[COLUMN.level])) return null;
   return { startedAt: r[COLUMN.startedAt], level: Number(r[COLUMN.level]) };
 }
 

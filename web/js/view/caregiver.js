@@ -44,6 +44,7 @@ const TEXTS = {
   removed: '지웠습니다.',
   erased: '가족 이야기를 모두 지웠습니다.',
   exported: '파일을 내보냈습니다. 다른 기기의 보호자 설정에서 ‘파일에서 가져오기’로 넣으세요.',
+  tooLarge: '파일이 너무 커서 가져오지 않았습니다. 휘로담이 내보낸 가족 이야기 파일을 골라 주세요.',
   imported: (n) => `가족 이야기 ${n}개를 가져왔습니다.`,
   whichFact: (n, message) => `${n}번째 이야기: ${message}`,
   unreadable: '파일을 읽지 못했습니다. 다시 해 보세요.',
@@ -548,6 +549,10 @@ function exportFacts() {
 }
 
 async function importFile(file) {
+  if (state && typeof state.maxImportBytes === 'number' && file.size > state.maxImportBytes) {
+    say(TEXTS.tooLarge);
+    return;
+  }
   let text;
   try {
     text = await file.text();

@@ -1,6 +1,7 @@
 // Read-aloud: what a screen says (pure, testable without a browser) and the
 // speaking itself, in a Korean voice when the browser has one, switched in the menu.
 import { isOptionBlock, screenOf } from '../base/payload.js';
+import { sessionBridge } from '../base/shell.js';
 
 export const READ_ALOUD_KEY = 'hwirodam.readAloud';
 export const SPEECH_RATE = 0.9;
@@ -17,25 +18,36 @@ export function spokenScore(line) {
   return line.replace(/(\d+)\s*\/\s*(\d+)/g, '$2개 중 $1개');
 }
 
+// The game says the numbers (두 시, 삼월, an option's 일 번); until its code
+// has loaded the digits stay for the voice to read.
+export const DIGITS_READER = { numbers: (text) => text, option: (n) => `${n}번` };
+
+function gameReader() {
+  const api = sessionBridge();
+  return api && typeof api.readNumbers === 'function' && typeof api.optionWords === 'function'
+    ? { numbers: (text) => api.readNumbers(text), option: (n) => api.optionWords(n) }
+    : DIGITS_READER;
+}
+
 // The question and hints first, then the options by number.
-export function blocksSpeech(blocks) {
+export function blocksSpeech(blocks, reader = DIGITS_READER) {
   const options = blocks.filter(isOptionBlock);
-  const others = blocks.filter((b) => !isOptionBlock(b)).map((b) => sentence(b.text));
-  const numbered = options.map((b, i) => `${i + 1}번, ${sentence(b.text)}`);
+  const others = blocks.filter((b) => !isOptionBlock(b)).map((b) => sentence(reader.numbers(b.text)));
+  const numbered = options.map((b, i) => `${reader.option(i + 1)}, ${sentence(reader.numbers(b.text))}`);
   return others.concat(numbered).filter(Boolean).join(' ');
 }
 
 // What each part of a view would say.
-export function viewSpeech(view) {
+export function viewSpeech(view, reader = DIGITS_READER) {
   return {
-    toast: view.toastText,
+    toast: view.toastText ? reader.numbers(view.toastText) : '',
     dialog: view.modalVisible
       ? [view.modalTitle, ...view.modalLines]
-          .map((l) => sentence(spokenScore(l.replace(/^\s*-\s+/, ''))))
+          .map((l) => sentence(reader.numbers(spokenScore(l.replace(/^\s*-\s+/, '')))))
           .filter(Boolean)
           .join(' ')
       : '',
-    blocks: view.hudVisible ? blocksSpeech(view.contentBlocks) : '',
+    blocks: view.hudVisible ? blocksSpeech(view.contentBlocks, reader) : '',
   };
 }
 
@@ -60,8 +72,8 @@ export function playerCaused(previous, next) {
 
 // What to say for a new view, and whether what is being said stops first:
 // when the player brought about something new to hear, or another screen.
-export function speechStep(said, previous, next) {
-  const now = viewSpeech(next);
+export function speechStep(said, previous, next, reader = DIGITS_READER) {
+  const now = viewSpeech(next, reader);
   const words = wordsToSay(said, now);
   const newScreen = !previous || screenOf(previous, false) !== screenOf(next, false);
   return { now, words, interrupt: playerCaused(previous, next) && (Boolean(words) || newScreen) };
@@ -151,7 +163,7 @@ function speak(words, interrupt) {
 
 // Called for every view the page draws.
 export function readAloudFor(previous, next) {
-  const step = speechStep(speech.said, previous, next);
+  const step = speechStep(speech.said, previous, next, gameReader());
   speech.view = next;
   if (step.interrupt && speech.on) stopSpeaking();
   speak(step.words, false);
@@ -161,14 +173,14 @@ export function readAloudFor(previous, next) {
 
 // "다시 듣기": during the feedback the feedback itself (with the right
 // answer when it is shown), else the question and its options once more.
-export function repeatWords(view) {
-  const now = viewSpeech(view);
+export function repeatWords(view, reader = DIGITS_READER) {
+  const now = viewSpeech(view, reader);
   return now.toast ? sentence(now.toast) : now.blocks;
 }
 
 function repeatCurrent() {
   if (!speech.view) return;
-  speak(repeatWords(speech.view), true);
+  speak(repeatWords(speech.view, gameReader()), true);
 }
 
 export function installSpeech() {

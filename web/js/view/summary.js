@@ -39,6 +39,8 @@ function weekItem(week, most) {
   return item;
 }
 
+const SKIPPED_TEXT = (n) => `읽을 수 없는 기록 ${n}개는 빼고 보여 드립니다.`;
+
 function factItem(fact) {
   const item = part('li', 'fact');
   item.append(part('p', 'fact-question', fact.question));
@@ -87,6 +89,7 @@ export async function renderSummary(days) {
   const facts = (summary ? factList(summary) : []).filter((f) => !(f.facts === 'family' && onSheet.has(f.question)));
   $('summary-none').hidden = facts.length + sheet.length > 0;
   $('summary-facts').replaceChildren(...sheet.map(sheetItem), ...facts.map(factItem));
+  $('progress-status').textContent = summary && summary.skipped ? SKIPPED_TEXT(summary.skipped) : '';
 }
 
 export function showPane(name) {

@@ -3,7 +3,8 @@
 // each of the last twelve weeks.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { FACT_TEXTS, dayNumber, emptySummary, factList, factParts, foldAnswer, missedInARow, today, weekText, weeklyCounts } from '../../js/store/facts.js';
+import { FACT_TEXTS, answerRowNow, checkedSummary, dayNumber, emptySummary, factList, factParts, foldAnswer, missedInARow, today, weekText, weeklyCounts } from '../../js/store/facts.js';
+import { inertCell, inertCellValue } from '../../js/log/sessions.js';
 
 const MEDICINE = '약은 언제 드시나요?';
 const NAME = '손자 이름은, "막내"?';
@@ -101,4 +102,72 @@ test('sessions in each of the last twelve weeks, the newest ending today', () =>
   assert.equal(weekText(weeks[0].from), '9월 26일부터');
   assert.equal(today(new Date(2026, 11, 18, 23, 59)), last);
   assert.equal(dayNumber('not a date'), null);
+});
+
+test('sessions are told apart by their ids when two tabs interleave their rows', () => {
+  const rows = [];
+  for (let i = 0; i < 10; i++) rows.push([i % 2 ? 'b' : 'a', { day: '12-01', correct: i % 2 === 0, gap: 1 }]);
+  const fact = fold(rows).facts[`built_in|${MEDICINE}`];
+  assert.equal(fact.asked, 10);
+  assert.equal(fact.sessions, 2);
+  assert.equal(fact.rightFirsts, 1);
+});
+
+test("a formula written inert reads back as the caregiver's text, in both columns' rows", () => {
+  const present = (question) =>
+    `2026-12-01T10:00:00,2026-12-01T10:01:00,1,1,target,family,${question},답,1,0,800,${'a'.repeat(32)},,\r\n`;
+  const summary = emptySummary();
+  foldAnswer(summary, 'a', present("'=HYPERLINK(1)"));
+  foldAnswer(summary, 'b', row({ day: '12-02', facts: 'family', question: "'=HYPERLINK(1)", correct: true }));
+  assert.deepEqual(Object.keys(summary.facts), ['family|=HYPERLINK(1)']);
+  assert.equal(summary.facts['family|=HYPERLINK(1)'].sessions, 2);
+  // A row of neither shape changes nothing.
+  foldAnswer(summary, 'c', present('x').replace(',,\r\n', ',,,\r\n'));
+  assert.equal(summary.answers, 2);
+});
+
+test('a stored row of the previous columns is written in the present ones for the download', () => {
+  const old = '2026-12-01T10:00:00,2026-12-01T10:01:00,1,1,target,family,=1+2,"저녁, 7시",1,0,800\r\n';
+  assert.equal(
+    answerRowNow(old, 'f'.repeat(32)),
+    `2026-12-01T10:00:00,2026-12-01T10:01:00,1,1,target,family,'=1+2,"저녁, 7시",1,0,800,${'f'.repeat(32)},,\r\n`,
+  );
+  const now = `2026-12-01T10:00:00,2026-12-01T10:01:00,1,1,filler,built_in,사과?,빨강,1,,800,${'a'.repeat(32)},,\r\n`;
+  assert.equal(answerRowNow(now, 'b'), now, 'a present row as it is');
+  assert.equal(answerRowNow('a,b,c\r\n', 'b'), null);
+  assert.equal(answerRowNow('', 'b'), null);
+});
+
+test('cells are made inert and read back exactly', () => {
+  const cases = [
+    ['=1+1', "'=1+1"], ['+82 10', "'+82 10"], ['-3', "'-3"], ['@x', "'@x"], ['\tx', "'\tx"], ['\rx', "'\rx"],
+    ["'=x", "''=x"], ["'x", "'x"], ['x=1', 'x=1'], ['', ''], ["'", "'"],
+  ];
+  for (const [text, cell] of cases) {
+    assert.equal(inertCell(text), cell, text);
+    assert.equal(inertCellValue(cell), text, cell);
+  }
+});
+
+test('a stored summary whose records are of the wrong type: those left out and counted, never "undefined"', () => {
+  const good = fold([['s1', { day: '12-01', correct: true, gap: 2 }]]);
+  const key = `built_in|${MEDICINE}`;
+  const cases = [
+    ['nothing stored', undefined, 0, 0],
+    ['as folded', good, 1, 0],
+    ['a fact whose count is text', { ...good, facts: { ...good.facts, x: { ...good.facts[key], asked: '3' } } }, 1, 1],
+    ['a fact that is a number', { ...good, facts: { ...good.facts, y: 7 } }, 1, 1],
+    ['a fact under another key', { answers: 1, facts: { other: good.facts[key] } }, 0, 1],
+    ['a fact without its question', { answers: 1, facts: { [key]: { ...good.facts[key], question: undefined } } }, 0, 1],
+    ['not an object', 'tampered', 0, 1],
+    ['answers as text', { answers: 'many', facts: {} }, 0, 1],
+  ];
+  for (const [what, stored, facts, skipped] of cases) {
+    const checked = checkedSummary(stored);
+    assert.equal(Object.keys(checked.summary.facts).length, facts, what);
+    assert.equal(checked.skipped, skipped, what);
+    for (const fact of factList(checked.summary)) {
+      for (const part of factParts(fact)) assert.doesNotMatch(part, /undefined|NaN/, what);
+    }
+  }
 });

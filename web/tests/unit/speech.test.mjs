@@ -28,6 +28,27 @@ test('the question first, then the options by number, whatever order they came i
   assert.equal(blocksSpeech(blocks), '무엇을 외웠나요? 1번, 사과. 2번, 배. 3번, 포도.');
 });
 
+// The game's reader (its own test has the words) reaches every text read
+// aloud: the prompt, each option and its number, the toast, a dialog's lines.
+test('every text read aloud goes through the reader, options named by it', () => {
+  const reader = { numbers: (t) => t.replace(/2시/g, '두 시'), option: (n) => `<${n}>` };
+  const blocks = [hint('2시에 무엇을?'), option('2시'), option('3시')];
+  assert.equal(blocksSpeech(blocks, reader), '두 시에 무엇을? <1>, 두 시. <2>, 3시.');
+  const view = {
+    hudVisible: true,
+    modalVisible: true,
+    modalTitle: '2시',
+    modalLines: ['- 점수 1 / 2'],
+    toastText: '2시 맞았습니다.',
+    contentBlocks: blocks,
+  };
+  assert.deepEqual(viewSpeech(view, reader), {
+    toast: '두 시 맞았습니다.',
+    dialog: '두 시. 점수 2개 중 1개.',
+    blocks: '두 시에 무엇을? <1>, 두 시. <2>, 3시.',
+  });
+});
+
 test('each part of a view says only what is on screen', () => {
   const view = readPayload(
     JSON.stringify({

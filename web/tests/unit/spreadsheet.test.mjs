@@ -58,6 +58,8 @@ test('odd fields survive: quotes, commas, line breaks, unknown columns, formulas
     ['-3', '-3'],
     ['+4', '+4'],
     ['-x', "'-x"],
+    ['\tx', "'\tx"],
+    ['\r=x', `"'\r=x"`],
     ['plain', 'plain'],
     ['a,b', '"a,b"'],
   ];

@@ -1,0 +1,100 @@
+// Reading aloud natively: each frame, what is new on the play screen goes to
+// the system's Korean voice, the feedback first, as the page does it.
+#include "choice_engine.h"
+
+#include <array>
+
+namespace hwirodam {
+
+bool ChoiceGame::_voice_ready() {
+    if (!voice_asked_) {
+        voice_asked_ = true;
+        // The system's voice is looked for only now: a game that never reads
+        // aloud never starts speech-dispatcher.
+        voice_ = options.voice ? *options.voice : system_voice();
+        try {
+            voice_ready_ = voice_.korean && voice_.korean();
+        } catch (...) {
+            voice_ready_ = false;
+        }
+    }
+    return voice_ready_;
+}
+
+void ChoiceGame::_read_aloud() {
+    if (!settings_.read_aloud) {
+        // Turned off: what was being said stops with it.
+        if (spoken_screen_ != -1) {
+            spoken_screen_ = -1;
+            spoken_seen_ = {};
+            said_ = {};
+            spoken_toast_.clear();
+            if (voice_.stop) voice_.stop();
+        }
+        return;
+    }
+    const bool play = run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK;
+    // A still screen costs a comparison, not the words made again.
+    const LevelInfo info = play ? level_manager->get_level_info() : LevelInfo{};
+    const bool toast_on = play && (run_.feedback_timer > 0 || run_.feedback_waits);
+    const std::array<long long, 7> seen{static_cast<long long>(run_.state),
+                                        play && level_study_active() ? 1 : 0,
+                                        run_.study_index,
+                                        info.level,
+                                        info.question,
+                                        toast_on ? 1 : 0,
+                                        voice_asked_ ? 1 : 0};
+    if (seen == spoken_seen_) {
+        return;
+    }
+    spoken_seen_ = seen;
+    SpokenView now;
+    int screen = static_cast<int>(run_.state) * 2;
+    if (play && level_study_active()) {
+        const StudyScreen& study = run_.study_screens[static_cast<size_t>(run_.study_index)];
+        std::vector<std::string> lines = {study.title};
+        lines.insert(lines.end(), study.lines.begin(), study.lines.end());
+        now.blocks = spoken_play(lines, {});
+        screen += 1;
+    } else if (play && level_manager->current_trial) {
+        const Trial& trial = *level_manager->current_trial;
+        now.blocks = spoken_play({trial.prompt}, trial.options);
+    } else if (run_.state == GameState::LEVEL_COMPLETE) {
+        std::vector<std::string> lines = {language_manager->get_text("complete")};
+        lines.insert(lines.end(), run_.summary_lines.begin(), run_.summary_lines.end());
+        now.blocks = spoken_play(lines, {});
+    } else if (run_.state == GameState::GAME_COMPLETE) {
+        now.blocks = spoken_play({language_manager->get_text("all_complete")}, {});
+    }
+    if (toast_on) {
+        now.toast = run_.feedback_text;
+    }
+    // The voice is looked for when there is first something to say: finding
+    // espeak-ng's Korean among its thousands of voices takes a second, better
+    // spent before the first study screen than before the first frame.
+    if ((now.blocks.empty() && now.toast.empty() && !voice_asked_) || !_voice_ready()) {
+        return;
+    }
+    const bool new_screen = screen != spoken_screen_;
+    if (now == said_ && !new_screen) {
+        return;
+    }
+    // Only the feedback's own end comes without the player: what follows it
+    // waits until the feedback has been heard.
+    const bool feedback_ended =
+        !spoken_toast_.empty() && now.toast != spoken_toast_ && run_.state != GameState::MENU;
+    const SpeechStep step = speech_step(said_, now, !feedback_ended, new_screen);
+    // Nothing has been said before the first screen read.
+    const bool reading = spoken_screen_ != -1;
+    said_ = now;
+    spoken_toast_ = now.toast;
+    spoken_screen_ = screen;
+    try {
+        if (step.interrupt && reading && voice_.stop) voice_.stop();
+        if (!step.words.empty() && voice_.say) voice_.say(step.words);
+    } catch (...) {
+        // speech is a help, never a condition of play
+    }
+}
+
+}  // namespace hwirodam
