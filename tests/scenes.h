@@ -120,7 +120,7 @@ class SceneDriver {
         if (screen == Screen::MenuRecordsLost) {
             // Both folders below a plain file: nowhere to make a file.
             const std::filesystem::path blocked = std::filesystem::path(log_dir_) / "blocked";
-            std::ofstream{blocked};
+            const std::ofstream made{blocked};
             options.log_dir = blocked / "logs";
             options.log_fallback_dir = blocked / "per_user";
         }
