@@ -203,6 +203,57 @@ TEST(FamilyGame, AMissShowsTheAnswerForFourSecondsThenTheSentenceAndAsksAtOnce) 
     }
 }
 
+// The answers file, read back by Python's csv module: each asking of the
+// family's fact says what kind it was and the interval planned before it;
+// fillers leave both blank; every row carries its session's id.
+TEST(FamilyGame, TheAnswersFileSaysEachAskingsKindAndPlannedInterval) {
+    EngineHarness h(family_day(20000));
+    start_with_f(h);
+    h.settle();
+    h.key(SDLK_SPACE);
+    h.frame();
+    h.settle();
+    answer(h, true);                             // at once after the study screen
+    fillers_until_fact(h, medicine().question);  // fifteen seconds on
+    answer(h, false);
+    h.settle();
+    h.key(SDLK_SPACE);  // the sentence again, then asked at once
+    h.frame();
+    h.settle();
+    ASSERT_EQ(h.game->levels()->get_current_trial()->prompt, medicine().question);
+    answer(h, true);
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    ASSERT_EQ(h.game->run_state().state, GameState::MENU);
+    h.restart(family_day(20001));
+    start_with_f(h);
+    h.settle();
+    answer(h, true);  // the cold question that opens the next session
+    h.key(SDLK_ESCAPE);
+    h.frame();
+
+    const fs::path answers = h.log_file().parent_path() / "velnor_33_spaced_retrieval_answers.csv";
+    const std::string out = test::run_python(
+        "import csv, re, sys\n"
+        "rows = list(csv.DictReader(open(sys.argv[1], encoding='utf-8', newline='')))\n"
+        "ids = []\n"
+        "for r in rows:\n"
+        "    assert re.fullmatch('[0-9a-f]{32}', r['session']), r['session']\n"
+        "    if r['session'] not in ids: ids.append(r['session'])\n"
+        "    if r['kind'] == 'target':\n"
+        "        print(ids.index(r['session']), r['asking'], r['interval_s'], r['correct'])\n"
+        "    else:\n"
+        "        assert r['asking'] == '' and r['interval_s'] == '', r\n"
+        "print(len(ids), 'sessions')\n",
+        {answers.string()});
+    EXPECT_EQ(out,
+              "0 training 0 1\n"
+              "0 training 15 0\n"
+              "0 training 0 1\n"
+              "1 probe 0 1\n"
+              "2 sessions\n");
+}
+
 TEST(FamilyGame, ASessionEndsWithAClosingLineAndACompletedRow) {
     EngineHarness h(family_day(20000, {medicine()}, 5));
     start_with_f(h);
