@@ -357,7 +357,9 @@ void ChoiceGame::view_key_into(ViewKey& k) const {
     k.toast_text = toast ? run_.feedback_text : none;
     k.toast_color = toast ? run_.feedback_color : Color{};
     // Overlays and the guide.
-    k.summary_lines = run_.state == GameState::LEVEL_COMPLETE ? run_.summary_lines : no_lines;
+    const bool closing = run_.state == GameState::GAME_COMPLETE && family_game_;
+    k.summary_lines =
+        run_.state == GameState::LEVEL_COMPLETE || closing ? run_.summary_lines : no_lines;
     k.total_score = run_.state == GameState::GAME_COMPLETE ? run_.total_score : 0;
     k.total_trials = run_.state == GameState::GAME_COMPLETE ? run_.total_trials : 0;
     k.scroll = run_.state == GameState::LICENSE ? run_.license_scroll_offset : 0;
@@ -598,13 +600,75 @@ void ChoiceGame::_start_family_game() {
     family_game_ = true;
     run_.total_score = 0;
     run_.total_trials = 0;
-    start_level(0);
+    // The schedule, not the levels, says what comes next: one session of
+    // the facts in training, timed in frames from here.
+    TrainingStore& training = _training();
+    training.load();
+    schedule_ = std::make_unique<FamilySchedule>(family_facts_, training.record(), _records_today(),
+                                                 run_.frame_count, FILLERS.size(), random_engine());
+    _ensure_session_started();
+    _family_step();
+}
+
+std::optional<fs::path> ChoiceGame::training_file() const {
+    const std::optional<fs::path> facts =
+        options.family_file ? options.family_file : family_facts_file();
+    if (!facts) {
+        return std::nullopt;
+    }
+    return training_file_for(*facts);
+}
+
+TrainingStore& ChoiceGame::_training() {
+    if (!training_) {
+        // Without a place for it the training lives for this run only.
+        training_ = std::make_unique<TrainingStore>(training_file().value_or(fs::path()));
+    }
+    return *training_;
+}
+
+void ChoiceGame::_family_step() {
+    family_step_ = schedule_->next(run_.frame_count);
+    if (family_step_.end) {
+        _end_family_session();
+        return;
+    }
+    const bool fact = family_step_.kind != AskingKind::Filler;
+    run_.study_screens.clear();
+    if (fact) {
+        const FactEntry& entry = schedule_->facts()[family_step_.index];
+        level_manager->push_trial(
+            Trial(entry.question, entry.answer, _build_options(entry.answer, entry.wrong), true));
+        if (family_step_.study) {
+            run_.study_screens.push_back(study_screen_for(entry));
+            run_.fillers_since_asked = 0;
+        }
+    } else {
+        const FillerEntry& filler = FILLERS[family_step_.index];
+        level_manager->push_trial(Trial(filler.question, filler.answer,
+                                        _build_options(filler.answer, filler.wrong), false));
+    }
+    run_.study_index = 0;
+    _prepare_trial();
+}
+
+bool ChoiceGame::_family_top_bar() const {
+    return drawing_preview_ ||
+           (family_game_ && schedule_ &&
+            (run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK));
+}
+
+void ChoiceGame::_end_family_session() {
+    run_.summary_lines = {language_manager->get_text("family_closing")};
+    run_.state = GameState::GAME_COMPLETE;
+    _finish_session(SessionStatus::Completed);
 }
 
 void ChoiceGame::_use_built_in_facts() {
     if (family_game_) {
         level_manager = std::make_unique<LevelManager>();
         family_game_ = false;
+        schedule_.reset();
     }
 }
 
@@ -1034,6 +1098,9 @@ void ChoiceGame::_open_caregiver() {
         },
         *ui_renderer, std::move(export_file),
         options.choose_file ? options.choose_file : FileChooser(choose_file), home);
+    TrainingStore& training = _training();
+    training.load();
+    area->set_training(&training);
     CaregiverScreen::OpenRecords records;
     if (options.records_view) {
         records = [this] { return _records_view(); };
@@ -1102,6 +1169,10 @@ void ChoiceGame::draw() {
             ui_renderer->draw_level_complete(run_.summary_lines, false);
             break;
         case GameState::GAME_COMPLETE:
+            if (family_game_) {
+                ui_renderer->draw_game_complete(run_.summary_lines);
+                break;
+            }
             ui_renderer->draw_game_complete({"전체 점수 " + std::to_string(run_.total_score) +
                                              " / " + std::to_string(run_.total_trials)});
             break;
@@ -1214,6 +1285,15 @@ void ChoiceGame::_handle_choice(int option_index) {
     }
     const std::optional<Trial> trial = level_manager->get_current_trial();
     const bool correct = level_manager->check_answer(option_index);
+    const ScheduleStep asked = family_step_;
+    if (family_game_ && schedule_) {
+        schedule_->answered(correct, run_.frame_count);
+        // Kept after every answer, so a session cut short loses nothing; and
+        // before the answer's row, with which the browser's page keeps it.
+        if (asked.kind != AskingKind::Filler) {
+            _training().store(schedule_->record());
+        }
+    }
     if (trial) {
         _record_answer(*trial, option_index, correct);
     }
@@ -1226,7 +1306,13 @@ void ChoiceGame::_handle_choice(int option_index) {
         session_logger->increment("wrong_actions");
         _set_feedback("wrong", COLORS.ERROR);
         const std::optional<Trial> trial = level_manager->get_current_trial();
-        if (settings_.show_answer_after_miss && trial && trial->correct_index >= 0) {
+        // The family's training is errorless: the answer is always shown, and
+        // for long enough to read, whatever the built-in game's settings.
+        const bool errorless = family_game_ && schedule_;
+        if (errorless && !run_.feedback_waits) {
+            run_.feedback_timer = std::max(run_.feedback_timer, FAMILY_ANSWER_FRAMES);
+        }
+        if ((errorless || settings_.show_answer_after_miss) && trial && trial->correct_index >= 0) {
             // The right answer, at once, for the whole feedback.
             std::string text = language_manager->get_text("answer_was");
             if (const size_t at = text.find("{answer}"); at != std::string::npos) {
@@ -1239,7 +1325,7 @@ void ChoiceGame::_handle_choice(int option_index) {
                 run_.feedback_timer = std::max(run_.feedback_timer, ANSWER_SHOWN_FRAMES);
             }
         }
-        if (settings_.ask_again_after_miss) {
+        if (settings_.ask_again_after_miss && !errorless) {
             level_manager->ask_again_after_miss();
         }
     }
@@ -1270,6 +1356,10 @@ void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool corre
     } else {
         ++run_.fillers_since_asked;
     }
+    if (family_game_ && schedule_ && trial.is_target) {
+        answer.asking = asking_name(family_step_.kind);
+        answer.interval_s = family_step_.interval_s;
+    }
     // From the frame the options appeared: counted in frames, as every delay.
     answer.response_ms = frames_to_ms(run_.frame_count - shown_since_, FPS);
     answer_log->record(session_logger->session_id, answer);
@@ -1279,6 +1369,10 @@ void ChoiceGame::_record_answer(const Trial& trial, int option_index, bool corre
 void ChoiceGame::_advance_after_feedback() {
     if (!run_.pending_advance) {
         run_.state = GameState::PLAYING;
+        return;
+    }
+    if (family_game_ && schedule_) {
+        _family_step();
         return;
     }
     if (level_manager->next_trial()) {

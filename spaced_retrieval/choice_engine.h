@@ -11,7 +11,9 @@
 #include "family/caregiver_area.h"
 #include "family/caregiver_screen.h"
 #include "family/fact_fit.h"
+#include "family/family_schedule.h"
 #include "family/family_store.h"
+#include "family/training_store.h"
 #include "language.h"
 #include "levels.h"
 #include "platform_utils.h"
@@ -33,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,12 +78,15 @@ struct EngineOptions {
     // Where the report is written; the per-user data folder when not given
     // (the player's folder when a test gives one).
     std::optional<std::filesystem::path> report_dir;
-    // The day (days since 1970-01-01) the view's weeks end with; today when
-    // not given.
+    // The day (days since 1970-01-01) the view's weeks end with and the
+    // family's training counts its days in; today when not given.
     std::optional<long long> records_today;
     // What reads aloud; the system's voice when not given.
     std::optional<Voice> voice;
 };
+
+// After a miss in the family game the right answer stays at least this long.
+inline constexpr int FAMILY_ANSWER_FRAMES = 4 * FPS;
 
 // Frames the feedback stays for a pace; 0 for one that waits for a press.
 int feedback_frames(FeedbackPace pace);
@@ -275,6 +281,17 @@ class ChoiceGame {
     // The family's facts and, while it is open (also beneath the records),
     // the caregiver's area.
     const FamilyStore* family_store() const { return family_store_.get(); }
+    // The family game's schedule while one runs, and its facts' training.
+    const FamilySchedule* family_schedule() const { return schedule_.get(); }
+    const TrainingStore* training_store() const { return training_.get(); }
+    // Where the family's training is kept; none without a facts file.
+    std::optional<std::filesystem::path> training_file() const;
+    // The training as text, and the text the browser's page kept of it
+    // (the catalogue key of what is wrong with it, or nullopt).
+    std::string training_text() { return _training().text(); }
+    std::optional<std::string> set_training_text(std::string_view text) {
+        return _training().load_text(text);
+    }
     const CaregiverArea* caregiver_area() const;
     // The menu's button to the records, for drawing and for pointer hits.
     Rect records_button() const;
@@ -439,6 +456,13 @@ class ChoiceGame {
     void _toggle_fullscreen();
     // The built-in facts again after a family game.
     void _use_built_in_facts();
+    // The family game's next question from its schedule, or its end.
+    void _family_step();
+    void _end_family_session();
+    // A family session's screens, played or previewed, have a top bar of their own.
+    bool _family_top_bar() const;
+    bool drawing_preview_ = false;
+    TrainingStore& _training();
     // Starts the press guard when what the player sees has changed.
     void _note_screen();
     const Font& _study_line_font(int size);
@@ -471,6 +495,8 @@ class ChoiceGame {
     std::unique_ptr<OverMenuScreen> _records_view();
     // Writes the report and hands it to the opener; what came of it.
     std::string _make_report();
+    // The family's facts as the data sheet, with at most `sessions` lines each.
+    std::vector<SheetFact> _family_sheet(std::size_t sessions);
     AnswerSummaryStore& _records_store();
     // A row was stored: the kept figures take it now, not when the view opens.
     void _note_answer_stored();
@@ -531,6 +557,10 @@ class ChoiceGame {
     long long screens_opened_ = 0;
     // The facts of the family game being started.
     std::vector<FactEntry> family_facts_;
+    // The family game's schedule, what it asks now, and the training it keeps.
+    std::unique_ptr<FamilySchedule> schedule_;
+    ScheduleStep family_step_;
+    std::unique_ptr<TrainingStore> training_;
     std::pair<long long, long long> menu_note_serial_{-1, -1};
     FrameHost* frame_host_ = nullptr;
     // The key of the frame last presented; none before the first.

@@ -81,10 +81,14 @@ void ChoiceGame::_draw_gameplay() {
     const LanguageManager& lang = *language_manager;
     UIRenderer& ui = *ui_renderer;
 
-    ui.draw_top_bar({lang.get_text("level") + " " + std::to_string(info.level),
-                     lang.get_text("question") + " " + std::to_string(info.question) + " / " +
-                         std::to_string(info.total_questions)},
-                    lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
+    // The family's session has no levels and no set number of questions.
+    const Lines left = _family_top_bar()
+                           ? Lines{lang.get_text("family_session"),
+                                   lang.get_text("question") + " " + std::to_string(info.question)}
+                           : Lines{lang.get_text("level") + " " + std::to_string(info.level),
+                                   lang.get_text("question") + " " + std::to_string(info.question) +
+                                       " / " + std::to_string(info.total_questions)};
+    ui.draw_top_bar(left, lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
                     Lines{lang.get_text("score") + " " + std::to_string(info.score)});
 
     draw_panel(screen, run_.board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
@@ -172,8 +176,11 @@ void ChoiceGame::_draw_preview(const FamilyFact& fact, bool question) {
         ~PutBack() {
             std::swap(game.level_manager, preview);
             game.run_ = std::move(saved);
+            game.drawing_preview_ = false;
         }
     } put_back{*this, saved, preview};
+    // The preview shows the family session's screens, top bar and all.
+    drawing_preview_ = true;
     run_.study_screens = level_manager->study_screens;
     run_.study_index = question ? static_cast<int>(run_.study_screens.size()) : 0;
     run_.study_phase = false;
@@ -219,7 +226,8 @@ void ChoiceGame::_draw_study_screen() {
     const LanguageManager& lang = *language_manager;
     UIRenderer& ui = *ui_renderer;
 
-    ui.draw_top_bar({lang.get_text("level") + " " + std::to_string(info.level)},
+    ui.draw_top_bar({_family_top_bar() ? lang.get_text("family_session")
+                                       : lang.get_text("level") + " " + std::to_string(info.level)},
                     lang.get_text("study_now"),
                     Lines{std::to_string(run_.study_index + 1) + " / " +
                           std::to_string(run_.study_screens.size())});

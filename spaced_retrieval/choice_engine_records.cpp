@@ -49,6 +49,16 @@ void ChoiceGame::_note_answer_stored() {
     }
 }
 
+std::vector<SheetFact> ChoiceGame::_family_sheet(std::size_t sessions) {
+    if (!family_store_ || family_store_->record().facts.empty()) {
+        return {};
+    }
+    TrainingStore& training = _training();
+    training.load();
+    return training_sheet(training.record(), to_fact_table(family_store_->record().facts),
+                          *language_manager, sessions);
+}
+
 std::unique_ptr<OverMenuScreen> ChoiceGame::_records_view() {
     AnswerSummary summary;
     try {
@@ -57,7 +67,9 @@ std::unique_ptr<OverMenuScreen> ChoiceGame::_records_view() {
         // A folder that cannot be read shows no figures rather than no view.
     }
     return std::make_unique<RecordsScreen>(
-        *ui_renderer, build_records_model(summary, _records_today(), *ui_renderer),
+        *ui_renderer,
+        build_records_model(summary, _records_today(), *ui_renderer,
+                            _family_sheet(REPORT_SHEET_SESSIONS)),
         [this] { return _make_report(); });
 }
 
@@ -80,8 +92,8 @@ std::string ChoiceGame::_make_report() {
         return fill_text(language_manager->get_text(key),
                          {{"path", std::string(text.begin(), text.end())}});
     };
-    const std::string html =
-        report_html(_records_store().summary(), _records_today(), *language_manager);
+    const std::string html = report_html(_records_store().summary(), _records_today(),
+                                         *language_manager, _family_sheet(REPORT_SHEET_SESSIONS));
     if (file.empty() || !data_files::write_atomically(file, html, true)) {
         return with_path("records_report_not_written", file.parent_path());
     }

@@ -60,6 +60,10 @@ LevelConfig get_level_config(int level_index) {
     return {{0, 2, 3, 4, 5}};
 }
 
+StudyScreen study_screen_for(const FactEntry& fact) {
+    return StudyScreen{STUDY_TITLE, {fact.fact, "", STUDY_REMINDER}, ""};
+}
+
 std::vector<std::string> _build_options(const std::string& answer,
                                         const std::vector<std::string>& wrong) {
     return _build_options(answer, wrong, random_engine());
@@ -104,7 +108,7 @@ void LevelManager::start_level(int level_index) {
     fact = chosen;
 
     study_screens.clear();
-    study_screens.push_back(StudyScreen{STUDY_TITLE, {chosen.fact, "", STUDY_REMINDER}, ""});
+    study_screens.push_back(study_screen_for(chosen));
 
     const int filler_slots = std::accumulate(config.gaps.begin(), config.gaps.end(), 0);
     const std::vector<FillerEntry> drawn =
@@ -188,6 +192,14 @@ bool LevelManager::ask_again_after_miss() {
     trials.insert(trials.begin() + at, inserted.begin(), inserted.end());
     trial_gaps_.insert(trial_gaps_.begin() + at, inserted_gaps.begin(), inserted_gaps.end());
     return true;
+}
+
+void LevelManager::push_trial(Trial trial) {
+    trials.push_back(std::move(trial));
+    trial_gaps_.resize(trials.size() - 1, -1);
+    trial_gaps_.push_back(-1);
+    current_trial_index = static_cast<int>(trials.size()) - 1;
+    current_trial = trials.back();
 }
 
 std::optional<Trial> LevelManager::get_current_trial() const { return current_trial; }

@@ -44,6 +44,8 @@ struct LevelInfo {
 };
 
 LevelConfig get_level_config(int level_index);
+// The memorise-this screen of a fact.
+StudyScreen study_screen_for(const FactEntry& fact);
 // The one process-wide generator, seeded from std::random_device.
 std::mt19937_64& random_engine();
 
@@ -77,6 +79,9 @@ class LevelManager {
     // gap that failed. At most MAX_EXTRA_ASKINGS added askings a level; false
     // when the current trial is no asking of the fact or none is left.
     bool ask_again_after_miss();
+    // A trial another schedule chose (the family game's): appended and made
+    // current, with no asking of its own to repeat.
+    void push_trial(Trial trial);
 
     int current_level = 0;
     int current_trial_index = 0;

@@ -356,8 +356,9 @@ TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
             bool correct;
         };
         std::vector<Asked> asked;
-        // Right, wrong, in turn, through the whole first level.
-        const int trials = static_cast<int>(h.game->levels()->trials.size());
+        // Right, wrong, in turn, through the whole first level; the family's
+        // schedule has no levels, so as many answers.
+        const int trials = family ? 6 : static_cast<int>(h.game->levels()->trials.size());
         for (int i = 0; i < trials; ++i) {
             const Trial trial = *h.game->levels()->get_current_trial();
             const bool right = i % 2 == 0;
@@ -365,6 +366,11 @@ TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
             asked.push_back({trial.is_target, trial.prompt,
                              trial.options.at(static_cast<std::size_t>(index)), right});
             h.answer(right);
+            // The family's miss keeps its answer up longer.
+            if (h.game->run_state().state == GameState::FEEDBACK) {
+                while (h.game->run_state().state == GameState::FEEDBACK) h.quick_frames(1);
+                h.settle();
+            }
         }
         // The level-complete overlay: the program's end finishes the session.
         h.game->end_session();
@@ -398,9 +404,10 @@ TEST(AnswerLogGame, EveryAnswerOfAPlayedLevelIsOneRow) {
             EXPECT_GE(std::stoll(r[10]), frames_to_ms(PRESS_GUARD_FRAMES, FPS)) << i;
             EXPECT_LT(std::stoll(r[10]), 5000) << i;
         }
-        const std::vector<std::string> gaps = {rows[1][9], rows[3][9], rows[6][9]};
-        EXPECT_EQ(gaps, (std::vector<std::string>{"0", "1", "2"}));
-        if (family) {
+        if (!family) {
+            const std::vector<std::string> gaps = {rows[1][9], rows[3][9], rows[6][9]};
+            EXPECT_EQ(gaps, (std::vector<std::string>{"0", "1", "2"}));
+        } else {
             EXPECT_EQ(rows[1][7], asked[0].chosen);
             EXPECT_EQ(rows[1][6], family_medicine().question);
         }

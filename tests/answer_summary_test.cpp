@@ -112,13 +112,13 @@ TEST(AnswerSummaryFigures, TheFactsLineInThePagesWords) {
     const AnswerSummary s = fold_text(test::fixture_answers_text());
     const LanguageManager lang;
     EXPECT_EQ(fact_parts(lang, fact(s, "built_in", test::FIXTURE_GRANDSON)),
-              (std::vector<std::string>{"물은 횟수 16번", "회차 첫 질문 8번 중 4번 맞힘",
-                                        "맞힌 가장 긴 간격 3문항", "마지막 2026년 12월 18일"}));
-    // Never answered right: no gap to name.
+              (std::vector<std::string>{"16번 중 12번 맞히셨어요", "회차 첫 질문 8번 중 4번 맞힘",
+                                        "마지막 2026년 12월 18일"}));
+    // Never answered right.
     const AnswerSummary missed =
         fold_text(csv_row(ANSWER_COLUMNS) +
                   test::fixture_row(3, 1, true, FactSet::Family, "새 질문", false, 5, 1));
-    EXPECT_EQ(fact_parts(lang, fact(missed, "family", "새 질문"))[2], "맞힌 간격 없음");
+    EXPECT_EQ(fact_parts(lang, fact(missed, "family", "새 질문"))[0], "1번 중 0번 맞히셨어요");
 }
 
 // First askings of one fact over sessions: right (R) or missed (M), and
@@ -356,7 +356,7 @@ with open(sys.argv[1], encoding='utf-8') as f:
 print(s['format'], s['version'], s['upto'] == os.path.getsize(sys.argv[2]), len(s['days']))
 )",
                                              {store.summary_file().string(), answers.string()});
-    EXPECT_EQ(out, "hwirodam-answer-summary 2 True 8\n");
+    EXPECT_EQ(out, "hwirodam-answer-summary 3 True 8\n");
 }
 
 // ---- The report -------------------------------------------------------------
@@ -391,9 +391,9 @@ TEST(RecordsReport, ThePeriodTheWeeksEachFactAndTheNote) {
     const std::string page = report_html(s, test::FIXTURE_TODAY, lang);
     for (const std::string& text :
          {std::string("2026년 9월 27일부터 2026년 12월 19일까지"), std::string("12월 13일부터"),
-          std::string("물은 횟수 16번 · 회차 첫 질문 8번 중 4번 맞힘"), test::FIXTURE_FAMILY,
-          lang.get_text("records_not_diagnosis"), lang.get_text("records_change"),
-          std::string("size: A4")}) {
+          std::string("16번 중 12번 맞히셨어요 · 회차 첫 질문 8번 중 4번 맞힘"),
+          test::FIXTURE_FAMILY, lang.get_text("records_not_diagnosis"),
+          lang.get_text("records_change"), std::string("size: A4")}) {
         SCOPED_TRACE(text);
         EXPECT_NE(page.find(text), std::string::npos);
     }

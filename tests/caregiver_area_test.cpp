@@ -732,16 +732,13 @@ TEST(CaregiverArea, AFamilyGameLeavesTheBuiltInGamesPointToGoOnFrom) {
     h.key(SDLK_f);
     h.frame();
     ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
-    EXPECT_EQ(h.game->levels()->fact->answer, "민준");
     h.settle();
     keys(h, {SDLK_SPACE});
     h.settle();
-    h.play_level();
-    ASSERT_EQ(h.game->run_state().state, GameState::LEVEL_COMPLETE);
-    EXPECT_EQ(h.game->resume_level(), 4) << "the family's level is not the run's";
-    // Into the family's level 2, and out of it to the menu.
-    keys(h, {SDLK_RETURN});
-    h.settle();
+    EXPECT_EQ(h.game->levels()->get_current_trial()->answer, "민준");
+    for (int i = 0; i < 6; ++i) h.answer(true);
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+    EXPECT_EQ(h.game->resume_level(), 4) << "the family's session is not the run's";
     keys(h, {SDLK_ESCAPE});
     h.settle();
     ASSERT_EQ(h.game->run_state().state, GameState::MENU);
@@ -842,6 +839,92 @@ void check_layout(const EngineHarness& h, const char* name) {
     }
 }
 
+std::vector<std::string> training_rows(const EngineHarness& h) {
+    std::vector<std::string> rows;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.action == AreaAction::TOGGLE_TRAINING || w.action == AreaAction::SESSION_LENGTH) {
+            rows.push_back(w.text);
+        }
+    }
+    return rows;
+}
+
+TEST(CaregiverArea, TheTrainingScreenChoosesAtMostTwoFactsAndTheSessionsLength) {
+    EngineHarness h;
+    fs::create_directories(h.family_file().parent_path());
+    write_file(h.family_file(), family_file_text(3));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "익히기 설정 (한 번에 두 가지까지)");
+    const auto q = [&](std::size_t i) {
+        return h.game->family_store()->record().facts.at(i).question;
+    };
+    // Each fact its own row, the first two by default.
+    EXPECT_EQ(training_rows(h),
+              (std::vector<std::string>{"익히는 중 · " + q(0), "익히는 중 · " + q(1),
+                                        "기다리는 중 · " + q(2), "한 번에 15분"}));
+    const auto row = [&](int i) {
+        for (const AreaWidget& w : area(h).widgets()) {
+            if (w.action == AreaAction::TOGGLE_TRAINING && w.index == i) return w.rect;
+        }
+        return Rect{};
+    };
+    press(h, row(2));
+    EXPECT_EQ(area(h).message(), "한 번에 두 가지까지 익힙니다. 하나를 먼저 빼 주세요.");
+    press(h, row(0));
+    press(h, row(2));
+    EXPECT_EQ(training_rows(h),
+              (std::vector<std::string>{"기다리는 중 · " + q(0), "익히는 중 · " + q(1),
+                                        "익히는 중 · " + q(2), "한 번에 15분"}));
+    for (const char* next : {"한 번에 20분", "한 번에 30분", "한 번에 5분"}) {
+        press(h, "한 번에 " +
+                     std::string(next == std::string("한 번에 20분")   ? "15"
+                                 : next == std::string("한 번에 30분") ? "20"
+                                                                       : "30") +
+                     "분");
+        EXPECT_EQ(training_rows(h).back(), next);
+    }
+    // Kept beside the facts, as the next session reads it.
+    TrainingStore kept(training_file_for(h.family_file()));
+    kept.load();
+    EXPECT_EQ(kept.record().session_minutes, 5);
+    ASSERT_EQ(kept.record().chosen.size(), 2u);
+    const std::vector<FactEntry> facts = to_fact_table(h.game->family_store()->record().facts);
+    EXPECT_EQ(facts_in_training(facts, kept.record()), (std::vector<std::size_t>{1, 2}));
+}
+
+TEST(CaregiverArea, ADamagedTrainingFileIsSetAsideAndTheCaregiverTold) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+        bool aside;
+    };
+    const Case cases[] = {
+        {"damaged", "{\"format\": \"hwirodam-family-training\", \"vers",
+         "익힌 기록 파일이 손상되어 따로 옮겨 두었습니다. 이야기는 처음부터 다시 익힙니다.", true},
+        {"newer", R"({"format": "hwirodam-family-training", "version": 7})",
+         "새 판 휘로담이 만든 익힌 기록 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHarness h;
+        fs::create_directories(h.family_file().parent_path());
+        write_file(h.family_file(), family_file_text(1));
+        const fs::path training = training_file_for(h.family_file());
+        write_file(training, c.text);
+        open_by_key(h);
+        EXPECT_EQ(area(h).message(), c.message);
+        EXPECT_EQ(fs::exists(fs::path(training.string() + ".damaged")), c.aside);
+        if (c.aside) {
+            EXPECT_EQ(read_file(fs::path(training.string() + ".damaged")), c.text);
+        } else {
+            EXPECT_EQ(read_file(training), c.text);
+        }
+    }
+}
+
 TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
     const struct {
         int width;
@@ -862,6 +945,11 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         enter_number(h, "1234");
         ASSERT_EQ(area(h).screen(), Screen::MAIN);
         check_layout(h, "the first screen");
+        press(h, "익히기 설정 (한 번에 두 가지까지)");
+        ASSERT_EQ(area(h).screen(), Screen::TRAINING);
+        check_layout(h, "eight facts to train");
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
         press(h, "처음 화면에서 시작할 게임: 기본 게임");
         ASSERT_EQ(area(h).screen(), Screen::START_GAME);
         check_layout(h, "the game to start");

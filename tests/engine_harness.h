@@ -204,6 +204,14 @@ class EngineHarness {
         game = std::make_unique<Game>(options(std::nullopt, false));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
+    // The same with options of the test's own (another day's date).
+    void restart(const std::function<void(EngineOptions&)>& adjust) {
+        game.reset();
+        EngineOptions o = options(PlayerSettings{}, false);
+        adjust(o);
+        game = std::make_unique<Game>(o);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
 
     std::unique_ptr<Game> game;
 

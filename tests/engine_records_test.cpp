@@ -6,6 +6,7 @@
 #include "pending_rows.h"
 #include "records/records_report.h"
 #include "records_fixture.h"
+#include "scenes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -88,6 +89,33 @@ TEST(EngineRecords, PagesTurnByKeysWheelAndButtonsWithinTheirEnds) {
     EXPECT_EQ(h.game->records_model()->fact_pages.back().second, 3);
     EXPECT_FALSE(h.game->records_model()->facts.at(0).change.empty());
     EXPECT_TRUE(h.game->records_model()->facts.at(1).change.empty());
+}
+
+TEST(EngineRecords, TheFamilysSheetComesFirstAndKeepsWithinItsPageOnEveryWindow) {
+    for (const auto& [w, hgt] : {std::pair{MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT}, {1440, 900}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        EngineHarness h(w, hgt);
+        scenes::SceneDriver::write_family_history(h.family_file());
+        h.restart();
+        h.frame();
+        h.settle();
+        h.key(SDLK_r);
+        h.frame();
+        const RecordsModel* model = h.game->records_model();
+        ASSERT_NE(model, nullptr);
+        ASSERT_FALSE(model->facts.empty());
+        const RecordsFact& sheet = model->facts.front();
+        EXPECT_EQ(sheet.question.rfind("큰딸이", 0), 0u) << sheet.question;
+        ASSERT_GE(sheet.parts.size(), 2u);
+        EXPECT_EQ(sheet.parts.front().rfind("익혔습니다 (", 0), 0u) << sheet.parts.front();
+        const RecordsLayout l = records_layout_for(h.game->renderer());
+        const UIRenderer& ui = h.game->renderer();
+        // Under the page's heading, above its status line and buttons.
+        EXPECT_LE(sheet.height, l.bottom - l.top - (ui.medium_line + 12));
+        for (const std::string& line : sheet.parts) {
+            EXPECT_EQ(line.find("문항"), std::string::npos) << line;
+        }
+    }
 }
 
 TEST(EngineRecords, TheReportIsWrittenAndHandedToTheOpenerWithItsPath) {

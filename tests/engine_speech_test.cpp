@@ -92,7 +92,18 @@ TEST(EngineSpeech, StudyQuestionAndFeedbackAreReadEachOnceInOrder) {
     EXPECT_EQ(after[1], "say 맞았습니다.");
     EXPECT_EQ(after[2].rfind("say " + next.prompt, 0), 0u) << after[2];
 
-    // The level's end: its dialog with the score said in words.
+    // The level's end, in the game's own levels (the family's session has
+    // none): its dialog with the score said in words.
+    h->key(SDLK_ESCAPE);
+    h->frame();
+    h->settle();
+    h->key(SDLK_RETURN);
+    h->frame();
+    h->settle();
+    ASSERT_TRUE(h->game->level_study_active());
+    h->key(SDLK_SPACE);
+    h->frame();
+    h->settle();
     for (int i = 0; i < 10 && h->game->run_state().state != GameState::LEVEL_COMPLETE; ++i) {
         h->answer(true);
     }
@@ -111,7 +122,7 @@ TEST(EngineSpeech, StudyQuestionAndFeedbackAreReadEachOnceInOrder) {
     const std::vector<std::string> next_study = said_since(*heard, still);
     ASSERT_EQ(next_study.size(), 2u) << ::testing::PrintToString(next_study);
     EXPECT_EQ(next_study[0], "stop");
-    EXPECT_EQ(next_study[1].rfind("say 이것을 외워 두세요. 약은 오후 두 시에", 0), 0u);
+    EXPECT_EQ(next_study[1].rfind("say 이것을 외워 두세요. ", 0), 0u) << next_study[1];
     const size_t left = heard->calls.size();
     h->key(SDLK_ESCAPE);
     h->frame();

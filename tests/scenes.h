@@ -2,7 +2,10 @@
 // screenshot tool and the frame benchmark.
 #pragma once
 
+#include "data_files.h"
 #include "engine_seam.h"
+#include "family/family_store.h"
+#include "family/training_store.h"
 #include "game.h"
 #include "records_fixture.h"
 #include "sdl_events.h"
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace hwirodam::scenes {
@@ -38,6 +42,10 @@ enum class Screen {
     // then the facts.
     Records,
     RecordsFacts,
+    // The family's game on a later day, opening with the question cold, and
+    // the caregiver's training screen.
+    FamilyColdQuestion,
+    CaregiverTraining,
     // The menu's notice of a settings file found damaged and kept aside, and
     // of rows that could be stored nowhere.
     MenuSettingsDamaged,
@@ -49,7 +57,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 17> SCREENS{{
+inline constexpr std::array<ScreenName, 19> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -65,6 +73,8 @@ inline constexpr std::array<ScreenName, 17> SCREENS{{
     {Screen::FeedbackWrongAnswerShown, "feedback_wrong_answer_shown"},
     {Screen::Records, "records"},
     {Screen::RecordsFacts, "records_facts"},
+    {Screen::FamilyColdQuestion, "family_cold_question"},
+    {Screen::CaregiverTraining, "caregiver_training"},
     {Screen::MenuSettingsDamaged, "menu_settings_damaged"},
     {Screen::MenuRecordsLost, "menu_records_lost"},
 }};
@@ -90,6 +100,11 @@ class SceneDriver {
         if (screen == Screen::FeedbackWrongAnswerShown) {
             options.settings = PlayerSettings{FeedbackPace::UntilPressed, true, true};
         }
+        if (screen == Screen::Records || screen == Screen::RecordsFacts ||
+            screen == Screen::FamilyColdQuestion || screen == Screen::CaregiverTraining) {
+            write_family_history(*options.family_file);
+            options.records_today = test::FIXTURE_TODAY;
+        }
         if (screen == Screen::Records || screen == Screen::RecordsFacts) {
             test::write_fixture_answers(std::filesystem::path(log_dir_) /
                                         answers_file_name("velnor_33_spaced_retrieval"));
@@ -105,7 +120,7 @@ class SceneDriver {
         if (screen == Screen::MenuRecordsLost) {
             // Both folders below a plain file: nowhere to make a file.
             const std::filesystem::path blocked = std::filesystem::path(log_dir_) / "blocked";
-            std::ofstream{blocked};
+            const std::ofstream made{blocked};
             options.log_dir = blocked / "logs";
             options.log_fallback_dir = blocked / "per_user";
         }
@@ -116,6 +131,55 @@ class SceneDriver {
         game.reset();
         std::error_code ec;
         std::filesystem::remove_all(log_dir_, ec);
+    }
+
+    // The fixture's family fact with the training of three sessions on
+    // three days, learned on the last: the records' data sheet.
+    static void write_family_history(const std::filesystem::path& facts_file) {
+        FamilyRecord family;
+        FamilyFact fact;
+        fact.fact = "큰딸은 분당에 삽니다.";
+        fact.question = test::FIXTURE_FAMILY;
+        fact.answer = "분당";
+        fact.wrong = {"일산", "수원", "인천"};
+        family.facts.push_back(fact);
+        FamilyFact medicine = fill_template(FactKind::MEDICINE_TIME, "약", "아침 아홉 시");
+        medicine.wrong = {"점심 열두 시", "저녁 일곱 시", "밤 열 시"};
+        family.facts.push_back(medicine);
+        std::mt19937_64 engine(11);
+        family.pin = make_pin("1234", engine);
+        data_files::write_atomically(facts_file, family_to_json(family, true));
+        TrainingRecord training;
+        FactTraining t;
+        t.question = fact.question;
+        t.answer = fact.answer;
+        t.stage = TrainingStage::Learned;
+        t.right_days = {test::FIXTURE_TODAY - 4, test::FIXTURE_TODAY - 3, test::FIXTURE_TODAY - 2};
+        t.learned_day = test::FIXTURE_TODAY - 2;
+        const auto line = [](long long day, std::optional<bool> opening, int longest, int asked,
+                             int right, std::vector<int> missed) {
+            SessionSheet s;
+            s.day = day;
+            s.opening_right = opening;
+            s.longest_right_s = longest;
+            s.asked = asked;
+            s.right = right;
+            s.missed_s = std::move(missed);
+            return s;
+        };
+        t.sessions = {line(test::FIXTURE_TODAY - 5, std::nullopt, 240, 6, 4, {30, 480}),
+                      line(test::FIXTURE_TODAY - 4, true, 480, 7, 7, {}),
+                      line(test::FIXTURE_TODAY - 3, true, 120, 8, 7, {240}),
+                      line(test::FIXTURE_TODAY - 2, true, 0, 1, 1, {})};
+        training.facts.push_back(t);
+        // The second, trained once the day before: its question opens the next session.
+        FactTraining m;
+        m.question = medicine.question;
+        m.answer = medicine.answer;
+        m.stage = TrainingStage::Training;
+        m.sessions = {line(test::FIXTURE_TODAY - 1, std::nullopt, 120, 6, 5, {240})};
+        training.facts.push_back(m);
+        TrainingStore(training_file_for(facts_file)).store(training);
     }
 
     void key(SDL_Keycode sym) { push(events::key(sym)); }
@@ -213,6 +277,16 @@ class SceneDriver {
             case Screen::RecordsFacts:
                 key(SDLK_r);
                 key(SDLK_PAGEDOWN);
+                break;
+            case Screen::FamilyColdQuestion:
+                key(SDLK_f);
+                break;
+            case Screen::CaregiverTraining:
+                key(SDLK_g);
+                for (SDL_Keycode k : {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) key(k);
+                // The first screen's fifth row.
+                for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
+                key(SDLK_RETURN);
                 break;
             case Screen::MenuSettingsDamaged:
                 break;

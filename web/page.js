@@ -7,6 +7,7 @@ import { installColumn } from './js/view/column.js';
 import { installDialogs } from './js/view/dialogs.js';
 import { startGame } from './js/app/loader.js';
 import { answerWritten, installAnswerStore } from './js/store/answer-store.js';
+import { installTrainingStore, keepTraining } from './js/store/training-store.js';
 import { buildLogFile, installLogStore, loadLog } from './js/log/log-store.js';
 import { installOffline } from './js/app/offline.js';
 import { installOverlay, layout, onDraw } from './js/view/overlay.js';
@@ -36,6 +37,7 @@ installSpeech();
 onDraw({ after: (previous, next) => readAloudFor(previous, next) });
 installLogStore({ onDraw });
 installAnswerStore();
+installTrainingStore({ onDraw });
 installSessionKeeper({ onDraw });
 installPlayLock();
 installOffline();
@@ -48,7 +50,11 @@ startGame({
   beforeMain: [loadLog, claimPlay],
   runtimeReady: [buildLogFile, playLockReady],
   rowWritten,
-  answerWritten,
+  // The facts' training changes with an answer, before its row is handed over.
+  answerWritten: (...row) => {
+    answerWritten(...row);
+    keepTraining();
+  },
   focusMoved,
   failed: stopSpeaking,
 });

@@ -3,15 +3,18 @@
 
 #include "constants.h"
 #include "family/caregiver_area.h"
+#include "family/training_store.h"
 #include "language.h"
 #include "levels.h"
 #include "platform_utils.h"
+#include "records/training_sheet.h"
 #include "screens/play_screen.h"
 #include "ui.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 namespace hwirodam {
@@ -578,6 +581,40 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      "the family game, from the menu",
      [](const PageFamilyCall& c) {
          return std::string(start_page_family_game(*c.game, c.family) ? "true" : "false");
+     }},
+    {"training",
+     {},
+     true,
+     "the facts' training as text, for the page to keep beside the facts",
+     [](const PageFamilyCall& c) { return dump(json(c.game->training_text())); }},
+    {"setTraining",
+     {"text"},
+     true,
+     "the training the page kept, back in the game; what is wrong with it",
+     [](const PageFamilyCall& c) {
+         const std::optional<std::string> notice = c.game->set_training_text(c.str("text"));
+         return dump(
+             json{{"notice", notice ? text_of(*notice) : std::string()},
+                  {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
+     }},
+    {"sheet",
+     {},
+     true,
+     "the family's facts as the data sheet, in the game's own words",
+     [](const PageFamilyCall& c) {
+         TrainingStore training{std::filesystem::path()};
+         training.load_text(c.game->training_text());
+         const LanguageManager lang;
+         json out = json::array();
+         for (const SheetFact& s :
+              training_sheet(training.record(), to_fact_table(c.family.store().record().facts),
+                             lang, REPORT_SHEET_SESSIONS)) {
+             out.push_back(json{{"question", s.question},
+                                {"state", s.state},
+                                {"sessions", s.sessions},
+                                {"learned", s.learned}});
+         }
+         return dump(out);
      }},
 };
 

@@ -21,6 +21,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_show_facts", AreaAction::SHOW_FACTS},
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
+    {"caregiver_training", AreaAction::TRAINING},
     {"caregiver_start_game", AreaAction::START_GAME},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
@@ -164,12 +165,15 @@ void CaregiverArea::stack_buttons(Page& page, int top, int bottom,
     const int rows = (count + columns - 1) / columns;
     const int width = std::min(1120, SCREEN_WIDTH - 2 * MARGIN);
     const int x = half(SCREEN_WIDTH - width);
-    const int h =
-        std::max(ui_.font_medium.height() + 8,
-                 std::min(ui_.medium_line + 32, (bottom - top - GAP * (rows - 1)) / rows));
+    const int room = (bottom - top - GAP * (rows - 1)) / rows;
+    // Rows that do not fit a low window in the medium type take the small one.
+    const bool small = room < ui_.font_medium.height() + 8;
+    const int h = std::max((small ? ui_.font_small : ui_.font_medium).height() + 8,
+                           std::min(ui_.medium_line + 32, room));
     const int w = (width - GAP * (columns - 1)) / columns;
     for (int i = 0; i < count; ++i) {
         AreaWidget b = buttons[static_cast<std::size_t>(i)];
+        b.small = b.small || small;
         b.rect = Rect{x + (i % columns) * (w + GAP), top + (i / columns) * (h + GAP), w, h};
         page.widgets.push_back(std::move(b));
     }
@@ -534,6 +538,9 @@ CaregiverArea::Page CaregiverArea::build() const {
             }
             break;
         }
+        case Screen::TRAINING:
+            build_training(page, top, bottom);
+            break;
         case Screen::PREVIEW_STUDY:
         case Screen::PREVIEW_QUESTION:
             break;
@@ -855,6 +862,7 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::TEMPLATES:
         case Screen::TRANSFER:
         case Screen::ERASE:
+        case Screen::TRAINING:
         case Screen::START_GAME:
             set_message("", false);
             go(Screen::MAIN);
@@ -923,6 +931,16 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;
+        case AreaAction::TRAINING:
+            set_message("", false);
+            go(Screen::TRAINING);
+            break;
+        case AreaAction::TOGGLE_TRAINING:
+            toggle_training(static_cast<std::size_t>(widget.index));
+            break;
+        case AreaAction::SESSION_LENGTH:
+            next_session_length();
+            break;
         case AreaAction::CLOSE:
             return Outcome::CLOSE;
         case AreaAction::EDIT_FACT:
@@ -1021,6 +1039,11 @@ void CaregiverArea::submit_pin() {
         // The first screen behind the number says what the file's load found.
         set_message(family_notice_text(store_, ui_.lang, true), false);
         go(Screen::MAIN);
+        // A fact learned makes room: the caregiver may put in the next.
+        const TrainingRecord record = training_record();
+        for (const FactEntry& fact : to_fact_table(store_.record().facts)) {
+            if (is_learned(record, fact)) set_message_key("sheet_learned_offer", true);
+        }
     } else {
         go(Screen::NUMBER);
     }

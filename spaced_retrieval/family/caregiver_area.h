@@ -10,6 +10,7 @@
 #include "family/caregiver_gate.h"
 #include "family/family_store.h"
 #include "family/text_field.h"
+#include "family/training_store.h"
 #include "system/file_chooser.h"
 #include "ui.h"
 
@@ -40,6 +41,7 @@ enum class AreaAction {
     ERASE_ALL,
     START_GAME,
     RECORDS,
+    TRAINING,
     CLOSE,
     // The facts, the templates and the form.
     EDIT_FACT,
@@ -63,6 +65,9 @@ enum class AreaAction {
     FAMILY_FIRST,
     BUILT_IN_FIRST,
     CONFIRM_EXPORT,
+    // Which facts are in training, and how long a session lasts.
+    TOGGLE_TRAINING,
+    SESSION_LENGTH,
     BACK,
 };
 
@@ -120,6 +125,7 @@ class CaregiverArea {
         EXPORT_ASK,
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
+        TRAINING,  // the facts in training and the session's length
     };
     // What the engine does after an input: keep the area open, close it,
     // or close it for the records' view.
@@ -142,6 +148,10 @@ class CaregiverArea {
     Outcome pointer(Point pos, Point down, bool press);
 
     void draw(SDL_Surface* screen) const;
+
+    // The family's training, which the area's training screen changes; it
+    // must outlive the area. Without it that screen shows the defaults.
+    void set_training(TrainingStore* training);
 
     Screen screen() const { return screen_; }
     // Changes with everything the area's picture depends on.
@@ -172,6 +182,12 @@ class CaregiverArea {
     Page build() const;
     void build_number(Page& page, int top) const;
     void build_form(Page& page, int top) const;
+    // The training screen (caregiver_training.cpp) and its two choices.
+    void build_training(Page& page, int top, int bottom) const;
+    void toggle_training(std::size_t fact);
+    void next_session_length();
+    // The training as it stands, with its facts' defaults made explicit.
+    TrainingRecord training_record() const;
     // Rows of equal buttons stacked from `top`, `columns` a row.
     void stack_buttons(Page& page, int top, int bottom, const std::vector<AreaWidget>& buttons,
                        int columns) const;
@@ -224,6 +240,7 @@ class CaregiverArea {
     FileChooser chooser_;
     std::filesystem::path home_;
     std::vector<std::filesystem::path> listed_;
+    TrainingStore* training_ = nullptr;
 };
 
 }  // namespace hwirodam

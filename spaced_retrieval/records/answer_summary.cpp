@@ -176,6 +176,7 @@ void fold_answer(AnswerSummary& summary, const std::vector<std::string>& cells) 
     }
     const bool right = r[CORRECT] == "1";
     fact.asked += 1;
+    fact.right += right ? 1 : 0;
     if (!seen_lately(fact.recent_sessions, session, RECENT_FACT_SESSIONS)) {
         fact.sessions += 1;
         fact.right_firsts += right ? 1 : 0;
@@ -317,12 +318,11 @@ std::vector<std::string> fact_parts(const LanguageManager& lang, const FactFigur
         last = full_date_text(lang, *day);
     }
     return {
-        fill_text(lang.get_text("records_asked"), {{"count", std::to_string(fact.asked)}}),
+        // Right of asked; how many questions came between says nothing to a caregiver.
+        fill_text(lang.get_text("sheet_right_of_asked"),
+                  {{"asked", std::to_string(fact.asked)}, {"right", std::to_string(fact.right)}}),
         fill_text(lang.get_text("records_firsts"), {{"sessions", std::to_string(fact.sessions)},
                                                     {"right", std::to_string(fact.right_firsts)}}),
-        fact.longest_right_gap ? fill_text(lang.get_text("records_gap"),
-                                           {{"gap", std::to_string(*fact.longest_right_gap)}})
-                               : lang.get_text("records_no_gap"),
         fill_text(lang.get_text("records_last"), {{"date", last}}),
     };
 }
@@ -373,6 +373,7 @@ void AnswerSummaryStore::load_saved() {
             fact.facts = f.at("facts").get<std::string>();
             fact.question = f.at("question").get<std::string>();
             fact.asked = f.at("asked").get<int>();
+            fact.right = f.at("right").get<int>();
             fact.sessions = f.at("sessions").get<int>();
             fact.right_firsts = f.at("right_firsts").get<int>();
             fact.missed_run = f.at("missed_run").get<int>();
@@ -473,6 +474,7 @@ bool AnswerSummaryStore::save() const {
         facts.push_back({{"facts", f.facts},
                          {"question", f.question},
                          {"asked", f.asked},
+                         {"right", f.right},
                          {"sessions", f.sessions},
                          {"right_firsts", f.right_firsts},
                          {"missed_run", f.missed_run},

@@ -30,6 +30,8 @@ struct FactFigures {
     std::string facts;
     std::string question;
     int asked = 0;
+    // Of those askings, the ones answered right.
+    int right = 0;
     // The sessions that asked it, those whose first asking was right, and how
     // many of the last ones in a row missed it.
     int sessions = 0;
@@ -124,7 +126,8 @@ class AnswerSummaryStore {
 
     // The summary file's format, to check it.
     static constexpr const char* FORMAT = "hwirodam-answer-summary";
-    static constexpr int VERSION = 2;
+    // 3: each fact's right answers, so a summary before them is read again from the rows.
+    static constexpr int VERSION = 3;
 
   private:
     void load_saved();

@@ -60,6 +60,8 @@ p { margin: 0 0 4pt; }
 .facts.many { columns: 2; column-gap: 8mm; }
 .facts.many .fact-question { font-size: 12pt; }
 .facts.many .fact-parts, .facts.many .fact-change { font-size: 10.5pt; }
+.fact-state { margin: 0; font-size: 12pt; font-weight: 700; }
+.fact-sessions { margin: 0; padding-left: 16pt; font-size: 11pt; }
 .note { margin-top: 8pt; }
 @media screen { body { max-width: 186mm; margin: 12mm auto; } }
 )";
@@ -68,8 +70,8 @@ constexpr std::size_t ONE_COLUMN_FACTS = 9;
 
 }  // namespace
 
-std::string report_html(const AnswerSummary& summary, long long today,
-                        const LanguageManager& lang) {
+std::string report_html(const AnswerSummary& summary, long long today, const LanguageManager& lang,
+                        const std::vector<SheetFact>& sheets) {
     const std::vector<WeekCount> weeks = weekly_counts(summary.days, today);
     int most = 0;
     for (const WeekCount& w : weeks) most = std::max(most, w.count);
@@ -98,10 +100,32 @@ std::string report_html(const AnswerSummary& summary, long long today,
     }
     h += "</ol>\n";
     h += "<h2 id=\"facts-title\">" + e(lang.get_text("records_facts_title")) + "</h2>\n";
-    const std::vector<const FactFigures*> facts = fact_list(summary);
-    if (facts.empty()) {
+    std::vector<const FactFigures*> facts;
+    for (const FactFigures* f : fact_list(summary)) {
+        const bool on_sheet = f->facts == "family" &&
+                              std::any_of(sheets.begin(), sheets.end(), [&](const SheetFact& s) {
+                                  return s.question == f->question && !s.sessions.empty();
+                              });
+        if (!on_sheet) facts.push_back(f);
+    }
+    if (!sheets.empty()) {
+        h += "<ul class=\"facts sheet\">\n";
+        for (const SheetFact& sheet : sheets) {
+            h += "<li class=\"fact\"><p class=\"fact-question\">" + e(sheet.question) +
+                 " <small>(" + e(lang.get_text("records_family")) + ")</small></p>";
+            h += "<p class=\"fact-state\">" + e(sheet.state) + "</p>";
+            if (!sheet.sessions.empty()) {
+                h += "<ol class=\"fact-sessions\">";
+                for (const std::string& line : sheet.sessions) h += "<li>" + e(line) + "</li>";
+                h += "</ol>";
+            }
+            h += "</li>\n";
+        }
+        h += "</ul>\n";
+    }
+    if (facts.empty() && sheets.empty()) {
         h += "<p>" + e(lang.get_text("records_none")) + "</p>\n";
-    } else {
+    } else if (!facts.empty()) {
         const char* list_class = facts.size() > ONE_COLUMN_FACTS ? "facts many" : "facts";
         h += "<ul class=\"" + std::string(list_class) + "\" aria-labelledby=\"facts-title\">\n";
         for (const FactFigures* f : facts) {

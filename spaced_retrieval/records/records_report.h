@@ -6,6 +6,7 @@
 
 #include "language.h"
 #include "records/answer_summary.h"
+#include "records/training_sheet.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +18,9 @@ inline constexpr const char* RECORDS_REPORT_FILE = "hwirodam_report.html";
 // `text` safe inside HTML text and attribute values.
 std::string html_escape(std::string_view text);
 
-// The page for the twelve weeks that end with day `today`.
-std::string report_html(const AnswerSummary& summary, long long today, const LanguageManager& lang);
+// The page for the twelve weeks that end with day `today`; the family's
+// facts first, as their data sheet.
+std::string report_html(const AnswerSummary& summary, long long today, const LanguageManager& lang,
+                        const std::vector<SheetFact>& sheets = {});
 
 }  // namespace hwirodam

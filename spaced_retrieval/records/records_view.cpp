@@ -106,7 +106,7 @@ RecordsLayout records_layout_for(const UIRenderer& ui) {
 }
 
 RecordsModel build_records_model(const AnswerSummary& summary, long long today,
-                                 const UIRenderer& ui) {
+                                 const UIRenderer& ui, const std::vector<SheetFact>& sheets) {
     const LanguageManager& lang = ui.lang;
     RecordsModel m;
     m.weeks = weekly_counts(summary.days, today);
@@ -120,7 +120,37 @@ RecordsModel build_records_model(const AnswerSummary& summary, long long today,
     const int inner = l.width - 2 * PANEL_PAD;
     const std::string change = lang.get_text("records_change");
     const std::string family = " (" + lang.get_text("records_family") + ")";
+    const auto sheet_has = [&](const FactFigures& f) {
+        return f.facts == "family" &&
+               std::any_of(sheets.begin(), sheets.end(), [&](const SheetFact& s) {
+                   return s.question == f.question && !s.sessions.empty();
+               });
+    };
+    for (const SheetFact& sheet : sheets) {
+        RecordsFact fact;
+        fact.question = fit_line(sheet.question + family, [&](const std::string& t) {
+            return ui.font_medium.measure(t) <= inner;
+        });
+        // Where it stands, then a line a session, each wrapped on its own:
+        // the newest sessions, as many as a page holds.
+        const int page_room = l.bottom - l.top - heading_height(ui.medium_line);
+        const int most_lines = (page_room - 2 * PANEL_PAD - ui.medium_line) / ui.small_line;
+        std::vector<std::string> lines{sheet.state};
+        lines.insert(lines.end(), sheet.sessions.begin(), sheet.sessions.end());
+        for (const std::string& line : lines) {
+            std::vector<std::string> wrapped = wrap_text(line, ui.font_small, inner);
+            if (!fact.parts.empty() &&
+                static_cast<int>(fact.parts.size() + wrapped.size()) > most_lines) {
+                break;
+            }
+            for (std::string& part : wrapped) fact.parts.push_back(std::move(part));
+        }
+        fact.height =
+            2 * PANEL_PAD + ui.medium_line + static_cast<int>(fact.parts.size()) * ui.small_line;
+        m.facts.push_back(std::move(fact));
+    }
     for (const FactFigures* f : fact_list(summary)) {
+        if (sheet_has(*f)) continue;
         RecordsFact fact;
         const std::string tag = f->facts == "family" ? family : std::string();
         fact.question = fit_line(f->question + tag, [&](const std::string& t) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/answer_summary.h"
+#include "records/training_sheet.h"
 #include "ui.h"
 
 #include <optional>
@@ -57,8 +58,10 @@ struct RecordsModel {
 
 std::vector<std::string> records_button_labels(const LanguageManager& lang);
 
+// The family's facts come first, as their data sheet, in place of their
+// figures from the answers.
 RecordsModel build_records_model(const AnswerSummary& summary, long long today,
-                                 const UIRenderer& ui);
+                                 const UIRenderer& ui, const std::vector<SheetFact>& family = {});
 
 RecordsLayout records_layout_for(const UIRenderer& ui);
 

@@ -107,7 +107,10 @@ Voice system_voice() {
     auto sd = std::make_shared<SpeechDispatcher>();
     return {[sd] { return sd->connect(); },
             [sd](const std::string& text) {
-                if (sd->korean && !text.empty()) sd->say(sd->connection, SPD_TEXT, text.c_str());
+                // MESSAGE waits behind what is being said; TEXT would cut it
+                // off, and the feedback would be lost when the next question
+                // comes by itself. The player's own acts call stop first.
+                if (sd->korean && !text.empty()) sd->say(sd->connection, SPD_MESSAGE, text.c_str());
             },
             [sd] {
                 if (sd->korean) sd->cancel(sd->connection);

@@ -22,7 +22,8 @@ CASES = [
      '#include "levels.h"\n#include "language.h"\n#include "constants.h"\n#include "types.h"\n'
      '#include "family/family_facts.h"\n#include "family/caregiver_pin.h"\n'
      '#include "family/family_store.h"\n#include "settings/player_settings.h"\n'
-     '#include "settings/resume_point.h"\n#include "records/answer_summary.h"\n', True),
+     '#include "settings/resume_point.h"\n#include "records/answer_summary.h"\n'
+     '#include "family/family_schedule.h"\n#include "family/training_store.h"\n', True),
     ("SDL itself", "spaced_retrieval/levels.cpp", "#include <SDL.h>\n", False),
     ("SDL_ttf", "spaced_retrieval/levels.cpp", "#include <SDL_ttf.h>\n", False),
     ("a floor-1 drawing header", "spaced_retrieval/levels.cpp", '#include "../shared/font.h"\n', False),

@@ -61,6 +61,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family/text_field", "a typed line with the input method's composition"),
         ("spaced_retrieval/family/caregiver_area",
          "the caregiver's screens: the number, the facts, the form, moving and erasing"),
+        ("spaced_retrieval/family/caregiver_training",
+         "the caregiver's training screen: the facts in training, a session's length"),
         ("spaced_retrieval/system/platform_paths_*", "per system"),
         ("spaced_retrieval/fonts/system_font_*", "per system"),
         ("spaced_retrieval/system/platform_exit*", "per system"),
@@ -73,7 +75,8 @@ FLOOR_ROWS = [
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
-     "`player_settings_test`, `answer_summary_test`, `korean_numbers_test`", [
+     "`player_settings_test`, `answer_summary_test`, `korean_numbers_test`, "
+     "`family_schedule_test`, `training_store_test`, `training_sheet_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),
@@ -81,6 +84,11 @@ FLOOR_ROWS = [
         ("spaced_retrieval/family/caregiver_pin", "the caregiver's number as a salted hash"),
         ("spaced_retrieval/family/caregiver_gate", "the number chosen, asked, forgotten"),
         ("spaced_retrieval/family/family_store", "the facts file"),
+        ("spaced_retrieval/family/family_schedule",
+         "the family game's schedule: cold questions, intervals, learned and checked"),
+        ("spaced_retrieval/family/training_store", "each fact's training, kept beside the facts"),
+        ("spaced_retrieval/records/training_sheet",
+         "the family's facts as a data sheet: each fact's state, a line a session"),
         ("spaced_retrieval/settings/player_settings", "the player's settings record and its JSON file"),
         ("spaced_retrieval/settings/resume_point", "where a stopped run goes on"),
         ("spaced_retrieval/records/answer_summary",

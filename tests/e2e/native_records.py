@@ -192,7 +192,7 @@ class NativeRecordsTest(unittest.TestCase):
         first = self.today - datetime.timedelta(days=83)
         period = (f"{first.year}년 {first.month}월 {first.day}일부터 "
                   f"{self.today.year}년 {self.today.month}월 {self.today.day}일까지")
-        for text in (period, NOT_DIAGNOSIS, CHANGE, "물은 횟수 730번",
+        for text in (period, NOT_DIAGNOSIS, CHANGE, "730번 중 727번 맞히셨어요",
                      "회차 첫 질문 365번 중 362번 맞힘",
                      '딸 "지현"이 사는 곳은 &lt;서울&gt; &amp; 어디인가요?'):
             self.assertIn(text, dom)

@@ -30,9 +30,9 @@ from wine_session import WinePrefix  # noqa: E402
 BANNER_PLATFORM = "현재 플랫폼: Windows"
 SHIPPED_DLLS = {"sdl2.dll", "sdl2_ttf.dll", "sdl2_image.dll"}
 # Windows' own libraries, present on every Windows since 7.
-SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
-               "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll", "user32.dll",
-               "version.dll", "winmm.dll"}
+SYSTEM_DLLS = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
+               "msvcrt.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll",
+               "user32.dll", "version.dll", "winmm.dll"}
 
 
 def dos_path(path):

@@ -115,8 +115,8 @@ test("a year of daily play: twelve weeks of seven, each fact's line, the change 
     const byQuestion = new Map(shown.facts.map((f) => [f.question, f]));
     assert.equal(byQuestion.get(FACTS[0]).change, FACT_TEXTS.change, 'three missed first askings in a row');
     assert.equal(byQuestion.get(FACTS[1]).change, null, 'two missed first askings: no word');
-    assert.deepEqual(byQuestion.get(FACTS[0]).parts.slice(0, 3), ['물은 횟수 730번', '회차 첫 질문 365번 중 362번 맞힘', '맞힌 가장 긴 간격 2문항']);
-    assert.match(byQuestion.get(FACTS[0]).parts[3], /^마지막 \d{4}년 \d{1,2}월 \d{1,2}일$/);
+    assert.deepEqual(byQuestion.get(FACTS[0]).parts.slice(0, 2), ['730번 중 727번 맞히셨어요', '회차 첫 질문 365번 중 362번 맞힘']);
+    assert.match(byQuestion.get(FACTS[0]).parts[2], /^마지막 \d{4}년 \d{1,2}월 \d{1,2}일$/);
 
     for (const viewport of [PHONE, DESKTOP]) {
       await page.setViewportSize(viewport);

@@ -109,6 +109,10 @@ export function foldAnswer(summary, session, rowText) {
     question: r[COLUMN.question],
     facts: r[COLUMN.facts],
     asked: 0,
+    // Right answers, and the askings they were counted over: a summary kept
+    // from before they were counted has fewer of those than of askings.
+    right: 0,
+    rightOf: 0,
     // The sessions that asked it, those whose first asking was right, and
     // how many of the last ones in a row missed it: the figures stay as
     // small after ten thousand sessions as after one.
@@ -121,6 +125,8 @@ export function foldAnswer(summary, session, rowText) {
   });
   const right = r[COLUMN.correct] === '1';
   fact.asked += 1;
+  fact.right = (fact.right || 0) + (right ? 1 : 0);
+  fact.rightOf = (fact.rightOf || 0) + 1;
   // A summary kept by a page of before knew only the last session.
   if (!Array.isArray(fact.recentSessions)) fact.recentSessions = fact.lastSession ? [fact.lastSession] : [];
   delete fact.lastSession;
@@ -160,9 +166,8 @@ function dayText(stamp) {
 // The fact's figures in words, one part each.
 export function factParts(fact) {
   return [
-    `물은 횟수 ${fact.asked}번`,
+    `${fact.rightOf || 0}번 중 ${fact.right || 0}번 맞히셨어요`,
     `회차 첫 질문 ${fact.sessions}번 중 ${fact.rightFirsts}번 맞힘`,
-    fact.longestRightGap === null ? '맞힌 간격 없음' : `맞힌 가장 긴 간격 ${fact.longestRightGap}문항`,
     `마지막 ${dayText(fact.lastAsked)}`,
   ];
 }

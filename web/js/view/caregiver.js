@@ -130,6 +130,13 @@ function setState(result) {
   return result.message;
 }
 
+// A fact learned makes room for the next: said as the area opens, in the game's words.
+function learnedLine() {
+  if (!state || state.step !== 'open') return '';
+  const sheet = callJson('sheet') || [];
+  return sheet.some((f) => f.learned) ? callJson('text', { key: 'sheet_learned_offer' }) || '' : '';
+}
+
 function say(message) {
   const line = $('caregiver-status');
   line.textContent = message || '';
@@ -641,7 +648,7 @@ export function installCaregiver() {
     const digits = $('family-pin').value.trim();
     const message = setState(callJson('enter', { digits }));
     persist();
-    say(message);
+    say(message || learnedLine());
     gatePane();
   });
   $('family-forgot').addEventListener('click', () => {

@@ -1,12 +1,12 @@
 // The caregiver's summary inside 지난 기록: the sessions of each of the last
-// twelve weeks as bars with their numbers in words, and each fact's figures
-// from the answers the page keeps (how often asked, the first asking of each
-// session, the longest gap answered right, when last asked), with one calm
+// twelve weeks as bars with their numbers in words, the family's facts as the
+// game's data sheet, and each other fact's figures from the answers the page
+// keeps (right of asked, the first asking of each session, when last asked), with one calm
 // line where a fact's first asking was missed three sessions in a row. It
 // prints as one A4 page. It reads summaries kept as rows arrive, never the rows.
 import { answerSummary, downloadAnswers } from '../store/answer-store.js';
 import { FACT_TEXTS, factList, factParts, missedInARow, today, weekText, weeklyCounts } from '../store/facts.js';
-import { $, dialogArmed, focusOn, page } from '../base/shell.js';
+import { $, dialogArmed, focusOn, page, sessionBridge } from '../base/shell.js';
 
 const DAY_MS = 86_400_000;
 
@@ -51,6 +51,31 @@ function factItem(fact) {
   return item;
 }
 
+// The family's facts as the game's data sheet: where each stands and a line
+// a session, in the game's own words; none without the game.
+function familySheet() {
+  const bridge = sessionBridge();
+  if (!bridge || typeof bridge.family !== 'function') return [];
+  try {
+    const sheet = JSON.parse(bridge.family({ op: 'sheet' }) || '[]');
+    return Array.isArray(sheet) ? sheet : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function sheetItem(fact) {
+  const item = part('li', 'fact family-sheet');
+  item.append(part('p', 'fact-question', fact.question));
+  item.append(part('p', 'fact-state', fact.state));
+  if (fact.sessions.length) {
+    const lines = part('ol', 'fact-sessions');
+    for (const line of fact.sessions) lines.append(part('li', 'fact-session', line));
+    item.append(lines);
+  }
+  return item;
+}
+
 // days: sessions by day number, as the session history keeps them.
 export async function renderSummary(days) {
   const weeks = weeklyCounts(days, today());
@@ -58,9 +83,12 @@ export async function renderSummary(days) {
   const most = Math.max(0, ...weeks.map((w) => w.count));
   $('summary-weeks').replaceChildren(...weeks.map((w) => weekItem(w, most)));
   const summary = await answerSummary();
-  const facts = summary ? factList(summary) : [];
-  $('summary-none').hidden = facts.length > 0;
-  $('summary-facts').replaceChildren(...facts.map(factItem));
+  const sheet = familySheet();
+  // A fact with sessions on the sheet is shown there, not by its figures again.
+  const onSheet = new Set(sheet.filter((f) => f.sessions.length).map((f) => f.question));
+  const facts = (summary ? factList(summary) : []).filter((f) => !(f.facts === 'family' && onSheet.has(f.question)));
+  $('summary-none').hidden = facts.length + sheet.length > 0;
+  $('summary-facts').replaceChildren(...sheet.map(sheetItem), ...facts.map(factItem));
   $('progress-status').textContent = summary && summary.skipped ? SKIPPED_TEXT(summary.skipped) : '';
 }
 

@@ -41,8 +41,17 @@ test("each fact's figures from a history of answers", () => {
       [NAME, 'family', 1, 1, 1, 3, '2026-12-02T10:01:00'],
     ],
   );
-  assert.deepEqual(factParts(facts[0]), ['물은 횟수 6번', '회차 첫 질문 3번 중 2번 맞힘', '맞힌 가장 긴 간격 2문항', '마지막 2026년 12월 5일']);
-  assert.equal(factParts(fold([['s1', { day: '12-01', correct: false, gap: 5 }]]).facts[`built_in|${MEDICINE}`])[2], '맞힌 간격 없음');
+  assert.deepEqual(factParts(facts[0]), ['6번 중 4번 맞히셨어요', '회차 첫 질문 3번 중 2번 맞힘', '마지막 2026년 12월 5일']);
+  assert.equal(factParts(fold([['s1', { day: '12-01', correct: false, gap: 5 }]]).facts[`built_in|${MEDICINE}`])[0], '1번 중 0번 맞히셨어요');
+  // A fact kept from before right answers were counted: counted from now on.
+  const kept = fold([['s1', { day: '12-01', correct: true, gap: 0 }]]);
+  const old = kept.facts[`built_in|${MEDICINE}`];
+  delete old.right;
+  delete old.rightOf;
+  foldAnswer(kept, 's2', row({ day: '12-02', correct: false, gap: 0 }));
+  assert.equal(factParts(old)[0], '1번 중 0번 맞히셨어요');
+  // No count of questions between askings: it means nothing to a caregiver.
+  assert.ok(factParts(facts[0]).every((p) => !p.includes('문항')));
   // Rows that are not the game's answers change nothing.
   const odd = emptySummary();
   foldAnswer(odd, 's1', 'a,b,c\r\n');
