@@ -5,8 +5,9 @@
 // Each figure is the long history's time over the short one's, both measured
 // in the same run, medians of a few tries. Each history is stored as the page
 // keeps it: the rows, the log file's pieces beside them, the answers and
-// their summaries. The downloads read every row and have no target: their
-// figures are for reading.
+// their summaries. The log's downloads have no target: their figures are for
+// reading. The answers' download is held to ten times the short one's at a
+// hundred times the answers, never blocking the page over 50 ms.
 //
 //   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
 import { DESKTOP } from '../web/tests/game.mjs';
@@ -22,7 +23,8 @@ const TRIES = Number(option('--tries', '5'));
 // A start-up varies with the machine more than the other figures: twice the tries.
 const STARTUPS = TRIES * 2;
 
-const TARGETS = { startup: 1.2, view: 1.5, store: 1.2 };
+const TARGETS = { startup: 1.2, view: 1.5, store: 1.2, answers: 10 };
+const ANSWERS_BLOCK_LIMIT_MS = 50;
 const BLOCK_LIMIT_MS = 100;
 const ANSWERS_PER_SESSION = 10;
 const SETTLE_MS = 5000;
@@ -96,7 +98,9 @@ function seed(count) {
   };
 }
 
-// As many answers, ten a session, with the summaries the store keeps beside them.
+// As many answers, ten a session, with the summaries the store keeps beside
+// them; the answers file's pieces and copies the page makes at the first
+// download (the medians leave that one out).
 function seedAnswers() {
   return async (n) => {
     const { answerLevel, emptySummary, foldAnswer } = await import('./js/store/facts.js');
@@ -202,6 +206,7 @@ async function measure(side) {
   // The caregiver's summary: from the press to the painted pane, and the answers' download.
   const summaries = [];
   const answerFiles = [];
+  const answerBlocks = [];
   for (let i = 0; i < TRIES; i++) {
     await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
     await page.click('#progress-open');
@@ -218,15 +223,18 @@ async function measure(side) {
     }, AFTER_PAINT);
     summaries.push(took);
     blocks.push(block);
-    answerFiles.push(
-      await page.evaluate(async () => {
-        const before = window.__bench.blobAt.length;
-        const t0 = performance.now();
-        document.getElementById('download-answers').click();
-        while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
-        return window.__bench.blobAt[before] - t0;
-      }),
-    );
+    const answers = await page.evaluate(async () => {
+      const before = window.__bench.blobAt.length;
+      const t0 = performance.now();
+      document.getElementById('download-answers').click();
+      while (window.__bench.blobAt.length === before) await new Promise((r) => setTimeout(r, 1));
+      const t1 = window.__bench.blobAt[before];
+      await new Promise((r) => setTimeout(r, 100));
+      const tasks = window.__bench.longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t1);
+      return { took: t1 - t0, block: Math.max(0, ...tasks.map((t) => t.duration)) };
+    });
+    answerFiles.push(answers.took);
+    answerBlocks.push(answers.block);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
   }
@@ -248,6 +256,7 @@ async function measure(side) {
     startup: median(side.startups),
     summary: median(summaries),
     answers: median(answerFiles),
+    answersBlock: Math.max(...answerBlocks),
     view: median(views),
     block: Math.max(...blocks),
     excel: median(excels),
@@ -316,6 +325,8 @@ async function main() {
     verdict("opening the summary, long over short", `${(many.summary / few.summary).toFixed(2)}x`, `<= ${TARGETS.view}x`, many.summary <= TARGETS.view * few.summary);
     verdict('opening either pane, longest block', `${many.block.toFixed(0)} ms`, `<= ${BLOCK_LIMIT_MS} ms`, many.block <= BLOCK_LIMIT_MS);
     verdict("storing a session's row, long over short", `${(many.store / few.store).toFixed(2)}x`, `<= ${TARGETS.store}x`, many.store <= TARGETS.store * few.store);
+    verdict('the answers download, long over short', `${(many.answers / few.answers).toFixed(2)}x`, `<= ${TARGETS.answers}x`, many.answers <= TARGETS.answers * few.answers);
+    verdict('the answers download, longest block', `${many.answersBlock.toFixed(0)} ms`, `<= ${ANSWERS_BLOCK_LIMIT_MS} ms`, many.answersBlock <= ANSWERS_BLOCK_LIMIT_MS);
     verdict("storing an answer's row, long over short", `${(many.answerStore / few.answerStore).toFixed(2)}x`, `<= ${TARGETS.store}x`, many.answerStore <= TARGETS.store * few.answerStore);
   } finally {
     await rig.close();

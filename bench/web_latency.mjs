@@ -3,7 +3,9 @@
 // pressed on (an arrow moves the focus ring), and to the frame in which the
 // page receives the feedback (Return answers, and the toast is a payload
 // change). Counted in frames after the key, and in milliseconds against the
-// frame interval measured on the same page in the same run.
+// frame interval measured on the same page in the same run. Arrows come both
+// in a quick run and each after a still spell, when the game's loop sleeps
+// and the key must wake it (at most one frame and 20 ms).
 //
 //   node bench/web_latency.mjs [--presses 20]
 import { DESKTOP, isStudy, isTrial, leaveStudy, openGame, waitForView } from '../web/tests/game.mjs';
@@ -11,6 +13,8 @@ import { animationFrames } from '../web/tests/support.mjs';
 import { startBenchRig, verdict } from './web_rig.mjs';
 
 const TARGET_FRAMES = 1;
+const TARGET_STILL_MS = 20;
+const STILL_SPELLS = 6;
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
@@ -20,7 +24,11 @@ const PRESSES = Number(option('--presses', '20'));
 
 // Installs the watcher: on each watched key, the canvas as it stands, then
 // every following frame compared with it until it differs (or a payload
-// arrives, for Return). Results go to window.__latency.
+// arrives, for Return). Each frame is looked at once all its animation-frame
+// callbacks have run (a message posted from the first of them arrives after
+// the last), so a game loop that a key woke, whose callback comes after the
+// watcher's, is seen in the frame it drew. The milliseconds run from the
+// key's event to that look. Results go to window.__latency.
 function installWatcher(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('canvas');
@@ -39,12 +47,19 @@ function installWatcher(page) {
       (event) => {
         if (!['ArrowDown', 'ArrowUp', 'Enter', 'x'].includes(event.key)) return;
         const key = event.key;
+        const tag = window.__tag || '';
         const before = pixels();
         const payloadsBefore = payloads;
         const pressed = event.timeStamp;
         let frames = 0;
-        const check = (now) => {
+        const afterFrame = new MessageChannel();
+        const check = () => {
           frames += 1;
+          afterFrame.port1.onmessage = look;
+          afterFrame.port2.postMessage(0);
+        };
+        const look = () => {
+          const now = performance.now();
           let changed = key === 'Enter' ? payloads !== payloadsBefore : false;
           if (!changed) {
             const after = pixels();
@@ -56,7 +71,7 @@ function installWatcher(page) {
             }
           }
           if (changed || frames >= 30) {
-            window.__latency.push({ key, frames: changed ? frames : Infinity, ms: now - pressed });
+            window.__latency.push({ key, tag, frames: changed ? frames : Infinity, ms: now - pressed });
           } else {
             requestAnimationFrame(check);
           }
@@ -106,6 +121,18 @@ async function main() {
       await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
       await animationFrames(page, 6);
     }
+    // Each after a still spell: the loop is asleep when the key comes.
+    await page.evaluate(() => {
+      window.__tag = 'still';
+    });
+    for (let i = 0; i < STILL_SPELLS; i++) {
+      await page.waitForTimeout(1000);
+      await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+      await animationFrames(page, 6);
+    }
+    await page.evaluate(() => {
+      window.__tag = '';
+    });
     // The control: a key the game ignores must leave the canvas as it is, or
     // the figures above would only say that every frame differs.
     for (let i = 0; i < 3; i++) {
@@ -127,7 +154,8 @@ async function main() {
     await page.context().close();
 
     const control = results.filter((r) => r.key === 'x');
-    const arrows = summary(results.filter((r) => r.key.startsWith('Arrow')));
+    const arrows = summary(results.filter((r) => r.key.startsWith('Arrow') && r.tag !== 'still'));
+    const woken = summary(results.filter((r) => r.key.startsWith('Arrow') && r.tag === 'still'));
     const enter = summary(results.filter((r) => r.key === 'Enter'));
     console.log(`Key to first changed frame (frame interval ${frameMs.toFixed(2)} ms, measured on the same page):`);
     for (const [name, s] of [
@@ -140,6 +168,12 @@ async function main() {
       );
       verdict(`${name}, worst, in frames`, String(s.maxFrames), `<= ${TARGET_FRAMES}`, s.n > 0 && s.maxFrames <= TARGET_FRAMES);
     }
+    console.log(
+      `  arrow key after a still spell of 1 s: ${woken.n} presses, median ${woken.medianFrames} frame(s) / ` +
+        `${woken.medianMs.toFixed(1)} ms, worst ${woken.maxFrames} / ${woken.maxMs.toFixed(1)} ms`,
+    );
+    verdict('arrow after a still spell, worst, in frames', String(woken.maxFrames), `<= ${TARGET_FRAMES}`, woken.n > 0 && woken.maxFrames <= TARGET_FRAMES);
+    verdict('arrow after a still spell, worst, ms', woken.maxMs.toFixed(1), `<= ${TARGET_STILL_MS}`, woken.n > 0 && woken.maxMs <= TARGET_STILL_MS);
     const still = control.length > 0 && control.every((r) => r.frames === Infinity);
     console.log(`  control, a key the game ignores: ${still ? 'no change in 30 frames, as it should be' : 'THE CANVAS CHANGED: the figures above mean nothing'}`);
   } finally {

@@ -2,6 +2,8 @@
 // server `make serve` runs), Debian's Chromium through the browser tests' own
 // launch rig, and the way figures are printed.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { REPO_ROOT, WEB_DIR, launchChromium } from '../web/tests/support.mjs';
@@ -61,7 +63,27 @@ export const kb = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
 export const mb = (bytes) => `${(bytes / 1e6).toFixed(3)} MB`;
 
 // One line per figure: the figure, its target and whether it meets it.
+// Each figure printed goes to bench/figures.json under its bench's name, in
+// place of that bench's figures of an earlier run, for README's table
+// (tests/checks/figures.py).
+const FIGURES_FILE = path.join(REPO_ROOT, 'bench', 'figures.json');
+const figures = [];
+process.on('exit', (code) => {
+  if (code !== 0 || !figures.length) return;
+  const bench = path.basename(process.argv[1], '.mjs');
+  let record = {};
+  try {
+    record = JSON.parse(fs.readFileSync(FIGURES_FILE, 'utf8'));
+  } catch (e) {
+    // none yet, or unreadable: this run's figures start it anew
+  }
+  record.machine = `${os.cpus().length} cores, ${os.cpus()[0]?.model.trim() || 'unknown'}`;
+  record.benches = { ...(record.benches || {}), [bench]: figures };
+  fs.writeFileSync(FIGURES_FILE, `${JSON.stringify(record, null, 1)}\n`);
+});
+
 export function verdict(name, value, target, ok) {
+  figures.push({ name, value: String(value), target: String(target), ok: Boolean(ok) });
   const mark = ok ? 'PASS' : 'FAIL';
   console.log(`${mark.padEnd(5)} ${name.padEnd(44)} ${value.padStart(14)}   target ${target}`);
   return ok;

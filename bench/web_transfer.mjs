@@ -7,7 +7,8 @@
 import fs from 'node:fs';
 import { WEB_DIR, kb, mb, startBenchRig, verdict } from './web_rig.mjs';
 
-const TARGET_GZIP_BYTES = 700_000;
+const TARGET_GZIP_BYTES = 450_000;
+const TARGET_BROTLI_BYTES = 380_000;
 const MENU_TIMEOUT_MS = 60_000;
 
 function option(name, fallback) {
@@ -85,7 +86,8 @@ async function main() {
   const used = [...new Set(runs.chromium.files.map((f) => f.encoding))].join(', ');
   line(`total, Chromium's own (${used})`, runs.chromium);
 
-  verdict('first visit, gzip (ratio to target)', `${(runs.gzip.wire / TARGET_GZIP_BYTES).toFixed(3)}`, '<= 1 (0.7 MB)', runs.gzip.wire <= TARGET_GZIP_BYTES);
+  verdict('first visit, gzip', mb(runs.gzip.wire), `<= ${mb(TARGET_GZIP_BYTES)}`, runs.gzip.wire <= TARGET_GZIP_BYTES);
+  verdict('first visit, brotli', mb(runs.br.wire), `<= ${mb(TARGET_BROTLI_BYTES)}`, runs.br.wire <= TARGET_BROTLI_BYTES);
   const json = option('--json');
   if (json) fs.writeFileSync(json, JSON.stringify(runs, null, 2));
 }

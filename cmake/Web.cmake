@@ -105,6 +105,9 @@ function(_hwirodam_web_setup)
     # Only a page loads it: no code for Node, shells or workers.
     "-sENVIRONMENT=web"
     "-sALLOW_MEMORY_GROWTH=1"
+    # Each function's name by its index, for the bench's size report (moved
+    # out of the served folder by scripts/web-build).
+    "--emit-symbol-map"
     "SHELL:--preload-file ${HWIRODAM_WEB_ASSETS}@/assets")
 
   # The host page and its files sit beside hwirodam.js; the test scaffolding
@@ -123,15 +126,28 @@ function(_hwirodam_web_setup)
       list(APPEND _page_files "${entry}")
     endif()
   endforeach()
+  # The page's scripts and styles are served minified, each file on its own
+  # (esbuild, from web/package.json), so the page keeps its modules and
+  # names; without esbuild they are copied as they are.
+  find_program(HWIRODAM_ESBUILD esbuild HINTS "${HWIRODAM_WEB_PAGE_DIR}/node_modules/.bin" NO_DEFAULT_PATH)
   set(_page_outputs "")
   foreach(source ${_page_files})
     file(RELATIVE_PATH rel "${HWIRODAM_WEB_PAGE_DIR}" "${source}")
     set(output "${HWIRODAM_BIN_DIR}/${rel}")
-    add_custom_command(OUTPUT "${output}"
-      COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${source}" "${output}"
-      DEPENDS "${source}"
-      COMMENT "Copying web/${rel}"
-      VERBATIM)
+    if(HWIRODAM_ESBUILD AND rel MATCHES "\\.(js|css)$")
+      add_custom_command(OUTPUT "${output}"
+        COMMAND "${HWIRODAM_ESBUILD}" "${source}" --minify --charset=utf8 --log-level=warning
+                "--outfile=${output}"
+        DEPENDS "${source}"
+        COMMENT "Minifying web/${rel}"
+        VERBATIM)
+    else()
+      add_custom_command(OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${source}" "${output}"
+        DEPENDS "${source}"
+        COMMENT "Copying web/${rel}"
+        VERBATIM)
+    endif()
     list(APPEND _page_outputs "${output}")
   endforeach()
   # The research basis the guide links to, as a page every browser opens

@@ -257,6 +257,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
     }
+    drew_last_step_ = false;
     if (draw_mode == FrameDraw::Skip) {
         return keep;
     }
@@ -279,6 +280,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
     }
     std::swap(*presented_, next_key_);
     ++frames_presented_;
+    drew_last_step_ = true;
     if (frame_host_ != nullptr) {
         frame_host_->after_draw(*this);
     }
@@ -286,6 +288,19 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         probe->after_present();
     }
     return keep;
+}
+
+bool ChoiceGame::idle() const {
+    // Drawn frames come in runs (a screen's first frame, the focus moved):
+    // the step after one looks again before the loop may sleep.
+    return !drew_last_step_ && run_.feedback_timer == 0 && presented_.has_value() &&
+           (frame_host_ == nullptr || !frame_host_->busy());
+}
+
+void ChoiceGame::add_slept_frames(long long frames) {
+    if (frames > 0) {
+        run_.frame_count += frames;
+    }
 }
 
 ViewKey ChoiceGame::view_key() const {

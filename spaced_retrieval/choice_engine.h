@@ -104,6 +104,9 @@ class FrameHost {
     virtual void after_draw(ChoiceGame& game) = 0;
     // The host still owes the page its first frame (the page was not there yet).
     virtual bool owes_frame() const { return false; }
+    // The host has work for the next step (it took an action in this one,
+    // and another may be waiting), so the loop may not sleep yet.
+    virtual bool busy() const { return owes_frame(); }
 };
 
 // Whether a step draws: tools that only need the state (long stretches of a
@@ -226,6 +229,15 @@ class ChoiceGame {
     void view_key_into(ViewKey& key) const;
     // Frames drawn and presented so far.
     long long frames_presented() const { return frames_presented_; }
+    // Nothing would change in the next step unless an input comes: the last
+    // step presented nothing and no count of frames runs (the feedback's).
+    // A loop may then stop stepping until an input, a host action or a
+    // resize wakes it; it hands the frames it slept to add_slept_frames.
+    bool idle() const;
+    // Frames that passed while the loop slept, counted as if stepped: every
+    // clock that measures time since something (the press guard, an
+    // answer's time, frame_count) moves on by them, so none stretches.
+    void add_slept_frames(long long frames);
     void set_frame_host(FrameHost* host) { frame_host_ = host; }
     // A page action by name ("start", "next", "menu", and "continue" for a
     // stopped run); true when honoured.
@@ -556,6 +568,8 @@ class ChoiceGame {
     // This step's key, filled in place each step.
     ViewKey next_key_;
     long long frames_presented_ = 0;
+    // The last step drew and presented a frame.
+    bool drew_last_step_ = false;
     long long window_events_ = 0;
     // Events the loop took while waiting for the next step; handled first.
     std::vector<SDL_Event> held_events_;

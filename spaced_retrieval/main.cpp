@@ -1,5 +1,6 @@
 // Program entry: measure the desktop, print the banner, run the game, and
 // end with status 0 on every way out.
+#include "browser/web_loop.h"
 #include "browser/web_session.h"
 #include "game.h"
 #include "language.h"
@@ -63,12 +64,42 @@ int run_native() {
 
 #ifdef __EMSCRIPTEN__
 // One pass of the browser loop per animation frame, but never more than FPS
-// passes a second: on a 120 Hz display the frames come twice as often.
+// passes a second: on a 120 Hz display the frames come twice as often. On a
+// still screen the loop stops asking for frames until something wakes it.
 struct WebLoop {
     std::unique_ptr<Game> game;
     std::unique_ptr<WebDomOverlay> overlay;
     double next_due_ms = 0.0;
+    LoopSleep sleep;
 };
+
+constexpr double FRAME_MS = 1000.0 / FPS;
+
+// An input, a resize, the page shown again or the page's own call: the
+// frames slept go to the game's clocks, and the next animation frame steps.
+void wake(WebLoop& loop) {
+    if (!loop.sleep.asleep() || !loop.game) {
+        return;
+    }
+    const double now = emscripten_get_now();
+    loop.game->add_slept_frames(loop.sleep.wake(now, FRAME_MS));
+    loop.next_due_ms = now;
+    emscripten_resume_main_loop();
+}
+
+// SDL calls this as each event enters its queue, from the page's own handlers.
+int watch_events(void* arg, SDL_Event* event) {
+    WebLoop& loop = *static_cast<WebLoop*>(arg);
+    if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_HIDDEN ||
+                                           event->window.event == SDL_WINDOWEVENT_SHOWN)) {
+        loop.sleep.set_visible(event->window.event == SDL_WINDOWEVENT_SHOWN, emscripten_get_now());
+        if (event->window.event == SDL_WINDOWEVENT_HIDDEN) {
+            return 1;
+        }
+    }
+    wake(loop);
+    return 1;
+}
 
 void end_web_loop(WebLoop& loop) {
     emscripten_cancel_main_loop();
@@ -101,6 +132,9 @@ void web_pass(void* arg) {
         const bool keep = loop.game->step();
         if (!keep) {
             end_web_loop(loop);
+        } else if (loop.game->idle()) {
+            loop.sleep.sleep(now);
+            emscripten_pause_main_loop();
         }
     } catch (...) {
         fail_web_loop(loop);
@@ -131,6 +165,8 @@ void run_web() {
     } catch (...) {
         fail_web_loop(loop);
     }
+    SDL_AddEventWatch(watch_events, &loop);
+    set_web_wake([] { wake(loop); });
     // The browser calls each pass; this returns at once and the page keeps running.
     emscripten_set_main_loop_arg(web_pass, &loop, 0, 0);
 #endif

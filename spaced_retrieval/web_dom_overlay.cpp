@@ -1,4 +1,5 @@
 #include "web_dom_overlay.h"
+#include "browser/web_session.h"
 
 #include "../shared/utf8.h"
 
@@ -431,7 +432,9 @@ WebDomOverlay::WebDomOverlay(ChoiceGame& game_in, std::string bundle_in, HostPag
 WebDomOverlay::~WebDomOverlay() { game.set_frame_host(nullptr); }
 
 void WebDomOverlay::take_action(ChoiceGame& g) {
-    _handle_action(g, bridge.consume_action(), bridge);
+    const std::optional<std::string> action = bridge.consume_action();
+    took_action_ = action.has_value();
+    _handle_action(g, action, bridge);
 }
 
 void WebDomOverlay::before_draw(ChoiceGame& g) {
@@ -442,7 +445,16 @@ void WebDomOverlay::before_draw(ChoiceGame& g) {
     }
 }
 
-void WebDomOverlay::after_draw(ChoiceGame& g) { bridge.sync(_build_payload(g, &capture)); }
+void WebDomOverlay::after_draw(ChoiceGame& g) {
+    bridge.sync(_build_payload(g, &capture));
+    // The ring moves between payloads (the arrows change no text): the page
+    // mirrors it when told, not by looking at every frame.
+    const int at = keyboard_focus(g);
+    if (at != told_focus_) {
+        told_focus_ = at;
+        bridge.focus_moved(at);
+    }
+}
 
 std::unique_ptr<WebDomOverlay> install_web_dom_overlay(ChoiceGame& game, const std::string& bundle,
                                                        HostPage& page) {

@@ -98,6 +98,8 @@ class BrowserOverlayBridge {
     void focus();
     std::optional<std::string> consume_action();
     void sync(const OverlayPayload& payload);
+    // The page mirrors the focus ring on its own options.
+    void focus_moved(int option) { page_.focus_moved(option); }
 
     std::optional<std::string> _cache;
 
@@ -123,11 +125,18 @@ class WebDomOverlay : public FrameHost {
     // Until the page has taken a payload, every frame is drawn for it: the
     // page may appear after the first frames of a still screen.
     bool owes_frame() const override { return !bridge._cache.has_value(); }
+    // An action taken in this step: the page may have queued another.
+    bool busy() const override { return owes_frame() || took_action_; }
 
     ChoiceGame& game;
     std::string bundle;
     BrowserOverlayBridge bridge;
     OverlayCapture capture;
+
+  private:
+    bool took_action_ = false;
+    // The option under the focus ring the page was last told of.
+    int told_focus_ = -1;
 };
 
 // Installs the overlay on `game` and returns it. Outside the browser build

@@ -1,7 +1,8 @@
 # Checks on the sources themselves: the C++ formatting, clang-tidy's bugprone
 # checks over this tree's compile_commands.json, the floors on the #include
-# lines, the recipes' names in HACKING.md, the content floor compiled without
-# SDL, and the checkers' own tests.
+# lines, the recipes' names in HACKING.md, README's figures against the
+# benches' record, the content floor compiled without SDL, and the checkers'
+# own tests.
 find_program(HWIRODAM_CLANG_FORMAT NAMES clang-format clang-format-14)
 find_program(HWIRODAM_CLANG_TIDY NAMES clang-tidy clang-tidy-14)
 set(_checks "${CMAKE_CURRENT_SOURCE_DIR}/checks")
@@ -19,6 +20,7 @@ add_test(NAME lint_unicode_table
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/scripts/unicode-ignorables"
           --check "${CMAKE_SOURCE_DIR}/spaced_retrieval/family/ignorable_code_points.inc")
 add_test(NAME lint_recipes COMMAND "${Python3_EXECUTABLE}" "${_checks}/recipes.py" "${CMAKE_SOURCE_DIR}")
+add_test(NAME lint_figures COMMAND "${Python3_EXECUTABLE}" "${_checks}/figures.py" "${CMAKE_SOURCE_DIR}")
 add_test(NAME lint_content_floor
   COMMAND "${Python3_EXECUTABLE}" "${_checks}/content_floor.py" "${CMAKE_SOURCE_DIR}"
           "${CMAKE_BINARY_DIR}")

@@ -1,6 +1,7 @@
 // The browser overlay, natively, against a fake page object: payload per
 // state, the JSON text form (read back by Python's json module), the bridge's
 // sending rules and the page's actions.
+#include "browser/web_loop.h"
 #include "engine_harness.h"
 #include "web_dom_overlay.h"
 
@@ -29,6 +30,7 @@ class FakePage : public HostPage {
         sent.push_back(text);  // a failing page swallows it just the same
     }
     void focus_canvas() override { ++focus_calls; }
+    void focus_moved(int option) override { told_focus.push_back(option); }
     void session_row_written(const std::string&, const std::string&, bool) override {}
     void answer_row_written(const std::string&, int, const std::string&, bool) override {}
     std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
@@ -38,6 +40,7 @@ class FakePage : public HostPage {
     std::vector<std::string> sent;
     int focus_calls = 0;
     int consume_calls = 0;
+    std::vector<int> told_focus;
 };
 
 // Every text must read back through Python's json module and be written
@@ -599,6 +602,238 @@ TEST(WebLoop, TheQuitPassStillDrawsAndSends) {
     EXPECT_EQ(b.page.sent.size(), sent);
     b.h.game->end_session();
     EXPECT_EQ(b.h.rows().size(), 1u);
+}
+
+// ---- The loop asleep on still screens --------------------------------------
+
+TEST(WebLoop, SleepCountsTheVisibleFramesItSlept) {
+    constexpr double P = 1000.0 / FPS;
+    struct Visibility {
+        double at_ms;
+        bool visible;
+    };
+    struct Case {
+        const char* name;
+        double sleep_at;
+        std::vector<Visibility> changes;
+        double wake_at;
+        long long frames;
+    };
+    const Case cases[] = {
+        {"less than a frame", 100.0, {}, 100.0 + 0.9 * P, 0},
+        {"one second", 100.0, {}, 1100.0 + 0.5, FPS},
+        {"hidden half the time", 0.0, {{500.0, false}, {1000.0, true}}, 1500.0 + 0.5, FPS},
+        {"woken while hidden", 0.0, {{1000.0 + 0.5, false}}, 5000.0, FPS},
+        {"hidden before it slept", 0.0, {{-50.0, false}, {2000.0, true}}, 2500.0 + 0.5, FPS / 2},
+        {"a clock that went back", 1000.0, {}, 400.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopSleep sleep;
+        std::size_t next = 0;
+        while (next < c.changes.size() && c.changes[next].at_ms < c.sleep_at) {
+            sleep.set_visible(c.changes[next].visible, c.changes[next].at_ms);
+            ++next;
+        }
+        sleep.sleep(c.sleep_at);
+        EXPECT_TRUE(sleep.asleep());
+        for (; next < c.changes.size(); ++next) {
+            sleep.set_visible(c.changes[next].visible, c.changes[next].at_ms);
+        }
+        EXPECT_EQ(sleep.wake(c.wake_at, P), c.frames);
+        EXPECT_FALSE(sleep.asleep());
+        EXPECT_EQ(sleep.wake(c.wake_at + 10 * P, P), 0) << "a second wake counts nothing";
+    }
+}
+
+// The browser loop as main.cpp runs it, on the test's own clock: a pass in
+// each frame slot while awake, none while asleep; an input or a page action
+// between two slots wakes it with the frames it slept.
+struct SleepyLoop {
+    static constexpr double P = 1000.0 / FPS;
+    // Frame slots gone by; a loop that never slept has stepped this many.
+    long long slot = 0;
+    int passes = 0;
+    LoopSleep sleep;
+    Browser b;
+
+    void run(int slots) {
+        for (int i = 0; i < slots; ++i, ++slot) {
+            if (sleep.asleep()) {
+                continue;
+            }
+            b.pass();
+            ++passes;
+            if (b.h.game->idle()) {
+                sleep.sleep(static_cast<double>(slot) * P);
+            }
+        }
+    }
+    void wake() {
+        b.h.game->add_slept_frames(sleep.wake((static_cast<double>(slot) - 0.5) * P, P));
+    }
+    void key(SDL_Keycode sym) {
+        b.h.key(sym);
+        wake();
+    }
+    void action(const char* name) {
+        b.page.actions.push_back(name);
+        wake();
+    }
+    long long frames() const { return b.h.game->run_state().frame_count; }
+};
+
+// The last answer's response time, read from the answers file by its header.
+long long last_response_ms(const ChoiceGame& game) {
+    std::istringstream lines(read_file(game.answers_log().log_path()));
+    std::string line;
+    std::vector<std::string> header;
+    std::string last;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (header.empty()) {
+            std::istringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, ',');) {
+                header.push_back(cell);
+            }
+        } else {
+            last = line;
+        }
+    }
+    // The question may hold quoted commas: count columns from the right.
+    const auto at = std::find(header.begin(), header.end(), "response_ms");
+    if (at == header.end() || last.empty()) {
+        ADD_FAILURE() << "no response_ms column or no answer row";
+        return -1;
+    }
+    std::size_t from_right = static_cast<std::size_t>(header.end() - at) - 1;
+    std::size_t end = last.size();
+    while (from_right-- > 0) {
+        end = last.rfind(',', end - 1);
+    }
+    const std::size_t begin = last.rfind(',', end - 1) + 1;
+    return std::stoll(last.substr(begin, end - begin));
+}
+
+TEST(WebLoop, AsleepOnStillScreensAndEveryClockAsIfItRan) {
+    SleepyLoop loop;
+    loop.run(5);
+    ASSERT_TRUE(loop.sleep.asleep()) << "the menu stands still";
+    const int on_menu = loop.passes;
+    loop.run(10 * FPS);
+    EXPECT_EQ(loop.passes, on_menu) << "ten seconds on the menu step nothing";
+    EXPECT_EQ(loop.frames(), on_menu) << "and count nothing until something wakes the loop";
+
+    loop.action("start");
+    loop.run(1);
+    EXPECT_EQ(loop.frames(), loop.slot) << "the frames slept are counted on waking";
+    ASSERT_TRUE(loop.b.h.game->level_study_active());
+    // The press guard counts the frames slept: Space at 0.2 s is too soon,
+    // at 0.6 s it passes the study screen.
+    loop.run(11);
+    EXPECT_TRUE(loop.sleep.asleep());
+    loop.key(SDLK_SPACE);
+    loop.run(1);
+    EXPECT_TRUE(loop.b.h.game->level_study_active()) << "Space within the press guard";
+    loop.run(23);
+    loop.key(SDLK_SPACE);
+    loop.run(1);
+    ASSERT_FALSE(loop.b.h.game->level_study_active());
+    EXPECT_EQ(loop.frames(), loop.slot);
+
+    // The trial waits two seconds; the arrow's frame is drawn at the pass
+    // after the key, and the answer's time holds the seconds slept.
+    loop.run(2 * FPS);
+    EXPECT_TRUE(loop.sleep.asleep());
+    const int asleep_passes = loop.passes;
+    const long long drawn = loop.b.h.game->frames_presented();
+    loop.key(SDLK_DOWN);
+    loop.run(1);
+    EXPECT_EQ(loop.b.h.game->frames_presented(), drawn + 1);
+    EXPECT_EQ(loop.b.page.told_focus.back(), 1) << "the page told where the ring went";
+    EXPECT_LE(loop.passes - asleep_passes, 1);
+    loop.run(2);
+    EXPECT_TRUE(loop.sleep.asleep());
+    loop.key(SDLK_UP);
+    loop.run(1);
+    EXPECT_EQ(loop.b.page.told_focus.back(), 0);
+    const long long shown_for = loop.frames();
+    loop.key(SDLK_RETURN);
+    loop.run(1);
+    ASSERT_EQ(loop.b.h.game->run_state().state, GameState::FEEDBACK);
+    const long long ms = last_response_ms(*loop.b.h.game);
+    EXPECT_GE(ms, frames_to_ms(2LL * FPS, FPS)) << "the answer's time lost the frames slept";
+    EXPECT_LE(ms, frames_to_ms(shown_for, FPS));
+
+    // The feedback's count keeps the loop awake until it ends.
+    const int before_feedback = loop.passes;
+    const int feedback = feedback_frames(FeedbackPace::Brief);
+    loop.run(feedback - 2);
+    EXPECT_EQ(loop.passes - before_feedback, feedback - 2);
+    EXPECT_FALSE(loop.sleep.asleep());
+    loop.run(2 + 3);
+    EXPECT_NE(loop.b.h.game->run_state().state, GameState::FEEDBACK);
+    EXPECT_TRUE(loop.sleep.asleep()) << "the next trial stands still";
+    loop.wake();
+    EXPECT_EQ(loop.frames(), loop.slot);
+}
+
+TEST(WebLoop, IdleOnlyWhenNothingIsOwedOrWaiting) {
+    struct Case {
+        const char* name;
+        bool page_present;
+        std::vector<std::optional<std::string>> actions;
+        int passes;
+        bool idle;
+    };
+    const Case cases[] = {
+        {"the first frame was drawn", true, {}, 1, false},
+        {"the menu after its first frame", true, {}, 2, true},
+        {"no page yet: the first payload is owed", false, {}, 5, false},
+        {"an action not honoured on the menu", true, {"next"}, 3, false},
+        {"an action answered by nothing", true, {std::nullopt}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Browser b;
+        b.page.present = c.page_present;
+        b.passes(c.passes - 1);
+        for (const auto& a : c.actions) {
+            b.page.actions.push_back(a);
+        }
+        b.pass();
+        EXPECT_EQ(b.h.game->idle(), c.idle);
+    }
+}
+
+TEST(WebLoop, TheFocusRingIsToldWhenItMovesOnly) {
+    Browser b;
+    b.page.actions.push_back("start");
+    b.pass();
+    b.settle();
+    EXPECT_EQ(b.page.told_focus, std::vector<int>{}) << "no options on the study screen";
+    b.h.key(SDLK_SPACE);
+    b.pass();
+    b.settle();
+    ASSERT_FALSE(b.h.game->level_study_active());
+    EXPECT_EQ(b.page.told_focus, std::vector<int>{0});
+    const struct {
+        SDL_Keycode key;
+        int told;
+    } moves[] = {{SDLK_DOWN, 1}, {SDLK_DOWN, 2}, {SDLK_UP, 1}};
+    std::vector<int> expected{0};
+    for (const auto& m : moves) {
+        b.h.key(m.key);
+        b.passes(10);
+        expected.push_back(m.told);
+        EXPECT_EQ(b.page.told_focus, expected);
+    }
+    b.h.key(SDLK_ESCAPE);
+    b.passes(3);
+    expected.push_back(-1);
+    EXPECT_EQ(b.page.told_focus, expected) << "the menu has no options";
 }
 
 TEST(WebOverlay, NativeBuildIsLeftUnchanged) {

@@ -2,7 +2,7 @@
 // loads the game. The game draws on the canvas and describes, once per change,
 // what the page draws over it (js/view/overlay.js); page buttons go back as actions.
 import { installCaregiver } from './js/view/caregiver.js';
-import { installChoices } from './js/view/choices.js';
+import { focusMoved, installChoices } from './js/view/choices.js';
 import { installColumn } from './js/view/column.js';
 import { installDialogs } from './js/view/dialogs.js';
 import { startGame } from './js/app/loader.js';
@@ -55,5 +55,6 @@ startGame({
     answerWritten(...row);
     keepTraining();
   },
+  focusMoved,
   failed: stopSpeaking,
 });

@@ -100,6 +100,13 @@ EM_JS(void, hwirodam_page_answer_written, (const char* session, int number, cons
     } catch (e) {
     }
 });
+// The page mirrors the game's focus ring on its own list of options.
+EM_JS(void, hwirodam_page_focus_moved, (int option), {
+    try {
+        if (typeof Module.onGameFocus === 'function') Module.onGameFocus(option);
+    } catch (e) {
+    }
+});
 // clang-format on
 #endif
 
@@ -140,6 +147,7 @@ class BrowserHostPage final : public HostPage {
                             bool in_file) override {
         hwirodam_page_answer_written(session.c_str(), number, row.c_str(), in_file ? 1 : 0);
     }
+    void focus_moved(int option) override { hwirodam_page_focus_moved(option); }
     std::optional<CanvasMetrics> canvas_metrics() override {
         if (hwirodam_page_has_metrics() == 0) {
             return std::nullopt;

@@ -38,6 +38,9 @@ class HostPage {
     // and its place in the session (from 1); `in_file` as for a session row.
     virtual void answer_row_written(const std::string& session, int number, const std::string& row,
                                     bool in_file) = 0;
+    // The focus ring moved to another option (-1: none on screen); the page
+    // mirrors it on its own options when told, so it need not look each frame.
+    virtual void focus_moved(int /*option*/) {}
     // __pavoxCanvasMetrics; members that are not finite numbers are absent.
     virtual std::optional<CanvasMetrics> canvas_metrics() = 0;
 };

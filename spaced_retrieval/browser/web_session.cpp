@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace hwirodam {
@@ -291,6 +292,21 @@ std::string page_facts() {
 }
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
+
+namespace {
+std::function<void()>& web_wake() {
+    static std::function<void()> wake;
+    return wake;
+}
+}  // namespace
+
+void set_web_wake(std::function<void()> wake) { web_wake() = std::move(wake); }
+
+void wake_web_loop() {
+    if (web_wake()) {
+        web_wake()();
+    }
+}
 
 int keyboard_focus(const ChoiceGame& game) {
     const RunState& run = game.run_state();

@@ -6,6 +6,7 @@
 #include "choice_engine.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,12 @@ std::string page_resume_point(const ChoiceGame& game);
 // its own option buttons; -1 while no options are on screen (menu, study
 // screen, dialogs).
 int keyboard_focus(const ChoiceGame& game);
+
+// The page changed something the game shows (an action queued, settings,
+// the family's facts, the session stopped): a sleeping loop steps again.
+// The browser entry sets what waking does; without it this does nothing.
+void set_web_wake(std::function<void()> wake);
+void wake_web_loop();
 
 // Gives the page its handle on `game`. In the browser build the page reaches
 // these operations as Module.hwirodamSession; natively there is no page.

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hwirodam {
@@ -102,11 +103,16 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_session_checkpoint() {
 EMSCRIPTEN_KEEPALIVE int hwirodam_session_stop() {
     using namespace hwirodam;
     try {
-        return registered_game != nullptr && stop_session(*registered_game) ? 1 : 0;
+        const bool stopped = registered_game != nullptr && stop_session(*registered_game);
+        wake_web_loop();
+        return stopped ? 1 : 0;
     } catch (...) {
         return 0;
     }
 }
+
+// The page queued an action for the game (a button of its own).
+EMSCRIPTEN_KEEPALIVE void hwirodam_session_wake() { hwirodam::wake_web_loop(); }
 
 EMSCRIPTEN_KEEPALIVE int hwirodam_session_focus() {
     using namespace hwirodam;
@@ -133,10 +139,10 @@ EMSCRIPTEN_KEEPALIVE int hwirodam_player_settings(char* text) {
     using namespace hwirodam;
     std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     try {
-        return registered_game != nullptr && text != nullptr &&
-                       apply_page_settings(*registered_game, text)
-                   ? 1
-                   : 0;
+        const bool taken = registered_game != nullptr && text != nullptr &&
+                           apply_page_settings(*registered_game, text);
+        wake_web_loop();
+        return taken ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -148,6 +154,7 @@ EMSCRIPTEN_KEEPALIVE void hwirodam_set_resume_point(char* text) {
     try {
         if (registered_game != nullptr) {
             apply_page_resume_point(*registered_game, text != nullptr ? text : "");
+            wake_web_loop();
         }
     } catch (...) {
     }
@@ -187,7 +194,9 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_family(char* request) {
         if (request == nullptr) {
             return hand_out({});
         }
-        return hand_out(page_family_call(registered_game, family_for(request), request));
+        std::string answer = page_family_call(registered_game, family_for(request), request);
+        wake_web_loop();
+        return hand_out(std::move(answer));
     } catch (...) {
         return hand_out({});
     }
@@ -260,6 +269,8 @@ EM_JS(void, hwirodam_install_session_api, (), {
             _hwirodam_set_resume_point(ptr);
         },
         resumePoint: function() { return UTF8ToString(_hwirodam_resume_point()); },
+        // A sleeping game looks again (the page queued an action for it).
+        wake: function() { _hwirodam_session_wake(); },
         toastWaits: function() { return _hwirodam_toast_waits() !== 0; },
         markedOption: function() { return _hwirodam_marked_option(); },
         // The family's facts: the game's store, gate, templates and checks.

@@ -22,6 +22,7 @@ FLOOR_ROWS = [
     (5, "browser", "everything below", "`web_overlay_test`, `web_session_test`, `web_browser`", [
         ("spaced_retrieval/browser/host_page", "the game's calls into the page's window objects"),
         ("spaced_retrieval/web_dom_overlay*", "the payload, the renderer's drawing recorded"),
+        ("spaced_retrieval/browser/web_loop", "the browser loop's sleep on still screens and the frames it slept"),
         ("spaced_retrieval/browser/web_session*", "the page's handle on the session: "
          "`web_session_browser.cpp` installs `Module.hwirodamSession` with `EM_JS`"),
         ("spaced_retrieval/browser/game_facts_module", "run by the web build under Node: writes the page's "

@@ -117,7 +117,12 @@ test('consumeAction answering numbers, objects and empty strings: no action, the
         return nonsense.length ? nonsense.shift() : original.call(this);
       };
     });
-    await page.waitForFunction(() => window.__nonsenseLeft() === 0);
+    // Queued behind the page's back: the game asleep on the menu is woken
+    // as the page's own queue would wake it.
+    await page.waitForFunction(() => {
+      Module.hwirodamSession.wake();
+      return window.__nonsenseLeft() === 0;
+    });
     await animationFrames(page, 10);
     assert.equal((await readScreen(page)).screen, 'menu', 'none of it started a game');
     await playOn(page);

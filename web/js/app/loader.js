@@ -149,13 +149,15 @@ function gameStarted() {
 // dependencies); runtimeReady once the runtime is up, just before the game's
 // main; rowWritten with each finished session's id, row text and whether
 // the game's log file has it; answerWritten with each answer's session id,
-// its place in the session, its row text and the same; failed when the
-// game cannot start or stops.
+// its place in the session, its row text and the same; focusMoved with the
+// option the game's focus ring moved to (-1 for none); failed when the game
+// cannot start or stops.
 export function startGame({
   beforeMain = [],
   runtimeReady = [],
   rowWritten = () => {},
   answerWritten = () => {},
+  focusMoved = () => {},
   failed = () => {},
 } = {}) {
   onFailure = failed;
@@ -196,6 +198,9 @@ export function startGame({
     },
     onAnswerRow(session, number, row, inFile) {
       answerWritten(session, number, row, inFile);
+    },
+    onGameFocus(option) {
+      focusMoved(option);
     },
   };
   window.Module = game;

@@ -5,16 +5,12 @@
 // grown in each row's own transaction.
 import { indexedDbFactory, settled } from './idb.js';
 import { migratedRows } from './log-rows.js';
-import { PIECE_PREFIX, checkedPieces, firstRow, lastRow, pieceWith, piecesEnd, piecesWith, wholePiece } from './log-pieces.js';
+import { ROW_KEYS, growPieces, storedPieces } from './piece-store.js';
 
 const DB_NAME = 'hwirodam-log';
 const DB_VERSION = 1;
 const ROWS = 'rows';
 const BY_SESSION = 'session';
-// Rows have numbers for keys; the file's pieces have text keys, which sort
-// after. (Made when asked: a browser may lack IndexedDB altogether.)
-const ROW_KEYS = () => IDBKeyRange.upperBound(Infinity);
-const PIECE_KEYS = () => IDBKeyRange.bound(PIECE_PREFIX, PIECE_PREFIX + '\uffff');
 
 // The log kept the old way: the whole directory in IDBFS, whose database is
 // named after its mount point and holds each file under its path.
@@ -30,11 +26,6 @@ function finished(tx) {
 
 function isConstraint(error) {
   return Boolean(error) && error.name === 'ConstraintError';
-}
-
-// The key of the last record in `range` of `store`, or null; one request.
-function lastKey(store, range) {
-  return settled(store.openKeyCursor(range, 'prev')).then((cursor) => (cursor ? cursor.key : null));
 }
 
 // Records of the wrong type (changed by hand, another program's) are left
@@ -55,31 +46,6 @@ function rowRecords(records) {
     .map((r) => ({ session: r.session, row: r.row, seq: r.seq }));
 }
 
-// Grows the file's pieces by the row just stored at `seq`, in the row's own
-// transaction (plain callbacks: some engines end a transaction before a
-// promise's turn), and only when they hold every row before it. Pieces that
-// do not (a page of before them stored rows, or they are damaged) stay as
-// they are until a start-up makes them whole again.
-function growPieces(store, session, row, seq) {
-  const last = store.openCursor(PIECE_KEYS(), 'prev');
-  last.onsuccess = () => {
-    const piece = last.result ? last.result.value : null;
-    if (piece && !wholePiece(piece)) return;
-    const end = piece ? lastRow([piece]).seq : 0;
-    const grow = () => store.put(pieceWith(piece, { session, seq, row }));
-    if (end >= seq) return;
-    if (end + 1 === seq) {
-      grow();
-      return;
-    }
-    // A row between the pieces' end and this one is one they lack.
-    const between = store.openKeyCursor(IDBKeyRange.bound(end, seq, true, true));
-    between.onsuccess = () => {
-      if (!between.result) grow();
-    };
-  };
-}
-
 class LogDb {
   constructor(db) {
     this.db = db;
@@ -98,44 +64,9 @@ class LogDb {
     return rowRecords(await settled(tx.objectStore(ROWS).getAll(IDBKeyRange.bound(seq, Infinity, true))));
   }
 
-  // Every row as the file's pieces, in a few reads: the pieces and the last
-  // row's place, then the rows the pieces lack, if any (stored by a page of
-  // before them), or every row when the pieces are missing, damaged or not
-  // this store's. Pieces made anew are written back after the answer.
-  async pieces() {
-    const tx = this.db.transaction(ROWS, 'readonly');
-    const store = tx.objectStore(ROWS);
-    const [values, end] = await Promise.all([settled(store.getAll(PIECE_KEYS())), lastKey(store, ROW_KEYS())]);
-    let pieces = checkedPieces(values);
-    if (pieces && pieces.length) {
-      // The first and the last row where the pieces say: the same store.
-      const ends = [firstRow(pieces), lastRow(pieces)];
-      const places = await this.placesOf(ends.map((r) => r.session));
-      if (places.some((seq, i) => seq !== ends[i].seq)) pieces = null;
-    }
-    if (pieces && piecesEnd(pieces) === (end === null ? 0 : end)) return pieces;
-    const behind = pieces !== null && end !== null && piecesEnd(pieces) < end;
-    const missing = behind ? await this.since(piecesEnd(pieces)) : await this.all();
-    const whole = piecesWith(behind ? pieces : [], missing);
-    this.savePieces(whole.pieces).catch(() => {});
-    return whole.pieces;
-  }
-
-  // Writes `pieces` as the file's pieces, in place of what is there, when
-  // the store still ends with their last row; a row stored meanwhile leaves
-  // them to the next start-up.
-  async savePieces(pieces) {
-    const tx = this.db.transaction(ROWS, 'readwrite');
-    const store = tx.objectStore(ROWS);
-    const done = finished(tx);
-    const end = store.openKeyCursor(ROW_KEYS(), 'prev');
-    end.onsuccess = () => {
-      const key = end.result ? end.result.key : 0;
-      if (key !== piecesEnd(pieces)) return;
-      store.delete(PIECE_KEYS());
-      for (const p of pieces) store.put(p);
-    };
-    await done;
+  // Every row as the file's pieces, in a few reads (piece-store.js).
+  pieces() {
+    return storedPieces(this.db, { rows: ROWS, by: BY_SESSION, records: rowRecords });
   }
 
   // Where each of `sessions` is stored, null for one the store lacks.

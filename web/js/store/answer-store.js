@@ -6,6 +6,7 @@
 // on the answer (its session and place) keeps any row from being stored twice.
 import { answerLevel, answerRowNow, checkedSummary, foldAnswer } from './facts.js';
 import { indexedDbFactory, settled } from '../log/idb.js';
+import { ROW_KEYS, growPieces, storedPieces } from '../log/piece-store.js';
 import { gameStartFacts, localStore, offerDownload, sessionBridge } from '../base/shell.js';
 
 const DB_NAME = 'hwirodam-answers';
@@ -19,7 +20,13 @@ const SUMMARY_KEY = 'facts';
 // The highest level each session reached, by the session's started_at.
 const LEVELS = 'levels';
 // Rows read at once for the download.
-const READ_SLICE = 5000;
+// Beside the rows, under text keys, the file they make in pieces, grown in
+// each row's own transaction in the file's present columns (piece-store.js),
+// and copies of the pieces' bytes as Blobs: reading Blobs hands the download
+// its bytes without copying them through the page, so the download costs
+// little more for a long history than for a short one.
+const BLOB_PREFIX = 'blob ';
+const BLOB_KEYS = () => IDBKeyRange.bound(BLOB_PREFIX, BLOB_PREFIX + '\uffff');
 const WAITING = 'hwirodam.answer.';
 
 export const ANSWER_TEXTS = Object.freeze({
@@ -90,6 +97,13 @@ async function storeAnswer(answer, row) {
     });
     const request = tx.objectStore(ROWS).add({ answer, row: encoder.encode(row) });
     request.onsuccess = () => {
+      // The file holds the row in its present columns (a row that waited
+      // from a page of before has the previous ones).
+      const fileRow = answerRowNow(row, sessionOf(answer));
+      if (fileRow !== null) {
+        const store = tx.objectStore(ROWS);
+        growPieces(store, answer, encoder.encode(fileRow), request.result, (piece) => putCopies(store, piece));
+      }
       const summaries = tx.objectStore(SUMMARY);
       const read = summaries.get(SUMMARY_KEY);
       read.onsuccess = () => summaries.put(foldAnswer(checkedSummary(read.result).summary, sessionOf(answer), row), SUMMARY_KEY);
@@ -162,28 +176,157 @@ export async function answersFile() {
   const db = await answersDb();
   const api = sessionBridge();
   if (!db || !api || typeof api.answersHeader !== 'function') return null;
-  const parts = [];
-  let skipped = 0;
-  const take = (r) => {
-    const row = r && r.row instanceof Uint8Array && typeof r.answer === 'string' ? answerRowNow(decoder.decode(r.row), sessionOf(r.answer)) : null;
-    if (row === null) skipped += 1;
-    else parts.push(encoder.encode(row));
-  };
+  let read = null;
   try {
-    // A slice at a time, so that a long history never holds the page long.
-    let after = null;
-    for (;;) {
-      const range = after === null ? null : IDBKeyRange.lowerBound(after, true);
-      const rows = await settled(db.transaction(ROWS, 'readonly').objectStore(ROWS).getAll(range, READ_SLICE));
-      for (const r of rows) take(r);
-      if (rows.length < READ_SLICE) break;
-      after = rows[rows.length - 1].seq;
+    read = await copyParts(db);
+  } catch (e) {
+    read = null;
+  }
+  try {
+    if (!read) {
+      const pieces = await storedPieces(db, { rows: ROWS, by: BY_ANSWER, records: fileRecords });
+      const store = db.transaction(ROWS, 'readonly').objectStore(ROWS);
+      const count = await settled(store.count(ROW_KEYS()));
+      read = { parts: pieces.map((p) => p.bytes), rows: pieces.reduce((sum, p) => sum + p.seqs.length, 0), count };
+      rewriteCopies(db, pieces);
     }
   } catch (e) {
     return null;
   }
-  if (!parts.length) return null;
-  return { blob: new Blob([api.answersHeader(), ...parts], { type: 'text/csv' }), skipped };
+  if (!read.parts.length) return null;
+  // Records of the wrong type are left out, and counted.
+  return { blob: new Blob([api.answersHeader(), ...read.parts], { type: 'text/csv' }), skipped: read.count - read.rows };
+}
+
+// The stored rows as the file holds them, in its present columns; records of
+// the wrong type left out.
+function fileRecords(records) {
+  const rows = [];
+  for (const r of records) {
+    if (!r || !(r.row instanceof Uint8Array) || typeof r.answer !== 'string' || typeof r.seq !== 'number') continue;
+    const row = answerRowNow(decoder.decode(r.row), sessionOf(r.answer));
+    if (row !== null) rows.push({ session: r.answer, seq: r.seq, row: encoder.encode(row) });
+  }
+  return rows;
+}
+
+// Full pieces are joined a group at a time into one copy, so a long
+// history is a few dozen Blobs rather than a piece's each.
+const GROUP = 16;
+const copyKey = (piece) => BLOB_PREFIX + String(piece).padStart(8, '0');
+
+// A copy of pieces `from` to `to`: their bytes, the first and the last row
+// they hold, and how many rows.
+function copyOf(from, to, first, last, rows, bytes) {
+  return { seq: copyKey(from), from, to, first, last, rows, bytes };
+}
+
+function pieceCopy(piece) {
+  const n = piece.seqs.length;
+  const first = { answer: piece.sessions[0], seq: piece.seqs[0] };
+  const last = { answer: piece.sessions[n - 1], seq: piece.seqs[n - 1] };
+  return copyOf(piece.number, piece.number, first, last, n, new Blob([piece.bytes]));
+}
+
+function settledTx(tx) {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error || new Error('transaction aborted'));
+  });
+}
+
+// After a row grew the last piece, in the row's own transaction: its copy
+// anew and, when it is the first of a group, the group before joined into
+// one copy. A browser that cannot keep a Blob loses only the copies: the
+// failure is held here and the row's transaction goes on.
+function putCopies(store, piece) {
+  const quiet = (request) => {
+    request.onerror = (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+    };
+  };
+  try {
+    quiet(store.put(pieceCopy(piece)));
+    const from = piece.number - GROUP;
+    if (piece.number % GROUP !== 0 || from < 0) return;
+    const singles = store.getAll(IDBKeyRange.bound(copyKey(from), copyKey(piece.number - 1)));
+    quiet(singles);
+    singles.onsuccess = () => {
+      const c = singles.result;
+      const whole = c.length === GROUP && c.every((x, i) => x.from === from + i && x.to === x.from && x.bytes instanceof Blob);
+      if (!whole) return;
+      const rows = c.reduce((sum, x) => sum + x.rows, 0);
+      try {
+        quiet(store.delete(IDBKeyRange.bound(copyKey(from), copyKey(piece.number - 1))));
+        quiet(store.put(copyOf(from, piece.number - 1, c[0].first, c[GROUP - 1].last, rows, new Blob(c.map((x) => x.bytes)))));
+      } catch (e) {
+        // the singles stay
+      }
+    };
+  } catch (e) {
+    // no copies in this browser: the download reads the pieces
+  }
+}
+
+// Every piece copied anew, a group to a copy, in place of the copies there were.
+async function rewriteCopies(db, pieces) {
+  try {
+    const tx = db.transaction(ROWS, 'readwrite');
+    const store = tx.objectStore(ROWS);
+    const done = settledTx(tx);
+    const end = store.openKeyCursor(ROW_KEYS(), 'prev');
+    await new Promise((resolve) => {
+      end.onsuccess = resolve;
+      end.onerror = resolve;
+    });
+    const last = pieces.length ? pieces[pieces.length - 1].seqs.at(-1) : 0;
+    if (!end.result || end.result.key !== last) return;
+    store.delete(BLOB_KEYS());
+    const full = pieces.length - (pieces.length % GROUP === 0 ? GROUP : pieces.length % GROUP);
+    for (let from = 0; from < full; from += GROUP) {
+      const group = pieces.slice(from, from + GROUP).map(pieceCopy);
+      const rows = group.reduce((sum, x) => sum + x.rows, 0);
+      store.put(copyOf(from, from + GROUP - 1, group[0].first, group[GROUP - 1].last, rows, new Blob(group.map((x) => x.bytes))));
+    }
+    for (const p of pieces.slice(Math.max(0, full))) store.put(pieceCopy(p));
+    await done;
+  } catch (e) {
+    // as above
+  }
+}
+
+// The file's rows as the copies' Blobs, or null unless they hold every
+// stored row once, in order: they cover the pieces from the first on without
+// a hole, their rows in rising order, from the store's first row to its
+// last, of this store. Copies grow with their pieces in the rows' own
+// transactions, so none is left behind its piece.
+async function copyParts(db) {
+  const store = db.transaction(ROWS, 'readonly').objectStore(ROWS);
+  const key = (direction) => settled(store.openKeyCursor(ROW_KEYS(), direction)).then((c) => (c ? c.key : null));
+  const [copies, count, start, end] = await Promise.all([
+    settled(store.getAll(BLOB_KEYS())),
+    settled(store.count(ROW_KEYS())),
+    key('next'),
+    key('prev'),
+  ]);
+  if (!copies.length || end === null) return null;
+  let piece = 0;
+  let after = 0;
+  let rows = 0;
+  for (const c of copies) {
+    const whole = c && c.from === piece && c.to >= c.from && c.bytes instanceof Blob && c.first && c.last;
+    if (!whole || !(c.first.seq > after) || !(c.last.seq >= c.first.seq) || !(c.rows > 0)) return null;
+    piece = c.to + 1;
+    after = c.last.seq;
+    rows += c.rows;
+  }
+  if (rows > count || copies[0].first.seq !== start || after !== end) return null;
+  const index = db.transaction(ROWS, 'readonly').objectStore(ROWS).index(BY_ANSWER);
+  const ends = [copies[0].first, copies[copies.length - 1].last];
+  const places = await Promise.all(ends.map((r) => settled(index.getKey(r.answer))));
+  if (places.some((seq, i) => seq !== ends[i].seq)) return null;
+  return { parts: copies.map((c) => c.bytes), rows, count };
 }
 
 // The facts' figures as the store has them, with how many of its records

@@ -4,7 +4,7 @@
 // a new question and the fact to memorise are said once in the live region,
 // and Tab leaves the canvas for "그만하기" and comes back.
 import { SCREEN, isOptionBlock } from '../base/payload.js';
-import { onDraw } from './overlay.js';
+import { onDraw, onLayout } from './overlay.js';
 import { readingOrder } from './column.js';
 import { $, currentScreen, page, sessionBridge } from '../base/shell.js';
 
@@ -23,7 +23,8 @@ function gameFocus() {
 let mirrored = null;
 
 // Over the canvas the ring moves by the game's arrow keys, between payloads:
-// looked at once a frame while a trial is up, and only then.
+// mirrored when the game says it moved and when a payload comes, never by
+// looking each frame.
 function mirrorFocus() {
   const canvas = $('canvas');
   const options = Array.from(document.querySelectorAll('#choices [role="option"]'));
@@ -36,20 +37,9 @@ function mirrorFocus() {
   else canvas.removeAttribute('aria-activedescendant');
 }
 
-let watching = false;
-
-function watchFocus() {
-  if (watching) return;
-  watching = true;
-  const step = () => {
-    mirrorFocus();
-    if (currentScreen() === SCREEN.PLAY && !page.failed) requestAnimationFrame(step);
-    else {
-      watching = false;
-      mirrorFocus();
-    }
-  };
-  requestAnimationFrame(step);
+// The game's word that its focus ring moved (Module.onGameFocus).
+export function focusMoved() {
+  if (currentScreen() === SCREEN.PLAY && !page.failed) mirrorFocus();
 }
 
 // ------------------------------------------------------------ announcing
@@ -92,10 +82,11 @@ export function installChoices() {
     after: (previous, next) => {
       announce(next);
       mirrored = null;
-      if (currentScreen() === SCREEN.PLAY) watchFocus();
-      else mirrorFocus();
+      mirrorFocus();
     },
   });
+  // The column's own list and the canvas's take turns as the window changes.
+  onLayout(() => mirrorFocus());
   // Tab is the browser's, not the game's: it takes the keyboard from the
   // canvas to the page's buttons ("그만하기") and back. Installed before the
   // game loads, so this runs ahead of SDL's own listener on the canvas.

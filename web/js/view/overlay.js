@@ -1,7 +1,7 @@
 // Draws the game's payload over the canvas (heads-up lines, text blocks, toast,
 // pointer shield), lays the page out around the canvas, and is the game's controller.
 import { isOptionBlock, readPayload } from '../base/payload.js';
-import { $, currentScreen, gameFacts, gameStartFacts, onTouchOnlyChange, page, settleFocus, touchOnly, updateInert } from '../base/shell.js';
+import { $, currentScreen, gameFacts, gameStartFacts, onTouchOnlyChange, page, sessionBridge, settleFocus, touchOnly, updateInert } from '../base/shell.js';
 import { touchView } from './wording.js';
 
 // Page text never shrinks below this scale (28 canvas px stay about 17 CSS px).
@@ -32,8 +32,12 @@ export function onLayout(hook) {
   layoutHooks.push(hook);
 }
 
+// A game asleep on a still screen looks again at its next frame.
 export function queueAction(name) {
-  if (name) actions.push(name);
+  if (!name) return;
+  actions.push(name);
+  const api = sessionBridge();
+  if (api && typeof api.wake === 'function') api.wake();
 }
 
 // ------------------------------------------------------ canvas metrics

@@ -1,5 +1,5 @@
 // The main flows of the real build in one engine: start, the fact, an answer
-// by key and one by click, a reload mid-level leaving one "stopped" row, a
+// by key and one by click, a still screen asking for no frames until a key, a reload mid-level leaving one "stopped" row, a
 // reload with the server gone, and the take-over by a second tab; then what
 // the engine lacks (Web Locks, a Korean voice, persistent storage, a service
 // worker) and that the page degrades as it intends. Each test serves the
@@ -244,6 +244,30 @@ export function engineFlows(engine) {
       assert.equal(stored.length, 1, `one row stored: ${JSON.stringify(stored)}`);
       assert.match(stored[0], /^velnor_33_spaced_retrieval,stopped,/);
       await assertPiecesAgree(tab);
+      assert.deepEqual(await tab.problems(), []);
+    });
+
+    test('a still screen asks for no animation frames, and a key wakes the game at once', async () => {
+      const server = await serve();
+      const tab = await browser.open(`${server.url}index.html`);
+      await waitScreen(tab, 'menu', START_MS);
+      // Every request of the page from now on, the game loop's among them.
+      await tab.run(() => {
+        window.__frameRequests = 0;
+        const request = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => {
+          window.__frameRequests += 1;
+          return request(callback);
+        };
+        return true;
+      });
+      await sleep(SETTLE_MS);
+      const before = await tab.run(() => window.__frameRequests);
+      await sleep(1000);
+      assert.equal((await tab.run(() => window.__frameRequests)) - before, 0, 'frames asked on the still menu');
+      await tab.press('Enter');
+      await waitView(tab, isStudy, 'the study screen');
+      assert.ok((await tab.run(() => window.__frameRequests)) > before, 'the key woke the game');
       assert.deepEqual(await tab.problems(), []);
     });
 
