@@ -421,7 +421,7 @@ std::string PageFamily::missing_glyphs(std::string_view text) {
 // native screen words it, the lengths offered, the store's notice, and what
 // the last choice was refused for.
 static std::string page_training_choices(ChoiceGame& game, const PageFamily& family,
-                                  const std::optional<std::string>& refused) {
+                                         const std::optional<std::string>& refused) {
     const std::vector<FactEntry> facts = to_fact_table(family.store().record().facts);
     const TrainingStore& training = game.family_training();
     const TrainingRecord& record = training.record();
@@ -638,7 +638,9 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      {},
      true,
      "the facts in training, learned or waiting, and a session's length, in the game's own words",
-     [](const PageFamilyCall& c) { return page_training_choices(*c.game, c.family, std::nullopt); }},
+     [](const PageFamilyCall& c) {
+         return page_training_choices(*c.game, c.family, std::nullopt);
+     }},
     {"toggleTraining",
      {"index"},
      true,
@@ -646,10 +648,9 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      [](const PageFamilyCall& c) {
          const std::vector<FactEntry> facts = to_fact_table(c.family.store().record().facts);
          if (c.index() < 0) return page_training_choices(*c.game, c.family, std::nullopt);
-         return page_training_choices(
-             *c.game, c.family,
-             toggle_in_training(c.game->family_training(), facts,
-                                static_cast<std::size_t>(c.index())));
+         return page_training_choices(*c.game, c.family,
+                                      toggle_in_training(c.game->family_training(), facts,
+                                                         static_cast<std::size_t>(c.index())));
      }},
     {"sessionLength",
      {"minutes"},
