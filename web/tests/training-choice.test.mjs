@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { test } from 'node:test';
-import { PHONE, isStudy, leaveStudy, openGame, optionCentre, pressOn, screenshot, seeView, settle, sharedRig } from './game.mjs';
+import { PHONE, isStudy, isTrial, leaveStudy, openGame, optionCentre, pressOn, rightIndex, screenshot, seeView, settle, sharedRig } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -55,6 +55,9 @@ const [A, B, C] = FACTS.map((f) => f.question);
 test('the caregiver chooses the facts and the length by touch; the session asks only those', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript: storedFacts() });
   try {
+    // The page's clock, flowing as time does until the test moves it on.
+    await page.clock.install();
+    await page.reload();
     await openTraining(page);
     assert.equal(await page.locator('#family-training-title').textContent(), '익힐 이야기와 한 번의 시간');
     assert.equal(await page.locator('#family-training-notice').isHidden(), true);
@@ -119,6 +122,18 @@ test('the caregiver chooses the facts and the length by touch; the session asks 
       await seeView(page, (v) => v.toast !== '', 'the answer taken');
     }
     assert.deepEqual(shown.sort(), [FACTS[1].fact, FACTS[2].fact].sort());
+
+    // Five minutes on the page's clock, set by the test: the next answer ends the session.
+    const waiting = await seeView(page, isTrial, 'the next question');
+    await settle(page);
+    await page.clock.fastForward('05:01');
+    const prompt = waiting.blocks.find((b) => !b.option).text;
+    const fact = FACTS.find((f) => f.question === prompt);
+    const pick = fact ? waiting.blocks.filter((b) => b.option).findIndex((b) => b.text === fact.answer) : rightIndex(waiting);
+    await pressOn(page, 'touch', await optionCentre(page, pick));
+    const closing = await seeView(page, (v) => JSON.stringify(v).includes('오늘은 여기까지 하겠습니다.'), 'the closing line');
+    assert.equal(closing.screen, 'dialog', JSON.stringify(closing));
+    await screenshot(page, 'family-training-closing-phone');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
