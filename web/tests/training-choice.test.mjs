@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { test } from 'node:test';
-import { PHONE, isStudy, isTrial, leaveStudy, openGame, optionCentre, pressOn, rightIndex, screenshot, seeView, settle, sharedRig } from './game.mjs';
+import { PHONE, isStudy, isTrial, leaveStudy, openGame, optionCentre, pressOn, rightIndex, screenshot, seeView, settle, sharedRig, waitForScreen } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -133,6 +133,7 @@ test('the caregiver chooses the facts and the length by touch; the session asks 
     await pressOn(page, 'touch', await optionCentre(page, pick));
     const closing = await seeView(page, (v) => JSON.stringify(v).includes('오늘은 여기까지 하겠습니다.'), 'the closing line');
     assert.equal(closing.screen, 'dialog', JSON.stringify(closing));
+    await waitForScreen(page, 'dialog');
     await screenshot(page, 'family-training-closing-phone');
     assert.deepEqual(problems, []);
   } finally {
