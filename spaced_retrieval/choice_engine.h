@@ -289,6 +289,8 @@ class ChoiceGame {
     // The training as text, and the text the browser's page kept of it
     // (the catalogue key of what is wrong with it, or nullopt).
     std::string training_text() { return _training().text(); }
+    // The training the caregiver's choices are stored through.
+    TrainingStore& family_training() { return _training(); }
     std::optional<std::string> set_training_text(std::string_view text) {
         return _training().load_text(text);
     }

@@ -322,6 +322,71 @@ namespace {
 
 // HACKING lists the family bridge's operations as the table declares them:
 // each one's fields and what it gives, in the table's order.
+// The training screen through the bridge: the default two, a third refused,
+// one taken out and another in, a learned rule shared with the native area;
+// only the lengths offered are stored.
+TEST(PageFamily, TheTrainingChoicesAreTheAreasOwnRule) {
+    EngineHarness h(1440, 900, true);
+    h.frame();
+    Page page;
+    page.open_with_pin();
+    for (const char* subject : {"약", "혈압약", "비타민"}) {
+        json fact = page.call({{"op", "fill"},
+                               {"kind", "medicine_time"},
+                               {"subject", subject},
+                               {"answer", "아침 아홉 시"}});
+        fact["wrong"] = {"낮 열두 시", "저녁 일곱 시", "밤 열 시"};
+        ASSERT_EQ(page.call({{"op", "add"}, {"fact", fact}})["message"], "") << subject;
+    }
+    const auto in_training = [](const json& choices) {
+        std::vector<bool> out;
+        for (const json& f : choices["facts"]) out.push_back(f["inTraining"].get<bool>());
+        return out;
+    };
+    const json first = page.call({{"op", "trainingChoices"}}, h.game.get());
+    EXPECT_EQ(in_training(first), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(first["facts"][2]["state"], "기다리는 중");
+    EXPECT_EQ(first["minutes"], 15);
+    ASSERT_EQ(first["lengths"].size(), SESSION_MINUTES_CHOICES.size());
+    EXPECT_EQ(first["lengths"][0]["text"], "한 번에 5분");
+    EXPECT_EQ(first["notice"], "");
+
+    struct Step {
+        json call;
+        std::vector<bool> in_training;
+        int minutes;
+        std::string message;
+    };
+    const std::vector<Step> steps = {
+        {{{"op", "toggleTraining"}, {"index", 2}},
+         {true, true, false},
+         15,
+         "한 번에 두 가지까지 익힙니다. 하나를 먼저 빼 주세요."},
+        {{{"op", "toggleTraining"}, {"index", 0}}, {false, true, false}, 15, ""},
+        {{{"op", "toggleTraining"}, {"index", 2}}, {false, true, true}, 15, ""},
+        {{{"op", "toggleTraining"}, {"index", 7}}, {false, true, true}, 15, ""},
+        {{{"op", "sessionLength"}, {"minutes", 5}}, {false, true, true}, 5, ""},
+        {{{"op", "sessionLength"}, {"minutes", 7}}, {false, true, true}, 5, ""},
+        {{{"op", "sessionLength"}, {"minutes", 30}}, {false, true, true}, 30, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.call.dump());
+        const json after = page.call(step.call, h.game.get());
+        EXPECT_EQ(in_training(after), step.in_training);
+        EXPECT_EQ(after["minutes"], step.minutes);
+        EXPECT_EQ(after["message"], step.message);
+    }
+    // Kept in the game's own training text, for the page to keep.
+    TrainingStore kept{std::filesystem::path()};
+    ASSERT_FALSE(kept.load_text(page.call({{"op", "training"}}, h.game.get()).get<std::string>()));
+    EXPECT_EQ(kept.record().session_minutes, 30);
+    ASSERT_EQ(kept.record().chosen.size(), 2u);
+    EXPECT_EQ(kept.record().chosen[0].question, first["facts"][1]["question"]);
+    EXPECT_EQ(kept.record().chosen[1].question, first["facts"][2]["question"]);
+    // Without the running game there is nothing to choose in.
+    EXPECT_EQ(page.raw({{"op", "trainingChoices"}}), "");
+}
+
 TEST(PageFamilyOperations, HackingListsEachOperationWithItsFields) {
     std::string expected;
     std::set<std::string> names;

@@ -417,6 +417,43 @@ std::string PageFamily::missing_glyphs(std::string_view text) {
     return dump(out);
 }
 
+// The area's training screen as the page shows it: each fact's state as the
+// native screen words it, the lengths offered, the store's notice, and what
+// the last choice was refused for.
+static std::string page_training_choices(ChoiceGame& game, const PageFamily& family,
+                                         const std::optional<std::string>& refused) {
+    const std::vector<FactEntry> facts = to_fact_table(family.store().record().facts);
+    const TrainingStore& training = game.family_training();
+    const TrainingRecord& record = training.record();
+    const std::vector<std::size_t> now = facts_in_training(facts, record);
+    json rows = json::array();
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        const bool in_training = std::find(now.begin(), now.end(), i) != now.end();
+        const bool learned = is_learned(record, facts[i]);
+        rows.push_back(json{{"question", facts[i].question},
+                            {"inTraining", in_training},
+                            {"learned", learned},
+                            {"state", text_of(in_training ? "caregiver_in_training"
+                                              : learned   ? "caregiver_learned"
+                                                          : "caregiver_waiting")}});
+    }
+    json lengths = json::array();
+    for (int minutes : SESSION_MINUTES_CHOICES) {
+        std::string label = text_of("caregiver_session_length");
+        if (const std::size_t at = label.find("{minutes}"); at != std::string::npos) {
+            label.replace(at, 9, std::to_string(minutes));
+        }
+        lengths.push_back(json{{"minutes", minutes}, {"text", label}});
+    }
+    const std::optional<std::string>& notice = training.notice_key();
+    return dump(json{{"title", text_of("caregiver_training_title")},
+                     {"facts", std::move(rows)},
+                     {"minutes", valid_session_minutes(record.session_minutes)},
+                     {"lengths", std::move(lengths)},
+                     {"notice", notice ? text_of(*notice) : std::string()},
+                     {"message", refused ? text_of(*refused) : std::string()}});
+}
+
 // One call as an operation reads it: only the fields its row declares.
 class PageFamilyCall {
   public:
@@ -596,6 +633,33 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
          return dump(
              json{{"notice", notice ? text_of(*notice) : std::string()},
                   {"damaged", notice == std::optional<std::string>("training_file_damaged")}});
+     }},
+    {"trainingChoices",
+     {},
+     true,
+     "the facts in training, learned or waiting, and a session's length, in the game's own words",
+     [](const PageFamilyCall& c) {
+         return page_training_choices(*c.game, c.family, std::nullopt);
+     }},
+    {"toggleTraining",
+     {"index"},
+     true,
+     "the fact at `index` into training or out of it, as the caregiver's area does it",
+     [](const PageFamilyCall& c) {
+         const std::vector<FactEntry> facts = to_fact_table(c.family.store().record().facts);
+         if (c.index() < 0) return page_training_choices(*c.game, c.family, std::nullopt);
+         return page_training_choices(*c.game, c.family,
+                                      toggle_in_training(c.game->family_training(), facts,
+                                                         static_cast<std::size_t>(c.index())));
+     }},
+    {"sessionLength",
+     {"minutes"},
+     true,
+     "a session's length in minutes, one of those offered",
+     [](const PageFamilyCall& c) {
+         return page_training_choices(
+             *c.game, c.family,
+             store_session_minutes(c.game->family_training(), c.number("minutes", 0)));
      }},
     {"sheet",
      {},

@@ -69,45 +69,20 @@ void CaregiverArea::build_training(Page& page, int top, int bottom) const {
 }
 
 void CaregiverArea::toggle_training(std::size_t fact) {
-    const std::vector<FactEntry> facts = to_fact_table(store_.record().facts);
-    if (training_ == nullptr || fact >= facts.size()) return;
-    TrainingRecord record = training_record();
-    // The default choice made explicit, then changed.
-    std::vector<FactKey> chosen;
-    for (std::size_t i : facts_in_training(facts, record)) chosen.push_back(fact_key(facts[i]));
-    const auto at = std::find(chosen.begin(), chosen.end(), fact_key(facts[fact]));
-    if (at != chosen.end()) {
-        chosen.erase(at);
-    } else if (is_learned(record, facts[fact])) {
-        set_message_key("caregiver_already_learned", false);
-        return;
-    } else if (chosen.size() >= MAX_FACTS_IN_TRAINING) {
-        set_message_key("caregiver_training_full", false);
-        return;
-    } else {
-        chosen.push_back(fact_key(facts[fact]));
-    }
-    record.chosen = chosen;
-    if (const auto failed = training_->store(record)) {
-        set_message_key(*failed, false);
-        return;
-    }
-    set_message("", false);
+    if (training_ == nullptr) return;
+    const std::optional<std::string> said =
+        toggle_in_training(*training_, to_fact_table(store_.record().facts), fact);
+    said ? set_message_key(*said, false) : set_message("", false);
 }
 
 void CaregiverArea::next_session_length() {
     if (training_ == nullptr) return;
-    TrainingRecord record = training_record();
-    const int now = valid_session_minutes(record.session_minutes);
+    const int now = valid_session_minutes(training_record().session_minutes);
     const auto at = std::find(SESSION_MINUTES_CHOICES.begin(), SESSION_MINUTES_CHOICES.end(), now);
     const auto next =
         at + 1 == SESSION_MINUTES_CHOICES.end() ? SESSION_MINUTES_CHOICES.begin() : at + 1;
-    record.session_minutes = *next;
-    if (const auto failed = training_->store(record)) {
-        set_message_key(*failed, false);
-        return;
-    }
-    set_message("", false);
+    const std::optional<std::string> failed = store_session_minutes(*training_, *next);
+    failed ? set_message_key(*failed, false) : set_message("", false);
 }
 
 }  // namespace hwirodam

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace hwirodam {
@@ -224,6 +225,36 @@ std::optional<std::string> TrainingStore::store(const TrainingRecord& next) {
     }
     if (notice_key_ == "training_save_failed") notice_key_.reset();
     return std::nullopt;
+}
+
+std::optional<std::string> toggle_in_training(TrainingStore& training,
+                                              const std::vector<FactEntry>& facts,
+                                              std::size_t fact) {
+    if (fact >= facts.size()) return std::nullopt;
+    TrainingRecord record = training.record();
+    // The default choice made explicit, then changed.
+    std::vector<FactKey> chosen;
+    for (std::size_t i : facts_in_training(facts, record)) chosen.push_back(fact_key(facts[i]));
+    const auto at = std::find(chosen.begin(), chosen.end(), fact_key(facts[fact]));
+    if (at != chosen.end()) {
+        chosen.erase(at);
+    } else if (is_learned(record, facts[fact])) {
+        return "caregiver_already_learned";
+    } else if (chosen.size() >= MAX_FACTS_IN_TRAINING) {
+        return "caregiver_training_full";
+    } else {
+        chosen.push_back(fact_key(facts[fact]));
+    }
+    record.chosen = chosen;
+    return training.store(record);
+}
+
+std::optional<std::string> store_session_minutes(TrainingStore& training, int minutes) {
+    // Only a length the area offers.
+    if (valid_session_minutes(minutes) != minutes) return std::nullopt;
+    TrainingRecord record = training.record();
+    record.session_minutes = minutes;
+    return training.store(record);
 }
 
 }  // namespace hwirodam

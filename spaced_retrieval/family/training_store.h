@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hwirodam {
 
@@ -62,5 +63,13 @@ class TrainingStore {
     std::optional<std::filesystem::path> set_aside_;
     bool writable_ = true;
 };
+
+// The caregiver's choices, one rule for both builds: `fact` into training
+// or out of it, and a session's length. The catalogue key of what refused
+// or failed, or nullopt.
+std::optional<std::string> toggle_in_training(TrainingStore& training,
+                                              const std::vector<FactEntry>& facts,
+                                              std::size_t fact);
+std::optional<std::string> store_session_minutes(TrainingStore& training, int minutes);
 
 }  // namespace hwirodam

@@ -33,6 +33,7 @@ import {
 import { columnPlan, optionParts } from './column.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
+import { keepTraining } from '../store/training-store.js';
 import { touchText } from './wording.js';
 
 const FREE = 'free';
@@ -214,10 +215,69 @@ function listPane() {
   for (const input of $('family-first').querySelectorAll('input')) {
     input.checked = (input.value === 'family') === Boolean(state.familyFirst);
   }
+  $('family-training-open').textContent = messageOf('caregiver_training');
+  $('family-training-open').disabled = state.facts.length === 0;
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
   showPane('list');
   focusOn($('family-new'));
+}
+
+// The facts in training and a session's length, as the game's own area
+// words and decides them; each choice is kept beside the facts at once.
+function trainingPane(focusIndex = -1, minutesFocus = false) {
+  const choices = callJson('trainingChoices');
+  if (!choices) {
+    say(TEXTS.noGame);
+    return;
+  }
+  $('family-training-title').textContent = choices.title;
+  $('family-training-notice').textContent = choices.notice;
+  $('family-training-notice').hidden = !choices.notice;
+  const buttons = choices.facts.map((fact, i) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'family-training-fact';
+    button.textContent = `${fact.state} · ${fact.question}`;
+    button.setAttribute('aria-pressed', String(fact.inTraining));
+    button.addEventListener('click', () => {
+      if (!armed()) return;
+      chosen(callJson('toggleTraining', { index: i }));
+      trainingPane(i);
+    });
+    const item = document.createElement('li');
+    item.append(button);
+    return item;
+  });
+  $('family-training-facts').replaceChildren(...buttons);
+  const lengths = choices.lengths.map(({ minutes, text }) => {
+    const input = document.createElement('input');
+    input.type = 'radio';
+    input.name = 'family-length';
+    input.value = String(minutes);
+    input.checked = minutes === choices.minutes;
+    input.addEventListener('change', () => {
+      if (!input.checked || !armed()) return;
+      chosen(callJson('sessionLength', { minutes }));
+      trainingPane(-1, true);
+    });
+    const label = document.createElement('label');
+    label.append(input, ` ${text}`);
+    return label;
+  });
+  $('family-length-list').replaceChildren(...lengths);
+  // Drawn again after a choice: the pane stays armed for the next one.
+  if ($('caregiver').dataset.pane !== 'training') showPane('training');
+  // The focus stays where the caregiver chose, never on what moved away.
+  const rows = $('family-training-facts').querySelectorAll('button');
+  if (minutesFocus) focusOn($('family-length-list').querySelector('input:checked'));
+  else focusOn(rows[focusIndex] || rows[0] || $('family-training-back'));
+}
+
+function chosen(result) {
+  if (!result) return;
+  const kept = keepTraining();
+  say(result.message || (kept ? TEXTS.saved : result.notice || TEXTS.storeRefused));
 }
 
 // A question before what cannot be undone; the safe answer has the focus.
@@ -610,8 +670,14 @@ function openCaregiver() {
   page.caregiverOpen = true;
   $('caregiver-veil').hidden = false;
   updateInert();
-  say(state.notice);
+  // The training's text damaged or newer: said as the area opens, as the facts' file is.
+  say(state.notice || trainingNotice());
   gatePane();
+}
+
+function trainingNotice() {
+  const choices = callJson('trainingChoices');
+  return choices ? choices.notice : '';
 }
 
 function closeCaregiver(returnFocus) {
@@ -648,7 +714,7 @@ export function installCaregiver() {
     const digits = $('family-pin').value.trim();
     const message = setState(callJson('enter', { digits }));
     persist();
-    say(message || learnedLine());
+    say(message || learnedLine() || trainingNotice());
     gatePane();
   });
   $('family-forgot').addEventListener('click', () => {
@@ -692,6 +758,15 @@ export function installCaregiver() {
   });
   $('family-save').addEventListener('click', () => {
     if (armed()) save();
+  });
+  $('family-training-open').addEventListener('click', () => {
+    if (armed()) trainingPane();
+  });
+  $('family-training-back').addEventListener('click', () => {
+    if (!armed()) return;
+    say('');
+    listPane();
+    focusOn($('family-training-open'));
   });
   $('family-export').addEventListener('click', () => {
     if (armed()) exportFacts();
