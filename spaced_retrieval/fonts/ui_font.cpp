@@ -10,6 +10,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 
 namespace hwirodam {
@@ -65,6 +68,35 @@ std::optional<Font> usable(TTF_Font* opened, int size) {
     return Font(std::move(font), size);
 }
 
+// The file's bytes, read once for the three sizes: opened from the file,
+// FreeType reads it in a couple of thousand small reads each time. Kept for
+// the whole run, since every font opened from them reads them as it draws;
+// nothing when the file cannot be read.
+const std::string* font_file_bytes(const std::string& path) {
+    static auto* read = new std::map<std::string, std::string>();
+    if (auto it = read->find(path); it != read->end()) {
+        return &it->second;
+    }
+    std::ifstream in(utf8_path(path), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        return nullptr;
+    }
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    return &read->emplace(path, std::move(bytes)).first->second;
+}
+
+TTF_Font* open_font_file(const std::string& path, int size) {
+    const std::string* bytes = font_file_bytes(path);
+    if (bytes == nullptr) {
+        return TTF_OpenFont(path.c_str(), size);
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    return rw != nullptr ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+}
+
 }  // namespace
 
 std::string simplify_font_name(const std::string& name) {
@@ -95,7 +127,7 @@ Font load_ui_font(int size, const std::string& system_family) {
     // A file that exists but is unusable goes straight to the system font:
     // the later candidates are meant for trees without the asset.
     if (auto path = get_font_path()) {
-        if (auto font = usable(TTF_OpenFont(path->c_str(), size), size)) {
+        if (auto font = usable(open_font_file(*path, size), size)) {
             return std::move(*font);
         }
     }
