@@ -9,11 +9,14 @@
 #include <SDL_ttf.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace hwirodam {
 
@@ -69,23 +72,33 @@ std::optional<Font> usable(TTF_Font* opened, int size) {
 }
 
 // The file's bytes, read once for the three sizes: opened from the file,
-// FreeType reads it in a couple of thousand small reads each time. Kept for
-// the whole run, since every font opened from them reads them as it draws;
-// nothing when the file cannot be read.
+// FreeType reads it in a couple of thousand small reads each time. A file
+// changed since (its size or time) is read anew. Each copy is kept for the
+// whole run, since every font opened from it reads it as it draws; nothing
+// when the file cannot be read.
 const std::string* font_file_bytes(const std::string& path) {
-    static auto* read = new std::map<std::string, std::string>();
-    if (auto it = read->find(path); it != read->end()) {
+    using Key = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
+    static auto* read = new std::map<Key, std::string>();
+    std::error_code ec;
+    const std::filesystem::path file = utf8_path(path);
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        return nullptr;
+    }
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+        return nullptr;
+    }
+    Key key{path, size, time};
+    if (auto it = read->find(key); it != read->end()) {
         return &it->second;
     }
-    std::ifstream in(utf8_path(path), std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    if ((!in.good() && !in.eof()) || bytes.empty() || bytes.size() != size) {
         return nullptr;
     }
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    return &read->emplace(path, std::move(bytes)).first->second;
+    return &read->emplace(std::move(key), std::move(bytes)).first->second;
 }
 
 TTF_Font* open_font_file(const std::string& path, int size) {
