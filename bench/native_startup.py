@@ -4,7 +4,11 @@ program opening a window of the same size, whole processes, under Xvfb.
 
 Both are timed from just before the process is started to their first
 SDL_UpdateWindowSurface, reported by a preloaded probe; the game is the
-ordinary build, unchanged. Runs alternate; the medians are compared."""
+ordinary build, unchanged. Runs alternate; the medians are compared. With a
+second build tree its game is timed in the same runs too, for a comparison
+(only the first build's figure is recorded).
+
+    native_startup.py [BUILD [OTHER_BUILD]]"""
 
 import json
 import os
@@ -72,24 +76,33 @@ def main():
     bindir = os.path.join(build, "bin")
     probe = os.path.abspath(os.path.join(bindir, "libhwirodam_first_frame_probe.so"))
     bare = os.path.abspath(os.path.join(bindir, "hwirodam_bare_sdl"))
+    other_build = sys.argv[2] if len(sys.argv) > 2 else None
     with tempfile.TemporaryDirectory() as tmp, Xvfb(screen="1920x1080x24") as x:
         game = install_game(build, os.path.join(tmp, "prefix"))
+        other = install_game(other_build, os.path.join(tmp, "other")) if other_build else None
         home = os.path.join(tmp, "home")
         os.makedirs(home)
         env = game_env(home, x.display)
         # A first run each, not counted: the player's folder is made, files are cached.
         _, w, h = first_frame([game], env, probe)
         first_frame([bare, str(w), str(h)], env, probe)
-        games, bares = [], []
+        if other:
+            first_frame([other], env, probe)
+        games, bares, others = [], [], []
         for _ in range(RUNS):
             games.append(first_frame([game], env, probe)[0])
             bares.append(first_frame([bare, str(w), str(h)], env, probe)[0])
+            if other:
+                others.append(first_frame([other], env, probe)[0])
     g, b = statistics.median(games), statistics.median(bares)
     ratio = g / b
     ok = ratio <= TARGET
     print(f"native start-up to the first frame ({w}x{h}, median of {RUNS} runs):")
     print(f"  the game       {g:6.1f} ms  (fastest {min(games):.1f})")
     print(f"  bare SDL       {b:6.1f} ms  (fastest {min(bares):.1f})")
+    if others:
+        o = statistics.median(others)
+        print(f"  {other_build}: {o:.1f} ms (fastest {min(others):.1f}), {o / b:.2f} x bare")
     print(f"  ratio          {ratio:6.2f} x  target <= {TARGET} x: {'met' if ok else 'NOT MET'}")
     record([{"name": f"first frame: {g:.0f} / {b:.0f} ms, game over bare SDL",
              "value": f"{ratio:.2f}x", "target": f"<= {TARGET}x", "ok": ok}])
