@@ -78,7 +78,12 @@ std::optional<Font> usable(TTF_Font* opened, int size) {
 // when the file cannot be read.
 const std::string* font_file_bytes(const std::string& path) {
     using Key = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
-    static auto* read = new std::map<Key, std::string>();
+    // The file stays open beside its copy, as it did while fonts read it.
+    struct Read {
+        std::string bytes;
+        std::ifstream file;
+    };
+    static auto* read = new std::map<Key, Read>();
     std::error_code ec;
     const std::filesystem::path file = utf8_path(path);
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
@@ -91,14 +96,16 @@ const std::string* font_file_bytes(const std::string& path) {
     }
     Key key{path, size, time};
     if (auto it = read->find(key); it != read->end()) {
-        return &it->second;
+        return &it->second.bytes;
     }
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if ((!in.good() && !in.eof()) || bytes.empty() || bytes.size() != size) {
         return nullptr;
     }
-    return &read->emplace(std::move(key), std::move(bytes)).first->second;
+    in.clear();
+    return &read->emplace(std::move(key), Read{std::move(bytes), std::move(in)})
+                .first->second.bytes;
 }
 
 TTF_Font* open_font_file(const std::string& path, int size) {
