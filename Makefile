@@ -40,6 +40,7 @@ bench: test-deps
 	build/bench/bin/hwirodam_bench
 	build/bench/bin/hwirodam_still_bench
 	build/bench/bin/hwirodam_records_bench
+	bench/native_startup.py build/bench
 	@$(MAKE) --no-print-directory bench-web
 
 # Every screen on the window the game picks for each desktop, as PNG files

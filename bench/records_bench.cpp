@@ -55,7 +55,7 @@ void write_history(const fs::path& dir, int rows, int sessions) {
             a.correct = (s + i) % 5 != 0;
             if (a.is_target) a.gap = i % 4;
             a.response_ms = 900 + i;
-            answers << answer_row(a);
+            answers << answer_row(a, "bench-" + std::to_string(s));
         }
         const std::string started = format_timestamp(start);
         log << csv_row(

@@ -1,5 +1,6 @@
 // Font rendering through its cache of recent images: every call hands out a
 // picture of its own, for the colour asked.
+#include "constants.h"
 #include "platform_utils.h"
 #include "test_support.h"
 
@@ -41,6 +42,34 @@ TEST(FontCache, RepeatedRenderingsAreEqualAndIndependent) {
     ASSERT_TRUE(red);
     EXPECT_EQ(red->w, second->w);
     EXPECT_NE(pixels(red.get()), original) << "another colour is another image";
+}
+
+// The game's three sizes come from one read of its font file: each draws
+// exactly what the same size opened from the file draws.
+TEST(FontFromOneRead, DrawsAsTheFileOpenedDirectly) {
+    SdlSession sdl;
+    const std::optional<std::string> path = get_font_path();
+    ASSERT_TRUE(path) << "the game's font file is in the build tree";
+    const std::string texts[] = {"휘로담", "병원 예약은 목요일입니다.", "I ESC 1/20",
+                                 "가나다 0123 ?!"};
+    const Color colors[] = {Color{50, 52, 62}, Color{215, 95, 95}};
+    for (int size : {FONT_SIZE_LARGE, FONT_SIZE_MEDIUM, FONT_SIZE_SMALL, FONT_SIZE_LARGE}) {
+        Font loaded = load_ui_font(size);
+        Font direct(TtfFontPtr(TTF_OpenFont(path->c_str(), size)), size);
+        ASSERT_NE(direct.raw(), nullptr) << size;
+        EXPECT_EQ(loaded.height(), direct.height()) << size;
+        EXPECT_EQ(loaded.line_size(), direct.line_size()) << size;
+        for (const std::string& text : texts) {
+            for (const Color& color : colors) {
+                SurfacePtr a = loaded.render(text, color);
+                SurfacePtr b = direct.render(text, color);
+                ASSERT_TRUE(a && b) << size << " " << text;
+                ASSERT_EQ(a->w, b->w) << size << " " << text;
+                ASSERT_EQ(a->h, b->h) << size << " " << text;
+                EXPECT_EQ(pixels(a.get()), pixels(b.get())) << size << " " << text;
+            }
+        }
+    }
 }
 
 TEST(FontCache, ManyTextsStayCorrect) {

@@ -9,8 +9,14 @@
 #include <SDL_ttf.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace hwirodam {
 
@@ -65,6 +71,52 @@ std::optional<Font> usable(TTF_Font* opened, int size) {
     return Font(std::move(font), size);
 }
 
+// The file's bytes, read once for the three sizes: opened from the file,
+// FreeType reads it in a couple of thousand small reads each time. A file
+// changed since (its size or time) is read anew. Each copy is kept for the
+// whole run, since every font opened from it reads it as it draws; nothing
+// when the file cannot be read.
+const std::string* font_file_bytes(const std::string& path) {
+    using Key = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
+    // The file stays open beside its copy, as it did while fonts read it.
+    struct Read {
+        std::string bytes;
+        std::ifstream file;
+    };
+    static auto* read = new std::map<Key, Read>();
+    std::error_code ec;
+    const std::filesystem::path file = utf8_path(path);
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        return nullptr;
+    }
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+        return nullptr;
+    }
+    Key key{path, size, time};
+    if (auto it = read->find(key); it != read->end()) {
+        return &it->second.bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if ((!in.good() && !in.eof()) || bytes.empty() || bytes.size() != size) {
+        return nullptr;
+    }
+    in.clear();
+    return &read->emplace(std::move(key), Read{std::move(bytes), std::move(in)})
+                .first->second.bytes;
+}
+
+TTF_Font* open_font_file(const std::string& path, int size) {
+    const std::string* bytes = font_file_bytes(path);
+    if (bytes == nullptr) {
+        return TTF_OpenFont(path.c_str(), size);
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    return rw != nullptr ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+}
+
 }  // namespace
 
 std::string simplify_font_name(const std::string& name) {
@@ -95,7 +147,7 @@ Font load_ui_font(int size, const std::string& system_family) {
     // A file that exists but is unusable goes straight to the system font:
     // the later candidates are meant for trees without the asset.
     if (auto path = get_font_path()) {
-        if (auto font = usable(TTF_OpenFont(path->c_str(), size), size)) {
+        if (auto font = usable(open_font_file(*path, size), size)) {
             return std::move(*font);
         }
     }

@@ -109,12 +109,14 @@ bool x_display_reachable() {
         _exit(open != nullptr && open(nullptr) != nullptr ? 0 : 1);
     }
     int status = 0;
-    for (int waited_ms = 0; waited_ms < 5000; waited_ms += 20) {
+    // Asked every millisecond: a reachable display answers within a few, and
+    // the window waits for this answer.
+    for (int waited_ms = 0; waited_ms < 5000; waited_ms += 1) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        const struct timespec step { 0, 20L * 1000 * 1000 };
+        const struct timespec step { 0, 1000L * 1000 };
         nanosleep(&step, nullptr);
     }
     kill(child, SIGKILL);
