@@ -60,7 +60,9 @@ void write_history(const fs::path& dir, int rows, int sessions) {
             a.correct = (s + i) % 5 != 0;
             if (a.is_target) a.gap = i % 4;
             a.response_ms = 900 + i;
-            answers << answer_row(a);
+            // Each session's own id, as the log gives one.
+            const std::string n = std::to_string(s);
+            answers << answer_row(a, std::string(32 - n.size(), 'a') + n);
         }
         const std::string started = format_timestamp(start);
         log << csv_row(
