@@ -1,9 +1,13 @@
-// The caregiver's view of the records: from R on the menu to its first frame
+// The caregiver's view of the records: from its row in the caregiver's area
+// (behind the number) to its first frame
 // presented, on a game just started, with 100,000 answer rows and 10,000
 // sessions stored against the same with 100 rows, as a ratio measured in the
 // same run. Beside them, the long history without a kept summary (every row
 // read when the view opens), as it would cost without one.
 #include "../tests/sdl_events.h"
+#include "family/caregiver_area.h"
+#include "family/caregiver_pin.h"
+#include "family/family_store.h"
 #include "game.h"
 #include "records/answer_summary.h"
 
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,7 +60,9 @@ void write_history(const fs::path& dir, int rows, int sessions) {
             a.correct = (s + i) % 5 != 0;
             if (a.is_target) a.gap = i % 4;
             a.response_ms = 900 + i;
-            answers << answer_row(a, "bench-" + std::to_string(s));
+            // Each session's own id, as the log gives one.
+            const std::string n = std::to_string(s);
+            answers << answer_row(a, std::string(32 - n.size(), 'a') + n);
         }
         const std::string started = format_timestamp(start);
         log << csv_row(
@@ -86,11 +93,35 @@ double open_once(const Case& c) {
     o.settings = PlayerSettings{};
     o.records_today = TODAY;
     o.open_report = [](const fs::path&) { return false; };
+    // A caregiver's number kept, so that the area opens on its first screen.
+    o.family_file = c.dir / "family" / "family_facts.json";
+    FamilyRecord family;
+    std::mt19937_64 engine(3);
+    family.pin = make_pin("1234", engine);
+    fs::create_directories(o.family_file->parent_path());
+    std::ofstream(*o.family_file, std::ios::binary) << family_to_json(family, true);
     Game game(o);
     game.recover_sessions();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const auto press_key = [&game](SDL_Keycode k) {
+        SDL_Event e = events::key(k);
+        SDL_PushEvent(&e);
+        for (int i = 0; i < PRESS_GUARD_FRAMES + 2; ++i) game.step();
+    };
     for (int i = 0; i < PRESS_GUARD_FRAMES + 2; ++i) game.step();
-    SDL_Event e = events::key(SDLK_r);
+    for (SDL_Keycode k : {SDLK_g, SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) press_key(k);
+    for (int i = 0; i < 20; ++i) {
+        const CaregiverArea* area = game.caregiver_area();
+        if (area == nullptr) break;
+        std::vector<AreaAction> actions;
+        for (const AreaWidget& w : area->widgets()) {
+            if (w.focusable()) actions.push_back(w.action);
+        }
+        const auto f = static_cast<size_t>(area->focus());
+        if (f < actions.size() && actions[f] == AreaAction::RECORDS) break;
+        press_key(SDLK_DOWN);
+    }
+    SDL_Event e = events::key(SDLK_RETURN);
     SDL_PushEvent(&e);
     const long long before = game.frames_presented();
     const auto start = std::chrono::steady_clock::now();
@@ -134,8 +165,9 @@ int main() {
         for (size_t i = 0; i < std::size(cases); ++i) times[i].push_back(open_once(cases[i]));
     }
     const double small = median(times[0]);
-    std::printf("\nThe records view's first frame after R, on a game just started (median of %d)\n",
-                REPETITIONS);
+    std::printf(
+        "\nThe records view's first frame after its row, on a game just started (median of %d)\n",
+        REPETITIONS);
     std::printf("%-32s %10s %8s\n", "history", "ms", "x 100");
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::printf("%-32s %10.2f %8.2f\n", cases[i].name, median(times[i]),

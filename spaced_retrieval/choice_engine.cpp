@@ -470,9 +470,6 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                 case SDLK_g:
                     _dispatch({Input::Caregiver, key});
                     break;
-                case SDLK_r:
-                    _dispatch({Input::Records, key});
-                    break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
                     _toggle_fullscreen();
@@ -793,12 +790,6 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _open_caregiver();
             } else if (input == Input::Family && !presses_guarded() && _family_offered()) {
                 _start_stored_family_game();
-            } else if (options.records_view &&
-                       (input == Input::Records ||
-                        (press && input == Input::Pointer && records_button().contains(in.pos) &&
-                         records_button().contains(in.down_pos)))) {
-                // R, or a press that went down and came up on the records' button.
-                _push_screen(_records_view());
             } else if (input == Input::Continue && !presses_guarded() && resume_) {
                 _continue_run();
                 taken = true;
@@ -1151,10 +1142,6 @@ void ChoiceGame::draw() {
             ui_renderer->draw_menu_buttons(menu_button_labels());
             if (caregiver_button()) {
                 ui_renderer->draw_caregiver_button(language_manager->get_text("caregiver_button"));
-            }
-            if (options.records_view) {
-                draw_records_menu_button(*ui_renderer, records_button(),
-                                         language_manager->get_text("records_button"));
             }
             break;
         }

@@ -295,8 +295,6 @@ class ChoiceGame {
         return _training().load_text(text);
     }
     const CaregiverArea* caregiver_area() const;
-    // The menu's button to the records, for drawing and for pointer hits.
-    Rect records_button() const;
     // The view's figures and pages; none while it is closed.
     const RecordsModel* records_model() const {
         const RecordsScreen* view = top_screen<RecordsScreen>();
@@ -412,7 +410,6 @@ class ChoiceGame {
         Caregiver,    // G on the menu: the caregiver's area
         ScreenEvent,  // a key or typed text while a screen is over the menu
         PointerDown,  // a pointer going down while a screen is over the menu
-        Records,      // R on the menu: the caregiver's view of the records
     };
     struct InputEvent {
         Input input;

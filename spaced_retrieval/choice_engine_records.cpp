@@ -13,13 +13,6 @@
 
 namespace hwirodam {
 
-Rect ChoiceGame::records_button() const {
-    if (!options.records_view) {
-        return Rect{};
-    }
-    return records_menu_button(*ui_renderer, language_manager->get_text("records_button"));
-}
-
 long long ChoiceGame::_records_today() const {
     if (options.records_today) {
         return *options.records_today;

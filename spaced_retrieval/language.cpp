@@ -259,7 +259,6 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "지금 넣어 둔 이야기 {count}개 대신 파일의 이야기를 넣습니다. 가져올까요?"},
     {"caregiver_imported", "가져왔습니다. 이야기 {count}개"},
     // The caregiver's records: the view, its figures as the page words them, the report.
-    {"records_button", "기록 보기 (R)"},
     {"records_title", "보호자용 요약"},
     {"records_weeks_title", "최근 12주 동안 주마다 하신 횟수"},
     {"records_weeks_total", "{weeks}주 동안 모두 {total}번, 가장 많이 하신 주는 {most}번입니다."},

@@ -187,8 +187,6 @@ TEST(CaregiverArea, TheMenuWithoutFactsIsTodaysMenuBesideTheCaregiversButton) {
         }
         labels.push_back(lang.get_text("settings_button"));
         ui.draw_menu_buttons(labels);
-        const std::string records = lang.get_text("records_button");
-        draw_records_menu_button(ui, records_menu_button(ui, records), records);
         EXPECT_EQ(h.game->menu_button_labels(), labels);
 
         const Rect button = *h.game->caregiver_button();

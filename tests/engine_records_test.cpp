@@ -6,6 +6,7 @@
 #include "pending_rows.h"
 #include "records/records_report.h"
 #include "records_fixture.h"
+#include "records_through_area.h"
 #include "scenes.h"
 
 #include <cstddef>
@@ -45,7 +46,7 @@ struct RecordsGame {
 TEST(EngineRecords, PagesTurnByKeysWheelAndButtonsWithinTheirEnds) {
     RecordsGame g;
     EngineHarness& h = g.h;
-    h.key(SDLK_r);
+    open_records_through_area(h);
     h.frame();
     const int last = h.game->records_model()->page_count() - 1;
     ASSERT_GE(last, 1) << "the weeks, then the facts";
@@ -99,7 +100,7 @@ TEST(EngineRecords, TheFamilysSheetComesFirstAndKeepsWithinItsPageOnEveryWindow)
         h.restart();
         h.frame();
         h.settle();
-        h.key(SDLK_r);
+        open_records_through_area(h);
         h.frame();
         const RecordsModel* model = h.game->records_model();
         ASSERT_NE(model, nullptr);
@@ -139,7 +140,7 @@ TEST(EngineRecords, TheReportIsWrittenAndHandedToTheOpenerWithItsPath) {
         SCOPED_TRACE(c.what);
         RecordsGame g(c.opens, c.report_dir);
         EngineHarness& h = g.h;
-        h.key(SDLK_r);
+        open_records_through_area(h);
         h.frame();
         h.settle();
         // P, then the button: the same report.
@@ -191,7 +192,7 @@ print(json.load(open(sys.argv[1], encoding='utf-8'))['answers'])
     h.key(SDLK_ESCAPE);
     h.frame();
     h.settle();
-    h.key(SDLK_r);
+    open_records_through_area(h);
     h.frame();
     ASSERT_NE(h.game->records_model(), nullptr);
     // The week that ends today holds the new session too.
@@ -227,15 +228,46 @@ TEST(EngineRecords, AnswerRowsLeftWaitingGoInAtStartUp) {
     EXPECT_FALSE(fs::exists(pending.file()));
 }
 
-TEST(EngineRecords, TheBrowserBuildHasNeitherButtonNorKey) {
-    EngineHarness h([](EngineOptions& o) { o.records_view = false; });
-    h.frame();
-    h.settle();
-    EXPECT_EQ(h.game->records_button(), Rect{});
-    h.key(SDLK_r);
-    h.frame();
-    EXPECT_EQ(view(h), nullptr);
-    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
+TEST(EngineRecords, TheMenuHasNoWayToTheRecordsButTheCaregiversArea) {
+    struct Case {
+        const char* name;
+        bool records_view;
+        // Whether the area's row opens them.
+        bool opened;
+    };
+    const Case cases[] = {
+        {"natively", true, true},
+        {"the browser build", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordsGame g;
+        EngineHarness& h = g.h;
+        h.restart([&](EngineOptions& o) {
+            o.records_today = FIXTURE_TODAY;
+            o.records_view = c.records_view;
+            o.open_report = [](const fs::path&) { return false; };
+        });
+        h.frame();
+        h.settle();
+        h.key(SDLK_r);
+        h.frame();
+        EXPECT_EQ(view(h), nullptr) << "R on the menu";
+        EXPECT_EQ(h.game->run_state().state, GameState::MENU);
+        // Nor a press where the menu's records button stood.
+        h.click(SCREEN_WIDTH - 30, SCREEN_HEIGHT - 30);
+        h.frame();
+        EXPECT_EQ(view(h), nullptr) << "a press in the corner";
+        h.restart([&](EngineOptions& o) {
+            o.records_today = FIXTURE_TODAY;
+            o.records_view = c.records_view;
+            o.open_report = [](const fs::path&) { return false; };
+        });
+        h.frame();
+        open_records_through_area(h);
+        h.frame();
+        EXPECT_EQ(view(h) != nullptr, c.opened) << "the area's row";
+    }
 }
 
 }  // namespace

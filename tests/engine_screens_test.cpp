@@ -1,13 +1,15 @@
 // The screens over the menu through real SDL events, as one table: each
-// opens from the menu by its key, a mouse click and a finger on its button,
-// starts no game, shows its first page, and goes back the way it came to
-// the menu as ever, where a press starts a game.
+// opens from the menu (the records from the caregiver's area, behind the
+// number) by its key, a mouse click and a finger on its button, starts no
+// game, shows its first page, and goes back the way it came to the menu as
+// ever, where a press starts a game.
 #include "engine_harness.h"
 #include "records_fixture.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hwirodam::test {
 namespace {
@@ -37,7 +39,46 @@ struct ScreenCase {
     // The button that leaves it by a press; Escape leaves it by every way
     // when it has none.
     std::function<std::optional<Rect>(ChoiceGame&)> back;
+    // Reached from the caregiver's area, its row focused, rather than from
+    // the menu; going back returns there first.
+    bool in_area = false;
 };
+
+AreaAction area_focus(const ChoiceGame& g) {
+    std::vector<AreaAction> actions;
+    for (const AreaWidget& w : g.caregiver_area()->widgets()) {
+        if (w.focusable()) actions.push_back(w.action);
+    }
+    const auto f = static_cast<std::size_t>(g.caregiver_area()->focus());
+    return f < actions.size() ? actions[f] : AreaAction::NONE;
+}
+
+// The caregiver's area on its first screen, the number chosen, the focus on
+// its records row.
+void reach_area_records(EngineHarness& h) {
+    h.key(SDLK_g);
+    h.frame();
+    h.settle();
+    for (int twice = 0; twice < 2; ++twice) {
+        for (SDL_Keycode k : {SDLK_1, SDLK_2, SDLK_3, SDLK_4}) h.key(k);
+        h.key(SDLK_RETURN);
+        h.frame();
+        h.settle();
+    }
+    ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::MAIN);
+    for (int i = 0; i < 20 && area_focus(*h.game) != AreaAction::RECORDS; ++i) {
+        h.key(SDLK_DOWN);
+        h.frame();
+    }
+    h.settle();
+}
+
+Rect area_row(const ChoiceGame& g, AreaAction action) {
+    for (const AreaWidget& w : g.caregiver_area()->widgets()) {
+        if (w.action == action) return w.rect;
+    }
+    return {};
+}
 
 const ScreenCase SCREEN_CASES[] = {
     {"settings", SDLK_s, [](EngineOptions&) {},
@@ -48,13 +89,13 @@ const ScreenCase SCREEN_CASES[] = {
                    "알림을 보여 주는 시간: 잠깐");
      },
      [](ChoiceGame&) { return std::optional<Rect>(); }},
-    {"records", SDLK_r,
+    {"records", SDLK_RETURN,
      [](EngineOptions& o) {
          write_fixture_answers(*o.log_dir / answers_file_name("velnor_33_spaced_retrieval"));
          o.records_today = FIXTURE_TODAY;
          o.open_report = [](const std::filesystem::path&) { return true; };
      },
-     [](const ChoiceGame& g) { return g.records_button(); },
+     [](const ChoiceGame& g) { return area_row(g, AreaAction::RECORDS); },
      [](const ChoiceGame& g) { return g.top_screen<RecordsScreen>() != nullptr; },
      [](EngineHarness& h) {
          ASSERT_NE(h.game->records_model(), nullptr);
@@ -69,7 +110,8 @@ const ScreenCase SCREEN_CASES[] = {
      [](ChoiceGame& g) {
          return std::optional<Rect>(
              records_layout_for(g.renderer()).buttons[static_cast<size_t>(RecordsButton::Back)]);
-     }},
+     },
+     true},
     {"caregiver's area", SDLK_g, [](EngineOptions&) {},
      [](const ChoiceGame& g) { return g.caregiver_button().value_or(Rect{}); },
      [](const ChoiceGame& g) { return g.top_screen<CaregiverScreen>() != nullptr; },
@@ -91,6 +133,7 @@ TEST(ScreensOverTheMenu, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) 
             EngineHarness h(c.setup);
             h.frame();
             h.settle();
+            if (c.in_area) reach_area_records(h);
             const Rect button = c.button(*h.game);
             ASSERT_GT(button.w, 0) << "the menu has the button";
             SDL_Surface* frame = EngineSeam::frame(*h.game);
@@ -116,6 +159,14 @@ TEST(ScreensOverTheMenu, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) 
                 press(h, *back, way);
             }
             EXPECT_FALSE(c.up(*h.game));
+            if (c.in_area) {
+                // Back in the area, then out of it to the menu.
+                ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
+                h.settle();
+                h.key(SDLK_ESCAPE);
+                h.frame();
+                ASSERT_FALSE(h.game->top_screen<CaregiverScreen>());
+            }
             EXPECT_EQ(h.game->run_state().state, GameState::MENU);
             EXPECT_FALSE(h.game->session_log().active);
             EXPECT_EQ(h.game->player_settings(), PlayerSettings{}) << "nothing was saved";

@@ -1,6 +1,7 @@
 // The engine as a whole: state table, timing of the feedback, sessions and
 // run totals, driven through real SDL events.
 #include "engine_harness.h"
+#include "records_through_area.h"
 
 #include <cstdio>
 #include <functional>
@@ -1036,6 +1037,7 @@ enum class StillScene {
     License,
     Caregiver,
     CaregiverForm,
+    CaregiverMain,
     Records,
 };
 
@@ -1101,8 +1103,19 @@ void reach_still(EngineHarness& h, StillScene scene) {
             }
             ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::FORM);
             break;
+        case StillScene::CaregiverMain:
+            h.key(SDLK_g);
+            h.frame();
+            for (int twice = 0; twice < 2; ++twice) {
+                for (SDL_Keycode k : {SDLK_1, SDLK_2, SDLK_3, SDLK_4}) h.key(k);
+                h.settle();
+                h.key(SDLK_RETURN);
+                h.frame();
+            }
+            ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::MAIN);
+            break;
         case StillScene::Records:
-            h.key(SDLK_r);
+            open_records_through_area(h);
             h.frame();
             break;
     }
@@ -1140,7 +1153,12 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
         {"menu: exposed", StillScene::Menu, window_event(SDL_WINDOWEVENT_EXPOSED)},
         {"menu: resized", StillScene::Menu, resize},
         {"menu: S", StillScene::Menu, key(SDLK_s)},
-        {"menu: R", StillScene::Menu, key(SDLK_r)},
+        {"caregiver: the records' row pressed", StillScene::CaregiverMain,
+         [](EngineHarness& h) {
+             for (const AreaWidget& w : h.game->caregiver_area()->widgets()) {
+                 if (w.action == AreaAction::RECORDS) h.click(w.rect);
+             }
+         }},
         {"records: Page Down", StillScene::Records, key(SDLK_PAGEDOWN)},
         {"records: Left", StillScene::Records, key(SDLK_LEFT)},
         {"records: Escape", StillScene::Records, key(SDLK_ESCAPE)},
@@ -1229,6 +1247,8 @@ TEST(EngineStillScreen, InputsThatChangeNothingPresentNothing) {
     const ChangeCase cases[] = {
         {"menu: Escape", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_ESCAPE); }},
         {"menu: Down", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_DOWN); }},
+        // The records are the caregiver's, behind the number.
+        {"menu: R", StillScene::Menu, [](EngineHarness& h) { h.key(SDLK_r); }},
         {"menu: key up", StillScene::Menu,
          [](EngineHarness& /*h*/) {
              SDL_Event e = events::key(SDLK_RETURN, false, SDL_KEYUP);

@@ -4,6 +4,7 @@
 
 #include "data_files.h"
 #include "engine_seam.h"
+#include "family/caregiver_area.h"
 #include "family/family_store.h"
 #include "family/training_store.h"
 #include "game.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace hwirodam::scenes {
 
@@ -190,6 +192,23 @@ class SceneDriver {
         push(events::button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP));
     }
     void wheel(int y) { push(events::wheel(y)); }
+    // The records as the caregiver reaches them: G, the kept number, then the
+    // area's records row.
+    void records_through_area() {
+        for (SDL_Keycode k : {SDLK_g, SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) key(k);
+        for (int i = 0; i < 20; ++i) {
+            const CaregiverArea* area = game->caregiver_area();
+            if (area == nullptr) return;
+            std::vector<AreaAction> actions;
+            for (const AreaWidget& w : area->widgets()) {
+                if (w.focusable()) actions.push_back(w.action);
+            }
+            const auto f = static_cast<std::size_t>(area->focus());
+            if (f < actions.size() && actions[f] == AreaAction::RECORDS) break;
+            key(SDLK_DOWN);
+        }
+        key(SDLK_RETURN);
+    }
     // Pushes the event, lets the game take it and lets what it shows settle
     // past the press guard.
     void push(SDL_Event e) {
@@ -272,10 +291,10 @@ class SceneDriver {
                 click_option((correct() + 1) % 4);
                 break;
             case Screen::Records:
-                key(SDLK_r);
+                records_through_area();
                 break;
             case Screen::RecordsFacts:
-                key(SDLK_r);
+                records_through_area();
                 key(SDLK_PAGEDOWN);
                 break;
             case Screen::FamilyColdQuestion:

@@ -71,26 +71,6 @@ RecordsLayout records_layout(int large_line, int medium_line, int small_line, in
     return l;
 }
 
-Rect records_menu_button(const UIRenderer& ui, const std::string& label) {
-    constexpr int pad = 48;
-    constexpr int corner = 24;
-    const MenuLayout m = menu_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_HEIGHT);
-    // As high as the settings' button, in the corner below: clear of the
-    // middle, where a press starts a game, and below the line of the ways to
-    // start, which a narrow window draws nearly as wide as itself.
-    int h = ui.medium_line + 24;
-    const int clear = m.controls_y + half(ui.small_line) + 6;
-    const int y = std::max(SCREEN_HEIGHT - corner - h, clear);
-    h = std::max(ui.medium_line + 8, std::min(h, SCREEN_HEIGHT - 6 - y));
-    const int w = ui.font_medium.measure(label) + pad;
-    return Rect{SCREEN_WIDTH - corner - w, y, w, h};
-}
-
-void draw_records_menu_button(UIRenderer& ui, const Rect& rect, const std::string& label) {
-    draw_button(ui.screen, rect, label, ui.font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
-                COLORS.BLACK);
-}
-
 std::vector<std::string> records_button_labels(const LanguageManager& lang) {
     return {lang.get_text("records_prev"), lang.get_text("records_next"),
             lang.get_text("records_report"), lang.get_text("records_back")};

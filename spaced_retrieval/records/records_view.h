@@ -65,11 +65,6 @@ RecordsModel build_records_model(const AnswerSummary& summary, long long today,
 
 RecordsLayout records_layout_for(const UIRenderer& ui);
 
-// The menu's button to the view: in the bottom right corner, away from the
-// middle where a press starts a game.
-Rect records_menu_button(const UIRenderer& ui, const std::string& label);
-void draw_records_menu_button(UIRenderer& ui, const Rect& rect, const std::string& label);
-
 // Draws page `page` (0: the weeks) with the ring on button `focus`.
 void draw_records(UIRenderer& ui, const RecordsModel& model, int page, int focus,
                   const std::string& status);

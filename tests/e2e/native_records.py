@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The caregiver's records on the installed game in a real X server: a year
-of daily play in the answers file, the view opened with R and looked at (its
+of daily play in the answers file, the view opened from the caregiver's area
+(G, the number chosen, its "기록 보기" row) and looked at (its
 screenshots are written for a person to see), "보고서 만들기" pressed, the
 report handed to the system's opener (a stand-in xdg-open on the PATH that
 writes down what it was given), and that page rendered by headless Chromium:
@@ -152,11 +153,27 @@ class NativeRecordsTest(unittest.TestCase):
             window = xdotool(x.display, "search", "--sync", "--classname", "hwirodam").splitlines()[0]
             xdotool(x.display, "windowfocus", "--sync", window)
             time.sleep(SETTLE_S)
-            xdotool(x.display, "key", "r")
-            time.sleep(SETTLE_S)
             g = dict(line.split("=", 1) for line in
                      xdotool(x.display, "getwindowgeometry", "--shell", window).splitlines())
             box = (int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"]))
+            shot = os.path.join(fbdir, "Xvfb_screen0")
+            # The player's menu holds no way to the records.
+            xwd_to_png(shot, os.path.join(SHOTS, name + "_menu.png"), box)
+            xdotool(x.display, "key", "r")
+            time.sleep(SETTLE_S)
+            xwd_to_png(shot, os.path.join(SHOTS, name + "_menu_after_r.png"), box)
+            xdotool(x.display, "key", "g")
+            time.sleep(SETTLE_S)
+            # The number chosen on first use: the same four digits twice.
+            for _ in range(2):
+                xdotool(x.display, "key", "--delay", "120", "1", "2", "3", "4", "Return")
+                time.sleep(SETTLE_S)
+            xwd_to_png(shot, os.path.join(SHOTS, name + "_caregiver_area.png"), box)
+            # "기록 보기" is the area's seventh row.
+            xdotool(x.display, "key", "--delay", "120", *["Down"] * 6)
+            time.sleep(SETTLE_S)
+            xdotool(x.display, "key", "Return")
+            time.sleep(SETTLE_S)
             xwd_to_png(os.path.join(fbdir, "Xvfb_screen0"), os.path.join(SHOTS, name + ".png"), box)
             xdotool(x.display, "key", "Next")
             time.sleep(SETTLE_S)

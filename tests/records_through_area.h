@@ -1,0 +1,50 @@
+// The records' view as a caregiver reaches it: G on the menu, the number
+// (chosen first when none is kept), then the area's "기록 보기" row by keys.
+#pragma once
+
+#include "engine_harness.h"
+#include "family/caregiver_area.h"
+
+#include <string>
+#include <vector>
+
+namespace hwirodam::test {
+
+inline void open_records_through_area(EngineHarness& h, const std::string& number = "1234") {
+    const auto enter = [&] {
+        for (char d : number) h.key(SDLK_0 + (d - '0'));
+        h.key(SDLK_RETURN);
+        h.frame();
+        h.settle();
+    };
+    h.settle();
+    h.key(SDLK_g);
+    h.frame();
+    h.settle();
+    enter();
+    const CaregiverArea* area = h.game->caregiver_area();
+    if (area != nullptr && area->screen() != CaregiverArea::Screen::MAIN) {
+        // The first use: the same number a second time.
+        enter();
+        area = h.game->caregiver_area();
+    }
+    ASSERT_TRUE(area != nullptr && area->screen() == CaregiverArea::Screen::MAIN);
+    for (int i = 0; i < 20; ++i) {
+        // The focus counts the widgets that take it.
+        std::vector<AreaAction> actions;
+        for (const AreaWidget& w : area->widgets()) {
+            if (w.focusable()) actions.push_back(w.action);
+        }
+        const int f = area->focus();
+        if (f >= 0 && f < static_cast<int>(actions.size()) &&
+            actions[static_cast<std::size_t>(f)] == AreaAction::RECORDS) {
+            break;
+        }
+        h.key(SDLK_DOWN);
+        h.frame();
+    }
+    h.key(SDLK_RETURN);
+    h.frame();
+}
+
+}  // namespace hwirodam::test
