@@ -103,6 +103,14 @@ void ChoiceGame::_draw_gameplay() {
             draw_wrapped_text(screen, trial->prompt, ui.font_medium, COLORS.BLACK,
                               run_.prompt_rect);
         }
+    } else if (SDL_Surface* photo =
+                   trial->photo.empty()
+                       ? nullptr
+                       : fact_photo_picture(trial->photo, photo_beside(run_.prompt_rect).photo.h)) {
+        // The face beside the question it is asked of.
+        const PhotoBeside beside = photo_beside(run_.prompt_rect);
+        blit_centered(screen, photo, beside.photo.centerx(), beside.photo.centery());
+        _draw_center_text(beside.prompt, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
     } else {
         _draw_center_text(run_.prompt_rect, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
     }
@@ -234,6 +242,9 @@ void ChoiceGame::_draw_study_screen() {
 
     SDL_Surface* icon =
         study.image.empty() ? nullptr : load_icon(study.image, L::STUDY_PICTURE_MAX);
+    if (icon == nullptr && !study.photo.empty()) {
+        icon = fact_photo_picture(study.photo, study_photo_side(SCREEN_HEIGHT));
+    }
     const StudyLayout layout = study_layout(
         SCREEN_HEIGHT, run_.board_rect.x, run_.board_rect.w, FONT_SIZE_MEDIUM, FONT_SIZE_SMALL,
         !study.title.empty(), icon != nullptr ? icon->h : 0, static_cast<int>(study.lines.size()));

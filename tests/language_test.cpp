@@ -254,6 +254,13 @@ const KeyCase KEY_CASES[] = {
     {"caregiver_import_yes", "가져오기"},
     {"caregiver_choose_export", "내보낼 곳 고르기"},
     {"caregiver_choose_import", "가져올 파일 고르기"},
+    {"caregiver_field_photo", "사진"},
+    {"caregiver_no_photo", "사진 없음"},
+    {"caregiver_choose_photo", "사진 고르기"},
+    {"caregiver_change_photo", "사진 바꾸기"},
+    {"caregiver_remove_photo", "사진 빼기"},
+    {"caregiver_choose_photo_title", "이야기에 넣을 사진 고르기"},
+    {"caregiver_photo_taken", "사진을 넣었습니다. 저장하면 이야기와 함께 남습니다."},
     {"caregiver_files_title", "가져올 파일을 골라 주세요"},
     {"caregiver_no_files",
      "내려받기, 바탕화면, 홈 폴더와 꽂힌 USB에 휘로담 파일(.json)이 없습니다. 파일 칸에 위치를 "

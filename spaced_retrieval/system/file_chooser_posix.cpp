@@ -69,8 +69,11 @@ ChosenFile run(std::vector<std::string> args) {
 
 ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::path& suggested) {
     const bool save = kind == ChooserKind::SAVE;
-    std::vector<std::string> zenity = {"zenity", "--file-selection", "--title=" + title,
-                                       "--filename=" + suggested.string(), "--file-filter=*.json"};
+    const bool photo = kind == ChooserKind::OPEN_PHOTO;
+    std::vector<std::string> zenity = {
+        "zenity", "--file-selection", "--title=" + title, "--filename=" + suggested.string(),
+        photo ? "--file-filter=*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP"
+              : "--file-filter=*.json"};
     if (save) {
         zenity.emplace_back("--save");
         zenity.emplace_back("--confirm-overwrite");
@@ -78,9 +81,12 @@ ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::pat
     ChosenFile chosen = run(zenity);
     if (chosen.status != ChosenFile::Status::UNAVAILABLE) return chosen;
     const std::vector<std::string> kdialog = {
-        "kdialog",          save ? "--getsavefilename" : "--getopenfilename",
-        suggested.string(), "*.json",
-        "--title",          title};
+        "kdialog",
+        save ? "--getsavefilename" : "--getopenfilename",
+        suggested.string(),
+        photo ? "*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP" : "*.json",
+        "--title",
+        title};
     return run(kdialog);
 }
 
