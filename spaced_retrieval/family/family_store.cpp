@@ -21,7 +21,7 @@ namespace {
 
 constexpr char BASE64_DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string to_base64(std::string_view bytes) {
+std::string encode_base64(std::string_view bytes) {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -38,7 +38,7 @@ std::string to_base64(std::string_view bytes) {
 }
 
 // Strict: whole groups of four, padding only at the end; nullopt otherwise.
-std::optional<std::string> from_base64(std::string_view text) {
+std::optional<std::string> decode_base64(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     std::string out;
     out.reserve(text.size() / 4 * 3);
@@ -89,7 +89,7 @@ json fact_to_json(const FamilyFact& fact, bool photo_as_file) {
              {"wrong", fact.wrong}};
     if (!fact.photo.empty()) {
         out["photo"] = photo_as_file ? json{{"file", family_photo_name(fact)}}
-                                     : json{{"png", to_base64(fact.photo)}};
+                                     : json{{"png", encode_base64(fact.photo)}};
     }
     return out;
 }
@@ -161,7 +161,7 @@ PhotoMember photo_member(const json& member, int index, const fs::path* folder,
     const std::optional<std::string> encoded = string_member(member, "png");
     std::optional<std::string> bytes;
     if (encoded && encoded->size() <= MAX_KEPT_PHOTO_BYTES / 3 * 4 + 4) {
-        bytes = from_base64(*encoded);
+        bytes = decode_base64(*encoded);
     }
     if (!bytes || bytes->size() > MAX_KEPT_PHOTO_BYTES || !photo_taken(*bytes, check)) {
         out.refused = true;
@@ -222,6 +222,9 @@ std::string family_export_name(int year, int month, int day) {
     std::snprintf(name, sizeof name, "hwirodam-family-%04d-%02d-%02d.json", year, month, day);
     return name;
 }
+
+std::string to_base64(std::string_view bytes) { return encode_base64(bytes); }
+std::optional<std::string> from_base64(std::string_view text) { return decode_base64(text); }
 
 std::string family_photo_name(const FamilyFact& fact) {
     return "photo-" + sha256_hex(folded_question(fact.question)).substr(0, 16) + "-" +

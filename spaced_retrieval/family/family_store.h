@@ -51,6 +51,11 @@ std::string family_photo_name(const FamilyFact& fact);
 using PhotoCheck = std::function<bool(std::string_view png)>;
 bool looks_like_kept_photo(std::string_view png);
 
+// Standard base64, as an export carries a photo; from_base64 takes only
+// whole groups with their padding.
+std::string to_base64(std::string_view bytes);
+std::optional<std::string> from_base64(std::string_view text);
+
 enum class FamilyReadStatus {
     OK,
     NOT_FAMILY,  // not JSON, another format, or a shape this version does not write
