@@ -109,7 +109,9 @@ std::optional<FamilyFact> fact_from_page(std::string_view text) {
 // keeps (not base64, not a PNG within the kept size): said, never dropped.
 bool photo_refused(std::string_view text) {
     const json item = parse(text);
-    if (!item.is_object() || !item.contains("photo")) return false;
+    // A name alone is a photo this device's file already names (a file read
+    // before it is taken): nothing to check.
+    if (!item.is_object() || !item.contains("photo") || !item["photo"].is_object()) return false;
     const json file{{"format", std::string(FAMILY_FORMAT_NAME)},
                     {"version", FAMILY_FORMAT_VERSION},
                     {"facts", json::array({item})}};
@@ -374,19 +376,26 @@ std::string PageFamily::fill(std::string_view kind_key, std::string_view subject
 }
 
 std::string page_family_fit_windows(int option_columns) {
-    std::vector<FactFitBoxes> windows = fact_fit_windows(option_columns);
-    const int medium_line = load_ui_font(FONT_SIZE_MEDIUM).line_size();
-    windows.push_back(fact_fit_boxes(SCREEN_WIDTH, SCREEN_HEIGHT, option_columns, medium_line));
-    json out = json::array();
-    for (const FactFitBoxes& boxes : windows) {
-        json item = boxes_json(boxes);
-        // The line sizes the game's wrapping counts in, of the fonts it opens.
-        item["mediumLine"] = load_ui_font(boxes.medium_font_size).line_size();
-        item["sentenceLine"] = load_ui_font(boxes.sentence_font_size).line_size();
-        out.push_back(std::move(item));
-    }
-    return dump(
-        json{{"windows", std::move(out)}, {"optionInset", OPTION_TEXT_INSET}, {"wrapGap", 8}});
+    // A fact with a photo is measured where the photo leaves room.
+    const auto windows_json = [&](bool photo) {
+        std::vector<FactFitBoxes> windows = fact_fit_windows(option_columns, photo);
+        const int medium_line = load_ui_font(FONT_SIZE_MEDIUM).line_size();
+        windows.push_back(
+            fact_fit_boxes(SCREEN_WIDTH, SCREEN_HEIGHT, option_columns, medium_line, photo));
+        json out = json::array();
+        for (const FactFitBoxes& boxes : windows) {
+            json item = boxes_json(boxes);
+            // The line sizes the game's wrapping counts in, of the fonts it opens.
+            item["mediumLine"] = load_ui_font(boxes.medium_font_size).line_size();
+            item["sentenceLine"] = load_ui_font(boxes.sentence_font_size).line_size();
+            out.push_back(std::move(item));
+        }
+        return out;
+    };
+    return dump(json{{"windows", windows_json(false)},
+                     {"photoWindows", windows_json(true)},
+                     {"optionInset", OPTION_TEXT_INSET},
+                     {"wrapGap", 8}});
 }
 
 std::string page_family_screens(ChoiceGame& game, std::string_view text) {

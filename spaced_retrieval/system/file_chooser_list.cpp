@@ -64,9 +64,8 @@ std::vector<fs::path> json_files_in(const std::vector<fs::path>& folders, std::s
 
 std::vector<fs::path> photo_folders(const fs::path& home) {
     std::vector<fs::path> out;
-    for (const char* name : {"Pictures", "사진"}) {
+    for (const fs::path& folder : {home / "Pictures", home / "사진"}) {
         std::error_code ec;
-        const fs::path folder = home / fs::u8path(name);
         if (!home.empty() && fs::is_directory(folder, ec)) out.push_back(folder);
     }
     for (fs::path& folder : import_folders(home)) out.push_back(std::move(folder));

@@ -145,7 +145,7 @@ test('on a phone held upright: the template, the preview, and the family game wi
     assert.deepEqual(await page.locator('#family-facts .family-fact-text').allTextContents(), [SENTENCE]);
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family')));
     assert.equal(stored.format, 'hwirodam-family-facts');
-    assert.equal(stored.version, 1);
+    assert.equal(stored.version, 2);
     assert.deepEqual(stored.facts, [{ kind: 'medicine_time', fact: SENTENCE, question: QUESTION, answer: '아침 아홉 시', wrong }]);
     assert.equal(stored.caregiver.hash, crypto.createHash('sha256').update(stored.caregiver.salt + PIN).digest('hex'));
 
