@@ -321,6 +321,32 @@ const PhotoFaultCase PHOTO_FAULTS[] = {
 INSTANTIATE_TEST_SUITE_P(EveryFault, PhotoFileFaults, ::testing::ValuesIn(PHOTO_FAULTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FamilyPhotos, OnAFullDiskANewPhotoIsRefusedAndNothingIsLost) {
+    const std::optional<std::string> seen = test::on_full_file_system(
+        [](const fs::path& mount) {
+            FamilyStore store(mount / "family" / "family_facts.json", {}, is_kept_photo);
+            store.load();
+            store.add_fact(medicine());
+            return std::string();
+        },
+        [](const fs::path& mount) {
+            const fs::path file = mount / "family" / "family_facts.json";
+            const std::string before = read_file(file);
+            FamilyStore store(file, {}, is_kept_photo);
+            store.load();
+            std::string out = store.add_fact(face("손녀", "하윤", photo_of(200, 40, 40, 300, 200)))
+                                  .value_or("stored");
+            FamilyStore again(file, {}, is_kept_photo);
+            again.load();
+            out += again.record().facts == std::vector<FamilyFact>{medicine()} ? "|kept" : "|lost";
+            out += read_file(file) == before ? "|unchanged" : "|changed";
+            out += photo_files_in(file.parent_path()).empty() ? "|no photo left" : "|a part left";
+            return out;
+        });
+    if (!seen) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(*seen, "family_save_failed|kept|unchanged|no photo left");
+}
+
 TEST(FamilyPhotos, AFileOfANewerVersionWithPhotosIsLeftAsItIs) {
     TempDir dir;
     const fs::path file = dir.path() / "family_facts.json";
