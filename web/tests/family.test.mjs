@@ -439,9 +439,11 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     await page.waitForSelector('#family-list-pane', { state: 'visible' });
     assert.equal(await page.locator('#family-facts li').count(), 8);
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
-    // A file over a megabyte is refused before it is read.
+    // A file over the game's limit (the texts and eight photos) is refused before it is read.
+    const limit = await page.evaluate(() => JSON.parse(Module.hwirodamSession.family({ op: 'state' })).maxImportBytes);
+    assert.ok(limit > 8 * 1024 * 1024 && limit < 32 * 1024 * 1024, String(limit));
     const big = path.join(dir, 'big.json');
-    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'가'.repeat(400_000)}", "facts"`));
+    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'x'.repeat(limit)}", "facts"`));
     await page.evaluate(() => {
       document.getElementById('caregiver-status').textContent = '';
     });

@@ -4,11 +4,13 @@
 // (pixels read back from the canvas), kept across a reload, and carried by
 // the export into another browser byte for byte.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
+import { REPO_ROOT } from './support.mjs';
 import { PHONE, isStudy, isTrial, leaveStudy, openGame, screenshot, settle, sharedRig, waitForView } from './game.mjs';
 
 const rig = sharedRig();
@@ -157,6 +159,13 @@ test('a face with its photo, added by touch on a phone held upright, shown on th
     const sent = JSON.parse(fs.readFileSync(exported, 'utf8'));
     assert.equal(sent.version, 2);
     assert.equal(sent.facts[0].photo.png, kept[name]);
+    // The native game's own store takes it and exports it again, byte for byte.
+    const tool = process.env.HWIRODAM_FAMILY_TOOL || path.join(REPO_ROOT, 'build', 'debug', 'bin', 'family_file_tool');
+    assert.ok(fs.existsSync(tool), `${tool} is missing: build the debug tree`);
+    const native = path.join(dir, 'native.json');
+    const out = execFileSync(tool, [exported, native], { env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
+    assert.equal(out.toString().trim(), '1');
+    assert.equal(fs.readFileSync(native, 'utf8'), fs.readFileSync(exported, 'utf8'));
 
     // A reload keeps it; the family game shows it.
     await press(page, '#family-list-pane .family-close');
@@ -224,5 +233,38 @@ test('a face with its photo, added by touch on a phone held upright, shown on th
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
     await other.context.close();
+  }
+});
+
+test('a photo the page\'s store no longer holds: the fact plays in words and the caregiver is told', async () => {
+  const salt = crypto.randomBytes(16).toString('hex');
+  const text = JSON.stringify({
+    format: 'hwirodam-family-facts',
+    version: 2,
+    facts: [{ kind: 'person_face', fact: SENTENCE, question: QUESTION, answer: '하윤', wrong: ['서연', '지우', '수아'], photo: { file: 'photo-0123456789abcdef-01234567.png' } }],
+    caregiver: { salt, hash: crypto.createHash('sha256').update(salt + PIN).digest('hex') },
+  });
+  const initScript = `if (localStorage.getItem('hwirodam-family') === null) localStorage.setItem('hwirodam-family', ${JSON.stringify(text)});`;
+  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript });
+  try {
+    await page.waitForSelector('#family-start', { state: 'visible' });
+    await settle(page);
+    await page.tap('#caregiver-open');
+    await page.waitForSelector('#caregiver-veil', { state: 'visible' });
+    assert.equal(await page.locator('#caregiver-status').textContent(), '사진 파일을 찾을 수 없어 그 이야기는 사진 없이 나옵니다. 사진을 다시 넣어 주세요.');
+    await page.fill('#family-pin', PIN);
+    await press(page, '#family-pin-ok');
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    assert.deepEqual(await page.locator('#family-facts .family-fact-text').allTextContents(), [SENTENCE]);
+    await press(page, '#family-list-pane .family-close');
+    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+    await settle(page);
+    await page.tap('#family-start');
+    const study = await waitForView(page, isStudy, 'the family study screen');
+    assert.ok(study.blocks.some((b) => b.text === SENTENCE));
+    assert.equal(await page.locator('#column-photo').count(), 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
   }
 });
