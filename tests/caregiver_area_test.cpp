@@ -1053,6 +1053,7 @@ TEST(CaregiverArea, AFacesPhotoIsChosenShownTakenOffAndStored) {
     EXPECT_EQ(area(h).message(), "사진을 넣었습니다. 저장하면 이야기와 함께 남습니다.");
     const std::string kept = area(h).draft_fact().photo;
     ASSERT_TRUE(is_kept_photo(kept));
+    check_layout(h, "a face with its photo");
     // Seen in the form, both halves of it, small and upright.
     h.frame();
     Rect shown;
@@ -1094,6 +1095,29 @@ TEST(CaregiverArea, AFacesPhotoIsChosenShownTakenOffAndStored) {
     EXPECT_EQ(
         read_file(h.family_file().parent_path() / family_photo_name(stored.record().facts[1])),
         kept);
+
+    // On the smallest window the photo's row fits with the rest of the form.
+    EngineHarness small([&](EngineOptions& o) {
+        init_display_constants(MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT);
+        o.choose_file = [&](ChooserKind, const std::string&, const fs::path&) {
+            return ChosenFile{ChosenFile::Status::CHOSEN, good};
+        };
+    });
+    fs::create_directories(small.family_file().parent_path());
+    write_file(small.family_file(), family_file_text(1));
+    open_by_key(small);
+    enter_number(small, "1234");
+    keys(small, {SDLK_RETURN});
+    small.settle();
+    press(small, "사람 얼굴");
+    press(small, "사진 고르기");
+    ASSERT_FALSE(area(small).draft_fact().photo.empty());
+    small.frame();
+    check_layout(small, "a face with its photo, on the smallest window");
+    if (const char* dir = std::getenv("HWIRODAM_SHOT_DIR")) {
+        IMG_SavePNG(EngineSeam::frame(*small.game),
+                    (fs::path(dir) / "native_form_photo_780x560.png").string().c_str());
+    }
 }
 
 }  // namespace
