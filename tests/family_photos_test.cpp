@@ -347,6 +347,30 @@ TEST(FamilyPhotos, OnAFullDiskANewPhotoIsRefusedAndNothingIsLost) {
     EXPECT_EQ(*seen, "family_save_failed|kept|unchanged|no photo left");
 }
 
+// An export's photo in base64 as RFC 4648 writes it; anything else is refused.
+TEST(FamilyPhotos, Base64IsTheStandardOneAndStrict) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [bytes, text] : vectors) {
+        EXPECT_EQ(to_base64(bytes), text);
+        EXPECT_EQ(from_base64(text), std::optional<std::string>(bytes)) << text;
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(from_base64(to_base64(every)), std::optional<std::string>(every));
+    for (const char* bad : {"Zg", "Zg=", "Z===", "====", "Zm9v\n", "Zm9v====", "Zm=v", "Zg==Zm9v",
+                            "Zm9v Zm9v", "Zm9-", "Zm9_"}) {
+        EXPECT_FALSE(from_base64(bad).has_value()) << bad;
+    }
+}
+
 TEST(FamilyPhotos, AFileOfANewerVersionWithPhotosIsLeftAsItIs) {
     TempDir dir;
     const fs::path file = dir.path() / "family_facts.json";
