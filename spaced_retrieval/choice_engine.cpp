@@ -194,6 +194,12 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
                 family_store_->notice_key() ==
                     std::optional<std::string>("family_fact_set_aside")) {
                 start_notes_.family = family_store_->set_aside().value_or(*family);
+            } else if (family_store_->notice_key() ==
+                       std::optional<std::string>("family_photo_damaged_kept")) {
+                start_notes_.photo = family_store_->set_aside().value_or(*family);
+            } else if (family_store_->notice_key() ==
+                       std::optional<std::string>("family_photo_missing")) {
+                start_notes_.photo_missing = true;
             }
         }
     }
@@ -1434,6 +1440,11 @@ void ChoiceGame::_refresh_menu_note() {
     } else if (start_notes_.family) {
         key = "family_file_damaged_menu";
         path = *start_notes_.family;
+    } else if (start_notes_.photo) {
+        key = "family_photo_damaged_menu";
+        path = *start_notes_.photo;
+    } else if (start_notes_.photo_missing) {
+        key = "family_photo_missing_menu";
     }
     std::string note = key ? language_manager->get_text(key) : std::string();
     if (const size_t at = note.find("{path}"); at != std::string::npos) {

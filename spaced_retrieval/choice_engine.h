@@ -513,6 +513,9 @@ class ChoiceGame {
         std::optional<std::filesystem::path> settings;
         std::optional<std::filesystem::path> resume;
         std::optional<std::filesystem::path> family;
+        // A family photo kept aside, or one not found.
+        std::optional<std::filesystem::path> photo;
+        bool photo_missing = false;
         friend bool operator==(const StartNotes&, const StartNotes&) = default;
     };
     StartNotes start_notes_;

@@ -126,6 +126,10 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "사진 파일이 손상되어 따로 옮겨 두었습니다. 그 이야기는 사진 없이 나옵니다. 사진을 다시 "
      "넣어 주세요."},
     {"family_photo_damaged", "이야기의 사진이 손상되었습니다."},
+    {"family_photo_damaged_menu",
+     "가족 이야기의 사진 파일이 손상되어 따로 옮겨 두었습니다: {path}"},
+    {"family_photo_missing_menu",
+     "가족 이야기의 사진 파일을 찾을 수 없습니다. 보호자 설정에서 사진을 다시 넣어 주세요."},
     {"family_file_newer",
      "새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요."},
     {"family_import_not_family", "휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다."},

@@ -169,6 +169,10 @@ TEST(FamilyPhotoGame, ThePhotoNeverEntersTheLogsAndAMissingOneLeavesTheFactInWor
     }
     h.restart();
     h.frame();
+    // Said on the start screen until a game starts, and in the caregiver's area.
+    EXPECT_EQ(
+        h.game->renderer().menu_note,
+        "가족 이야기의 사진 파일을 찾을 수 없습니다. 보호자 설정에서 사진을 다시 넣어 주세요.");
     h.settle();
     h.key(SDLK_f);
     h.frame();
@@ -179,6 +183,31 @@ TEST(FamilyPhotoGame, ThePhotoNeverEntersTheLogsAndAMissingOneLeavesTheFactInWor
     SDL_Surface* frame = EngineSeam::frame(*h.game);
     EXPECT_EQ(count_of(frame, Rect{0, 0, frame->w, frame->h}, LEFT), 0);
     EXPECT_EQ(count_of(frame, Rect{0, 0, frame->w, frame->h}, RIGHT), 0);
+}
+
+TEST(FamilyPhotoGame, ADamagedPhotoIsKeptAsideAndSaidOnTheStartScreenUntilAGameStarts) {
+    EngineHarness h = with_face(1366, 768);
+    fs::path photo;
+    for (const auto& entry : fs::directory_iterator(h.family_file().parent_path())) {
+        if (entry.path().filename().string().rfind("photo-", 0) == 0) photo = entry.path();
+    }
+    ASSERT_FALSE(photo.empty());
+    test::write_file(photo, "cut");
+    h.restart();
+    h.frame();
+    const fs::path kept = photo.string() + ".damaged";
+    EXPECT_EQ(test::read_file(kept), "cut");
+    const std::u8string path = kept.u8string();
+    EXPECT_EQ(h.game->renderer().menu_note,
+              "가족 이야기의 사진 파일이 손상되어 따로 옮겨 두었습니다: " +
+                  std::string(path.begin(), path.end()));
+    h.settle();
+    h.key(SDLK_f);
+    h.frame();
+    ASSERT_EQ(h.game->run_state().state, GameState::PLAYING);
+    h.key(SDLK_ESCAPE);
+    h.frame();
+    EXPECT_EQ(h.game->renderer().menu_note, "");
 }
 
 }  // namespace
