@@ -425,6 +425,16 @@ TEST(PageFamily, APhotoTravelsAsThePageKeepsItAndComesBackOnOpening) {
     EXPECT_FALSE(opened["facts"][0].contains("photo"));
     EXPECT_EQ(opened["notice"],
               "사진 파일을 찾을 수 없어 그 이야기는 사진 없이 나옵니다. 사진을 다시 넣어 주세요.");
+    // Damaged in the page's store: named for the page to keep aside, the
+    // facts' own text not taken for damaged.
+    Page damaged;
+    opened = damaged.call(
+        {{"op", "open"}, {"stored", file}, {"photos", json{{name, to_base64("garbage")}}.dump()}});
+    ASSERT_EQ(opened["facts"].size(), 1u);
+    EXPECT_FALSE(opened["facts"][0].contains("photo"));
+    EXPECT_EQ(opened["photosSetAside"], json::array({name}));
+    EXPECT_TRUE(opened["damaged"].is_null());
+    EXPECT_FALSE(later.call({{"op", "state"}}).contains("photosSetAside"));
     // A fact sent with a photo that is no picture is refused with its field.
     fact["question"] = "이 아이는 누구인가요?";
     fact["photo"] = {{"png", to_base64("not a picture")}};

@@ -198,7 +198,11 @@ std::string PageFamily::open(std::string_view stored, std::string_view photos) {
     }
     store_ = std::make_unique<FamilyStore>(file_, FactChecker{}, is_kept_photo);
     store_->load();
-    if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
+    // The facts' text set aside goes back to the page to keep; a photo set
+    // aside is named in the state, and the page keeps its own copy aside.
+    if (store_->set_aside() && store_->photo_faults().empty()) {
+        damaged_ = read_whole(*store_->set_aside());
+    }
     gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
     return state();
 }
@@ -212,6 +216,11 @@ std::string PageFamily::state() const {
              {"familyFirst", store_->record().family_first},
              {"maxImportBytes", FAMILY_IMPORT_MAX_BYTES},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
+    json aside = json::array();
+    for (const PhotoFault& fault : store_->photo_faults()) {
+        if (!fault.missing) aside.push_back(fault.name);
+    }
+    if (!aside.empty()) out["photosSetAside"] = std::move(aside);
     return dump(out);
 }
 

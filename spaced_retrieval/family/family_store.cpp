@@ -369,6 +369,7 @@ void FamilyStore::load() {
         set_aside_.reset();
     }
 
+    photo_faults_.clear();
     const data_files::ReadResult read_file = data_files::read_whole(file_);
     if (read_file.status == data_files::ReadStatus::absent) return;
     const fs::path folder = file_.parent_path();
@@ -383,6 +384,7 @@ void FamilyStore::load() {
         // The fact stays in words alone; a damaged photo is kept aside for
         // whoever can mend it, and the file names only the photos it has.
         refused_.clear();
+        photo_faults_ = read.photo_faults;
         notice_key_ = "family_photo_missing";
         set_aside_.reset();
         for (const PhotoFault& fault : read.photo_faults) {

@@ -129,6 +129,8 @@ class FamilyStore {
     const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
     // The facts of the last load that failed the checks and were set aside.
     const std::vector<RefusedFact>& refused() const { return refused_; }
+    // The photos of the last load that were missing or damaged, by name.
+    const std::vector<PhotoFault>& photo_faults() const { return photo_faults_; }
     bool writable() const { return writable_; }
 
     // Each returns the catalogue key of what went wrong, or nullopt when the
@@ -160,6 +162,7 @@ class FamilyStore {
     std::optional<std::string> notice_key_;
     std::optional<std::filesystem::path> set_aside_;
     std::vector<RefusedFact> refused_;
+    std::vector<PhotoFault> photo_faults_;
     PhotoCheck photo_check_;
     bool writable_ = true;
 };

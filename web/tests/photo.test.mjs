@@ -236,35 +236,73 @@ test('a face with its photo, added by touch on a phone held upright, shown on th
   }
 });
 
-test('a photo the page\'s store no longer holds: the fact plays in words and the caregiver is told', async () => {
-  const salt = crypto.randomBytes(16).toString('hex');
-  const text = JSON.stringify({
-    format: 'hwirodam-family-facts',
-    version: 2,
-    facts: [{ kind: 'person_face', fact: SENTENCE, question: QUESTION, answer: '하윤', wrong: ['서연', '지우', '수아'], photo: { file: 'photo-0123456789abcdef-01234567.png' } }],
-    caregiver: { salt, hash: crypto.createHash('sha256').update(salt + PIN).digest('hex') },
+// A photo the facts' text names, as the page's store holds it: not at all, or damaged.
+const LOST_CASES = [
+  { what: 'lost', bytes: null, notice: '사진 파일을 찾을 수 없어 그 이야기는 사진 없이 나옵니다. 사진을 다시 넣어 주세요.', kept: [] },
+  {
+    what: 'damaged',
+    bytes: Buffer.from('이것은 사진이 아닙니다').toString('base64'),
+    notice: '사진 파일이 손상되어 따로 옮겨 두었습니다. 그 이야기는 사진 없이 나옵니다. 사진을 다시 넣어 주세요.',
+    kept: ['photo-0123456789abcdef-01234567.png.damaged'],
+  },
+];
+
+for (const c of LOST_CASES) {
+  test(`a photo the page's store holds ${c.what}: the fact plays in words, the caregiver is told, nothing is dropped`, async () => {
+    const name = 'photo-0123456789abcdef-01234567.png';
+    const salt = crypto.randomBytes(16).toString('hex');
+    const text = JSON.stringify({
+      format: 'hwirodam-family-facts',
+      version: 2,
+      facts: [{ kind: 'person_face', fact: SENTENCE, question: QUESTION, answer: '하윤', wrong: ['서연', '지우', '수아'], photo: { file: name } }],
+      caregiver: { salt, hash: crypto.createHash('sha256').update(salt + PIN).digest('hex') },
+    });
+    const initScript = `if (localStorage.getItem('hwirodam-family') === null) localStorage.setItem('hwirodam-family', ${JSON.stringify(text)});`;
+    const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript });
+    try {
+      if (c.bytes) {
+        // What the page's store holds under the photo's name, then a new visit.
+        await page.evaluate(
+          ([key, value]) =>
+            new Promise((resolve, reject) => {
+              const open = indexedDB.open('hwirodam-photos', 1);
+              open.onsuccess = () => {
+                const tx = open.result.transaction('photos', 'readwrite');
+                tx.objectStore('photos').put(value, key);
+                tx.oncomplete = () => {
+                  open.result.close();
+                  resolve();
+                };
+                tx.onerror = () => reject(tx.error);
+              };
+              open.onerror = () => reject(open.error);
+            }),
+          [name, c.bytes],
+        );
+        await page.reload();
+      }
+      await page.waitForSelector('#family-start', { state: 'visible' });
+      await settle(page);
+      await page.tap('#caregiver-open');
+      await page.waitForSelector('#caregiver-veil', { state: 'visible' });
+      assert.equal(await page.locator('#caregiver-status').textContent(), c.notice);
+      await page.fill('#family-pin', PIN);
+      await press(page, '#family-pin-ok');
+      await page.waitForSelector('#family-list-pane', { state: 'visible' });
+      assert.deepEqual(await page.locator('#family-facts .family-fact-text').allTextContents(), [SENTENCE]);
+      const held = await keptPhotos(page);
+      assert.deepEqual(Object.keys(held), c.kept);
+      if (c.bytes) assert.equal(held[c.kept[0]], c.bytes);
+      await press(page, '#family-list-pane .family-close');
+      await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+      await settle(page);
+      await page.tap('#family-start');
+      const study = await waitForView(page, isStudy, 'the family study screen');
+      assert.ok(study.blocks.some((b) => b.text === SENTENCE));
+      assert.equal(await page.locator('#column-photo').count(), 0);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
   });
-  const initScript = `if (localStorage.getItem('hwirodam-family') === null) localStorage.setItem('hwirodam-family', ${JSON.stringify(text)});`;
-  const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true, initScript });
-  try {
-    await page.waitForSelector('#family-start', { state: 'visible' });
-    await settle(page);
-    await page.tap('#caregiver-open');
-    await page.waitForSelector('#caregiver-veil', { state: 'visible' });
-    assert.equal(await page.locator('#caregiver-status').textContent(), '사진 파일을 찾을 수 없어 그 이야기는 사진 없이 나옵니다. 사진을 다시 넣어 주세요.');
-    await page.fill('#family-pin', PIN);
-    await press(page, '#family-pin-ok');
-    await page.waitForSelector('#family-list-pane', { state: 'visible' });
-    assert.deepEqual(await page.locator('#family-facts .family-fact-text').allTextContents(), [SENTENCE]);
-    await press(page, '#family-list-pane .family-close');
-    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
-    await settle(page);
-    await page.tap('#family-start');
-    const study = await waitForView(page, isStudy, 'the family study screen');
-    assert.ok(study.blocks.some((b) => b.text === SENTENCE));
-    assert.equal(await page.locator('#column-photo').count(), 0);
-    assert.deepEqual(problems, []);
-  } finally {
-    await context.close();
-  }
-});
+}

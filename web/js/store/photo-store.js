@@ -49,8 +49,11 @@ export async function loadPhotos() {
   }
 }
 
-// `added` kept and every photo not in `names` let go, in one transaction.
-// False when the browser refused (no store, storage full).
+// A photo the game could not read is kept under this mark, never let go.
+export const ASIDE = '.damaged';
+
+// `added` kept and every photo not in `names` let go (those kept aside
+// stay), in one transaction. False when the browser refused (no store, storage full).
 export async function keepPhotos(added, names) {
   const db = await database();
   if (!db) return false;
@@ -64,7 +67,7 @@ export async function keepPhotos(added, names) {
     });
     for (const [name, png] of Object.entries(added)) store.put(png, name);
     const held = await settled(store.getAllKeys());
-    for (const name of held) if (!names.includes(name)) store.delete(name);
+    for (const name of held) if (!names.includes(name) && !String(name).endsWith(ASIDE)) store.delete(name);
     return await done;
   } catch (e) {
     return false;

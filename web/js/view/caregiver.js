@@ -30,7 +30,7 @@ import {
   loadFamilyText,
   saveFamilyText,
 } from '../store/family-store.js';
-import { keepPhotos, loadPhotos } from '../store/photo-store.js';
+import { ASIDE, keepPhotos, loadPhotos } from '../store/photo-store.js';
 import { columnPlan, optionParts } from './column.js';
 import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
@@ -130,9 +130,17 @@ function openStore() {
   const store = localStore();
   const stored = store ? loadFamilyText(store) : '';
   const seed = Array.from(crypto.getRandomValues(new Uint32Array(8)));
-  const opened = callJson('open', { stored, seed, photos: JSON.stringify(photos) });
+  const usable = Object.fromEntries(Object.entries(photos).filter(([name]) => !name.endsWith(ASIDE)));
+  const opened = callJson('open', { stored, seed, photos: JSON.stringify(usable) });
   if (!opened) return false;
   state = opened;
+  // A photo the game could not read stays on the device under another name.
+  const aside = {};
+  for (const name of state.photosSetAside || []) if (photos[name]) aside[name + ASIDE] = photos[name];
+  if (Object.keys(aside).length) {
+    photos = { ...photos, ...aside };
+    keepPhotos(aside, Object.keys(photos));
+  }
   // The page's copy changes at opening only when the store set it aside.
   if (state.damaged && store && keepDamagedText(store, state.damaged)) persist();
   if (!templates.length) templates = callJson('templates') || [];
