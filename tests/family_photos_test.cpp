@@ -275,9 +275,11 @@ TEST_P(PhotoFileFaults, TheFactStaysInWordsTheDamageIsKeptAndTold) {
     EXPECT_TRUE(store.writable());
     ASSERT_FALSE(store.replace_fact(0, granddaughter));
     EXPECT_EQ(read_file(photo), granddaughter.photo);
-    // Told again when the area is opened later in the same run.
+    // A copy kept aside is told again when the area opens later in the same
+    // run; a photo only missing is mended once the caregiver put one in again.
     store.load();
-    EXPECT_EQ(store.notice_key(), std::optional<std::string>(c.notice_key));
+    EXPECT_EQ(store.notice_key(),
+              c.kept_aside ? std::optional<std::string>(c.notice_key) : std::nullopt);
 }
 
 const PhotoFaultCase PHOTO_FAULTS[] = {

@@ -470,6 +470,8 @@ std::optional<std::string> FamilyStore::store(FamilyRecord next) {
     }
     // Only the user reads the family's facts.
     if (!data_files::write_atomically(file_, family_to_json(next, true), true)) return undo();
+    // A missing photo is told until the caregiver changes the facts.
+    if (notice_key_ == "family_photo_missing") notice_key_.reset();
     // A photo the facts no longer name goes with its fact.
     const fs::path folder = file_.parent_path();
     for (const std::string& name : before) {
