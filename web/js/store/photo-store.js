@@ -5,6 +5,8 @@
 import { indexedDbFactory, settled } from '../log/idb.js';
 
 export const PHOTO_DB = 'hwirodam-photos';
+// Local storage's word to other tabs that the photos the facts' text names are kept.
+export const PHOTOS_KEPT_KEY = 'hwirodam-family-photos';
 const STORE = 'photos';
 
 let opening = null;

@@ -30,7 +30,7 @@ import {
   loadFamilyText,
   saveFamilyText,
 } from '../store/family-store.js';
-import { ASIDE, keepPhotos, loadPhotos } from '../store/photo-store.js';
+import { ASIDE, PHOTOS_KEPT_KEY, keepPhotos, loadPhotos } from '../store/photo-store.js';
 import { columnPlan, optionParts } from './column.js';
 import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
@@ -110,6 +110,14 @@ function persist() {
     photos = next;
     keepPhotos(held.photos, held.names).then((kept) => {
       if (!kept && Object.keys(held.photos).length) say(TEXTS.storeRefused);
+      // Another tab read the text before these were kept: it reads them now.
+      if (kept) {
+        try {
+          store.setItem(PHOTOS_KEPT_KEY, JSON.stringify(held.names));
+        } catch (e) {
+          // the photos are kept all the same; that tab finds them on its next opening
+        }
+      }
     });
   }
   return saved;
@@ -904,7 +912,12 @@ export function installCaregiver() {
 
   // Another tab changed the facts: the same here, unless this tab's area is open.
   window.addEventListener('storage', (event) => {
-    if (event.key === FAMILY_KEY && !page.caregiverOpen && state) openStore();
+    if ((event.key !== FAMILY_KEY && event.key !== PHOTOS_KEPT_KEY) || page.caregiverOpen || !state) return;
+    // With its photos, which that tab keeps just after the text.
+    loadPhotos().then((kept) => {
+      photos = kept;
+      if (!page.caregiverOpen) openStore();
+    });
   });
 
   loadPhotos().then((kept) => {
