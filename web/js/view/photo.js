@@ -42,7 +42,12 @@ export async function photoFromFile(file) {
   try {
     bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
   } catch (e) {
-    return { problem: 'photo_broken' };
+    // An older engine without the option turns it as its own default does.
+    try {
+      bitmap = await createImageBitmap(file);
+    } catch (again) {
+      return { problem: 'photo_broken' };
+    }
   }
   try {
     if (!bitmap.width || !bitmap.height) return { problem: 'photo_broken' };
