@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { REPO_ROOT } from './support.mjs';
-import { PHONE, isStudy, isTrial, leaveStudy, openGame, screenshot, settle, sharedRig, waitForView } from './game.mjs';
+import { DESKTOP, PHONE, isStudy, isTrial, leaveStudy, openGame, screenshot, settle, sharedRig, waitForView } from './game.mjs';
 
 const rig = sharedRig();
 const PIN = '2468';
@@ -306,3 +306,71 @@ for (const c of LOST_CASES) {
     }
   });
 }
+
+test('on a computer screen the game draws the photo on its canvas, above the sentence and beside the question', async () => {
+  const { context, page, problems } = await openGame(rig, { viewport: DESKTOP });
+  try {
+    // A photo kept on an earlier visit: the page's own PNG, under the name the game gives it.
+    const png = await page.evaluate(async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 300;
+      canvas.height = 200;
+      const c = canvas.getContext('2d');
+      c.fillStyle = 'rgb(200, 30, 30)';
+      c.fillRect(0, 0, 150, 200);
+      c.fillStyle = 'rgb(30, 30, 200)';
+      c.fillRect(150, 0, 150, 200);
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      return Array.from(new Uint8Array(await blob.arrayBuffer()));
+    });
+    const bytes = Buffer.from(png);
+    const hex = (data) => crypto.createHash('sha256').update(data).digest('hex');
+    const name = `photo-${hex(QUESTION).slice(0, 16)}-${hex(bytes).slice(0, 8)}.png`;
+    const salt = crypto.randomBytes(16).toString('hex');
+    const text = JSON.stringify({
+      format: 'hwirodam-family-facts',
+      version: 2,
+      facts: [{ kind: 'person_face', fact: SENTENCE, question: QUESTION, answer: '하윤', wrong: ['서연', '지우', '수아'], photo: { file: name } }],
+      caregiver: { salt, hash: crypto.createHash('sha256').update(salt + PIN).digest('hex') },
+    });
+    await page.evaluate(
+      ([key, value, facts]) =>
+        new Promise((resolve, reject) => {
+          localStorage.setItem('hwirodam-family', facts);
+          const open = indexedDB.open('hwirodam-photos', 1);
+          open.onsuccess = () => {
+            const tx = open.result.transaction('photos', 'readwrite');
+            tx.objectStore('photos').put(value, key);
+            tx.oncomplete = () => {
+              open.result.close();
+              resolve();
+            };
+            tx.onerror = () => reject(tx.error);
+          };
+          open.onerror = () => reject(open.error);
+        }),
+      [name, bytes.toString('base64'), text],
+    );
+    await page.reload();
+    await page.waitForSelector('#family-start', { state: 'visible' });
+    await settle(page);
+    await page.click('#family-start');
+    const study = await waitForView(page, isStudy, 'the family study screen');
+    assert.equal(study.layout, 'canvas');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const drawn = await colours(page, '#canvas', null);
+    // Fitted to the study screen's 260 pixels at this height, 260 by 173: each half whole.
+    assert.ok(drawn.red > 130 * 173 * 0.95 && drawn.blue > 130 * 173 * 0.95, JSON.stringify(drawn));
+    assert.ok(drawn.red < 150 * 200, 'scaled down to fit');
+    await screenshot(page, 'family-study-photo-desktop');
+    const trial = await leaveStudy(page, 'mouse');
+    assert.equal(trial.blocks.find((b) => !b.option).text, QUESTION);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const beside = await colours(page, '#canvas', null);
+    assert.ok(beside.red > 1000 && beside.blue > 1000 && beside.red < drawn.red, JSON.stringify(beside));
+    await screenshot(page, 'family-question-photo-desktop');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
