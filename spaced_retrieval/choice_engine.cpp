@@ -981,12 +981,14 @@ void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool p
     }
 }
 
-void ChoiceGame::_open_settings() {
-    _push_screen(std::make_unique<SettingsScreen>(
-        *ui_renderer, *language_manager, settings_,
+std::unique_ptr<OverMenuScreen> ChoiceGame::_settings_screen(SettingOwner owner) {
+    return std::make_unique<SettingsScreen>(
+        *ui_renderer, *language_manager, owner, settings_,
         [this](const PlayerSettings& chosen) { apply_settings(chosen, true); },
-        [this] { return _voice_ready(); }));
+        [this] { return _voice_ready(); });
 }
+
+void ChoiceGame::_open_settings() { _push_screen(_settings_screen(SettingOwner::Player)); }
 
 const CaregiverArea* ChoiceGame::caregiver_area() const {
     for (auto it = screens_.rbegin(); it != screens_.rend(); ++it) {
@@ -1092,14 +1094,16 @@ void ChoiceGame::_open_caregiver() {
     TrainingStore& training = _training();
     training.load();
     area->set_training(&training);
-    CaregiverScreen::OpenRecords records;
-    if (options.records_view) {
-        records = [this] { return _records_view(); };
-    }
     _push_screen(std::make_unique<CaregiverScreen>(
         std::move(area),
         [this](const FamilyFact& fact, bool question) { _draw_preview(fact, question); },
-        std::move(records)));
+        [this](CaregiverArea::Outcome to) -> std::unique_ptr<OverMenuScreen> {
+            if (to == CaregiverArea::Outcome::METHOD_SETTINGS) {
+                // How the method trains is the caregiver's, behind the number.
+                return _settings_screen(SettingOwner::Caregiver);
+            }
+            return options.records_view ? _records_view() : nullptr;
+        }));
 }
 
 std::vector<Rect> ChoiceGame::menu_buttons() const {

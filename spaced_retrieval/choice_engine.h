@@ -471,6 +471,8 @@ class ChoiceGame {
     OverMenuScreen* _top_screen();
     void _push_screen(std::unique_ptr<OverMenuScreen> screen);
     void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
+    // The player's settings from the menu; the caregiver's from their area.
+    std::unique_ptr<OverMenuScreen> _settings_screen(SettingOwner owner);
     void _open_settings();
     // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
     void _read_aloud();

@@ -196,6 +196,8 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "시작됩니다."},
     {"caregiver_records", "기록 보기"},
     {"caregiver_training", "익히기 설정 (한 번에 두 가지까지)"},
+    {"caregiver_method", "게임 진행 방식 (알림 시간 · 틀렸을 때)"},
+    {"caregiver_method_title", "게임 진행 방식"},
     {"caregiver_training_title", "익힐 이야기와 한 번의 시간"},
     {"caregiver_in_training", "익히는 중"},
     {"caregiver_learned", "익혔습니다"},

@@ -530,11 +530,11 @@ void UIRenderer::native_draw_feedback(const std::string& text, Color color, cons
     }
 }
 
-void UIRenderer::draw_settings(const Lines& rows, int focus) {
+void UIRenderer::draw_settings(const std::string& title, const Lines& rows, int focus) {
     only_background_ = false;
     const SettingsLayout l = settings_layout(large_line, medium_line, small_line, SCREEN_WIDTH,
                                              SCREEN_HEIGHT, static_cast<int>(rows.size()));
-    _center_text(font_large, lang.get_text("settings"), l.title_y, COLORS.BLACK);
+    _center_text(font_large, title, l.title_y, COLORS.BLACK);
     for (std::size_t i = 0; i < rows.size() && i < l.rows.size(); ++i) {
         draw_button(screen, l.rows[i], rows[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
                     COLORS.BLACK);

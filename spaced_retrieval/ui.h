@@ -157,7 +157,7 @@ class UIRenderer {
     // The toast's text as its lines: one, unless the window is too narrow.
     std::vector<std::string> feedback_lines(const std::string& text) const;
     // The settings rows as "label: value" lines; `focus` gets the ring.
-    void draw_settings(const Lines& rows, int focus);
+    void draw_settings(const std::string& title, const Lines& rows, int focus);
     // The menu's buttons over the menu; their rectangles for pointer hits.
     void draw_menu_buttons(const Lines& labels);
     std::vector<Rect> menu_buttons(const Lines& labels) const;

@@ -1,7 +1,9 @@
-// The menu's own buttons through real SDL events: the settings screen by key,
-// mouse and finger, saved for the next start; a damaged settings file; a run
-// that goes on from the level after its last finished one.
+// The menu's own buttons through real SDL events: the player's settings by
+// key, mouse and finger, and the caregiver's from their area, each with only
+// its owner's rows, saved in the one file for the next start; a damaged
+// settings file; a run that goes on from the level after its last finished one.
 #include "engine_harness.h"
+#include "records_through_area.h"
 
 #include <cstddef>
 #include <cstring>
@@ -29,84 +31,160 @@ const SettingsScreen* settings(const EngineHarness& h) {
 Rect settings_row(const EngineHarness& h, int index) {
     const UIRenderer& ui = h.game->renderer();
     return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
-                           SCREEN_HEIGHT, static_cast<int>(setting_rows().size()) + 1)
+                           SCREEN_HEIGHT, static_cast<int>(settings(h)->rows().size()))
         .rows.at(static_cast<size_t>(index));
 }
 
-TEST(EngineMenu, SettingsOpenByKeyMouseAndFingerAndAreKeptForTheNextStart) {
-    enum class Way { Key, Mouse, Finger };
-    for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        EngineHarness h;
-        h.frame();
-        h.settle();
-        // The settings are the menu's last button.
-        const Rect button = h.game->menu_buttons().back();
-        EXPECT_EQ(pixel_at(EngineSeam::frame(*h.game), button.x + 1, button.centery()),
-                  SDL_MapRGB(EngineSeam::frame(*h.game)->format, COLORS.PANEL_BORDER.r,
-                             COLORS.PANEL_BORDER.g, COLORS.PANEL_BORDER.b));
-        if (way == Way::Key) {
-            h.key(SDLK_s);
-            h.frame();
-        } else {
-            press(h, button, way == Way::Finger);
-        }
-        ASSERT_NE(settings(h), nullptr);
-        EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
-        EXPECT_EQ(settings(h)->rows().at(0), "알림을 보여 주는 시간: 잠깐");
-        h.settle();
+Rect area_row(const EngineHarness& h, AreaAction action) {
+    for (const AreaWidget& w : h.game->caregiver_area()->widgets()) {
+        if (w.action == action) return w.rect;
+    }
+    return {};
+}
 
-        // Each row by the way it was opened: the keys, or a press on the row.
+enum class Way { Key, Mouse, Finger };
+
+// The settings file as the build before the settings had owners wrote it:
+// every setting in the one file, whoever's it is now.
+const char* const PREVIOUS_SETTINGS =
+    "{\n"
+    "  \"version\": 1,\n"
+    "  \"feedback\": \"slow\",\n"
+    "  \"show_answer_after_miss\": true,\n"
+    "  \"ask_again_after_miss\": false,\n"
+    "  \"read_aloud\": true\n"
+    "}\n";
+
+// Each owner's screen: the player's from the menu's 설정, the caregiver's
+// from the area's row behind the number.
+struct OwnerCase {
+    const char* name;
+    SettingOwner owner;
+    // The rows as the screen opens over PREVIOUS_SETTINGS: only the owner's.
+    std::vector<std::string> rows;
+    // Each setting row stepped once and saved.
+    PlayerSettings saved;
+};
+
+const OwnerCase OWNER_CASES[] = {
+    {"the player's 설정",
+     SettingOwner::Player,
+     {"소리 내어 읽기: 켜짐", "저장하고 돌아가기"},
+     {FeedbackPace::Slow, true, false, false}},
+    {"the caregiver's settings",
+     SettingOwner::Caregiver,
+     {"알림을 보여 주는 시간: 천천히", "틀리면 정답 보여 주기: 켜짐", "틀리면 다시 묻기: 꺼짐",
+      "저장하고 돌아가기"},
+     {FeedbackPace::UntilPressed, false, true, true}},
+};
+
+// Opens the owner's screen by `way`: S or the menu's button, or the area's
+// row by Return, click or finger (the number chosen on the way).
+void open_owner_screen(EngineHarness& h, SettingOwner owner, Way way) {
+    h.frame();
+    h.settle();
+    if (owner == SettingOwner::Caregiver) {
+        focus_area_row(h, AreaAction::METHOD_SETTINGS);
+        h.settle();
         if (way == Way::Key) {
-            h.key(SDLK_RIGHT);  // 잠깐 -> 천천히
-            h.key(SDLK_RIGHT);  // -> 누를 때까지
-            h.key(SDLK_DOWN);
-            h.key(SDLK_SPACE);  // show the answer
-            h.key(SDLK_DOWN);
-            h.key(SDLK_RETURN);  // ask again
-            h.key(SDLK_DOWN);    // past reading aloud
-            h.key(SDLK_DOWN);
-            h.frame();
-            EXPECT_EQ(settings(h)->focus(), 4);
-            h.key(SDLK_RETURN);  // save
+            h.key(SDLK_RETURN);
             h.frame();
         } else {
-            const bool finger = way == Way::Finger;
-            press(h, settings_row(h, 0), finger);
-            press(h, settings_row(h, 0), finger);
-            press(h, settings_row(h, 1), finger);
-            press(h, settings_row(h, 2), finger);
-            EXPECT_EQ(settings(h)->rows().at(2), "틀리면 다시 묻기: 켜짐");
-            press(h, settings_row(h, 4), finger);
+            press(h, area_row(h, AreaAction::METHOD_SETTINGS), way == Way::Finger);
         }
-        EXPECT_EQ(settings(h), nullptr);
-        const PlayerSettings chosen{FeedbackPace::UntilPressed, true, true};
-        EXPECT_EQ(h.game->player_settings(), chosen);
-        EXPECT_EQ(load_player_settings(h.player_dir() / PLAYER_SETTINGS_FILE).settings, chosen);
-        h.restart();
-        EXPECT_EQ(h.game->player_settings(), chosen);
+        return;
+    }
+    // The settings are the menu's last button.
+    const Rect button = h.game->menu_buttons().back();
+    EXPECT_EQ(pixel_at(EngineSeam::frame(*h.game), button.x + 1, button.centery()),
+              SDL_MapRGB(EngineSeam::frame(*h.game)->format, COLORS.PANEL_BORDER.r,
+                         COLORS.PANEL_BORDER.g, COLORS.PANEL_BORDER.b));
+    if (way == Way::Key) {
+        h.key(SDLK_s);
+        h.frame();
+    } else {
+        press(h, button, way == Way::Finger);
     }
 }
 
-TEST(EngineMenu, EscapeLeavesTheSettingsUnsavedAndAPressBesideTheRowsChangesNothing) {
-    EngineHarness h;
-    h.key(SDLK_s);
-    h.frame();
-    h.settle();
-    h.key(SDLK_SPACE);
-    h.click(2, 2);
-    h.frame();
-    EXPECT_EQ(settings(h)->rows().at(0), "알림을 보여 주는 시간: 천천히");
-    h.key(SDLK_ESCAPE);
-    h.frame();
-    EXPECT_EQ(settings(h), nullptr);
-    EXPECT_EQ(h.game->player_settings(), PlayerSettings{});
-    EXPECT_FALSE(fs::exists(h.player_dir() / PLAYER_SETTINGS_FILE));
-    // Space on the menu still starts a game.
-    h.settle();
-    h.key(SDLK_SPACE);
-    h.frame();
-    EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+TEST(EngineMenu, EachOwnersSettingsOpenWithOnlyTheirRowsAndAreKeptInTheOneFile) {
+    for (const OwnerCase& c : OWNER_CASES) {
+        for (Way way : {Way::Key, Way::Mouse, Way::Finger}) {
+            SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(static_cast<int>(way)));
+            EngineHarness h(PlayerFolder{PREVIOUS_SETTINGS, std::nullopt});
+            EXPECT_FALSE(h.game->settings_file_damaged()) << "the previous build's file reads";
+            open_owner_screen(h, c.owner, way);
+            ASSERT_NE(settings(h), nullptr);
+            EXPECT_EQ(settings(h)->owner(), c.owner);
+            EXPECT_EQ(h.game->run_state().state, GameState::MENU) << "no game was started";
+            EXPECT_EQ(settings(h)->rows(), c.rows);
+            h.settle();
+
+            // Each row once by the way it was opened, then the save row.
+            const int save_row = static_cast<int>(c.rows.size()) - 1;
+            for (int row = 0; row < save_row; ++row) {
+                if (way == Way::Key) {
+                    h.key(SDLK_RIGHT);
+                    h.key(SDLK_DOWN);
+                    h.frame();
+                } else {
+                    press(h, settings_row(h, row), way == Way::Finger);
+                }
+            }
+            if (way == Way::Key) {
+                EXPECT_EQ(settings(h)->focus(), save_row);
+                h.key(SDLK_RETURN);
+                h.frame();
+            } else {
+                press(h, settings_row(h, save_row), way == Way::Finger);
+            }
+            EXPECT_EQ(settings(h), nullptr);
+            // Back where it was opened from: the area, or the menu.
+            EXPECT_EQ(h.game->top_screen<CaregiverScreen>() != nullptr,
+                      c.owner == SettingOwner::Caregiver);
+            EXPECT_EQ(h.game->player_settings(), c.saved) << "the other's settings kept";
+            const fs::path file = h.player_dir() / PLAYER_SETTINGS_FILE;
+            EXPECT_EQ(read_file(file), player_settings_json(c.saved));
+            // The file keeps the one format: the previous build reads it.
+            const std::optional<PlayerSettings> read = parse_player_settings(read_file(file));
+            EXPECT_EQ(read, std::optional<PlayerSettings>(c.saved));
+            h.restart();
+            EXPECT_EQ(h.game->player_settings(), c.saved);
+        }
+    }
+}
+
+TEST(EngineMenu, EscapeLeavesEitherSettingsUnsavedAndAPressBesideTheRowsChangesNothing) {
+    for (const OwnerCase& c : OWNER_CASES) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h(PlayerFolder{PREVIOUS_SETTINGS, std::nullopt});
+        const PlayerSettings before = h.game->player_settings();
+        open_owner_screen(h, c.owner, Way::Key);
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.click(2, 2);
+        h.frame();
+        std::vector<std::string> changed = c.rows;
+        changed[0] = c.owner == SettingOwner::Player ? "소리 내어 읽기: 꺼짐"
+                                                     : "알림을 보여 주는 시간: 누를 때까지";
+        EXPECT_EQ(settings(h)->rows(), changed);
+        h.key(SDLK_ESCAPE);
+        h.frame();
+        EXPECT_EQ(settings(h), nullptr);
+        EXPECT_EQ(h.game->player_settings(), before);
+        EXPECT_EQ(read_file(h.player_dir() / PLAYER_SETTINGS_FILE), PREVIOUS_SETTINGS);
+        if (c.owner == SettingOwner::Caregiver) {
+            ASSERT_NE(h.game->top_screen<CaregiverScreen>(), nullptr) << "back in the area";
+            h.settle();
+            h.key(SDLK_ESCAPE);
+            h.frame();
+        }
+        // Space on the menu still starts a game.
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.frame();
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+    }
 }
 
 TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSoOnce) {
@@ -130,7 +208,7 @@ TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSo
     h.key(SDLK_s);
     h.frame();
     h.settle();
-    for (size_t i = 0; i < setting_rows().size(); ++i) {
+    for (size_t i = 1; i < settings(h)->rows().size(); ++i) {
         h.key(SDLK_DOWN);
     }
     h.key(SDLK_RETURN);

@@ -22,6 +22,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
     {"caregiver_training", AreaAction::TRAINING},
+    {"caregiver_method", AreaAction::METHOD_SETTINGS},
     {"caregiver_start_game", AreaAction::START_GAME},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
@@ -931,6 +932,9 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;
+        case AreaAction::METHOD_SETTINGS:
+            set_message("", false);
+            return Outcome::METHOD_SETTINGS;
         case AreaAction::TRAINING:
             set_message("", false);
             go(Screen::TRAINING);
