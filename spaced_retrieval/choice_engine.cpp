@@ -991,6 +991,10 @@ std::unique_ptr<OverMenuScreen> ChoiceGame::_settings_screen(SettingOwner owner,
         *ui_renderer, *language_manager, owner, settings_,
         [this, saved = std::move(saved)](const PlayerSettings& chosen) {
             const bool written = apply_settings(chosen, true);
+            if (!written) {
+                start_notes_.settings_unsaved = true;
+                _refresh_menu_note();
+            }
             if (saved) {
                 saved(written);
             }
@@ -1433,6 +1437,8 @@ void ChoiceGame::_refresh_menu_note() {
     } else if (notice.elsewhere) {
         key = "records_elsewhere";
         path = notice.log_file;
+    } else if (start_notes_.settings_unsaved) {
+        key = "settings_save_failed";
     } else if (start_notes_.settings) {
         key = "settings_damaged";
         path = *start_notes_.settings;

@@ -509,11 +509,13 @@ class ChoiceGame {
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
-    // What the start found damaged and kept aside, for the menu to say.
+    // What the start found damaged and kept aside, and settings chosen that
+    // could not be written, for the menu to say until the next game.
     struct StartNotes {
         std::optional<std::filesystem::path> settings;
         std::optional<std::filesystem::path> resume;
         std::optional<std::filesystem::path> family;
+        bool settings_unsaved = false;
         friend bool operator==(const StartNotes&, const StartNotes&) = default;
     };
     StartNotes start_notes_;

@@ -190,27 +190,47 @@ TEST(EngineMenu, EscapeLeavesEitherSettingsUnsavedAndAPressBesideTheRowsChangesN
     }
 }
 
-// A full disk, or a folder that cannot be made: the caregiver's choice plays
-// for this session and the area says it could not be kept.
-TEST(EngineMenu, ACaregiversChoiceThatCannotBeSavedPlaysAndTheAreaSaysSo) {
-    EngineHarness h([](EngineOptions& o) {
-        const fs::path blocked = o.log_dir->parent_path() / "blocked";
-        write_file(blocked, "a file where the player's folder would be");
-        o.player_data_dir = blocked / "player";
-    });
-    open_owner_screen(h, SettingOwner::Caregiver, Way::Key);
-    ASSERT_NE(settings(h), nullptr);
-    h.settle();
-    h.key(SDLK_SPACE);  // 잠깐 -> 천천히
-    for (int i = 0; i < 3; ++i) h.key(SDLK_DOWN);
-    h.key(SDLK_RETURN);
-    h.frame();
-    EXPECT_EQ(settings(h), nullptr);
-    ASSERT_NE(h.game->caregiver_area(), nullptr);
-    EXPECT_EQ(h.game->caregiver_area()->message(),
-              "설정을 파일에 저장하지 못해 이번에만 이대로 합니다. 저장 공간이 가득 찼는지 확인해 "
-              "주세요.");
-    EXPECT_EQ(h.game->player_settings().feedback, FeedbackPace::Slow);
+// A full disk, or a folder that cannot be made: either owner's choice plays
+// for this session, and the area (for the caregiver's) and the menu say it
+// could not be kept, until the next game.
+TEST(EngineMenu, AChoiceThatCannotBeSavedPlaysAndIsSaidWhereItWasMade) {
+    const std::string failed =
+        "설정을 파일에 저장하지 못해 이번에만 이대로 합니다. 저장 공간이 가득 찼는지 확인해 "
+        "주세요.";
+    for (const OwnerCase& c : OWNER_CASES) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h([](EngineOptions& o) {
+            const fs::path blocked = o.log_dir->parent_path() / "blocked";
+            write_file(blocked, "a file where the player's folder would be");
+            o.player_data_dir = blocked / "player";
+            // A Korean voice, so that reading aloud can be turned on.
+            o.voice = Voice{[] { return true; }, [](const std::string&) {}, [] {}};
+        });
+        open_owner_screen(h, c.owner, Way::Key);
+        ASSERT_NE(settings(h), nullptr);
+        h.settle();
+        h.key(SDLK_RIGHT);  // the first row's next value
+        for (size_t i = 1; i < c.rows.size(); ++i) h.key(SDLK_DOWN);
+        h.key(SDLK_RETURN);
+        h.frame();
+        EXPECT_EQ(settings(h), nullptr);
+        if (c.owner == SettingOwner::Caregiver) {
+            ASSERT_NE(h.game->caregiver_area(), nullptr);
+            EXPECT_EQ(h.game->caregiver_area()->message(), failed);
+            EXPECT_EQ(h.game->player_settings().feedback, FeedbackPace::Slow);
+            h.settle();
+            h.key(SDLK_ESCAPE);
+            h.frame();
+        } else {
+            EXPECT_TRUE(h.game->player_settings().read_aloud);
+        }
+        ASSERT_EQ(h.game->caregiver_area(), nullptr);
+        EXPECT_EQ(h.game->renderer().menu_note, failed);
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.frame();
+        EXPECT_EQ(h.game->renderer().menu_note, "") << "said until the next game";
+    }
 }
 
 TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSoOnce) {
