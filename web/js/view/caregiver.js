@@ -30,7 +30,9 @@ import {
   loadFamilyText,
   saveFamilyText,
 } from '../store/family-store.js';
+import { ASIDE, PHOTOS_KEPT_KEY, keepPhotos, loadPhotos } from '../store/photo-store.js';
 import { columnPlan, optionParts } from './column.js';
+import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
 import { keepTraining } from '../store/training-store.js';
@@ -53,6 +55,8 @@ const TEXTS = {
   edit: '고치기',
   remove: '지우기',
   noGame: '게임이 아직 준비되지 않았습니다. 잠시 뒤에 다시 해 보세요.',
+  choosePhoto: '사진 고르기',
+  changePhoto: '사진 바꾸기',
 };
 
 let state = null;
@@ -66,6 +70,10 @@ let suggested = [];
 let written = null;
 // What the ask pane's yes does.
 let onYes = null;
+// The photos kept on this device, {name: base64}, read once before the
+// store opens; and the draft's photo (base64, '' for none).
+let photos = null;
+let draftPhoto = '';
 
 function call(op, args = {}) {
   const bridge = sessionBridge();
@@ -89,11 +97,30 @@ function callJson(op, args) {
 
 const messageOf = (key) => callJson('text', { key }) || key;
 
-// The store's file as it is now goes to the page's storage.
+// The store's file as it is now goes to the page's storage, and its photos
+// to the page's photo store: the new ones kept, the ones it no longer names let go.
 function persist() {
   const store = localStore();
   if (!store) return false;
-  return saveFamilyText(store, call('file'));
+  const saved = saveFamilyText(store, call('file'));
+  const held = callJson('photos', { known: JSON.stringify(Object.keys(photos || {})) });
+  if (held && photos) {
+    const next = {};
+    for (const name of held.names) next[name] = held.photos[name] || photos[name];
+    photos = next;
+    keepPhotos(held.photos, held.names).then((kept) => {
+      if (!kept && Object.keys(held.photos).length) say(TEXTS.storeRefused);
+      // Another tab read the text before these were kept: it reads them now.
+      if (kept) {
+        try {
+          store.setItem(PHOTOS_KEPT_KEY, JSON.stringify(held.names));
+        } catch (e) {
+          // the photos are kept all the same; that tab finds them on its next opening
+        }
+      }
+    });
+  }
+  return saved;
 }
 
 function showMenu() {
@@ -106,12 +133,22 @@ function showMenu() {
 // The stored text opens as the game's store reads its file; a text it could
 // not read is kept aside, and one from a newer game is left as it is.
 function openStore() {
+  // The photos are read from the device first: a fact without its photo would be told as lost.
+  if (!photos) return false;
   const store = localStore();
   const stored = store ? loadFamilyText(store) : '';
   const seed = Array.from(crypto.getRandomValues(new Uint32Array(8)));
-  const opened = callJson('open', { stored, seed });
+  const usable = Object.fromEntries(Object.entries(photos).filter(([name]) => !name.endsWith(ASIDE)));
+  const opened = callJson('open', { stored, seed, photos: JSON.stringify(usable) });
   if (!opened) return false;
   state = opened;
+  // A photo the game could not read stays on the device under another name.
+  const aside = {};
+  for (const name of state.photosSetAside || []) if (photos[name]) aside[name + ASIDE] = photos[name];
+  if (Object.keys(aside).length) {
+    photos = { ...photos, ...aside };
+    keepPhotos(aside, Object.keys(photos));
+  }
   // The page's copy changes at opening only when the store set it aside.
   if (state.damaged && store && keepDamagedText(store, state.damaged)) persist();
   if (!templates.length) templates = callJson('templates') || [];
@@ -301,16 +338,47 @@ function chosenKind() {
 }
 
 function readForm() {
-  return {
+  const fact = {
     kind: chosenKind(),
     fact: field('family-fact').value,
     question: field('family-question').value,
     answer: field('family-answer').value,
     wrong: wrongInputs().map((input) => input.value),
   };
+  if (draftPhoto) fact.photo = { png: draftPhoto };
+  return fact;
+}
+
+// The draft's photo as the player will see it, small, and what can be done with it.
+function showPhoto() {
+  const shown = $('family-photo-shown');
+  shown.hidden = !draftPhoto;
+  if (draftPhoto) shown.src = `data:image/png;base64,${draftPhoto}`;
+  else shown.removeAttribute('src');
+  $('family-photo-none').hidden = Boolean(draftPhoto);
+  $('family-photo-remove').hidden = !draftPhoto;
+  $('family-photo').textContent = draftPhoto ? TEXTS.changePhoto : TEXTS.choosePhoto;
+}
+
+async function photoChosen(file) {
+  const message = $('family-photo-message');
+  message.textContent = '';
+  const read = await photoFromFile(file);
+  if (read.problem) {
+    message.textContent = messageOf(read.problem);
+    focusOn($('family-photo'));
+    return;
+  }
+  draftPhoto = read.png;
+  showPhoto();
+  say(messageOf('caregiver_photo_taken'));
 }
 
 function writeForm(fact) {
+  // A draft back from the preview carries its photo; a stored fact names it.
+  if (fact.photo && typeof fact.photo === 'object') draftPhoto = fact.photo.png || '';
+  else if (typeof fact.photo === 'string') draftPhoto = (photos && photos[fact.photo]) || '';
+  showPhoto();
   field('family-fact').value = fact.fact;
   field('family-question').value = fact.question;
   field('family-answer').value = fact.answer;
@@ -385,6 +453,7 @@ function kindChosen(fresh) {
 
 function entryPane(index) {
   editing = index;
+  draftPhoto = '';
   say('');
   if (!templates.length) templates = callJson('templates') || [];
   buildKinds();
@@ -749,6 +818,21 @@ export function installCaregiver() {
   });
   field('family-subject').addEventListener('input', () => refill(false));
   field('family-answer').addEventListener('input', () => refill(false));
+  $('family-photo').addEventListener('click', () => {
+    if (armed()) $('family-photo-file').click();
+  });
+  $('family-photo-file').addEventListener('change', (event) => {
+    const file = event.target.files && event.target.files[0];
+    event.target.value = '';
+    if (file) photoChosen(file);
+  });
+  $('family-photo-remove').addEventListener('click', () => {
+    if (!armed()) return;
+    draftPhoto = '';
+    $('family-photo-message').textContent = '';
+    showPhoto();
+    focusOn($('family-photo'));
+  });
   $('family-preview-back').addEventListener('click', () => {
     if (!armed()) return;
     const fact = pending;
@@ -828,7 +912,17 @@ export function installCaregiver() {
 
   // Another tab changed the facts: the same here, unless this tab's area is open.
   window.addEventListener('storage', (event) => {
-    if (event.key === FAMILY_KEY && !page.caregiverOpen && state) openStore();
+    if ((event.key !== FAMILY_KEY && event.key !== PHOTOS_KEPT_KEY) || page.caregiverOpen || !state) return;
+    // With its photos, which that tab keeps just after the text.
+    loadPhotos().then((kept) => {
+      photos = kept;
+      if (!page.caregiverOpen) openStore();
+    });
+  });
+
+  loadPhotos().then((kept) => {
+    photos = kept;
+    if (!state) openStore();
   });
 
   onDraw({

@@ -79,11 +79,33 @@ function textNode(tag, block, className) {
   return node;
 }
 
+// A family photo the game drew on the canvas, copied from there: the
+// column shows the very pixels the canvas holds, above the texts.
+function photoNode(rect) {
+  const node = document.createElement('canvas');
+  node.id = 'column-photo';
+  node.className = 'col-photo';
+  node.width = rect.w;
+  node.height = rect.h;
+  node.setAttribute('role', 'img');
+  node.setAttribute('aria-label', '사진');
+  const copy = () => {
+    const source = $('canvas');
+    const context = node.getContext('2d');
+    if (source && context) context.drawImage(source, rect.x, rect.y, rect.w, rect.h, 0, 0, rect.w, rect.h);
+  };
+  copy();
+  // The canvas may take this frame's pixels after the page hears of it.
+  requestAnimationFrame(copy);
+  return node;
+}
+
 function build(view) {
   plan = columnPlan(view.contentBlocks);
   const texts = $('column-texts');
   const options = $('column-options');
   texts.replaceChildren(
+    ...(view.photoRect ? [photoNode(view.photoRect)] : []),
     ...plan.texts.map((b, i) => {
       const node = textNode('p', b, 'col-text');
       if (i === 0) node.id = 'column-prompt';
@@ -126,7 +148,7 @@ function refresh(view) {
     drawnKey = '';
     return;
   }
-  const key = JSON.stringify(view.contentBlocks.map((b) => [b.text, isOptionBlock(b), b.x, b.y, b.w, b.h]));
+  const key = JSON.stringify([view.contentBlocks.map((b) => [b.text, isOptionBlock(b), b.x, b.y, b.w, b.h]), view.photoRect]);
   if (key === drawnKey) return;
   const active = document.activeElement;
   const hadFocus = !active || active === document.body || column.contains(active) || active.id === 'canvas';

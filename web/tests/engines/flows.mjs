@@ -1,5 +1,5 @@
 // The main flows of the real build in one engine: start, the fact, an answer
-// by key and one by click, a still screen asking for no frames until a key, a reload mid-level leaving one "stopped" row, a
+// by key and one by click, a fact's photo read and scaled, a still screen asking for no frames until a key, a reload mid-level leaving one "stopped" row, a
 // reload with the server gone, and the take-over by a second tab; then what
 // the engine lacks (Web Locks, a Korean voice, persistent storage, a service
 // worker) and that the page degrades as it intends. Each test serves the
@@ -268,6 +268,50 @@ export function engineFlows(engine) {
       await tab.press('Enter');
       await waitView(tab, isStudy, 'the study screen');
       assert.ok((await tab.run(() => window.__frameRequests)) > before, 'the key woke the game');
+      assert.deepEqual(await tab.problems(), []);
+    });
+
+    test('a fact\'s photo is read as in Chromium: scaled to fit 512 by 512 as a PNG, upright; what is no picture or cut short refused', async () => {
+      const server = await serve();
+      const tab = await browser.open(`${server.url}index.html`);
+      await waitScreen(tab, 'menu', START_MS);
+      const seen = await tab.run(async () => {
+        const { photoFromFile } = await import('./js/view/photo.js');
+        const camera = document.createElement('canvas');
+        camera.width = 1600;
+        camera.height = 1200;
+        const c = camera.getContext('2d');
+        c.fillStyle = 'rgb(200, 30, 30)';
+        c.fillRect(0, 0, 800, 1200);
+        c.fillStyle = 'rgb(30, 30, 200)';
+        c.fillRect(800, 0, 800, 1200);
+        const jpeg = await new Promise((resolve) => camera.toBlob(resolve, 'image/jpeg', 0.92));
+        const good = await photoFromFile(new File([jpeg], 'face.jpg', { type: 'image/jpeg' }));
+        const notes = await photoFromFile(new File(['할머니께 보여 드릴 사진 목록'], 'notes.jpg', { type: 'image/jpeg' }));
+        const cut = await photoFromFile(new File([jpeg.slice(0, 400)], 'cut.jpg', { type: 'image/jpeg' }));
+        const svg = await photoFromFile(new File(['<svg xmlns="http://www.w3.org/2000/svg"/>'], 'face.svg', { type: 'image/svg+xml' }));
+        if (!good.png) return { good };
+        const bytes = Uint8Array.from(atob(good.png), (ch) => ch.charCodeAt(0));
+        const kept = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const check = document.createElement('canvas');
+        check.width = kept.width;
+        check.height = kept.height;
+        const k = check.getContext('2d');
+        k.drawImage(kept, 0, 0);
+        const at = (x, y) => Array.from(k.getImageData(x, y, 1, 1).data.slice(0, 3));
+        return {
+          png: Array.from(bytes.slice(1, 4)).map((b) => String.fromCharCode(b)).join(''),
+          size: [kept.width, kept.height],
+          left: at(100, 192),
+          right: at(412, 192),
+          problems: [notes.problem, cut.problem, svg.problem],
+        };
+      });
+      assert.equal(seen.png, 'PNG', JSON.stringify(seen));
+      assert.deepEqual(seen.size, [512, 384]);
+      assert.ok(Math.abs(seen.left[0] - 200) < 20 && seen.left[1] < 60 && Math.abs(seen.left[2] - 30) < 20, `left ${seen.left}`);
+      assert.ok(Math.abs(seen.right[0] - 30) < 20 && seen.right[1] < 60 && Math.abs(seen.right[2] - 200) < 20, `right ${seen.right}`);
+      assert.deepEqual(seen.problems, ['photo_not_an_image', 'photo_broken', 'photo_not_an_image']);
       assert.deepEqual(await tab.problems(), []);
     });
 
