@@ -157,7 +157,7 @@ test('the caregiver area reaches the records, both downloads and the summary, an
 });
 
 test('the method settings live in the caregiver area: a change is kept and the game plays with it', async () => {
-  for (const size of SIZES) {
+  for (const size of [...SIZES, { name: 'phone-sideways', viewport: PHONE_LANDSCAPE, touch: true }]) {
     const input = size.touch ? 'touch' : 'mouse';
     const { page, problems } = await openGame(rig, { viewport: size.viewport, hasTouch: size.touch });
     try {
@@ -180,6 +180,14 @@ test('the method settings live in the caregiver area: a change is kept and the g
         ['feedback=brief'],
         size.name,
       );
+      // Every choice and the way back on screen as the pane opens: no tap lands on a choice scrolled under 돌아가기.
+      const offScreen = await page.$$eval('#family-method-pane .setting label, #family-method-back', (list) =>
+        list
+          .map((n) => [n.textContent.trim(), n.getBoundingClientRect()])
+          .filter(([, r]) => r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth)
+          .map(([text]) => text),
+      );
+      assert.deepEqual(offScreen, [], size.name);
       await screenshot(page, `caregiver-method-${size.name}`);
       await pressArea(page, '#family-method-pane input[value="until_pressed"]', { touch: size.touch });
       assert.equal(await page.locator('#caregiver-status').textContent(), '저장했습니다.', size.name);
