@@ -1,4 +1,4 @@
-// Read-aloud: off by default, offered only with a Korean voice (and said so
+// Read-aloud, in 설정: off by default, offered only with a Korean voice (and said so
 // without one), remembered, reading the study fact, each prompt with its
 // options and the feedback, each to its end unless the player moves on.
 import assert from 'node:assert/strict';
@@ -247,7 +247,7 @@ test('"다시 듣기" is offered only while reading aloud is on', async () => {
 
 const NO_VOICE_LINE = '이 기기에는 한국어 음성이 없어 소리 내어 읽기를 쓸 수 없습니다.';
 
-test('without a Korean voice the start screen says so in one line', async () => {
+test('without a Korean voice 설정 says so in one line', async () => {
   const english = [{ lang: 'en-GB', name: 'English', voiceURI: 'en', localService: true, default: true }];
   const cases = [
     ['voices, none of them Korean', speechStub(english), (page) => page.evaluate(() => window.__voicesArrive())],

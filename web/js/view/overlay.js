@@ -252,9 +252,10 @@ export function layout() {
   }
 
   publishMetrics();
+  // The column places its own toast (a hook below).
+  if (column) $('hud').classList.remove('toast-over');
   for (const hook of layoutHooks) hook({ column, hud: hud.getBoundingClientRect(), vw, vh });
   if (!column) placeToast(r, s, vw, vh);
-  else $('hud').classList.remove('toast-over');
 }
 
 let layoutQueued = false;

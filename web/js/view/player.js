@@ -228,9 +228,15 @@ function placeToastButton(button) {
   if ($('toast').dataset.place === 'top') {
     const top = Math.max(0, toast.top + (toast.height - h) / 2);
     const tools = document.querySelector('#hud .hud-tools');
-    const scores = Array.from(document.querySelectorAll('#hud .hud-right li')).map((li) => li.getBoundingClientRect().left);
+    // The heads-up's lines bound it, but for those the toast lies over or stands for.
+    const shown = (sel) =>
+      Array.from(document.querySelectorAll(sel))
+        .filter((li) => getComputedStyle(li).visibility !== 'hidden')
+        .map((li) => li.getBoundingClientRect())
+        .filter((b) => !overlaps(b, toast));
+    const scores = shown('#hud .hud-right li').map((b) => b.left);
     const right = Math.min(tools && tools.offsetParent ? tools.getBoundingClientRect().left : window.innerWidth, ...scores);
-    const lines = Array.from(document.querySelectorAll('#hud .hud-left li')).map((li) => li.getBoundingClientRect().right);
+    const lines = shown('#hud .hud-left li').map((b) => b.right);
     const left = Math.max(0, ...lines);
     // Right of the toast, else left of it, clear of the heads-up's lines and buttons.
     const beside = [toast.right + gap + w / 2, toast.left - gap - w / 2].find((x) => x - w / 2 >= left + gap && x + w / 2 <= right - gap);
