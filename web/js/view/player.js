@@ -1,8 +1,9 @@
 // The player's own choices on the page: the settings dialog from the start
-// screen (and the caregiver's rows of the same table, for the caregiver's area), "이어서 하기" for a stopped run, and during play the toast's "다음"
-// and the right option marked where the page draws the options itself. The
-// choices live in the page's store (store/player-store.js); the game gets them
-// through its handle, Module.hwirodamSession.
+// screen (and the caregiver's rows of the same table, which the caregiver's
+// area shows), "이어서 하기" for a stopped run, and during play the toast's
+// "다음" and the right option marked where the page draws the options itself.
+// The choices live in the page's store (store/player-store.js); the game gets
+// them through its handle, Module.hwirodamSession.
 import { ACTION, SCREEN } from '../base/payload.js';
 import {
   $,
@@ -94,7 +95,7 @@ function showResume() {
 // Whose each row of the game's table is: the player's own in 설정, the
 // caregiver's (how the method trains) in the caregiver's area.
 const PLAYER = 'player';
-export const CAREGIVER = 'caregiver';
+const CAREGIVER = 'caregiver';
 const rowsOf = (whose) => schema.rows.filter((row) => (row.whose === CAREGIVER ? CAREGIVER : PLAYER) === whose);
 
 // The boxes of `whose` rows, made from the game's table before `before`: a
