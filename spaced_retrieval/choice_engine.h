@@ -260,7 +260,8 @@ class ChoiceGame {
 
     bool level_study_active() const;
     // The settings the game plays with; saved for the next start when asked.
-    void apply_settings(const PlayerSettings& next, bool save);
+    // False when asked to save and the file could not be written.
+    bool apply_settings(const PlayerSettings& next, bool save);
     const PlayerSettings& player_settings() const { return settings_; }
     // The stored settings file could not be read; it stays until a save.
     bool settings_file_damaged() const { return settings_damaged_; }
@@ -472,7 +473,9 @@ class ChoiceGame {
     void _push_screen(std::unique_ptr<OverMenuScreen> screen);
     void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
     // The player's settings from the menu; the caregiver's from their area.
-    std::unique_ptr<OverMenuScreen> _settings_screen(SettingOwner owner);
+    // `saved` learns whether the chosen settings reached the file.
+    std::unique_ptr<OverMenuScreen> _settings_screen(SettingOwner owner,
+                                                     std::function<void(bool)> saved = {});
     void _open_settings();
     // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
     void _read_aloud();

@@ -4,6 +4,7 @@
 // settings file; a run that goes on from the level after its last finished one.
 #include "engine_harness.h"
 #include "records_through_area.h"
+#include "senior_helpers.h"
 
 #include <cstddef>
 #include <cstring>
@@ -29,9 +30,8 @@ const SettingsScreen* settings(const EngineHarness& h) {
 }
 
 Rect settings_row(const EngineHarness& h, int index) {
-    const UIRenderer& ui = h.game->renderer();
-    return settings_layout(ui.large_line, ui.medium_line, ui.small_line, SCREEN_WIDTH,
-                           SCREEN_HEIGHT, static_cast<int>(settings(h)->rows().size()))
+    return h.game->renderer()
+        .settings_screen_layout(static_cast<int>(settings(h)->rows().size()))
         .rows.at(static_cast<size_t>(index));
 }
 
@@ -139,9 +139,12 @@ TEST(EngineMenu, EachOwnersSettingsOpenWithOnlyTheirRowsAndAreKeptInTheOneFile) 
                 press(h, settings_row(h, save_row), way == Way::Finger);
             }
             EXPECT_EQ(settings(h), nullptr);
-            // Back where it was opened from: the area, or the menu.
+            // Back where it was opened from: the area, which says so, or the menu.
             EXPECT_EQ(h.game->top_screen<CaregiverScreen>() != nullptr,
                       c.owner == SettingOwner::Caregiver);
+            if (c.owner == SettingOwner::Caregiver) {
+                EXPECT_EQ(h.game->caregiver_area()->message(), "저장했습니다.");
+            }
             EXPECT_EQ(h.game->player_settings(), c.saved) << "the other's settings kept";
             const fs::path file = h.player_dir() / PLAYER_SETTINGS_FILE;
             EXPECT_EQ(read_file(file), player_settings_json(c.saved));
@@ -185,6 +188,29 @@ TEST(EngineMenu, EscapeLeavesEitherSettingsUnsavedAndAPressBesideTheRowsChangesN
         h.frame();
         EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
     }
+}
+
+// A full disk, or a folder that cannot be made: the caregiver's choice plays
+// for this session and the area says it could not be kept.
+TEST(EngineMenu, ACaregiversChoiceThatCannotBeSavedPlaysAndTheAreaSaysSo) {
+    EngineHarness h([](EngineOptions& o) {
+        const fs::path blocked = o.log_dir->parent_path() / "blocked";
+        write_file(blocked, "a file where the player's folder would be");
+        o.player_data_dir = blocked / "player";
+    });
+    open_owner_screen(h, SettingOwner::Caregiver, Way::Key);
+    ASSERT_NE(settings(h), nullptr);
+    h.settle();
+    h.key(SDLK_SPACE);  // 잠깐 -> 천천히
+    for (int i = 0; i < 3; ++i) h.key(SDLK_DOWN);
+    h.key(SDLK_RETURN);
+    h.frame();
+    EXPECT_EQ(settings(h), nullptr);
+    ASSERT_NE(h.game->caregiver_area(), nullptr);
+    EXPECT_EQ(h.game->caregiver_area()->message(),
+              "설정을 파일에 저장하지 못해 이번에만 이대로 합니다. 저장 공간이 가득 찼는지 확인해 "
+              "주세요.");
+    EXPECT_EQ(h.game->player_settings().feedback, FeedbackPace::Slow);
 }
 
 TEST(EngineMenu, ADamagedSettingsFilePlaysTheDefaultsIsKeptAsideAndTheMenuSaysSoOnce) {
@@ -342,6 +368,57 @@ TEST(EngineMenu, AFinishedRunLeavesNothingToGoOnFrom) {
     EXPECT_FALSE(fs::exists(h.player_dir() / RESUME_POINT_FILE));
     ASSERT_EQ(h.rows().size(), 1u);
     EXPECT_EQ(h.rows()[0][COL_STATUS], "completed");
+}
+
+// Either owner's settings screen at every window: the rows clear of the
+// hint, which wraps rather than run off a narrow window, and each row's
+// longest label whole in it.
+TEST(EngineMenu, BothSettingsScreensFitEveryWindowTheGamePicks) {
+    SdlSession sdl;
+    const LanguageManager lang;
+    for (const SettingOwner owner : {SettingOwner::Player, SettingOwner::Caregiver}) {
+        const std::vector<const SettingRow*> table = setting_rows_of(owner);
+        std::vector<std::string> longest;
+        for (const SettingRow* row : table) {
+            std::string label;
+            for (const SettingValue& v : row->values) {
+                const std::string text =
+                    lang.get_text(row->label_key) + ": " + lang.get_text(v.label_key);
+                if (text.size() > label.size()) label = text;
+            }
+            longest.push_back(label);
+        }
+        longest.push_back(lang.get_text("settings_save"));
+        for (int width : {MIN_SCREEN_WIDTH, 1100, 1440}) {
+            for (int height = MIN_SCREEN_HEIGHT; height <= 900; height += 17) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+                init_display_constants(width, height);
+                SurfacePtr surface(
+                    SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888));
+                const UIRenderer ui(surface.get(), lang);
+                const SettingsLayout l =
+                    ui.settings_screen_layout(static_cast<int>(longest.size()));
+                const Lines hint =
+                    wrap_text(lang.get_text("settings_hint"), ui.font_small, width - 48);
+                for (const std::string& line : hint) {
+                    ASSERT_LE(ui.font_small.measure(line), width) << line;
+                }
+                const int hint_top = l.hint_y - static_cast<int>(hint.size() - 1) * ui.small_line -
+                                     ui.font_small.height() / 2;
+                ASSERT_EQ(l.rows.size(), longest.size());
+                ASSERT_LT(l.rows.back().bottom(), hint_top);
+                ASSERT_GT(l.rows.front().top(), l.title_y + ui.font_large.height() / 2);
+                for (size_t i = 0; i < l.rows.size(); ++i) {
+                    ASSERT_GE(l.rows[i].left(), 0);
+                    ASSERT_LE(l.rows[i].right(), width);
+                    ASSERT_GE(l.rows[i].h, ui.font_medium.height());
+                    const Font& font = ui.menu_button_font(longest[i], l.rows[i]);
+                    ASSERT_LE(font.measure(longest[i]) + 16, l.rows[i].w) << longest[i];
+                }
+            }
+        }
+    }
+    init_display_constants(1440, 900);
 }
 
 TEST(EngineMenu, TheButtonsFitTheMenuAtEveryWindowTheGamePicks) {

@@ -204,6 +204,8 @@ const KeyCase KEY_CASES[] = {
     {"caregiver_training", "익히기 설정 (한 번에 두 가지까지)"},
     {"caregiver_method", "게임 진행 방식 (알림 시간 · 틀렸을 때)"},
     {"caregiver_method_title", "게임 진행 방식"},
+    {"settings_save_failed",
+     "설정을 파일에 저장하지 못해 이번에만 이대로 합니다. 저장 공간이 가득 찼는지 확인해 주세요."},
     {"caregiver_training_title", "익힐 이야기와 한 번의 시간"},
     {"caregiver_in_training", "익히는 중"},
     {"caregiver_learned", "익혔습니다"},

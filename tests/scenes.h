@@ -48,7 +48,9 @@ enum class Screen {
     // the caregiver's training screen.
     FamilyColdQuestion,
     CaregiverTraining,
-    // The caregiver's settings, reached from their area.
+    // The caregiver's area after the number, and the caregiver's settings
+    // reached from it.
+    CaregiverArea,
     CaregiverSettings,
     // The menu's notice of a settings file found damaged and kept aside, and
     // of rows that could be stored nowhere.
@@ -61,7 +63,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 20> SCREENS{{
+inline constexpr std::array<ScreenName, 21> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -79,6 +81,7 @@ inline constexpr std::array<ScreenName, 20> SCREENS{{
     {Screen::RecordsFacts, "records_facts"},
     {Screen::FamilyColdQuestion, "family_cold_question"},
     {Screen::CaregiverTraining, "caregiver_training"},
+    {Screen::CaregiverArea, "caregiver_area"},
     {Screen::CaregiverSettings, "caregiver_settings"},
     {Screen::MenuSettingsDamaged, "menu_settings_damaged"},
     {Screen::MenuRecordsLost, "menu_records_lost"},
@@ -107,7 +110,7 @@ class SceneDriver {
         }
         if (screen == Screen::Records || screen == Screen::RecordsFacts ||
             screen == Screen::FamilyColdQuestion || screen == Screen::CaregiverTraining ||
-            screen == Screen::CaregiverSettings) {
+            screen == Screen::CaregiverArea || screen == Screen::CaregiverSettings) {
             write_family_history(*options.family_file);
             options.records_today = test::FIXTURE_TODAY;
         }
@@ -310,6 +313,9 @@ class SceneDriver {
                 // The first screen's fifth row.
                 for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
                 key(SDLK_RETURN);
+                break;
+            case Screen::CaregiverArea:
+                for (SDL_Keycode k : {SDLK_g, SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) key(k);
                 break;
             case Screen::CaregiverSettings:
                 area_row(AreaAction::METHOD_SETTINGS);

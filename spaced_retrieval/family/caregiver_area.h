@@ -153,6 +153,8 @@ class CaregiverArea {
     // The family's training, which the area's training screen changes; it
     // must outlive the area. Without it that screen shows the defaults.
     void set_training(TrainingStore* training);
+    // The caregiver's settings, opened from here, were saved or could not be.
+    void settings_saved(bool saved);
 
     Screen screen() const { return screen_; }
     // Changes with everything the area's picture depends on.

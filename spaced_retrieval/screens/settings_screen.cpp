@@ -94,8 +94,7 @@ ScreenOutcome SettingsScreen::release(Point pos, Point down, bool counted) {
     if (!counted) {
         return ScreenOutcome::stay();
     }
-    const SettingsLayout l = settings_layout(ui_.large_line, ui_.medium_line, ui_.small_line,
-                                             SCREEN_WIDTH, SCREEN_HEIGHT, row_count());
+    const SettingsLayout l = ui_.settings_screen_layout(row_count());
     int hit = -1;
     for (int i = 0; i < static_cast<int>(l.rows.size()); ++i) {
         const Rect& r = l.rows[static_cast<size_t>(i)];
