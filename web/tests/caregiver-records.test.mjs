@@ -216,3 +216,38 @@ test('the method settings live in the caregiver area: a change is kept and the g
     }
   }
 });
+
+// A full storage: the change is refused by the browser, the caregiver is told
+// so in the area, and the game still plays this visit with what was chosen.
+test('the method settings on a full storage: said in the area, and this visit plays with them', async () => {
+  const full = `(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'hwirodam-settings') throw new DOMException('full', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };
+  })();`;
+  const { page, problems } = await openGame(rig, { viewport: LAPTOP, initScript: full });
+  try {
+    await enterArea(page);
+    await pressArea(page, '#family-method-open');
+    await page.waitForSelector('#family-method-pane', { state: 'visible' });
+    await pressArea(page, '#family-method-pane input[value="until_pressed"]');
+    assert.equal(await page.locator('#caregiver-status').textContent(), '이 브라우저가 저장을 거절했습니다. 저장 공간을 확인해 주세요.');
+    assert.equal(await page.evaluate(() => localStorage.getItem('hwirodam-settings')), null, 'nothing half-written');
+    await pressArea(page, '#family-method-back');
+    await leaveArea(page);
+    await settle(page);
+    await page.click('#start');
+    await waitForView(page, isStudy, 'the study screen');
+    await settle(page);
+    const trial = await leaveStudy(page, 'mouse');
+    await pressOn(page, 'mouse', await optionCentre(page, rightIndex(trial)));
+    await seeView(page, (v) => v.toast !== '', 'the toast');
+    // 누를 때까지: the feedback waits for 다음.
+    await page.waitForSelector('#toast-next', { state: 'visible' });
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.context().close();
+  }
+});
