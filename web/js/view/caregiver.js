@@ -288,6 +288,8 @@ function methodPane() {
   }
   $('family-method-title').textContent = messageOf('caregiver_method_title');
   showPane('method');
+  // From wherever the list was scrolled to: the pane's title first.
+  $('caregiver-veil').scrollTop = 0;
   const pane = $('family-method-pane');
   focusOn(pane.querySelector('input:checked') || pane.querySelector('input') || $('family-method-back'));
 }
