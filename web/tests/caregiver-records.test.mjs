@@ -166,6 +166,9 @@ test('the method settings live in the caregiver area: a change is kept and the g
       await page.waitForSelector('#settings[data-armed="yes"]', { state: 'visible' });
       assert.equal(await page.locator('#settings .setting').count(), 0, `${size.name}: no method rows in 설정`);
       await page.waitForSelector('#read-aloud-box', { state: 'visible' });
+      // The read-aloud switch acts at once: with no row to save, no 저장하기, and 닫기 has the focus.
+      assert.equal(await page.locator('#settings-save').isVisible(), false, size.name);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'settings-close', size.name);
       await press(page, '#settings-close', size.touch);
       await page.waitForSelector('#settings-veil', { state: 'hidden' });
 

@@ -169,7 +169,7 @@ test('sideways, the dialogs open with their buttons on screen', async () => {
   const { page, problems } = await openGame(rig, { viewport: { width: PHONE.height, height: PHONE.width }, hasTouch: true });
   try {
     const dialogs = [
-      { open: '#settings-open', buttons: ['#settings-save', '#settings-close'], close: '#settings-close' },
+      { open: '#settings-open', buttons: ['#settings-close'], close: '#settings-close' },
       { open: '#caregiver-open', buttons: ['#family-pin-ok', '#family-forgot'], close: '#family-gate .family-close' },
     ];
     for (const d of dialogs) {

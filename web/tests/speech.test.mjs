@@ -90,6 +90,7 @@ test('read-aloud reads the fact, the prompt with its options, and the feedback, 
     await page.evaluate(() => window.__voicesArrive());
     assert.equal(await toggle.isVisible(), true);
     assert.equal(await toggle.getAttribute('aria-pressed'), 'false', 'off by default');
+    await screenshot(page, 'settings-read-aloud');
     await closeSettings(page);
 
     // Nothing is read while it is off.

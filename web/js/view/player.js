@@ -130,6 +130,11 @@ function buildBoxes(before, whose) {
 function buildDialog() {
   buildBoxes($('read-aloud-box'), PLAYER);
   buildBoxes($('family-method-pane').querySelector('.dialog-buttons'), CAREGIVER);
+  // With none of the table's rows the player's, 설정 holds only the page's
+  // read-aloud switch, which acts at once: nothing is left to save.
+  const nothingToSave = rowsOf(PLAYER).length === 0;
+  $('settings-save').hidden = nothingToSave;
+  $('settings-close').classList.toggle('primary', nothingToSave);
 }
 
 const tableInputs = (holder) => holder.querySelectorAll('.setting input');
@@ -181,7 +186,8 @@ function openSettings() {
   $('settings-veil').hidden = false;
   updateInert();
   armDialog($('settings'));
-  focusOn($('settings').querySelector('input:checked') || (!$('read-aloud').hidden && $('read-aloud')) || $('settings-save'));
+  const save = $('settings-save');
+  focusOn($('settings').querySelector('input:checked') || (!$('read-aloud').hidden && $('read-aloud')) || (save.hidden ? $('settings-close') : save));
 }
 
 function closeSettings(returnFocus) {
