@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
+import { axeViolations } from './support.mjs';
 import {
   PHONE,
   PHONE_LANDSCAPE,
@@ -114,6 +115,7 @@ test('the caregiver area reaches the records, both downloads and the summary, an
       await enterArea(page, { touch: size.touch });
       await page.locator('#family-records').scrollIntoViewIfNeeded();
       await screenshot(page, `caregiver-records-${size.name}`);
+      assert.deepEqual(await axeViolations(page), [], `${size.name}: axe on the area's list`);
 
       // 기록 내려받기: the game's own file, byte for byte.
       const plain = await downloadFromArea(page, '#download');
@@ -192,6 +194,7 @@ test('the method settings live in the caregiver area: a change is kept and the g
       );
       assert.deepEqual(offScreen, [], size.name);
       await screenshot(page, `caregiver-method-${size.name}`);
+      assert.deepEqual(await axeViolations(page), [], `${size.name}: axe on the method's pane`);
       await pressArea(page, '#family-method-pane input[value="until_pressed"]', { touch: size.touch });
       assert.equal(await page.locator('#caregiver-status').textContent(), '저장했습니다.', size.name);
       await pressArea(page, '#family-method-pane input[name="show_answer_after_miss"]', { touch: size.touch });
