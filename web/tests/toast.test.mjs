@@ -107,13 +107,17 @@ test('the toast covers no option, and lies beside or below the canvas where ther
 // stands over the heads-up band instead, clear of the question, the options
 // and 그만하기, and with "누를 때까지" so does 다음 beside it.
 test('on a phone held sideways the toast and 다음 leave the question and the options readable', async () => {
+  const waiting = JSON.stringify({ version: 1, feedback: 'until_pressed', show_answer_after_miss: true, ask_again_after_miss: false });
+  // A larger phone and a small one (667x375), each at the game's own pace and with 다음.
   const cases = [
-    { name: 'brief', settings: null, next: false },
-    { name: 'until pressed', settings: JSON.stringify({ version: 1, feedback: 'until_pressed', show_answer_after_miss: true, ask_again_after_miss: false }), next: true },
+    { name: 'brief', viewport: PHONE_LANDSCAPE, settings: null, next: false },
+    { name: 'until pressed', viewport: PHONE_LANDSCAPE, settings: waiting, next: true },
+    { name: 'small brief', viewport: { width: 667, height: 375 }, settings: null, next: false },
+    { name: 'small until pressed', viewport: { width: 667, height: 375 }, settings: waiting, next: true },
   ];
   for (const c of cases) {
     const initScript = c.settings ? `localStorage.setItem('hwirodam-settings', ${JSON.stringify(c.settings)});` : undefined;
-    const { page, problems } = await openGame(rig, { viewport: PHONE_LANDSCAPE, hasTouch: true, initScript });
+    const { page, problems } = await openGame(rig, { viewport: c.viewport, hasTouch: true, initScript });
     try {
       await settle(page);
       await page.tap('#start');
@@ -127,7 +131,7 @@ test('on a phone held sideways the toast and 다음 leave the question and the o
       await page.evaluate(() => Module.pauseMainLoop());
       await animationFrames(page, 3);
       await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
-      await screenshot(page, `sideways-miss-${c.name.replace(' ', '-')}`);
+      await screenshot(page, `sideways-miss-${c.name.replaceAll(' ', '-')}`);
       const seen = await page.evaluate(() => {
         const box = (n) => n.getBoundingClientRect();
         const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

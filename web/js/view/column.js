@@ -4,7 +4,7 @@
 // block on the canvas, so the game's own rules for presses still decide
 // (one answer, the guard after a new screen, a touch counted once).
 import { SCREEN, isOptionBlock } from '../base/payload.js';
-import { onDraw, onLayout, pressBlock } from './overlay.js';
+import { TOAST_SMALLEST_PX, onDraw, onLayout, pressBlock } from './overlay.js';
 import { $, currentScreen, focusOn, moveFocus, page, plainKey, sessionBridge, setPlayFocusTarget } from '../base/shell.js';
 
 // The same texts in reading order, top to bottom.
@@ -161,12 +161,27 @@ function placeToastOverHud() {
   const width = right - hud.left - margin - nextRoom;
   if (width <= 0) return false;
   toast.style.maxWidth = width + 'px';
-  const size = toast.getBoundingClientRect();
-  if (size.width > width || size.height > bandBottom - margin / 2) return false;
+  // Its own size first, then the smallest the page reads well at.
+  let size = null;
+  for (const fontSize of ['', `${TOAST_SMALLEST_PX}px`]) {
+    toast.style.fontSize = fontSize;
+    const seen = toast.getBoundingClientRect();
+    if (seen.width <= width && seen.height <= bandBottom - margin / 2) {
+      size = seen;
+      break;
+    }
+  }
+  if (!size) {
+    toast.style.fontSize = '';
+    return false;
+  }
   const left = Math.max(hud.left + margin, Math.min((window.innerWidth - size.width) / 2, right - nextRoom - size.width));
   const box = { left, top: Math.max(margin / 2, (bandBottom - size.height) / 2), right: left + size.width };
   box.bottom = box.top + size.height;
-  if (tools.some((t) => overlaps(box, t))) return false;
+  if (tools.some((t) => overlaps(box, t))) {
+    toast.style.fontSize = '';
+    return false;
+  }
   toast.style.left = box.left + 'px';
   toast.style.top = box.top + 'px';
   toast.dataset.place = 'top';
@@ -181,6 +196,7 @@ function placeToastInColumn(vh) {
   const toast = $('toast');
   const slot = $('column-slot');
   $('hud').classList.remove('toast-over');
+  toast.style.fontSize = '';
   if (!toast.textContent) {
     slot.style.height = '0px';
     return;

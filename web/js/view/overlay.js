@@ -97,8 +97,9 @@ function noteTextSizes(blocks) {
 
 // The toast goes beside the canvas only where a band this wide is free.
 const SIDE_BAND_MIN = 260;
-// The smallest the toast's words are set at, above the board of a low window.
-const TOAST_SMALLEST_PX = 22;
+// The smallest the toast's words are set at, above the board of a low window
+// (and above the page's own column).
+export const TOAST_SMALLEST_PX = 22;
 
 function setBox(element, { left, top, width, maxWidth }) {
   const st = element.style;
