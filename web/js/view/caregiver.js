@@ -3,8 +3,10 @@
 // the game's templates or freely, checked with the game's checks and the
 // page's measure, previewed as the player will see them, kept in this
 // browser only, moved to another device by a file the caregiver exports,
-// and played as "우리 가족 이야기로 하기". The store, the number, the
-// templates and the checks are the game's own, reached through its handle.
+// and played as "우리 가족 이야기로 하기". Also, behind the same number, what
+// is the caregiver's rather than the player's: the records (지난 기록 with its
+// summary, both downloads) and the method settings. The store, the number,
+// the templates and the checks are the game's own, reached through its handle.
 import { SCREEN, blockOf } from '../base/payload.js';
 import {
   $,
@@ -35,6 +37,9 @@ import { columnPlan, optionParts } from './column.js';
 import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
+import { keepMethodSettings, showMethodSettings } from './player.js';
+import { downloadForSpreadsheet, openProgress } from './progress.js';
+import { downloadLog } from '../log/log-store.js';
 import { keepTraining } from '../store/training-store.js';
 import { touchText } from './wording.js';
 
@@ -253,6 +258,7 @@ function listPane() {
     input.checked = (input.value === 'family') === Boolean(state.familyFirst);
   }
   $('family-training-open').textContent = messageOf('caregiver_training');
+  $('family-method-open').textContent = messageOf('caregiver_method');
   $('family-training-open').disabled = state.facts.length === 0;
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
@@ -309,6 +315,41 @@ function trainingPane(focusIndex = -1, minutesFocus = false) {
   const rows = $('family-training-facts').querySelectorAll('button');
   if (minutesFocus) focusOn($('family-length-list').querySelector('input:checked'));
   else focusOn(rows[focusIndex] || rows[0] || $('family-training-back'));
+}
+
+// The caregiver's rows of the game's settings, each change kept at once.
+function methodPane() {
+  if (!showMethodSettings()) {
+    say(TEXTS.noGame);
+    return;
+  }
+  $('family-method-title').textContent = messageOf('caregiver_method_title');
+  showPane('method');
+  // From wherever the list was scrolled to: the pane's title first.
+  $('caregiver-veil').scrollTop = 0;
+  const pane = $('family-method-pane');
+  focusOn(pane.querySelector('input:checked') || pane.querySelector('input') || $('family-method-back'));
+}
+
+// ---------------------------------------------------------------- records
+
+// The progress view covers the area and goes back to it when closed.
+function openRecords() {
+  say('');
+  $('caregiver-veil').hidden = true;
+  openProgress((returnFocus) => {
+    if (!page.caregiverOpen) return;
+    $('caregiver-veil').hidden = false;
+    updateInert();
+    armDialog($('caregiver'));
+    if (returnFocus) focusOn($('progress-open'));
+  });
+}
+
+async function download(make) {
+  say('');
+  const word = await make();
+  if (page.caregiverOpen) say(word);
 }
 
 function chosen(result) {
@@ -851,6 +892,33 @@ export function installCaregiver() {
     say('');
     listPane();
     focusOn($('family-training-open'));
+  });
+  $('family-method-open').addEventListener('click', () => {
+    if (armed()) methodPane();
+  });
+  $('family-method-pane').addEventListener('change', (event) => {
+    if (!event.target.matches('.setting input')) return;
+    // A press before the pane took presses changes nothing.
+    if (!armed()) {
+      showMethodSettings();
+      return;
+    }
+    say(keepMethodSettings() ? TEXTS.saved : TEXTS.storeRefused);
+  });
+  $('family-method-back').addEventListener('click', () => {
+    if (!armed()) return;
+    say('');
+    listPane();
+    focusOn($('family-method-open'));
+  });
+  $('progress-open').addEventListener('click', () => {
+    if (armed()) openRecords();
+  });
+  $('download').addEventListener('click', () => {
+    if (armed()) download(downloadLog);
+  });
+  $('download-excel').addEventListener('click', () => {
+    if (armed()) download(downloadForSpreadsheet);
   });
   $('family-export').addEventListener('click', () => {
     if (armed()) exportFacts();

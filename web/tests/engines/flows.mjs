@@ -52,6 +52,24 @@ async function settle(tab) {
   );
 }
 
+// Into the caregiver's area as a caregiver goes: the number chosen on first
+// use (typed twice), each press once the area takes presses.
+async function enterArea(tab) {
+  await tab.run(() => document.getElementById('caregiver-open').click());
+  const armedPane = () => {
+    const area = document.getElementById('caregiver');
+    return area.dataset.armed === 'yes' ? area.dataset.pane : null;
+  };
+  for (let i = 0; i < 2; i++) {
+    if ((await until(tab, armedPane, undefined, 'the area taking presses')) !== 'gate') break;
+    await tab.run((pin) => {
+      document.getElementById('family-pin').value = pin;
+      document.getElementById('family-pin-ok').click();
+    }, '2468');
+  }
+  await until(tab, () => document.getElementById('caregiver').dataset.pane === 'list' && document.getElementById('caregiver').dataset.armed === 'yes', undefined, "the area's list");
+}
+
 async function waitScreen(tab, screen, timeout = STEP_MS) {
   await until(
     tab,
@@ -424,7 +442,7 @@ export function engineFlows(engine) {
       const korean = has.voices.some((lang) => /^ko(?:$|[-_])/i.test(lang));
       const lacks = [
         !has.locks && 'Web Locks (every tab plays)',
-        !korean && 'a Korean voice (no read-aloud; the start screen says so)',
+        !korean && 'a Korean voice (no read-aloud; 설정 says so)',
         !has.persist && 'persistent storage (the progress view asks for downloads)',
         !has.serviceWorker && 'a service worker (no offline play)',
         !has.broadcast && 'BroadcastChannel (tabs learn of rows on their next look)',
@@ -444,7 +462,8 @@ export function engineFlows(engine) {
       // engine has not said which voices it has.
       if (korean) assert.deepEqual(shown, { toggle: true, none: false });
       else assert.equal(shown.toggle, false, 'no read-aloud choice without a Korean voice');
-      // The progress view says whether the records are kept for good.
+      // The progress view, from the caregiver's area, says whether the records are kept for good.
+      await enterArea(tab);
       await tab.run(() => document.getElementById('progress-open').click());
       const line = await until(
         tab,
