@@ -619,6 +619,13 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      [](const PageFamilyCall& c) {
          return std::string(start_page_family_game(*c.game, c.family) ? "true" : "false");
      }},
+    {"playing",
+     {},
+     true,
+     "whether the family game is being played, for the caregiver's recordings",
+     [](const PageFamilyCall& c) {
+         return std::string(c.game->family_schedule() != nullptr ? "true" : "false");
+     }},
     {"training",
      {},
      true,

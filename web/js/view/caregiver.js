@@ -34,6 +34,19 @@ import { columnPlan, optionParts } from './column.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
 import { keepTraining } from '../store/training-store.js';
+import {
+  beginDraft,
+  cancelRecording,
+  finishRecording,
+  forgetAllVoices,
+  forgetVoices,
+  installVoiceForm,
+  keepDraft,
+  loadVoices,
+  setVoiceFacts,
+  stopVoice,
+  VOICE_TEXTS,
+} from './voices.js';
 import { touchText } from './wording.js';
 
 const FREE = 'free';
@@ -98,6 +111,7 @@ function persist() {
 
 function showMenu() {
   const facts = state ? state.facts : [];
+  setVoiceFacts(facts);
   $('family-start').hidden = facts.length === 0;
   // The caregiver chose the family's game: it is the start screen's start.
   $('start').hidden = Boolean(state && state.familyFirst && facts.length);
@@ -173,6 +187,8 @@ function gatePane() {
 }
 
 function listPane() {
+  cancelRecording();
+  stopVoice();
   const list = $('family-facts');
   list.replaceChildren(
     ...state.facts.map((fact, i) => {
@@ -193,9 +209,11 @@ function listPane() {
       remove.setAttribute('aria-label', `${TEXTS.remove}: ${fact.fact}`);
       remove.addEventListener('click', () => {
         if (!dialogArmed($('caregiver'))) return;
-        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), () => {
+        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), async () => {
           const message = setState(callJson('remove', { index: i }));
           persist();
+          // Its recordings go with it, unless the store kept the fact.
+          if (!message) await forgetVoices(fact.question);
           listPane();
           say(message || TEXTS.removed);
         });
@@ -390,6 +408,7 @@ function entryPane(index) {
   buildKinds();
   clearMessages();
   const fact = index >= 0 ? state.facts[index] : null;
+  beginDraft(fact ? fact.question : null);
   const kind = fact ? fact.kind : templates.length ? templates[0].kind : FREE;
   const radio = $('family-kinds').querySelector(`input[value="${kind}"]`);
   if (radio) radio.checked = true;
@@ -462,6 +481,7 @@ async function problemsOf(fact, replacing = editing, imported = false) {
 }
 
 async function preview() {
+  finishRecording();
   const fact = readForm();
   const problems = await problemsOf(fact);
   if (problems.length) {
@@ -591,8 +611,10 @@ async function save() {
   }
   pending = null;
   const kept = persist();
+  const stored = state.facts[editing >= 0 ? editing : state.facts.length - 1];
+  const voiceKept = stored ? await keepDraft(stored.question) : true;
   listPane();
-  say(kept ? TEXTS.saved : TEXTS.storeRefused);
+  say(!kept ? TEXTS.storeRefused : voiceKept ? TEXTS.saved : VOICE_TEXTS.notKept);
 }
 
 // -------------------------------------------------------- moving and erasing
@@ -647,13 +669,15 @@ async function importFile(file) {
   storeImport(text);
 }
 
-function storeImport(text) {
+async function storeImport(text) {
   const message = setState(callJson('import', { text }));
   if (message) {
     listPane();
     say(message);
     return;
   }
+  // The facts replaced take their recordings with them.
+  await forgetAllVoices();
   const kept = persist();
   listPane();
   say(kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused);
@@ -683,6 +707,8 @@ function trainingNotice() {
 function closeCaregiver(returnFocus) {
   if (!page.caregiverOpen) return;
   page.caregiverOpen = false;
+  cancelRecording();
+  stopVoice();
   setState(callJson('close'));
   pending = null;
   $('caregiver-veil').hidden = true;
@@ -696,6 +722,8 @@ function armed() {
 }
 
 export function installCaregiver() {
+  installVoiceForm(armed);
+  loadVoices();
   $('caregiver-open').addEventListener('click', () => {
     if (dialogArmed($('menu'))) openCaregiver();
   });
@@ -806,10 +834,11 @@ export function installCaregiver() {
     onYes = null;
     then();
   });
-  $('family-erase-yes').addEventListener('click', () => {
+  $('family-erase-yes').addEventListener('click', async () => {
     if (!armed()) return;
     const message = setState(callJson('erase'));
     persist();
+    if (!message) await forgetAllVoices();
     listPane();
     say(message || TEXTS.erased);
   });
