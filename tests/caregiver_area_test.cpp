@@ -382,7 +382,7 @@ TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) 
                          "print(d['version'], f['kind'], f['fact'], f['question'], f['answer'])\n"
                          "print(' / '.join(f['wrong']))\n",
                          {h.family_file().string()}),
-              "1 medicine_time " + SENTENCE + " " + QUESTION + " 아침 아홉 시\n" + draft.wrong[0] +
+              "2 medicine_time " + SENTENCE + " " + QUESTION + " 아침 아홉 시\n" + draft.wrong[0] +
                   " / " + draft.wrong[1] + " / " + draft.wrong[2] + "\n");
 
     // The menu offers the family's game beside the game of its own.
@@ -492,10 +492,10 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
                          "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                          "print(d['format'], d['version'], len(d['facts']), 'caregiver' in d)\n",
                          {exported.string()}),
-              "hwirodam-family-facts 1 2 False\n");
+              "hwirodam-family-facts 2 2 False\n");
 
     // A file a newer game wrote.
-    write_file(exported, "{\"format\": \"hwirodam-family-facts\", \"version\": 2, \"facts\": []}");
+    write_file(exported, "{\"format\": \"hwirodam-family-facts\", \"version\": 3, \"facts\": []}");
     press(h, "이 파일에서 가져오기");
     ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK) << "the facts here would be replaced";
     press(h, "가져오기");

@@ -184,7 +184,7 @@ TEST(PageFamily, StoredTextThatIsDamagedOrNewerIsReportedAndKept) {
         {"cut short", "{\"format\": \"hwirodam-family-facts\", \"version\": 1, \"fac",
          "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다. 이야기를 다시 넣어 주세요.", true,
          true},
-        {"newer", "{\"format\": \"hwirodam-family-facts\", \"version\": 2, \"facts\": []}",
+        {"newer", "{\"format\": \"hwirodam-family-facts\", \"version\": 3, \"facts\": []}",
          "새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.",
          false, false},
     };

@@ -48,6 +48,8 @@ const char* field_name(FactField field) {
             return "answer";
         case FactField::WRONG:
             return "wrong";
+        case FactField::PHOTO:
+            return "photo";
         case FactField::LIST:
             break;
     }

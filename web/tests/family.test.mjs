@@ -396,7 +396,7 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     const files = [
       { name: 'damaged', text: '{"format": "hwirodam-family-facts", "version": 1, "facts": [', message: '휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다.' },
       { name: 'not ours', text: '{"format": "something-else", "version": 1, "facts": []}', message: '휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다.' },
-      { name: 'newer', text: '{"format": "hwirodam-family-facts", "version": 2, "facts": []}', message: '새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.' },
+      { name: 'newer', text: '{"format": "hwirodam-family-facts", "version": 3, "facts": []}', message: '새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.' },
       {
         name: 'a fact with the answer among the wrong ones',
         text: storedFile([medicine(), { ...medicine(), wrong: ['아침 아홉 시', '저녁 일곱 시', '밤 열 시'] }], false),
