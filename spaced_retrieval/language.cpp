@@ -126,6 +126,14 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "사진 파일이 손상되어 따로 옮겨 두었습니다. 그 이야기는 사진 없이 나옵니다. 사진을 다시 "
      "넣어 주세요."},
     {"family_photo_damaged", "이야기의 사진이 손상되었습니다."},
+    {"family_voice_missing",
+     "녹음 파일을 찾을 수 없어 그 이야기는 녹음 없이 나옵니다. 다시 녹음해 주세요."},
+    {"family_voice_damaged_kept",
+     "녹음 파일이 손상되어 따로 옮겨 두었습니다. 그 이야기는 녹음 없이 나옵니다. 다시 녹음해 "
+     "주세요."},
+    {"family_voice_left_out",
+     "{count}번째 이야기의 녹음은 너무 길거나 손상되어 가져오지 않았습니다. 이야기는 녹음 없이 "
+     "가져왔습니다."},
     {"family_file_newer",
      "새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요."},
     {"family_import_not_family", "휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다."},

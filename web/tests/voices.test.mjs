@@ -265,6 +265,7 @@ test('her voice recorded in the form is kept on the device and meets the player 
     await press(page, '#family-facts li:first-child button:last-of-type');
     await press(page, '#family-ask-yes');
     await page.waitForFunction(() => document.getElementById('caregiver-status').textContent === '지웠습니다.');
+    for (let tries = 0; Object.keys(await storedVoices(page)).length && tries < 50; tries++) await page.waitForTimeout(20);
     assert.deepEqual(await storedVoices(page), {});
     assert.deepEqual(problems, []);
   } finally {

@@ -209,11 +209,11 @@ function listPane() {
       remove.setAttribute('aria-label', `${TEXTS.remove}: ${fact.fact}`);
       remove.addEventListener('click', () => {
         if (!dialogArmed($('caregiver'))) return;
-        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), async () => {
+        ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), () => {
           const message = setState(callJson('remove', { index: i }));
           persist();
           // Its recordings go with it, unless the store kept the fact.
-          if (!message) await forgetVoices(fact.question);
+          if (!message) forgetVoices(fact.question);
           listPane();
           say(message || TEXTS.removed);
         });
@@ -669,7 +669,7 @@ async function importFile(file) {
   storeImport(text);
 }
 
-async function storeImport(text) {
+function storeImport(text) {
   const message = setState(callJson('import', { text }));
   if (message) {
     listPane();
@@ -677,7 +677,7 @@ async function storeImport(text) {
     return;
   }
   // The facts replaced take their recordings with them.
-  await forgetAllVoices();
+  forgetAllVoices();
   const kept = persist();
   listPane();
   say(kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused);
@@ -834,11 +834,11 @@ export function installCaregiver() {
     onYes = null;
     then();
   });
-  $('family-erase-yes').addEventListener('click', async () => {
+  $('family-erase-yes').addEventListener('click', () => {
     if (!armed()) return;
     const message = setState(callJson('erase'));
     persist();
-    if (!message) await forgetAllVoices();
+    if (!message) forgetAllVoices();
     listPane();
     say(message || TEXTS.erased);
   });
