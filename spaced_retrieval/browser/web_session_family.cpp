@@ -280,6 +280,13 @@ std::string PageFamily::read_import(std::string_view text) const {
             break;
     }
     out["facts"] = facts_json(read.record.facts);
+    // The recordings inside that cannot be taken: the page leaves them out.
+    json left_out = json::array();
+    for (const FamilyRead::RefusedVoice& voice : read.voices_refused) {
+        left_out.push_back(
+            json{{"fact", voice.fact_index}, {"part", voice.question_part ? "question" : "fact"}});
+    }
+    out["voicesLeftOut"] = std::move(left_out);
     return dump(out);
 }
 

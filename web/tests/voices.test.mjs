@@ -31,10 +31,10 @@ const SENTENCE = '약은 아침 아홉 시에 드세요.';
 const QUESTION = '약은 몇 시에 드시기로 했나요?';
 const TONE_HZ = 440;
 
-// A second of a steady tone as 16-bit mono WAV, which the fake microphone loops.
-function toneWav(file) {
-  const rate = 48_000;
-  const samples = rate;
+// A steady tone as 16-bit mono WAV: a second of it for the fake microphone
+// to loop, or longer for a recording no caregiver could have made.
+function toneWav(file, seconds = 1, rate = 48_000) {
+  const samples = rate * seconds;
   const data = Buffer.alloc(samples * 2);
   for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(12_000 * Math.sin((2 * Math.PI * TONE_HZ * i) / rate)), i * 2);
   const head = Buffer.alloc(44);
@@ -50,7 +50,9 @@ function toneWav(file) {
   head.writeUInt16LE(16, 34);
   head.write('data', 36);
   head.writeUInt32LE(data.length, 40);
-  fs.writeFileSync(file, Buffer.concat([head, data]));
+  const bytes = Buffer.concat([head, data]);
+  if (file) fs.writeFileSync(file, bytes);
+  return bytes;
 }
 
 function storedFacts() {
@@ -88,7 +90,7 @@ after(async () => {
 });
 
 async function openPage(browser) {
-  const context = await browser.newContext({ viewport: PHONE, hasTouch: true });
+  const context = await browser.newContext({ viewport: PHONE, hasTouch: true, acceptDownloads: true });
   await context.addInitScript(storedFacts());
   const page = await context.newPage();
   const recorded = recordProblems(page);
@@ -290,5 +292,97 @@ test('a refused microphone is said plainly, and the fact still saves without a r
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
+  }
+});
+
+// Her recording made on one device, in a file of the family's for another.
+async function recordedExport(page) {
+  await openForm(page);
+  await press(page, '#family-voice-fact .voice-record');
+  await page.waitForFunction(() => document.getElementById('family-voice-fact').dataset.state === 'recording');
+  await page.waitForTimeout(1200);
+  await press(page, '#family-voice-fact .voice-stop');
+  await page.waitForFunction(() => document.getElementById('family-voice-fact').dataset.state === 'kept');
+  await saveForm(page);
+  const [download] = await Promise.all([page.waitForEvent('download'), press(page, '#family-export')]);
+  const file = path.join(scratch, download.suggestedFilename());
+  await download.saveAs(file);
+  return file;
+}
+
+async function importInto(page, file) {
+  await page.setInputFiles('#family-import-file', file);
+  await page.waitForSelector('#family-ask-pane', { state: 'visible' });
+  await press(page, '#family-ask-yes');
+  await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+}
+
+// Until the page's store holds what the import brought (or stays empty).
+async function voicesAfterImport(page, count) {
+  for (let tries = 0; tries < 100; tries++) {
+    const stored = await storedVoices(page);
+    if (Object.keys(stored).length === count) return stored;
+    await page.waitForTimeout(20);
+  }
+  return storedVoices(page);
+}
+
+test('the export carries her recording, another browser imports it byte for byte, and one too long, too large or damaged stays out while the rest comes in', async () => {
+  const tablet = await openPage(rig.microphone);
+  let exported;
+  let original;
+  try {
+    exported = await recordedExport(tablet.page);
+    original = (await storedVoices(tablet.page))[`fact:${QUESTION}`];
+    assert.ok(original, 'recorded and stored');
+    assert.deepEqual(tablet.problems, []);
+  } finally {
+    await tablet.context.close();
+  }
+  const sent = JSON.parse(fs.readFileSync(exported, 'utf8'));
+  assert.equal(sent.version, 2);
+  assert.equal(sent.caregiver, undefined);
+  assert.deepEqual(Object.keys(sent.facts[0].voices), ['fact']);
+  assert.equal(sent.facts[0].voices.fact.type, original.type);
+  assert.equal(sent.facts[0].voices.fact.data, original.base64);
+
+  // Another browser: the same bytes in its own store, and in nothing local storage keeps.
+  const phone = await openPage(rig.microphone);
+  try {
+    await phone.page.tap('#caregiver-open');
+    await phone.page.waitForSelector('#caregiver-veil', { state: 'visible' });
+    await phone.page.fill('#family-pin', PIN);
+    await press(phone.page, '#family-pin-ok');
+    await importInto(phone.page, exported);
+    assert.equal(await phone.page.locator('#caregiver-status').textContent(), '가족 이야기 1개를 가져왔습니다.');
+    const stored = await voicesAfterImport(phone.page, 1);
+    assert.deepEqual(stored, { [`fact:${QUESTION}`]: original });
+    const kept = JSON.parse(await phone.page.evaluate(() => localStorage.getItem('hwirodam-family')));
+    assert.equal(kept.facts[0].voices, undefined, 'the facts file keeps no recording in the browser');
+
+    // The sentence's good recording beside a bad one for the question: the bad one stays out.
+    const cases = [
+      { name: 'twenty seconds long', voice: { type: 'audio/wav', data: toneWav(null, 20, 8000).toString('base64') } },
+      { name: 'not a sound', voice: { type: 'audio/webm', data: Buffer.from('<html></html>'.repeat(40)).toString('base64') } },
+      { name: 'over the size', voice: { type: 'audio/wav', data: Buffer.alloc(400 * 1024, 7).toString('base64') } },
+      { name: 'not base64', voice: { type: 'audio/webm', data: '@@@@' } },
+    ];
+    for (const c of cases) {
+      const file = path.join(scratch, `bad-${cases.indexOf(c)}.json`);
+      const bad = structuredClone(sent);
+      bad.facts[0].voices.question = c.voice;
+      fs.writeFileSync(file, JSON.stringify(bad, null, 2));
+      await importInto(phone.page, file);
+      await phone.page.waitForFunction(() => document.getElementById('caregiver-status').textContent.includes('녹음'), null, { timeout: 10_000 });
+      assert.equal(
+        await phone.page.locator('#caregiver-status').textContent(),
+        '가족 이야기 1개를 가져왔습니다. 1번째 이야기의 녹음은 너무 길거나 손상되어 가져오지 않았습니다. 이야기는 녹음 없이 가져왔습니다.',
+        c.name,
+      );
+      assert.deepEqual(await voicesAfterImport(phone.page, 1), { [`fact:${QUESTION}`]: original }, c.name);
+    }
+    assert.deepEqual(phone.problems, []);
+  } finally {
+    await phone.context.close();
   }
 });

@@ -10,8 +10,6 @@ const RECORDINGS = 'recordings';
 
 // The two recordings a fact may carry.
 export const VOICE_PARTS = ['fact', 'question'];
-// A recording stops by itself after this long.
-export const VOICE_LIMIT_MS = 15_000;
 
 const keyOf = (question, part) => `${part}\n${question}`;
 
@@ -59,6 +57,14 @@ class VoiceStore {
 let opening = null;
 
 // The store, or null where the browser keeps no IndexedDB (or refuses it).
+// One change after the other, in the order asked: a clear before an import's puts.
+let queue = Promise.resolve();
+export function inTurn(step) {
+  const next = queue.then(step, step);
+  queue = next.catch(() => {});
+  return next;
+}
+
 export function openVoices(factory = indexedDbFactory()) {
   if (!factory) return Promise.resolve(null);
   if (opening) return opening;

@@ -40,12 +40,15 @@ import {
   finishRecording,
   forgetAllVoices,
   forgetVoices,
+  importVoices,
   installVoiceForm,
   keepDraft,
   loadVoices,
   setVoiceFacts,
   stopVoice,
   VOICE_TEXTS,
+  withVoices,
+  withoutVoices,
 } from './voices.js';
 import { touchText } from './wording.js';
 
@@ -619,9 +622,11 @@ async function save() {
 
 // -------------------------------------------------------- moving and erasing
 
-function exportFacts() {
-  const text = call('export');
-  if (!text) return;
+async function exportFacts() {
+  const exported = call('export');
+  if (!exported) return;
+  // Her recordings travel inside, as the facts file carries them.
+  const text = await withVoices(exported);
   // The name the native game offers its export under too, for today.
   const now = new Date();
   const name = callJson('exportName', { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() });
@@ -663,24 +668,34 @@ async function importFile(file) {
   }
   if (state.facts.length) {
     const question = messageOf('caregiver_import_ask').replace('{count}', String(state.facts.length));
-    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text));
+    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text, read));
     return;
   }
-  storeImport(text);
+  storeImport(text, read);
 }
 
-function storeImport(text) {
-  const message = setState(callJson('import', { text }));
+// The facts go to the game's store; their recordings stay in the page's own.
+function storeImport(text, read) {
+  const message = setState(callJson('import', { text: withoutVoices(text) }));
   if (message) {
     listPane();
     say(message);
     return;
   }
-  // The facts replaced take their recordings with them.
-  forgetAllVoices();
   const kept = persist();
   listPane();
-  say(kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused);
+  const said = kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused;
+  say(said);
+  // The facts replaced take their recordings with them; the file's come in.
+  importVoices(
+    text,
+    state.facts.map((f) => f.question),
+    read.voicesLeftOut || [],
+  ).then(({ leftOut, kept: voicesKept }) => {
+    const more = leftOut.map((n) => messageOf('family_voice_left_out').replace('{count}', String(n)));
+    if (!voicesKept) more.push(VOICE_TEXTS.notKept);
+    if (more.length) say([said, ...more].join(' '));
+  });
 }
 
 // ---------------------------------------------------------------- the dialog

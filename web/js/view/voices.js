@@ -4,8 +4,8 @@
 // record; in the family game, the recording played on the study screen and
 // with the question. Recordings play whether or not the browser has a
 // Korean voice: the caregiver made them to be heard.
-import { $, sessionBridge } from '../base/shell.js';
-import { VOICE_LIMIT_MS, VOICE_PARTS, openVoices, savedChange } from '../store/voice-store.js';
+import { $, gameStartFacts, sessionBridge } from '../base/shell.js';
+import { VOICE_PARTS, inTurn, openVoices, savedChange } from '../store/voice-store.js';
 
 export const VOICE_TEXTS = {
   none: '녹음이 없습니다.',
@@ -21,6 +21,11 @@ export const VOICE_TEXTS = {
   failed: '녹음하지 못했습니다. 다시 해 보세요. 녹음 없이도 이야기는 저장됩니다.',
   notKept: '이 브라우저가 녹음 저장을 거절했습니다. 이야기는 저장했습니다.',
 };
+
+// How long a recording may last and how large it may be: the game's rule.
+function voiceLimits() {
+  return gameStartFacts().voice;
+}
 
 // Speech needs little: a small file travels well in the family's export.
 const VOICE_BITS_PER_SECOND = 32_000;
@@ -49,7 +54,11 @@ export function recordingOf(question, part) {
   return cache.get(cacheKey(question, part)) || null;
 }
 
-async function applyChange(change) {
+function applyChange(change) {
+  return inTurn(() => storeChange(change));
+}
+
+async function storeChange(change) {
   const store = await loadVoices();
   if (!store) return !change.put.length;
   try {
@@ -67,16 +76,104 @@ export function forgetVoices(question) {
   return applyChange(savedChange(question, question, { fact: null, question: null }));
 }
 
-export async function forgetAllVoices() {
-  const store = await loadVoices();
-  cache.clear();
-  if (!store) return true;
+export function forgetAllVoices() {
+  return inTurn(async () => {
+    const store = await loadVoices();
+    cache.clear();
+    if (!store) return true;
+    try {
+      await store.clear();
+      return true;
+    } catch (e) {
+      return false;
+    }
+  });
+}
+
+// --------------------------------------------------- moving to a device
+
+function toBase64(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+// The game's export with each fact's recordings inside, as the facts file
+// carries them: {"voices": {"fact": {"type", "data"}, "question": …}}.
+export async function withVoices(exported) {
+  let file;
   try {
-    await store.clear();
-    return true;
+    file = JSON.parse(exported);
+  } catch (e) {
+    return exported;
+  }
+  await loadVoices();
+  for (const fact of file.facts || []) {
+    const voices = {};
+    for (const part of VOICE_PARTS) {
+      const sound = recordingOf(fact.question, part);
+      if (sound) voices[part] = { type: sound.type, data: toBase64(new Uint8Array(await sound.arrayBuffer())) };
+    }
+    if (Object.keys(voices).length) fact.voices = voices;
+  }
+  return JSON.stringify(file, null, 2) + '\n';
+}
+
+// The same text without its recordings, which the page keeps itself.
+export function withoutVoices(text) {
+  const file = JSON.parse(text);
+  for (const fact of file.facts || []) delete fact.voices;
+  return JSON.stringify(file, null, 2) + '\n';
+}
+
+// Whether this browser plays it, and it lasts no longer than the game allows.
+async function playable(sound) {
+  const Context = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+  if (typeof Context !== 'function') return true;
+  try {
+    const audio = await new Context(1, 1, 48_000).decodeAudioData(await sound.arrayBuffer());
+    return audio.duration <= voiceLimits().seconds + 0.5;
   } catch (e) {
     return false;
   }
+}
+
+// The recordings of an imported file, for the facts now stored in its
+// place (`questions`, in the file's order); `leftOut` what the game's check
+// refused. Resolves to the places (from 1) of facts whose recording stayed out.
+export async function importVoices(text, questions, leftOut) {
+  const refused = new Set(leftOut.map((v) => `${v.fact}:${v.part}`));
+  const put = [];
+  const out = new Set();
+  let facts = [];
+  try {
+    facts = JSON.parse(text).facts || [];
+  } catch (e) {
+    facts = [];
+  }
+  for (let i = 0; i < facts.length && i < questions.length; i++) {
+    const voices = facts[i] && typeof facts[i].voices === 'object' && facts[i].voices ? facts[i].voices : {};
+    for (const part of VOICE_PARTS) {
+      const voice = voices[part];
+      if (!voice) continue;
+      if (refused.has(`${i}:${part}`)) {
+        out.add(i + 1);
+        continue;
+      }
+      let sound = null;
+      try {
+        const bytes = Uint8Array.from(atob(voice.data), (c) => c.charCodeAt(0));
+        if (bytes.length <= voiceLimits().maxBytes) sound = new Blob([bytes], { type: voice.type });
+      } catch (e) {
+        sound = null;
+      }
+      if (sound && (await playable(sound))) put.push({ question: questions[i], part, sound });
+      else out.add(i + 1);
+    }
+  }
+  await forgetAllVoices();
+  const kept = await applyChange({ put, remove: [] });
+  return { leftOut: [...out], kept };
 }
 
 // ------------------------------------------------------------- playing
@@ -299,7 +396,7 @@ async function record(part) {
     showParts({ [part]: VOICE_TEXTS.failed });
     return;
   }
-  stopTimer = setTimeout(() => finishRecording(), VOICE_LIMIT_MS);
+  stopTimer = setTimeout(() => finishRecording(), voiceLimits().seconds * 1000);
   showParts();
   partRow(part).querySelector('.voice-stop').focus({ preventScroll: true });
 }
