@@ -182,7 +182,8 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
                     fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
                 }
                 return fact_fit_->check(f);
-            });
+            },
+            PhotoCheck{}, is_playable_voice);
             family_store_->load();
             if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
                 family_store_->notice_key() ==

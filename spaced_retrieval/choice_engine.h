@@ -24,6 +24,7 @@
 #include "screens/settings_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
+#include "speech/caregiver_voice.h"
 #include "speech/spoken_screen.h"
 #include "speech/system_voice.h"
 #include "ui.h"

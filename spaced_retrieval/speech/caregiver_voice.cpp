@@ -1,5 +1,7 @@
 #include "speech/caregiver_voice.h"
 
+#include "family/family_store.h"
+
 namespace hwirodam {
 
 namespace {
@@ -21,6 +23,13 @@ SDL_AudioSpec wanted_spec() {
 }
 
 }  // namespace
+
+bool is_playable_voice(const FactVoice& voice) {
+    if (!voice_codec_available()) return looks_like_voice(voice);
+    // Half a second over: a recording stopped at the limit by a browser's timer.
+    return voice.type == NATIVE_VOICE_TYPE && voice.bytes.size() <= MAX_KEPT_VOICE_BYTES &&
+           decode_voice(voice.bytes, VOICE_MAX_SECONDS + 0.5).has_value();
+}
 
 VoiceRecorder::~VoiceRecorder() {
     close();

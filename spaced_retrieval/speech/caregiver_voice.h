@@ -4,6 +4,8 @@
 // (voice_codec_opus.cpp where libopus and libogg were found, else none).
 #pragma once
 
+#include "family/family_facts.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -24,6 +26,10 @@ std::string encode_voice(const std::vector<std::int16_t>& samples);
 // The samples of Opus in Ogg, mono at VOICE_RATE; nullopt when it is not one
 // of ours: damaged, cut short, another format, or longer than `max_seconds`.
 std::optional<std::vector<std::int16_t>> decode_voice(std::string_view ogg, double max_seconds);
+
+// Whether a recording is one this game plays: Opus in Ogg, whole, at most
+// VOICE_MAX_SECONDS. A build without the codec keeps what it is given.
+bool is_playable_voice(const FactVoice& voice);
 
 // The microphone, opened when she presses record. Each frame `poll` takes
 // what it heard; at `max_seconds` it stops by itself.
