@@ -7,7 +7,11 @@
 #include "engine_harness.h"
 #include "records/records_view.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
 #include <set>
@@ -75,6 +79,21 @@ Rect widget(const EngineHarness& h, const std::string& text) {
     }
     ADD_FAILURE() << "no widget \"" << text << "\"";
     return {};
+}
+
+// The `nth` focusable widget showing `text`, and whether there is one.
+Rect widget_at(const EngineHarness& h, const std::string& text, int nth) {
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.focusable() && w.text == text && nth-- == 0) return w.rect;
+    }
+    ADD_FAILURE() << "no widget \"" << text << "\"";
+    return {};
+}
+
+bool widget_exists(const EngineHarness& h, const std::string& text) {
+    const std::vector<AreaWidget> all = area(h).widgets();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const AreaWidget& w) { return w.focusable() && w.text == text; });
 }
 
 void press(EngineHarness& h, const Rect& r, bool finger = false) {
@@ -976,11 +995,88 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         check_layout(h, "the templates");
         press(h, "직접 적기");
         check_layout(h, "a free fact");
+        press(h, "내 목소리 녹음");
+        ASSERT_EQ(area(h).screen(), Screen::VOICES);
+        check_layout(h, "her recordings");
+        keys(h, {SDLK_ESCAPE});
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
         type(h, "손녀 이름은 서연이입니다.");
         keys(h, {SDLK_ESCAPE});
         ASSERT_EQ(area(h).screen(), Screen::LEAVE_FORM);
         check_layout(h, "leaving a form");
     }
+}
+
+// Her voice through SDL's disk audio driver, which reads the "microphone"
+// from a file and writes the "loudspeaker" to another: a tone recorded for
+// the sentence, stopped, listened to, recorded again for the question and
+// left to stop by itself, kept with the fact in private files.
+TEST(CaregiverArea, HerVoiceIsRecordedHeardAndKeptWithTheFact) {
+    TempDir sound;
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(VOICE_RATE) * 20);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * 440 * double(i) / VOICE_RATE));
+    }
+    write_file(sound.path() / "in.raw",
+               std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", (sound.path() / "in.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (sound.path() / "out.raw").c_str(), 1);
+    {
+        EngineHarness h(PlayerFolder{}, family_file_text(1));
+        open_by_key(h);
+        enter_number(h, "1234");
+        press(h, "넣어 둔 이야기 보기 · 고치기 (1개)");
+        press(h, "고치기");
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
+        press(h, "내 목소리 녹음");
+        ASSERT_EQ(area(h).screen(), Screen::VOICES);
+        // The sentence's: recorded, stopped by hand, listened to.
+        press(h, widget_at(h, "녹음하기", 0));
+        ASSERT_TRUE(widget_exists(h, "멈추기")) << area(h).message();
+        for (int i = 0; i < 60; ++i) {
+            SDL_Delay(10);
+            h.frame();
+        }
+        press(h, "멈추기");
+        ASSERT_FALSE(area(h).draft_fact().voice_fact.empty());
+        press(h, "들어 보기");
+        const std::size_t heard = decode_voice(area(h).draft_fact().voice_fact.bytes, 15)->size();
+        for (int i = 0; i < 150; ++i) {
+            SDL_Delay(10);
+            h.frame();
+        }
+        // What was listened to came out of the loudspeaker, whole.
+        EXPECT_GE(read_file(sound.path() / "out.raw").size(), heard * 2);
+        // The question's: left to stop by itself at 15 s.
+        press(h, widget_at(h, "녹음하기", 0));
+        ASSERT_TRUE(widget_exists(h, "멈추기"));
+        for (int i = 0; i < 2000 && widget_exists(h, "멈추기"); ++i) {
+            SDL_Delay(10);
+            h.frame();
+        }
+        EXPECT_FALSE(widget_exists(h, "멈추기"));
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
+        ASSERT_FALSE(area(h).draft_fact().voice_question.empty());
+        press(h, "저장하기");
+        ASSERT_EQ(area(h).screen(), Screen::FACTS) << area(h).message();
+        ASSERT_EQ(h.game->family_store()->record().facts.size(), 1u);
+        const FamilyFact& kept = h.game->family_store()->record().facts[0];
+        const auto sentence = decode_voice(kept.voice_fact.bytes, 15);
+        const auto question = decode_voice(kept.voice_question.bytes, 15.5);
+        ASSERT_TRUE(sentence && question);
+        EXPECT_GT(sentence->size(), static_cast<std::size_t>(VOICE_RATE / 4));
+        EXPECT_LT(sentence->size(), static_cast<std::size_t>(VOICE_RATE * 5));
+        EXPECT_EQ(question->size(), static_cast<std::size_t>(VOICE_MAX_SECONDS * VOICE_RATE));
+        const fs::path file = h.family_file().parent_path() / family_voice_name(kept, true);
+        EXPECT_EQ(read_file(file), kept.voice_question.bytes);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
