@@ -254,6 +254,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         frame_host_->take_action(*this);
     }
     update();
+    _caregiver_voice();
     _read_aloud();
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
@@ -471,6 +472,9 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                 case SDLK_g:
                     _dispatch({Input::Caregiver, key});
                     break;
+                case SDLK_r:
+                    _dispatch({Input::Repeat, key});
+                    break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
                     _toggle_fullscreen();
@@ -596,6 +600,14 @@ bool ChoiceGame::start_family_game(std::vector<FactEntry> facts) {
 void ChoiceGame::_start_family_game() {
     level_manager = std::make_unique<LevelManager>(family_facts_, FILLERS, random_engine());
     family_game_ = true;
+    // Her recordings, for the session's screens.
+    voice_player_.stop();
+    screen_voice_ = nullptr;
+    voice_seen_ = {};
+    voiced_facts_.clear();
+    for (const FactEntry& fact : family_facts_) {
+        if (!fact.voice_fact.empty() || !fact.voice_question.empty()) voiced_facts_.push_back(fact);
+    }
     run_.total_score = 0;
     run_.total_trials = 0;
     // The schedule, not the levels, says what comes next: one session of
@@ -667,6 +679,7 @@ void ChoiceGame::_use_built_in_facts() {
         level_manager = std::make_unique<LevelManager>();
         family_game_ = false;
         schedule_.reset();
+        voiced_facts_.clear();
     }
 }
 
@@ -830,6 +843,8 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
         case GameState::PLAYING:
             if (input == Input::Escape || input == Input::HostStop) {
                 _leave_play();
+            } else if (input == Input::Repeat) {
+                if (family_game_) _repeat_voice();
             } else if (level_study_active()) {
                 if (press) {
                     _advance_study();

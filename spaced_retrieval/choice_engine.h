@@ -411,6 +411,7 @@ class ChoiceGame {
         Caregiver,    // G on the menu: the caregiver's area
         ScreenEvent,  // a key or typed text while a screen is over the menu
         PointerDown,  // a pointer going down while a screen is over the menu
+        Repeat,       // R: "다시 듣기" on the family game's study and question screens
     };
     struct InputEvent {
         Input input;
@@ -476,6 +477,10 @@ class ChoiceGame {
     // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
     void _read_aloud();
     bool _voice_ready();
+    // The caregiver's recording for the family game's screen, played when
+    // the screen is new; "다시 듣기" plays it again, or reads the screen again.
+    void _caregiver_voice();
+    void _repeat_voice();
     void _open_caregiver();
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
@@ -525,6 +530,11 @@ class ChoiceGame {
     // What the words were made from last: state, study, its screen, level,
     // question, toast, whether the voice was looked for.
     std::array<long long, 7> spoken_seen_{};
+    // The screen the caregiver's recording was chosen for, and that recording.
+    std::array<long long, 5> voice_seen_{};
+    const std::string* screen_voice_ = nullptr;
+    std::vector<FactEntry> voiced_facts_;
+    VoicePlayer voice_player_;
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.
