@@ -845,6 +845,11 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
                 _leave_play();
             } else if (input == Input::Repeat) {
                 if (family_game_) _repeat_voice();
+            } else if (const std::optional<Rect> repeat = _repeat_button();
+                       repeat && press && input == Input::Pointer && repeat->contains(in.pos) &&
+                       repeat->contains(in.down_pos)) {
+                // The button's press, not the study screen's "press anywhere".
+                _repeat_voice();
             } else if (level_study_active()) {
                 if (press) {
                     _advance_study();

@@ -481,6 +481,11 @@ class ChoiceGame {
     // the screen is new; "다시 듣기" plays it again, or reads the screen again.
     void _caregiver_voice();
     void _repeat_voice();
+    // "다시 듣기" at the family top bar's right end while there is something
+    // to hear again; none in the built-in game or in the browser, whose page
+    // has its own.
+    std::optional<Rect> _repeat_button() const;
+    void _draw_repeat_button();
     void _open_caregiver();
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);

@@ -1,5 +1,6 @@
 // Reading aloud natively: each frame, what is new on the play screen goes to
 // the system's Korean voice, the feedback first, as the page does it.
+#include "../shared/senior_helpers.h"
 #include "choice_engine.h"
 
 #include <array>
@@ -70,6 +71,27 @@ void ChoiceGame::_repeat_voice() {
     } catch (...) {
         // speech is a help, never a condition of play
     }
+}
+
+std::optional<Rect> ChoiceGame::_repeat_button() const {
+    if (!family_game_ || run_.state != GameState::PLAYING || options.record_web_blocks ||
+        !ui_renderer) {
+        return std::nullopt;
+    }
+    if (screen_voice_ == nullptr && !(settings_.read_aloud && voice_ready_)) return std::nullopt;
+    const UIRenderer& ui = *ui_renderer;
+    const TopBarLayout bar = top_bar_layout(1, 1, ui.medium_line, ui.small_line, SCREEN_WIDTH);
+    const int w = ui.font_small.measure(language_manager->get_text("repeat_voice")) + 48;
+    const int h = std::min(bar.bar.h - 12, ui.small_line + 24);
+    return Rect{bar.bar.right() - w - 12, bar.bar.y + (bar.bar.h - h) / 2, w, h};
+}
+
+void ChoiceGame::_draw_repeat_button() {
+    const std::optional<Rect> button = _repeat_button();
+    if (!button) return;
+    draw_panel(screen, *button, COLORS.WHITE, COLORS.PANEL_BORDER, 12);
+    draw_wrapped_text(screen, language_manager->get_text("repeat_voice"), ui_renderer->font_small,
+                      COLORS.BLACK, *button);
 }
 
 void ChoiceGame::_read_aloud() {

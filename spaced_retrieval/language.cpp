@@ -238,6 +238,7 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "미리 보기를 누르면 외우기 화면과 질문을 그분이 보실 모습 그대로 보여 드립니다. 화면을 "
      "누르면 다음으로 넘어갑니다."},
     {"caregiver_preview", "미리 보기"},
+    {"repeat_voice", "다시 듣기 (R)"},
     {"caregiver_voices", "내 목소리 녹음"},
     {"caregiver_voices_kept", "내 목소리 녹음 (녹음 있음)"},
     {"voice_note", "하지 않으셔도 됩니다. 한 번에 15초까지."},

@@ -5,6 +5,7 @@
 // and holds nothing of the fact; the menu's own new game is the built-in one.
 #include "data_files.h"
 #include "engine_harness.h"
+#include "engine_seam.h"
 #include "family/family_facts.h"
 #include "family/family_store.h"
 #include "family/training_store.h"
@@ -493,7 +494,17 @@ TEST(FamilyGame, HerVoiceIsHeardOnTheStudyScreenWithTheQuestionAndByR) {
         h.key(SDLK_r);
         h.frame();
         until_heard(h, out, 0.6);
-        EXPECT_NEAR(heard_pitch(out), 880, 18) << "다시 듣기";
+        EXPECT_NEAR(heard_pitch(out), 880, 18) << "다시 듣기 by R";
+        // And by its button, which answers nothing.
+        const std::optional<Rect> button = EngineSeam::repeat_button(*h.game);
+        ASSERT_TRUE(button.has_value());
+        fs::remove(out);
+        h.click(*button);
+        h.frame();
+        until_heard(h, out, 0.6);
+        EXPECT_NEAR(heard_pitch(out), 880, 18) << "다시 듣기 by its button";
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+        EXPECT_EQ(h.game->levels()->get_current_trial()->prompt, fact.question);
     }
     fs::remove(out);
     {
@@ -507,6 +518,7 @@ TEST(FamilyGame, HerVoiceIsHeardOnTheStudyScreenWithTheQuestionAndByR) {
         h.key(SDLK_r);
         h.quick_frames(30);
         EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(EngineSeam::repeat_button(*h.game).has_value());
     }
     unsetenv("SDL_AUDIODRIVER");
 }
