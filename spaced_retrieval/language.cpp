@@ -43,6 +43,8 @@ const std::string FAMILY_GUIDE_TEXT =
     "- 넣은 이야기는 이 기기의 사용자 폴더에 있는 파일 하나에만 저장됩니다.\n"
     "  리눅스: ~/.local/share/hwirodam/family/family_facts.json\n"
     "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json\n"
+    "- 사진과 보호자의 목소리 녹음은 같은 폴더에 본인만 읽는 파일로 둡니다.\n"
+    "  게임 기록, 답 파일, 보고서에는 들어가지 않습니다.\n"
     "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.\n";
 
 const std::map<std::string, std::string> TRANSLATIONS{
