@@ -70,11 +70,15 @@ else()
   endif()
 endif()
 
-# The caregiver's recordings natively: Opus in Ogg from libopus and libogg,
-# linked from their static archives so that start-up loads nothing more; none
-# in the browser, whose page records, nor where they are not found.
+# The caregiver's recordings natively: SDL's capture and playback, Opus in
+# Ogg from libopus and libogg, linked from their static archives so that
+# start-up loads nothing more; none in the browser, whose page records, nor
+# where they are not found.
 set(_voice_codec speech/voice_codec_none.cpp)
-if(NOT EMSCRIPTEN)
+if(EMSCRIPTEN)
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/caregiver_voice_web.cpp)
+else()
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/caregiver_voice.cpp)
   find_path(HWIRODAM_OPUS_INCLUDE_DIR opus/opus.h)
   find_path(HWIRODAM_OGG_INCLUDE_DIR ogg/ogg.h)
   find_library(HWIRODAM_OPUS_LIBRARY NAMES libopus.a)

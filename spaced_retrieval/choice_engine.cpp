@@ -177,13 +177,16 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
             options.family_file ? options.family_file : family_facts_file();
         if (family) {
             // Facts are measured as entry measures them, with the game's fonts.
-            family_store_ = std::make_unique<FamilyStore>(*family, [this](const FamilyFact& f) {
-                if (!fact_fit_) {
-                    fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
-                }
-                return fact_fit_->check(f);
-            },
-            PhotoCheck{}, is_playable_voice);
+            family_store_ = std::make_unique<FamilyStore>(
+                *family,
+                [this](const FamilyFact& f) {
+                    if (!fact_fit_) {
+                        fact_fit_ =
+                            std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
+                    }
+                    return fact_fit_->check(f);
+                },
+                PhotoCheck{}, is_playable_voice);
             family_store_->load();
             if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
                 family_store_->notice_key() ==

@@ -90,9 +90,9 @@ void ChoiceGame::_draw_gameplay() {
                                        " / " + std::to_string(info.total_questions)};
     // Where "다시 듣기" stands, the score gives way to it.
     const bool repeat = _repeat_button().has_value();
-    ui.draw_top_bar(left, lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
-                    repeat ? Lines{}
-                           : Lines{lang.get_text("score") + " " + std::to_string(info.score)});
+    ui.draw_top_bar(
+        left, lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
+        repeat ? Lines{} : Lines{lang.get_text("score") + " " + std::to_string(info.score)});
     _draw_repeat_button();
 
     draw_panel(screen, run_.board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);

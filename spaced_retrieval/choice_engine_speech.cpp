@@ -23,8 +23,8 @@ bool ChoiceGame::_voice_ready() {
 }
 
 void ChoiceGame::_caregiver_voice() {
-    const bool play = family_game_ && (run_.state == GameState::PLAYING ||
-                                       run_.state == GameState::FEEDBACK);
+    const bool play =
+        family_game_ && (run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK);
     if (!play) {
         if (screen_voice_ != nullptr || voice_seen_ != std::array<long long, 5>{}) {
             voice_player_.stop();
@@ -44,7 +44,8 @@ void ChoiceGame::_caregiver_voice() {
     for (const FactEntry& fact : voiced_facts_) {
         if (study) {
             const StudyScreen& screen = run_.study_screens[static_cast<size_t>(run_.study_index)];
-            if (std::find(screen.lines.begin(), screen.lines.end(), fact.fact) != screen.lines.end() &&
+            if (std::find(screen.lines.begin(), screen.lines.end(), fact.fact) !=
+                    screen.lines.end() &&
                 !fact.voice_fact.empty()) {
                 found = &fact.voice_fact;
             }

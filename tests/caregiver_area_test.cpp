@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -1015,7 +1015,8 @@ TEST(CaregiverArea, HerVoiceIsRecordedHeardAndKeptWithTheFact) {
     TempDir sound;
     std::vector<std::int16_t> tone(static_cast<std::size_t>(VOICE_RATE) * 20);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * 440 * double(i) / VOICE_RATE));
+        tone[i] =
+            static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * 440 * double(i) / VOICE_RATE));
     }
     write_file(sound.path() / "in.raw",
                std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));

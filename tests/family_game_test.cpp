@@ -420,7 +420,6 @@ TEST(FamilyGame, StartsOnlyFromTheMenuAndWithAFact) {
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
 }
 
-
 // Her voice in the family game, heard through SDL's disk audio driver (the
 // "loudspeaker" is a file, made anew for each recording played): the
 // sentence's recording on its study screen, the question's with the
@@ -457,7 +456,8 @@ void until_heard(EngineHarness& h, const fs::path& file, double seconds) {
         const auto n = fs::file_size(file, ec);
         return ec ? 0 : n;
     };
-    for (int i = 0; i < 400 && size() < static_cast<std::uintmax_t>(seconds * VOICE_RATE * 2); ++i) {
+    for (int i = 0; i < 400 && size() < static_cast<std::uintmax_t>(seconds * VOICE_RATE * 2);
+         ++i) {
         SDL_Delay(10);
         h.quick_frames(1);
     }
@@ -472,7 +472,8 @@ TEST(FamilyGame, HerVoiceIsHeardOnTheStudyScreenWithTheQuestionAndByR) {
     {
         FamilyFact fact = medicine();
         fact.voice_fact = FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone(440, 0.8))};
-        fact.voice_question = FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone(880, 0.6))};
+        fact.voice_question =
+            FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone(880, 0.6))};
         EngineHarness h([&](EngineOptions& o) {
             o.records_today = 20000;
             FamilyStore store(*o.family_file);

@@ -71,7 +71,8 @@ bool is_voice_name(std::string_view name) {
     constexpr std::string_view HEAD = "voice-";
     if (name.size() < HEAD.size() + 16 + 1 || name.substr(0, HEAD.size()) != HEAD) return false;
     std::string_view rest = name.substr(HEAD.size() + 16);
-    for (const std::string_view part : {std::string_view("-fact-"), std::string_view("-question-")}) {
+    for (const std::string_view part :
+         {std::string_view("-fact-"), std::string_view("-question-")}) {
         if (rest.substr(0, part.size()) != part) continue;
         const std::string_view tail = rest.substr(part.size());
         if (tail.size() != 8 + 5 || tail.substr(8) != ".opus") return false;
@@ -115,8 +116,9 @@ json fact_to_json(const FamilyFact& fact, bool photo_as_file) {
         const FactVoice& voice = question_part ? fact.voice_question : fact.voice_fact;
         if (voice.empty()) continue;
         voices[question_part ? "question" : "fact"] =
-            photo_as_file ? json{{"type", voice.type}, {"file", family_voice_name(fact, question_part)}}
-                          : json{{"type", voice.type}, {"data", to_base64(voice.bytes)}};
+            photo_as_file
+                ? json{{"type", voice.type}, {"file", family_voice_name(fact, question_part)}}
+                : json{{"type", voice.type}, {"data", to_base64(voice.bytes)}};
     }
     if (!voices.empty()) out["voices"] = std::move(voices);
     return out;
@@ -389,7 +391,8 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra,
                 if (voice.refused) read.voices_refused.push_back({index, question_part});
                 if (voice.fault) read.voice_faults.push_back(std::move(*voice.fault));
                 if (voice.voice) {
-                    (question_part ? fact->voice_question : fact->voice_fact) = std::move(*voice.voice);
+                    (question_part ? fact->voice_question : fact->voice_fact) =
+                        std::move(*voice.voice);
                 }
             }
         }
@@ -486,10 +489,9 @@ void FamilyStore::load() {
     const data_files::ReadResult read_file = data_files::read_whole(file_);
     if (read_file.status == data_files::ReadStatus::absent) return;
     const fs::path folder = file_.parent_path();
-    const FamilyRead read = read_file.ok()
-                                ? family_from_json(read_file.text, extra_, &folder,
-                                                   photo_check_, voice_check_)
-                                : FamilyRead{};
+    const FamilyRead read = read_file.ok() ? family_from_json(read_file.text, extra_, &folder,
+                                                              photo_check_, voice_check_)
+                                           : FamilyRead{};
     if (read.status == FamilyReadStatus::OK && read.photo_faults.empty() &&
         read.voice_faults.empty() && read.voices_refused.empty()) {
         record_ = read.record;

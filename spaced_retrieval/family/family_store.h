@@ -124,8 +124,7 @@ using FactChecker = std::function<std::vector<FactProblem>(const FamilyFact&)>;
 // file it names there; without, only photos carried inside are taken.
 FamilyRead family_from_json(std::string_view text, const FactChecker& extra = {},
                             const std::filesystem::path* photo_folder = nullptr,
-                            const PhotoCheck& photo_check = {},
-                            const VoiceCheck& voice_check = {});
+                            const PhotoCheck& photo_check = {}, const VoiceCheck& voice_check = {});
 
 class FamilyStore {
   public:
@@ -171,7 +170,9 @@ class FamilyStore {
     // The facts of an exported file in place of these; the number stays.
     std::optional<std::string> import_text(std::string_view text);
     // The recordings the last import left out (too long, too large, damaged).
-    const std::vector<FamilyRead::RefusedVoice>& voices_left_out() const { return voices_left_out_; }
+    const std::vector<FamilyRead::RefusedVoice>& voices_left_out() const {
+        return voices_left_out_;
+    }
 
   private:
     std::optional<std::string> store(FamilyRecord next);

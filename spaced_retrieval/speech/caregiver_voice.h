@@ -49,10 +49,11 @@ class VoiceRecorder {
 
   private:
     void close();
-    std::size_t max_samples_;
+    // The browser's build keeps none of these (caregiver_voice_web.cpp).
+    [[maybe_unused]] std::size_t max_samples_;
     SDL_AudioDeviceID device_ = 0;
     std::vector<std::int16_t> samples_;
-    bool audio_opened_ = false;
+    [[maybe_unused]] bool audio_opened_ = false;
 };
 
 // The loudspeaker, opened for each recording played.
@@ -69,8 +70,8 @@ class VoicePlayer {
     bool playing() const;
 
   private:
-    SDL_AudioDeviceID device_ = 0;
-    bool audio_opened_ = false;
+    [[maybe_unused]] SDL_AudioDeviceID device_ = 0;
+    [[maybe_unused]] bool audio_opened_ = false;
 };
 
 }  // namespace hwirodam

@@ -40,9 +40,12 @@ struct Stream {
 
 void take_pages(ogg_stream_state& stream, std::string& out, bool flush) {
     ogg_page page;
-    while (flush ? ogg_stream_flush(&stream, &page) != 0 : ogg_stream_pageout(&stream, &page) != 0) {
-        out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-        out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+    while (flush ? ogg_stream_flush(&stream, &page) != 0
+                 : ogg_stream_pageout(&stream, &page) != 0) {
+        out.append(reinterpret_cast<const char*>(page.header),
+                   static_cast<std::size_t>(page.header_len));
+        out.append(reinterpret_cast<const char*>(page.body),
+                   static_cast<std::size_t>(page.body_len));
     }
 }
 
@@ -94,7 +97,8 @@ std::string encode_voice(const std::vector<std::int16_t>& samples) {
     put_le32(tags.data() + 8, static_cast<std::uint32_t>(vendor));
     std::memcpy(tags.data() + 12, VENDOR, vendor);
     put_le32(tags.data() + 12 + vendor, 0);
-    if (!put_packet(stream.state, tags.data(), static_cast<long>(tags.size()), 0, 1, false, false)) {
+    if (!put_packet(stream.state, tags.data(), static_cast<long>(tags.size()), 0, 1, false,
+                    false)) {
         return {};
     }
     take_pages(stream.state, out, true);
@@ -113,7 +117,8 @@ std::string encode_voice(const std::vector<std::int16_t>& samples) {
             const std::size_t n = std::min<std::size_t>(FRAME, samples.size() - from);
             std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(from), n, frame.begin());
         }
-        const opus_int32 size = opus_encode(encoder.get(), frame.data(), FRAME, packet, sizeof packet);
+        const opus_int32 size =
+            opus_encode(encoder.get(), frame.data(), FRAME, packet, sizeof packet);
         if (size < 0) return {};
         const bool last = f + 1 == frames;
         // The last page's granule ends the audio exactly where it ended.
@@ -153,7 +158,8 @@ std::optional<std::vector<std::int16_t>> decode_voice(std::string_view ogg, doub
         // A hole or a page that fails its checksum: damaged.
         if (got < 0) return std::nullopt;
         if (!stream.ready) {
-            if (!ogg_page_bos(&page) || ogg_stream_init(&stream.state, ogg_page_serialno(&page)) != 0) {
+            if (!ogg_page_bos(&page) ||
+                ogg_stream_init(&stream.state, ogg_page_serialno(&page)) != 0) {
                 return std::nullopt;
             }
             stream.ready = true;
@@ -183,11 +189,12 @@ std::optional<std::vector<std::int16_t>> decode_voice(std::string_view ogg, doub
                     return std::nullopt;
                 }
             } else {
-                const int n = opus_decode(decoder.get(), packet.packet, static_cast<opus_int32>(packet.bytes),
-                                          pcm.data(), MAX_FRAME, 0);
+                const int n =
+                    opus_decode(decoder.get(), packet.packet, static_cast<opus_int32>(packet.bytes),
+                                pcm.data(), MAX_FRAME, 0);
                 if (n < 0) return std::nullopt;
-                for (int i = 0; i < n; ++i) {
-                    const int sum = channels == 2 ? (pcm[2 * i] + pcm[2 * i + 1]) / 2 : pcm[i];
+                for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+                    const int sum = channels == 2 ? (pcm[2 * i] + pcm[2 * i + 1]) / 2 : int{pcm[i]};
                     out.push_back(static_cast<std::int16_t>(sum));
                 }
                 if (out.size() > limit + pre_skip + MAX_FRAME) return std::nullopt;

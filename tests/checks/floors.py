@@ -71,8 +71,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/file_chooser*",
          "the system's file chooser, per system, and the game's own list of files to import"),
         ("spaced_retrieval/speech/system_voice*", "the system's Korean voice, per system"),
-        ("spaced_retrieval/speech/caregiver_voice", "the caregiver's recordings: the microphone, "
-         "the loudspeaker"),
+        ("spaced_retrieval/speech/caregiver_voice*", "the caregiver's recordings: the microphone, "
+         "the loudspeaker; in the browser the page's"),
         ("spaced_retrieval/speech/voice_codec_*", "Opus in Ogg, per build"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",

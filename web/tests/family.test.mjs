@@ -145,7 +145,7 @@ test('on a phone held upright: the template, the preview, and the family game wi
     assert.deepEqual(await page.locator('#family-facts .family-fact-text').allTextContents(), [SENTENCE]);
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family')));
     assert.equal(stored.format, 'hwirodam-family-facts');
-    assert.equal(stored.version, 1);
+    assert.equal(stored.version, 2);
     assert.deepEqual(stored.facts, [{ kind: 'medicine_time', fact: SENTENCE, question: QUESTION, answer: '아침 아홉 시', wrong }]);
     assert.equal(stored.caregiver.hash, crypto.createHash('sha256').update(stored.caregiver.salt + PIN).digest('hex'));
 
@@ -439,9 +439,11 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     await page.waitForSelector('#family-list-pane', { state: 'visible' });
     assert.equal(await page.locator('#family-facts li').count(), 8);
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
-    // A file over a megabyte is refused before it is read.
+    // A file over the game's limit (its texts, and each fact's photo and
+    // recordings) is refused before it is read.
+    const limit = JSON.parse(await page.evaluate(() => Module.hwirodamSession.family({ op: 'state' }))).maxImportBytes;
     const big = path.join(dir, 'big.json');
-    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'가'.repeat(400_000)}", "facts"`));
+    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'가'.repeat(Math.ceil(limit / 3))}", "facts"`));
     await page.evaluate(() => {
       document.getElementById('caregiver-status').textContent = '';
     });
