@@ -612,6 +612,44 @@ TEST(CaregiverArea, TheFileToMoveIsChosenNotTyped) {
     EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
 }
 
+// A file from another device whose second fact carries a recording this
+// game cannot play (a browser's, or a damaged one): the facts come in, the
+// good recording byte for byte, and the caregiver is told which stayed out.
+TEST(CaregiverArea, AnImportLeavesOutARecordingItCannotPlayAndSaysWhich) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    std::vector<std::int16_t> tone(VOICE_RATE / 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] =
+            static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 330 * double(i) / VOICE_RATE));
+    }
+    FamilyRecord other;
+    other.facts.push_back(medicine("저녁 일곱 시", {"아침 일곱 시", "낮 열두 시", "밤 열 시"}));
+    other.facts[0].voice_fact = FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone)};
+    FamilyFact second = fill_template(FactKind::PERSON_NAME, "손녀", "서윤");
+    second.wrong = {"서준", "지호", "도현"};
+    second.voice_question = FactVoice{"audio/webm;codecs=opus", std::string(3000, 'w')};
+    other.facts.push_back(second);
+    EngineHarness h(PlayerFolder{}, family_file_text(2));
+    const fs::path file = h.home_dir() / "Downloads" / "hwirodam-family-2027-01-03.json";
+    fs::create_directories(file.parent_path());
+    write_file(file, family_to_json(other, false));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    press(h, "가져올 파일 고르기");
+    press(h, "hwirodam-family-2027-01-03.json");
+    press(h, "이 파일에서 가져오기");
+    ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK);
+    press(h, "가져오기");
+    EXPECT_EQ(area(h).message(),
+              "가져왔습니다. 이야기 2개 2번째 이야기의 녹음은 너무 길거나 손상되어 가져오지 "
+              "않았습니다. 이야기는 녹음 없이 가져왔습니다.");
+    const std::vector<FamilyFact>& kept = h.game->family_store()->record().facts;
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].voice_fact, other.facts[0].voice_fact);
+    EXPECT_TRUE(kept[1].voice_question.empty());
+}
+
 // An export over a file that is there asks first; over one of the game's
 // own files (the records, the settings, the facts, a kept copy) it is refused
 // and the file keeps its bytes.

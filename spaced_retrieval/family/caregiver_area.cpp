@@ -7,6 +7,7 @@
 #include "constants.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -1400,9 +1401,17 @@ void CaregiverArea::import_facts(bool confirmed) {
         set_message_key(*refused, false);
         return;
     }
-    set_message(
-        replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size())),
-        true);
+    std::string said =
+        replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size()));
+    // A recording too long, too large or damaged stayed out: said fact by fact.
+    std::set<int> left_out;
+    for (const FamilyRead::RefusedVoice& voice : store_.voices_left_out()) {
+        left_out.insert(voice.fact_index + 1);
+    }
+    for (const int place : left_out) {
+        said += " " + replaced(text("family_voice_left_out"), "count", std::to_string(place));
+    }
+    set_message(said, left_out.empty());
 }
 
 void CaregiverArea::choose_file_for(ChooserKind kind) {
