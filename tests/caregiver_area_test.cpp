@@ -1050,6 +1050,7 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
 // the sentence, stopped, listened to, recorded again for the question and
 // left to stop by itself, kept with the fact in private files.
 TEST(CaregiverArea, HerVoiceIsRecordedHeardAndKeptWithTheFact) {
+    if (!voice_codec_available() || !has_disk_audio()) GTEST_SKIP() << "no codec or disk audio";
     TempDir sound;
     std::vector<std::int16_t> tone(static_cast<std::size_t>(VOICE_RATE) * 20);
     for (std::size_t i = 0; i < tone.size(); ++i) {

@@ -107,6 +107,7 @@ class DiskAudio : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+        if (!test::has_disk_audio()) GTEST_SKIP() << "this SDL has no disk audio driver";
         in_ = dir_.path() / "microphone.raw";
         out_ = dir_.path() / "loudspeaker.raw";
         write_file(in_, raw_bytes(tone(440, 3)));
@@ -166,6 +167,7 @@ TEST_F(DiskAudio, StoppedByHandItKeepsWhatWasHeardAndNothingIsNoRecording) {
 }
 
 TEST(CaregiverVoiceNoDevice, WithoutASoundSystemRecordingIsRefusedAndNothingPlays) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
     // A driver no system has: no microphone, no loudspeaker.
     setenv("SDL_AUDIODRIVER", "none-here", 1);
     ASSERT_EQ(SDL_Init(0), 0);

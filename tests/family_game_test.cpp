@@ -465,6 +465,7 @@ void until_heard(EngineHarness& h, const fs::path& file, double seconds) {
 
 TEST(FamilyGame, HerVoiceIsHeardOnTheStudyScreenWithTheQuestionAndByR) {
     if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    if (!test::has_disk_audio()) GTEST_SKIP() << "this SDL has no disk audio driver";
     test::TempDir sound;
     const fs::path out = sound.path() / "loudspeaker.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
