@@ -87,6 +87,30 @@ else()
   endif()
 endif()
 
+# The caregiver's recordings natively: SDL's capture and playback, Opus in
+# Ogg from libopus and libogg, linked from their static archives so that
+# start-up loads nothing more; none in the browser, whose page records, nor
+# where they are not found.
+set(_voice_codec speech/voice_codec_none.cpp)
+if(EMSCRIPTEN)
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/caregiver_voice_web.cpp)
+else()
+  list(APPEND HWIRODAM_SYSTEM_SOURCES speech/caregiver_voice.cpp)
+  # Looked for on each configure: a rebuilt Windows dependency folder has a new name.
+  find_path(HWIRODAM_OPUS_INCLUDE_DIR opus/opus.h NO_CACHE)
+  find_path(HWIRODAM_OGG_INCLUDE_DIR ogg/ogg.h NO_CACHE)
+  find_library(HWIRODAM_OPUS_LIBRARY NAMES libopus.a NO_CACHE)
+  find_library(HWIRODAM_OGG_LIBRARY NAMES libogg.a NO_CACHE)
+  if(HWIRODAM_OPUS_INCLUDE_DIR AND HWIRODAM_OGG_INCLUDE_DIR AND HWIRODAM_OPUS_LIBRARY AND HWIRODAM_OGG_LIBRARY)
+    set(_voice_codec speech/voice_codec_opus.cpp)
+    target_include_directories(hwirodam_media INTERFACE "${HWIRODAM_OPUS_INCLUDE_DIR}" "${HWIRODAM_OGG_INCLUDE_DIR}")
+    target_link_libraries(hwirodam_media INTERFACE "${HWIRODAM_OPUS_LIBRARY}" "${HWIRODAM_OGG_LIBRARY}")
+  else()
+    message(STATUS "libopus.a or libogg.a not found (libopus-dev, libogg-dev): no recordings natively")
+  endif()
+endif()
+list(APPEND HWIRODAM_SYSTEM_SOURCES ${_voice_codec})
+
 # nlohmann/json (Debian's nlohmann-json3-dev), header-only. The cross builds
 # (mingw-w64, Emscripten) use the same headers through a folder of their own
 # in the build tree, so the host's other headers stay off their path.

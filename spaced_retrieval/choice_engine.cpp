@@ -188,7 +188,7 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
                     }
                     return fact_fit_->check(f);
                 },
-                is_kept_photo);
+                is_kept_photo, is_playable_voice);
             family_store_->load();
             if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
                 family_store_->notice_key() ==
@@ -269,6 +269,7 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         frame_host_->take_action(*this);
     }
     update();
+    _caregiver_voice();
     _read_aloud();
     if (probe != nullptr && probe->after_update) {
         probe->after_update();
@@ -486,6 +487,9 @@ bool ChoiceGame::handle_event(const SDL_Event& event) {
                 case SDLK_g:
                     _dispatch({Input::Caregiver, key});
                     break;
+                case SDLK_r:
+                    _dispatch({Input::Repeat, key});
+                    break;
                 case SDLK_F11:
                     // The window, not the game: the same picture, larger.
                     _toggle_fullscreen();
@@ -611,6 +615,14 @@ bool ChoiceGame::start_family_game(std::vector<FactEntry> facts) {
 void ChoiceGame::_start_family_game() {
     level_manager = std::make_unique<LevelManager>(family_facts_, FILLERS, random_engine());
     family_game_ = true;
+    // Her recordings, for the session's screens.
+    voice_player_.stop();
+    screen_voice_ = nullptr;
+    voice_seen_ = {};
+    voiced_facts_.clear();
+    for (const FactEntry& fact : family_facts_) {
+        if (!fact.voice_fact.empty() || !fact.voice_question.empty()) voiced_facts_.push_back(fact);
+    }
     run_.total_score = 0;
     run_.total_trials = 0;
     // The schedule, not the levels, says what comes next: one session of
@@ -683,6 +695,7 @@ void ChoiceGame::_use_built_in_facts() {
         level_manager = std::make_unique<LevelManager>();
         family_game_ = false;
         schedule_.reset();
+        voiced_facts_.clear();
     }
 }
 
@@ -846,6 +859,13 @@ bool ChoiceGame::_dispatch(const InputEvent& in) {
         case GameState::PLAYING:
             if (input == Input::Escape || input == Input::HostStop) {
                 _leave_play();
+            } else if (input == Input::Repeat) {
+                if (family_game_) _repeat_voice();
+            } else if (const std::optional<Rect> repeat = _repeat_button();
+                       repeat && press && input == Input::Pointer && repeat->contains(in.pos) &&
+                       repeat->contains(in.down_pos)) {
+                // The button's press, not the study screen's "press anywhere".
+                _repeat_voice();
             } else if (level_study_active()) {
                 if (press) {
                     _advance_study();

@@ -24,6 +24,7 @@
 #include "screens/settings_screen.h"
 #include "settings/player_settings.h"
 #include "settings/resume_point.h"
+#include "speech/caregiver_voice.h"
 #include "speech/spoken_screen.h"
 #include "speech/system_voice.h"
 #include "ui.h"
@@ -415,6 +416,7 @@ class ChoiceGame {
         Caregiver,    // G on the menu: the caregiver's area
         ScreenEvent,  // a key or typed text while a screen is over the menu
         PointerDown,  // a pointer going down while a screen is over the menu
+        Repeat,       // R: "다시 듣기" on the family game's study and question screens
     };
     struct InputEvent {
         Input input;
@@ -484,6 +486,15 @@ class ChoiceGame {
     // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
     void _read_aloud();
     bool _voice_ready();
+    // The caregiver's recording for the family game's screen, played when
+    // the screen is new; "다시 듣기" plays it again, or reads the screen again.
+    void _caregiver_voice();
+    void _repeat_voice();
+    // "다시 듣기" at the family top bar's right end while there is something
+    // to hear again; none in the built-in game or in the browser, whose page
+    // has its own.
+    std::optional<Rect> _repeat_button() const;
+    void _draw_repeat_button();
     void _open_caregiver();
     // The draft's study screen or question, drawn by the play screen itself.
     void _draw_preview(const FamilyFact& fact, bool question);
@@ -538,6 +549,11 @@ class ChoiceGame {
     // What the words were made from last: state, study, its screen, level,
     // question, toast, whether the voice was looked for.
     std::array<long long, 7> spoken_seen_{};
+    // The screen the caregiver's recording was chosen for, and that recording.
+    std::array<long long, 5> voice_seen_{};
+    const std::string* screen_voice_ = nullptr;
+    std::vector<FactEntry> voiced_facts_;
+    VoicePlayer voice_player_;
     std::filesystem::path data_dir_;
     std::optional<ResumePoint> resume_;
     // A pointer that went down and has not come up yet.

@@ -91,8 +91,12 @@ void ChoiceGame::_draw_gameplay() {
                            : Lines{lang.get_text("level") + " " + std::to_string(info.level),
                                    lang.get_text("question") + " " + std::to_string(info.question) +
                                        " / " + std::to_string(info.total_questions)};
-    ui.draw_top_bar(left, lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
-                    Lines{lang.get_text("score") + " " + std::to_string(info.score)});
+    // Where "다시 듣기" stands, the score gives way to it.
+    const bool repeat = _repeat_button().has_value();
+    ui.draw_top_bar(
+        left, lang.get_text(run_.study_phase ? "study_now" : "pick_answer"),
+        repeat ? Lines{} : Lines{lang.get_text("score") + " " + std::to_string(info.score)});
+    _draw_repeat_button();
 
     draw_panel(screen, run_.board_rect, COLORS.WHITE, COLORS.PANEL_BORDER, L::BOARD_RADIUS);
 
@@ -242,8 +246,10 @@ void ChoiceGame::_draw_study_screen() {
     ui.draw_top_bar({_family_top_bar() ? lang.get_text("family_session")
                                        : lang.get_text("level") + " " + std::to_string(info.level)},
                     lang.get_text("study_now"),
-                    Lines{std::to_string(run_.study_index + 1) + " / " +
-                          std::to_string(run_.study_screens.size())});
+                    _repeat_button() ? Lines{}
+                                     : Lines{std::to_string(run_.study_index + 1) + " / " +
+                                             std::to_string(run_.study_screens.size())});
+    _draw_repeat_button();
 
     SDL_Surface* icon =
         study.image.empty() ? nullptr : load_icon(study.image, L::STUDY_PICTURE_MAX);

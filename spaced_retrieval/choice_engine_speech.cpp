@@ -1,5 +1,6 @@
 // Reading aloud natively: each frame, what is new on the play screen goes to
 // the system's Korean voice, the feedback first, as the page does it.
+#include "../shared/senior_helpers.h"
 #include "choice_engine.h"
 
 #include <array>
@@ -19,6 +20,79 @@ bool ChoiceGame::_voice_ready() {
         }
     }
     return voice_ready_;
+}
+
+void ChoiceGame::_caregiver_voice() {
+    const bool play =
+        family_game_ && (run_.state == GameState::PLAYING || run_.state == GameState::FEEDBACK);
+    if (!play) {
+        if (screen_voice_ != nullptr || voice_seen_ != std::array<long long, 5>{}) {
+            voice_player_.stop();
+            screen_voice_ = nullptr;
+            voice_seen_ = {};
+        }
+        return;
+    }
+    const bool study = level_study_active();
+    const LevelInfo info = level_manager->get_level_info();
+    const std::array<long long, 5> seen{1, study ? 1 : 0, run_.study_index, info.level,
+                                        info.question};
+    if (seen == voice_seen_) return;
+    voice_seen_ = seen;
+    // The sentence's recording on its study screen, the question's with the question.
+    const std::string* found = nullptr;
+    for (const FactEntry& fact : voiced_facts_) {
+        if (study) {
+            const StudyScreen& screen = run_.study_screens[static_cast<size_t>(run_.study_index)];
+            if (std::find(screen.lines.begin(), screen.lines.end(), fact.fact) !=
+                    screen.lines.end() &&
+                !fact.voice_fact.empty()) {
+                found = &fact.voice_fact;
+            }
+        } else if (level_manager->current_trial &&
+                   level_manager->current_trial->prompt == fact.question &&
+                   !fact.voice_question.empty()) {
+            found = &fact.voice_question;
+        }
+    }
+    screen_voice_ = found;
+    voice_player_.stop();
+    if (found != nullptr) voice_player_.play(*found, VOICE_MAX_SECONDS + 0.5);
+}
+
+void ChoiceGame::_repeat_voice() {
+    if (screen_voice_ != nullptr) {
+        voice_player_.play(*screen_voice_, VOICE_MAX_SECONDS + 0.5);
+        return;
+    }
+    if (!settings_.read_aloud || !_voice_ready() || said_.blocks.empty()) return;
+    try {
+        if (voice_.stop) voice_.stop();
+        if (voice_.say) voice_.say(said_.blocks);
+    } catch (...) {
+        // speech is a help, never a condition of play
+    }
+}
+
+std::optional<Rect> ChoiceGame::_repeat_button() const {
+    if (!family_game_ || run_.state != GameState::PLAYING || options.record_web_blocks ||
+        !ui_renderer) {
+        return std::nullopt;
+    }
+    if (screen_voice_ == nullptr && !(settings_.read_aloud && voice_ready_)) return std::nullopt;
+    const UIRenderer& ui = *ui_renderer;
+    const TopBarLayout bar = top_bar_layout(1, 1, ui.medium_line, ui.small_line, SCREEN_WIDTH);
+    const int w = ui.font_small.measure(language_manager->get_text("repeat_voice")) + 48;
+    const int h = std::min(bar.bar.h - 12, ui.small_line + 24);
+    return Rect{bar.bar.right() - w - 12, bar.bar.y + (bar.bar.h - h) / 2, w, h};
+}
+
+void ChoiceGame::_draw_repeat_button() {
+    const std::optional<Rect> button = _repeat_button();
+    if (!button) return;
+    draw_panel(screen, *button, COLORS.WHITE, COLORS.PANEL_BORDER, 12);
+    draw_wrapped_text(screen, language_manager->get_text("repeat_voice"), ui_renderer->font_small,
+                      COLORS.BLACK, *button);
 }
 
 void ChoiceGame::_read_aloud() {
@@ -65,6 +139,10 @@ void ChoiceGame::_read_aloud() {
         now.blocks = spoken_play(lines, {});
     } else if (run_.state == GameState::GAME_COMPLETE) {
         now.blocks = spoken_play({language_manager->get_text("all_complete")}, {});
+    }
+    // Her recording is heard in place of the system's voice reading the screen.
+    if (screen_voice_ != nullptr && play) {
+        now.blocks.clear();
     }
     if (toast_on) {
         now.toast = run_.feedback_text;

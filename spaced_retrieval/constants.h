@@ -109,6 +109,10 @@ struct FactEntry {
     std::vector<std::string> wrong;
     // A family fact's photo as a PNG; the built-in facts have none.
     std::string photo{};
+    // The caregiver's recordings of the sentence and of the question (Opus
+    // in Ogg), played in place of the system's voice; empty for none.
+    std::string voice_fact{};
+    std::string voice_question{};
 };
 
 struct FillerEntry {

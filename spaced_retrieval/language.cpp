@@ -43,6 +43,8 @@ const std::string FAMILY_GUIDE_TEXT =
     "- 넣은 이야기는 이 기기의 사용자 폴더에 있는 파일 하나에만 저장됩니다.\n"
     "  리눅스: ~/.local/share/hwirodam/family/family_facts.json\n"
     "  윈도우: %APPDATA%\\hwirodam\\family\\family_facts.json\n"
+    "- 사진과 보호자의 목소리 녹음은 같은 폴더에 본인만 읽는 파일로 둡니다.\n"
+    "  게임 기록, 답 파일, 보고서에는 들어가지 않습니다.\n"
     "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.\n";
 
 const std::map<std::string, std::string> TRANSLATIONS{
@@ -130,6 +132,14 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "가족 이야기의 사진 파일이 손상되어 따로 옮겨 두었습니다: {path}"},
     {"family_photo_missing_menu",
      "가족 이야기의 사진 파일을 찾을 수 없습니다. 보호자 설정에서 사진을 다시 넣어 주세요."},
+    {"family_voice_missing",
+     "녹음 파일을 찾을 수 없어 그 이야기는 녹음 없이 나옵니다. 다시 녹음해 주세요."},
+    {"family_voice_damaged_kept",
+     "녹음 파일이 손상되어 따로 옮겨 두었습니다. 그 이야기는 녹음 없이 나옵니다. 다시 녹음해 "
+     "주세요."},
+    {"family_voice_left_out",
+     "{count}번째 이야기의 녹음은 너무 길거나 손상되어 가져오지 않았습니다. 이야기는 녹음 없이 "
+     "가져왔습니다."},
     {"family_file_newer",
      "새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요."},
     {"family_import_not_family", "휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다."},
@@ -238,6 +248,22 @@ const std::map<std::string, std::string> TRANSLATIONS{
      "미리 보기를 누르면 외우기 화면과 질문을 그분이 보실 모습 그대로 보여 드립니다. 화면을 "
      "누르면 다음으로 넘어갑니다."},
     {"caregiver_preview", "미리 보기"},
+    {"repeat_voice", "다시 듣기 (R)"},
+    {"caregiver_voices", "내 목소리 녹음"},
+    {"caregiver_voices_kept", "내 목소리 녹음 (녹음 있음)"},
+    {"voice_note", "하지 않으셔도 됩니다. 한 번에 15초까지."},
+    {"voice_none", "녹음이 없습니다."},
+    {"voice_recording", "녹음하는 중입니다. 15초에 멈춥니다."},
+    {"voice_kept", "녹음이 있습니다."},
+    {"voice_record", "녹음하기"},
+    {"voice_again", "다시 녹음하기"},
+    {"voice_stop", "멈추기"},
+    {"voice_listen", "들어 보기"},
+    {"voice_remove", "녹음 지우기"},
+    {"voice_no_microphone",
+     "이 컴퓨터에서 마이크를 찾지 못했습니다. 녹음 없이도 이야기는 저장됩니다."},
+    {"voice_failed", "녹음하지 못했습니다. 다시 해 보세요. 녹음 없이도 이야기는 저장됩니다."},
+    {"voice_cannot_play", "이 녹음을 이 컴퓨터에서 들을 수 없습니다."},
     {"caregiver_save", "저장하기"},
     {"caregiver_saved", "저장했습니다."},
     {"caregiver_leave_form", "적은 내용을 저장하지 않고 나갈까요?"},

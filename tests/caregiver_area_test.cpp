@@ -9,9 +9,12 @@
 #include "records/records_view.h"
 
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -78,6 +81,21 @@ Rect widget(const EngineHarness& h, const std::string& text) {
     }
     ADD_FAILURE() << "no widget \"" << text << "\"";
     return {};
+}
+
+// The `nth` focusable widget showing `text`, and whether there is one.
+Rect widget_at(const EngineHarness& h, const std::string& text, int nth) {
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.focusable() && w.text == text && nth-- == 0) return w.rect;
+    }
+    ADD_FAILURE() << "no widget \"" << text << "\"";
+    return {};
+}
+
+bool widget_exists(const EngineHarness& h, const std::string& text) {
+    const std::vector<AreaWidget> all = area(h).widgets();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const AreaWidget& w) { return w.focusable() && w.text == text; });
 }
 
 void press(EngineHarness& h, const Rect& r, bool finger = false) {
@@ -596,6 +614,44 @@ TEST(CaregiverArea, TheFileToMoveIsChosenNotTyped) {
     EXPECT_EQ(area(h).screen(), Screen::TRANSFER);
 }
 
+// A file from another device whose second fact carries a recording this
+// game cannot play (a browser's, or a damaged one): the facts come in, the
+// good recording byte for byte, and the caregiver is told which stayed out.
+TEST(CaregiverArea, AnImportLeavesOutARecordingItCannotPlayAndSaysWhich) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    std::vector<std::int16_t> tone(VOICE_RATE / 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] =
+            static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 330 * double(i) / VOICE_RATE));
+    }
+    FamilyRecord other;
+    other.facts.push_back(medicine("저녁 일곱 시", {"아침 일곱 시", "낮 열두 시", "밤 열 시"}));
+    other.facts[0].voice_fact = FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone)};
+    FamilyFact second = fill_template(FactKind::PERSON_NAME, "손녀", "서윤");
+    second.wrong = {"서준", "지호", "도현"};
+    second.voice_question = FactVoice{"audio/webm;codecs=opus", std::string(3000, 'w')};
+    other.facts.push_back(second);
+    EngineHarness h(PlayerFolder{}, family_file_text(2));
+    const fs::path file = h.home_dir() / "Downloads" / "hwirodam-family-2027-01-03.json";
+    fs::create_directories(file.parent_path());
+    write_file(file, family_to_json(other, false));
+    open_by_key(h);
+    enter_number(h, "1234");
+    press(h, "다른 기기로 옮기기");
+    press(h, "가져올 파일 고르기");
+    press(h, "hwirodam-family-2027-01-03.json");
+    press(h, "이 파일에서 가져오기");
+    ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK);
+    press(h, "가져오기");
+    EXPECT_EQ(area(h).message(),
+              "가져왔습니다. 이야기 2개 2번째 이야기의 녹음은 너무 길거나 손상되어 가져오지 "
+              "않았습니다. 이야기는 녹음 없이 가져왔습니다.");
+    const std::vector<FamilyFact>& kept = h.game->family_store()->record().facts;
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].voice_fact, other.facts[0].voice_fact);
+    EXPECT_TRUE(kept[1].voice_question.empty());
+}
+
 // An export over a file that is there asks first; over one of the game's
 // own files (the records, the settings, the facts, a kept copy) it is refused
 // and the file keeps its bytes.
@@ -987,6 +1043,11 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         check_layout(h, "the templates");
         press(h, "직접 적기");
         check_layout(h, "a free fact");
+        press(h, "내 목소리 녹음");
+        ASSERT_EQ(area(h).screen(), Screen::VOICES);
+        check_layout(h, "her recordings");
+        keys(h, {SDLK_ESCAPE});
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
         type(h, "손녀 이름은 서연이입니다.");
         keys(h, {SDLK_ESCAPE});
         ASSERT_EQ(area(h).screen(), Screen::LEAVE_FORM);
@@ -1126,6 +1187,80 @@ TEST(CaregiverArea, AFacesPhotoIsChosenShownTakenOffAndStored) {
         IMG_SavePNG(EngineSeam::frame(*small.game),
                     (fs::path(dir) / "native_form_photo_780x560.png").string().c_str());
     }
+}
+
+// Her voice through SDL's disk audio driver, which reads the "microphone"
+// from a file and writes the "loudspeaker" to another: a tone recorded for
+// the sentence, stopped, listened to, recorded again for the question and
+// left to stop by itself, kept with the fact in private files.
+TEST(CaregiverArea, HerVoiceIsRecordedHeardAndKeptWithTheFact) {
+    if (!voice_codec_available() || !has_disk_audio()) GTEST_SKIP() << "no codec or disk audio";
+    TempDir sound;
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(VOICE_RATE) * 20);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] =
+            static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * 440 * double(i) / VOICE_RATE));
+    }
+    write_file(sound.path() / "in.raw",
+               std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", (sound.path() / "in.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (sound.path() / "out.raw").c_str(), 1);
+    {
+        EngineHarness h(PlayerFolder{}, family_file_text(1));
+        open_by_key(h);
+        enter_number(h, "1234");
+        press(h, "넣어 둔 이야기 보기 · 고치기 (1개)");
+        press(h, "고치기");
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
+        press(h, "내 목소리 녹음");
+        ASSERT_EQ(area(h).screen(), Screen::VOICES);
+        // The sentence's: recorded, stopped by hand, listened to.
+        press(h, widget_at(h, "녹음하기", 0));
+        ASSERT_TRUE(widget_exists(h, "멈추기")) << area(h).message();
+        for (int i = 0; i < 60; ++i) {
+            SDL_Delay(10);
+            h.frame();
+        }
+        press(h, "멈추기");
+        ASSERT_FALSE(area(h).draft_fact().voice_fact.empty());
+        press(h, "들어 보기");
+        const std::size_t heard = decode_voice(area(h).draft_fact().voice_fact.bytes, 15)->size();
+        for (int i = 0; i < 150; ++i) {
+            SDL_Delay(10);
+            h.frame();
+        }
+        // What was listened to came out of the loudspeaker, whole.
+        EXPECT_GE(read_file(sound.path() / "out.raw").size(), heard * 2);
+        // The question's: left to stop by itself at 15 s.
+        press(h, widget_at(h, "녹음하기", 0));
+        ASSERT_TRUE(widget_exists(h, "멈추기"));
+        for (int i = 0; i < 2000 && widget_exists(h, "멈추기"); ++i) {
+            SDL_Delay(10);
+            h.frame();
+        }
+        EXPECT_FALSE(widget_exists(h, "멈추기"));
+        keys(h, {SDLK_ESCAPE});
+        h.settle();
+        ASSERT_EQ(area(h).screen(), Screen::FORM);
+        ASSERT_FALSE(area(h).draft_fact().voice_question.empty());
+        press(h, "저장하기");
+        ASSERT_EQ(area(h).screen(), Screen::FACTS) << area(h).message();
+        ASSERT_EQ(h.game->family_store()->record().facts.size(), 1u);
+        const FamilyFact& kept = h.game->family_store()->record().facts[0];
+        const auto sentence = decode_voice(kept.voice_fact.bytes, 15);
+        const auto question = decode_voice(kept.voice_question.bytes, 15.5);
+        ASSERT_TRUE(sentence && question);
+        EXPECT_GT(sentence->size(), static_cast<std::size_t>(VOICE_RATE / 4));
+        EXPECT_LT(sentence->size(), static_cast<std::size_t>(VOICE_RATE * 5));
+        EXPECT_EQ(question->size(), static_cast<std::size_t>(VOICE_MAX_SECONDS * VOICE_RATE));
+        const fs::path file = h.family_file().parent_path() / family_voice_name(kept, true);
+        EXPECT_EQ(read_file(file), kept.voice_question.bytes);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

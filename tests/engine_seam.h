@@ -25,6 +25,9 @@ struct EngineSeam {
     // The surface the engine draws each frame on, to read its pixels (or, in
     // the frame benchmark, to clear it for a bare frame).
     static SDL_Surface* frame(ChoiceGame& game) { return game.screen; }
+    static std::optional<Rect> repeat_button(const ChoiceGame& game) {
+        return game._repeat_button();
+    }
 };
 
 }  // namespace hwirodam

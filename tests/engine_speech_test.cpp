@@ -7,7 +7,11 @@
 #include "screens/settings_screen.h"
 #include "speech/korean_numbers.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -179,6 +183,39 @@ TEST(EngineSpeech, TheSettingTurnsOnOnlyWithAKoreanVoice) {
         EXPECT_EQ(load_player_settings(h->player_dir() / PLAYER_SETTINGS_FILE).settings.read_aloud,
                   c.on);
     }
+}
+
+// Her recording is heard in place of the system's voice: the study screen
+// with the sentence's recording is not read; the question, which has none,
+// is; R reads the question again where there is no recording.
+TEST(EngineSpeech, HerRecordingStandsInForTheVoiceAndRReadsAgainWhereThereIsNone) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    test::TempDir sound;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (sound.path() / "out.raw").c_str(), 1);
+    {
+        auto heard = std::make_shared<Heard>();
+        auto h = game_with(heard, true, true);
+        h->frame();
+        FamilyFact fact = two_oclock();
+        fact.voice_fact = FactVoice{std::string(NATIVE_VOICE_TYPE),
+                                    encode_voice(std::vector<std::int16_t>(VOICE_RATE / 2, 1000))};
+        ASSERT_TRUE(h->game->start_family_game(to_fact_table({fact})));
+        h->frame();
+        h->settle();
+        ASSERT_TRUE(h->game->level_study_active());
+        EXPECT_EQ(heard->calls, std::vector<std::string>{}) << "her recording, not the voice";
+        h->key(SDLK_SPACE);
+        h->frame();
+        h->settle();
+        ASSERT_EQ(heard->calls.size(), 1u);
+        const std::string question = heard->calls[0];
+        EXPECT_EQ(question.rfind("say " + fact.question, 0), 0u) << question;
+        h->key(SDLK_r);
+        h->frame();
+        EXPECT_EQ(said_since(*heard, 1), (std::vector<std::string>{"stop", question}));
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 // and holds nothing of the fact; the menu's own new game is the built-in one.
 #include "data_files.h"
 #include "engine_harness.h"
+#include "engine_seam.h"
 #include "family/family_facts.h"
 #include "family/family_store.h"
 #include "family/training_store.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -413,6 +418,111 @@ TEST(FamilyGame, StartsOnlyFromTheMenuAndWithAFact) {
     EXPECT_FALSE(h.game->start_family_game(to_fact_table({medicine()})));
     EXPECT_EQ(h.game->levels()->fact->fact, before);
     EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+}
+
+// Her voice in the family game, heard through SDL's disk audio driver (the
+// "loudspeaker" is a file, made anew for each recording played): the
+// sentence's recording on its study screen, the question's with the
+// question, R playing it again; the built-in game opens no sound at all.
+std::vector<std::int16_t> tone(double hz, double seconds) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * VOICE_RATE));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / VOICE_RATE));
+    }
+    return out;
+}
+
+// Upward zero crossings a second in what the loudspeaker file holds.
+double heard_pitch(const fs::path& file) {
+    if (!fs::exists(file)) return 0;
+    const std::string raw = test::read_file(file);
+    if (raw.size() < 2) return 0;
+    std::vector<std::int16_t> s(raw.size() / 2);
+    std::memcpy(s.data(), raw.data(), s.size() * 2);
+    std::size_t first = 0;
+    while (first < s.size() && std::abs(s[first]) < 2000) ++first;
+    std::size_t last = s.size();
+    while (last > first && std::abs(s[last - 1]) < 2000) --last;
+    if (last <= first + VOICE_RATE / 10) return 0;
+    int crossings = 0;
+    for (std::size_t i = first + 1; i < last; ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
+    return crossings * double(VOICE_RATE) / double(last - first);
+}
+
+// Frames until the loudspeaker file holds `seconds` of sound (it plays in real time).
+void until_heard(EngineHarness& h, const fs::path& file, double seconds) {
+    const auto size = [&] {
+        std::error_code ec;
+        const auto n = fs::file_size(file, ec);
+        return ec ? 0 : n;
+    };
+    for (int i = 0; i < 400 && size() < static_cast<std::uintmax_t>(seconds * VOICE_RATE * 2);
+         ++i) {
+        SDL_Delay(10);
+        h.quick_frames(1);
+    }
+}
+
+TEST(FamilyGame, HerVoiceIsHeardOnTheStudyScreenWithTheQuestionAndByR) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    if (!test::has_disk_audio()) GTEST_SKIP() << "this SDL has no disk audio driver";
+    test::TempDir sound;
+    const fs::path out = sound.path() / "loudspeaker.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    {
+        FamilyFact fact = medicine();
+        fact.voice_fact = FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone(440, 0.8))};
+        fact.voice_question =
+            FactVoice{std::string(NATIVE_VOICE_TYPE), encode_voice(tone(880, 0.6))};
+        EngineHarness h([&](EngineOptions& o) {
+            o.records_today = 20000;
+            FamilyStore store(*o.family_file);
+            store.load();
+            ASSERT_FALSE(store.add_fact(fact));
+        });
+        ASSERT_EQ(h.game->family_store()->record().facts.at(0).voice_fact, fact.voice_fact);
+        start_with_f(h);
+        ASSERT_TRUE(h.game->level_study_active());
+        until_heard(h, out, 0.8);
+        EXPECT_NEAR(heard_pitch(out), 440, 9) << "the sentence's recording on its study screen";
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.frame();
+        ASSERT_EQ(h.game->levels()->get_current_trial()->prompt, fact.question);
+        until_heard(h, out, 0.6);
+        EXPECT_NEAR(heard_pitch(out), 880, 18) << "the question's, with the question";
+        fs::remove(out);
+        h.key(SDLK_r);
+        h.frame();
+        until_heard(h, out, 0.6);
+        EXPECT_NEAR(heard_pitch(out), 880, 18) << "다시 듣기 by R";
+        // And by its button, which answers nothing.
+        const std::optional<Rect> button = EngineSeam::repeat_button(*h.game);
+        ASSERT_TRUE(button.has_value());
+        fs::remove(out);
+        h.click(*button);
+        h.frame();
+        until_heard(h, out, 0.6);
+        EXPECT_NEAR(heard_pitch(out), 880, 18) << "다시 듣기 by its button";
+        EXPECT_EQ(h.game->run_state().state, GameState::PLAYING);
+        EXPECT_EQ(h.game->levels()->get_current_trial()->prompt, fact.question);
+    }
+    fs::remove(out);
+    {
+        // The built-in game: R is no key of its own, and nothing is heard.
+        EngineHarness h;
+        h.frame();
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.frame();
+        h.settle();
+        h.key(SDLK_r);
+        h.quick_frames(30);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(EngineSeam::repeat_button(*h.game).has_value());
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 // Fails the current test when Python exits non-zero.
 std::string run_python(const std::string& script, const std::vector<std::string>& args = {});
 
+// Whether this SDL has its disk audio driver, which stands in for the
+// microphone and the loudspeaker (the Windows build's SDL has no audio).
+bool has_disk_audio();
+
 // A FIFO at `path`; false where the system has none.
 bool make_fifo(const std::filesystem::path& path);
 

@@ -362,15 +362,18 @@ TEST(PageFacts, TheStartFactsNameTheGamesCanvasBarAndFiles) {
     const std::string out = run_python(
         "import json, sys\n"
         "f = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-        "c, b, l = f['canvas'], f['topBar'], f['log']\n"
+        "c, b, l, v = f['canvas'], f['topBar'], f['log'], f['voice']\n"
         "print(sorted(f), c['width'], c['height'], b['left'], b['top'], b['width'])\n"
-        "print(l['folder'] == sys.argv[2], sorted([l['sessions'], l['answers']]))\n",
+        "print(l['folder'] == sys.argv[2], sorted([l['sessions'], l['answers']]))\n"
+        "print(v['seconds'], v['maxBytes'])\n",
         {(dir.path() / "facts.json").string(), session_log_dir().generic_string()});
     const Rect bar = top_bar_layout(2, 1, 0, 0, SCREEN_WIDTH).bar;
-    EXPECT_EQ(out, "['canvas', 'log', 'topBar'] " + std::to_string(SCREEN_WIDTH) + " " +
+    EXPECT_EQ(out, "['canvas', 'log', 'topBar', 'voice'] " + std::to_string(SCREEN_WIDTH) + " " +
                        std::to_string(SCREEN_HEIGHT) + " " + std::to_string(bar.x) + " " +
                        std::to_string(bar.y) + " " + std::to_string(bar.w) + "\nTrue ['" +
-                       written[0] + "', '" + written[1] + "']\n");
+                       written[0] + "', '" + written[1] + "']\n" +
+                       std::to_string(VOICE_MAX_SECONDS) + " " +
+                       std::to_string(MAX_KEPT_VOICE_BYTES) + "\n");
 }
 
 // The page's settings dialog and stored record come from this table: its

@@ -1,5 +1,6 @@
 #include "browser/web_session.h"
 
+#include "family/family_store.h"
 #include "game.h"
 #include "web_dom_overlay.h"
 
@@ -273,6 +274,8 @@ nlohmann::ordered_json start_facts() {
     out["log"] = {{"folder", session_log_dir().generic_string()},
                   {"sessions", sessions_file_name(Game::SESSION_NAME)},
                   {"answers", answers_file_name(Game::SESSION_NAME)}};
+    // The caregiver's recordings: how long one may be, and how large.
+    out["voice"] = {{"seconds", VOICE_MAX_SECONDS}, {"maxBytes", MAX_KEPT_VOICE_BYTES}};
     return out;
 }
 

@@ -341,6 +341,13 @@ std::string PageFamily::read_import(std::string_view text) const {
             break;
     }
     out["facts"] = facts_json(read.record.facts);
+    // The recordings inside that cannot be taken: the page leaves them out.
+    json left_out = json::array();
+    for (const FamilyRead::RefusedVoice& voice : read.voices_refused) {
+        left_out.push_back(
+            json{{"fact", voice.fact_index}, {"part", voice.question_part ? "question" : "fact"}});
+    }
+    out["voicesLeftOut"] = std::move(left_out);
     return dump(out);
 }
 
@@ -696,6 +703,13 @@ const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
      "the family game, from the menu",
      [](const PageFamilyCall& c) {
          return std::string(start_page_family_game(*c.game, c.family) ? "true" : "false");
+     }},
+    {"playing",
+     {},
+     true,
+     "whether the family game is being played, for the caregiver's recordings",
+     [](const PageFamilyCall& c) {
+         return std::string(c.game->family_schedule() != nullptr ? "true" : "false");
      }},
     {"training",
      {},

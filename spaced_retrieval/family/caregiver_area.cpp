@@ -8,6 +8,7 @@
 #include "family/fact_photo.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -272,7 +273,8 @@ void CaregiverArea::build_form(Page& page, int top) const {
     const int text_lines = free ? 0 : 2;
     const int bottom = SCREEN_HEIGHT - MARGIN - (wide ? 0 : 2 * ui_.small_line + GAP);
     const int lines_h = text_lines * ui_.small_line;
-    const int rows = field_rows + 1;
+    // The last two rows: her recordings, then preview and save.
+    const int rows = field_rows + 2;
     const int gaps = (rows + text_lines) * GAP;
     const int field_h =
         std::max(ui_.font_medium.height() + 6,
@@ -357,6 +359,12 @@ void CaregiverArea::build_form(Page& page, int top) const {
         page.widgets.push_back(std::move(remove));
     }
     y += field_h + GAP;
+    const bool voiced = !draft_voices_[0].empty() || !draft_voices_[1].empty();
+    AreaWidget voices =
+        button(text(voiced ? "caregiver_voices_kept" : "caregiver_voices"), AreaAction::VOICES);
+    voices.rect = Rect{field_x, y, field_w, field_h};
+    page.widgets.push_back(std::move(voices));
+    y += field_h + GAP;
     const int button_w = (field_w - GAP) / 2;
     AreaWidget preview = button(text("caregiver_preview"), AreaAction::PREVIEW);
     preview.rect = Rect{field_x, y, button_w, field_h};
@@ -364,6 +372,48 @@ void CaregiverArea::build_form(Page& page, int top) const {
     save.rect = Rect{field_x + button_w + GAP, y, button_w, field_h};
     page.widgets.push_back(std::move(preview));
     page.widgets.push_back(std::move(save));
+}
+
+void CaregiverArea::build_voices(Page& page, int top) const {
+    const int width = std::min(1120, SCREEN_WIDTH - 2 * MARGIN);
+    const int x = half(SCREEN_WIDTH - width);
+    const int button_h = ui_.medium_line + 20;
+    int y = top;
+    page.widgets.push_back(line(Rect{x, y, width, ui_.small_line}, text("voice_note"), true));
+    y += ui_.small_line + GAP;
+    for (int part = 0; part < 2; ++part) {
+        const std::string label =
+            text(part == 0 ? "caregiver_field_fact" : "caregiver_field_question");
+        page.widgets.push_back(line(Rect{x, y, width, ui_.small_line}, label, true));
+        y += ui_.small_line;
+        const bool busy = recording_part_ == part;
+        const bool kept = !draft_voices_[part].empty();
+        std::string state = text(busy ? "voice_recording" : kept ? "voice_kept" : "voice_none");
+        if (busy) {
+            const Uint32 seconds = (SDL_GetTicks() - recording_since_) / 1000;
+            state += " (" + std::to_string(std::min<Uint32>(seconds, VOICE_MAX_SECONDS)) + "초)";
+        }
+        page.widgets.push_back(line(Rect{x, y, width, ui_.small_line}, state, true));
+        y += ui_.small_line + GAP / 2;
+        std::vector<AreaWidget> buttons;
+        if (busy) {
+            buttons.push_back(button(text("voice_stop"), AreaAction::VOICE_STOP));
+        } else {
+            buttons.push_back(
+                button(text(kept ? "voice_again" : "voice_record"), AreaAction::VOICE_RECORD));
+            if (kept) {
+                buttons.push_back(button(text("voice_listen"), AreaAction::VOICE_LISTEN));
+                buttons.push_back(button(text("voice_remove"), AreaAction::VOICE_REMOVE));
+            }
+        }
+        const int w = (width - 2 * GAP) / 3;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            buttons[i].index = part;
+            buttons[i].rect = Rect{x + static_cast<int>(i) * (w + GAP), y, w, button_h};
+            page.widgets.push_back(std::move(buttons[i]));
+        }
+        y += button_h + 2 * GAP;
+    }
 }
 
 CaregiverArea::Page CaregiverArea::build() const {
@@ -571,6 +621,10 @@ CaregiverArea::Page CaregiverArea::build() const {
         }
         case Screen::TRAINING:
             build_training(page, top, bottom);
+            break;
+        case Screen::VOICES:
+            page.title = text("caregiver_voices");
+            build_voices(page, top);
             break;
         case Screen::PREVIEW_STUDY:
         case Screen::PREVIEW_QUESTION:
@@ -903,6 +957,12 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::PREVIEW_QUESTION:
             go(Screen::FORM);
             return Outcome::STAY;
+        case Screen::VOICES:
+            // What is being recorded is kept, as if stopped.
+            finish_recording();
+            player_.stop();
+            go(Screen::FORM);
+            return Outcome::STAY;
         case Screen::FACTS:
         case Screen::TEMPLATES:
         case Screen::TRANSFER:
@@ -1083,10 +1143,76 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             set_message("", false);
             go(Screen::TRANSFER);
             break;
+        case AreaAction::VOICES:
+            set_message("", false);
+            go(Screen::VOICES);
+            break;
+        case AreaAction::VOICE_RECORD:
+            start_recording(widget.index);
+            break;
+        case AreaAction::VOICE_STOP:
+            finish_recording();
+            break;
+        case AreaAction::VOICE_LISTEN:
+            if (!player_.play(draft_voices_[widget.index & 1].bytes, VOICE_MAX_SECONDS + 0.5)) {
+                set_message_key("voice_cannot_play", false);
+            }
+            break;
+        case AreaAction::VOICE_REMOVE:
+            player_.stop();
+            draft_voices_[widget.index & 1] = {};
+            draft_changed_ = true;
+            break;
         case AreaAction::BACK:
             return back();
     }
     return Outcome::STAY;
+}
+
+// ---- The caregiver's recordings ----------------------------------------------
+
+long long CaregiverArea::revision() const {
+    // While recording, the seconds counted on screen change the picture.
+    const long long seconds =
+        recording_part_ < 0 ? 0 : 1 + (SDL_GetTicks() - recording_since_) / 1000;
+    return revision_ * 32 + seconds;
+}
+
+void CaregiverArea::tick() {
+    if (recording_part_ < 0 || !recorder_) return;
+    recorder_->poll();
+    if (!recorder_->recording()) finish_recording();
+}
+
+void CaregiverArea::start_recording(int part) {
+    finish_recording();
+    player_.stop();
+    recorder_ = std::make_unique<VoiceRecorder>(VOICE_MAX_SECONDS);
+    if (!recorder_->start()) {
+        recorder_.reset();
+        set_message_key("voice_no_microphone", false);
+        return;
+    }
+    set_message("", false);
+    recording_part_ = part & 1;
+    recording_since_ = SDL_GetTicks();
+    // The focus stays on the row's first button, now the stop.
+    ++revision_;
+}
+
+void CaregiverArea::finish_recording() {
+    if (recording_part_ < 0 || !recorder_) return;
+    const int part = recording_part_;
+    recording_part_ = -1;
+    std::string bytes = recorder_->stop();
+    recorder_.reset();
+    ++revision_;
+    if (bytes.empty()) {
+        set_message_key("voice_failed", false);
+        return;
+    }
+    draft_voices_[part] = FactVoice{std::string(NATIVE_VOICE_TYPE), std::move(bytes)};
+    draft_changed_ = true;
 }
 
 // ---- The number --------------------------------------------------------------
@@ -1126,6 +1252,10 @@ void CaregiverArea::open_form(FactKind kind, std::optional<std::size_t> edit) {
     editing_ = edit;
     const bool free = kind == FactKind::FREE;
     fields_.assign(free ? 6 : 5, TextField());
+    finish_recording();
+    player_.stop();
+    draft_voices_[0] = edit ? store_.record().facts[*edit].voice_fact : FactVoice{};
+    draft_voices_[1] = edit ? store_.record().facts[*edit].voice_question : FactVoice{};
     wrong_typed_.assign(FAMILY_WRONG_COUNT, edit.has_value());
     const int first = first_wrong_field(kind);
     if (edit) {
@@ -1184,6 +1314,8 @@ FamilyFact CaregiverArea::draft_fact() const {
         fact.wrong.push_back(fields_[index_of(first + i)].text());
     }
     fact.photo = photo_;
+    fact.voice_fact = draft_voices_[0];
+    fact.voice_question = draft_voices_[1];
     return fact;
 }
 
@@ -1341,9 +1473,17 @@ void CaregiverArea::import_facts(bool confirmed) {
         set_message_key(*refused, false);
         return;
     }
-    set_message(
-        replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size())),
-        true);
+    std::string said =
+        replaced(text("caregiver_imported"), "count", std::to_string(store_.record().facts.size()));
+    // A recording too long, too large or damaged stayed out: said fact by fact.
+    std::set<int> left_out;
+    for (const FamilyRead::RefusedVoice& voice : store_.voices_left_out()) {
+        left_out.insert(voice.fact_index + 1);
+    }
+    for (const int place : left_out) {
+        said += " " + replaced(text("family_voice_left_out"), "count", std::to_string(place));
+    }
+    set_message(said, left_out.empty());
 }
 
 void CaregiverArea::choose_file_for(ChooserKind kind) {

@@ -12,6 +12,7 @@
 #include "family/family_store.h"
 #include "family/text_field.h"
 #include "family/training_store.h"
+#include "speech/caregiver_voice.h"
 #include "system/file_chooser.h"
 #include "ui.h"
 
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -74,6 +76,12 @@ enum class AreaAction {
     // Which facts are in training, and how long a session lasts.
     TOGGLE_TRAINING,
     SESSION_LENGTH,
+    // The caregiver's recordings of the draft (index 0: its sentence, 1: its question).
+    VOICES,
+    VOICE_RECORD,
+    VOICE_STOP,
+    VOICE_LISTEN,
+    VOICE_REMOVE,
     BACK,
 };
 
@@ -134,6 +142,7 @@ class CaregiverArea {
         PREVIEW_STUDY,
         PREVIEW_QUESTION,
         TRAINING,  // the facts in training and the session's length
+        VOICES,    // the draft's recordings: record, stop, listen, again
     };
     // What the engine does after an input: keep the area open, close it,
     // or open over it the records' view or the caregiver's settings.
@@ -165,7 +174,10 @@ class CaregiverArea {
 
     Screen screen() const { return screen_; }
     // Changes with everything the area's picture depends on.
-    long long revision() const { return revision_; }
+    long long revision() const;
+    // Each frame: a recording under way takes what the microphone heard and
+    // stops by itself at its limit.
+    void tick();
     // The draft shown by the preview, on its two screens.
     std::optional<FamilyFact> preview_fact() const;
     // The widgets of the current screen as drawn, the focused one's index.
@@ -192,6 +204,9 @@ class CaregiverArea {
     Page build() const;
     void build_number(Page& page, int top) const;
     void build_form(Page& page, int top) const;
+    void build_voices(Page& page, int top) const;
+    void start_recording(int part);
+    void finish_recording();
     // The training screen (caregiver_training.cpp) and its two choices.
     void build_training(Page& page, int top, int bottom) const;
     void toggle_training(std::size_t fact);
@@ -261,6 +276,12 @@ class CaregiverArea {
     mutable SurfacePtr thumbnail_;
     mutable std::string thumbnail_png_;
     TrainingStore* training_ = nullptr;
+    // The draft's recordings, the one being made, and the loudspeaker.
+    FactVoice draft_voices_[2];
+    std::unique_ptr<VoiceRecorder> recorder_;
+    int recording_part_ = -1;
+    Uint32 recording_since_ = 0;
+    VoicePlayer player_;
 };
 
 }  // namespace hwirodam

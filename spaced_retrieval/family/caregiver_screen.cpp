@@ -53,6 +53,7 @@ ScreenOutcome CaregiverScreen::release(Point pos, Point down, bool counted) {
 }
 
 void CaregiverScreen::draw(SDL_Surface* screen) {
+    area_->tick();
     if (const std::optional<FamilyFact> fact = area_->preview_fact()) {
         draw_preview_(*fact, area_->screen() == CaregiverArea::Screen::PREVIEW_QUESTION);
     } else {

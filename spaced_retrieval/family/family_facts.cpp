@@ -135,7 +135,13 @@ std::optional<FactKind> fact_kind_from_key(std::string_view key) {
 }
 
 FactEntry to_fact_entry(const FamilyFact& fact) {
-    return FactEntry{fact.fact, fact.question, fact.answer, fact.wrong, fact.photo};
+    return FactEntry{fact.fact,
+                     fact.question,
+                     fact.answer,
+                     fact.wrong,
+                     fact.photo,
+                     fact.voice_fact.bytes,
+                     fact.voice_question.bytes};
 }
 
 std::vector<FactEntry> to_fact_table(const std::vector<FamilyFact>& facts) {

@@ -32,6 +32,15 @@ enum class FactKind {
 std::string_view fact_kind_key(FactKind kind);
 std::optional<FactKind> fact_kind_from_key(std::string_view key);
 
+// A recording as the game keeps it: its bytes and their media type (Opus in
+// Ogg natively; what the browser recorded in, in a browser's export).
+struct FactVoice {
+    std::string type;
+    std::string bytes;
+    bool empty() const { return bytes.empty(); }
+    friend bool operator==(const FactVoice&, const FactVoice&) = default;
+};
+
 struct FamilyFact {
     std::string fact;
     std::string question;
@@ -41,6 +50,10 @@ struct FamilyFact {
     // The photo as the game keeps it (a PNG at most PHOTO_MAX_SIDE on a
     // side); empty for a fact told in words alone.
     std::string photo{};
+    // The caregiver's recordings of the sentence and of the question; empty
+    // bytes for none.
+    FactVoice voice_fact{};
+    FactVoice voice_question{};
     friend bool operator==(const FamilyFact&, const FamilyFact&) = default;
 };
 

@@ -66,6 +66,26 @@ std::optional<std::string> decode_base64(std::string_view text) {
     return out;
 }
 
+// "voice-" 16 hex "-" ("fact" | "question") "-" 8 hex ".opus"
+bool is_voice_name(std::string_view name) {
+    constexpr std::string_view HEAD = "voice-";
+    if (name.size() < HEAD.size() + 16 + 1 || name.substr(0, HEAD.size()) != HEAD) return false;
+    std::string_view rest = name.substr(HEAD.size() + 16);
+    for (const std::string_view part :
+         {std::string_view("-fact-"), std::string_view("-question-")}) {
+        if (rest.substr(0, part.size()) != part) continue;
+        const std::string_view tail = rest.substr(part.size());
+        if (tail.size() != 8 + 5 || tail.substr(8) != ".opus") return false;
+        const auto is_hex = [](std::string_view digits) {
+            return std::all_of(digits.begin(), digits.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            });
+        };
+        return is_hex(name.substr(HEAD.size(), 16)) && is_hex(tail.substr(0, 8));
+    }
+    return false;
+}
+
 bool is_photo_name(std::string_view name) {
     // "photo-" 16 hex "-" 8 hex ".png"
     constexpr std::size_t SIZE = 6 + 16 + 1 + 8 + 4;
@@ -91,6 +111,16 @@ json fact_to_json(const FamilyFact& fact, bool photo_as_file) {
         out["photo"] = photo_as_file ? json{{"file", family_photo_name(fact)}}
                                      : json{{"png", encode_base64(fact.photo)}};
     }
+    json voices = json::object();
+    for (const bool question_part : {false, true}) {
+        const FactVoice& voice = question_part ? fact.voice_question : fact.voice_fact;
+        if (voice.empty()) continue;
+        voices[question_part ? "question" : "fact"] =
+            photo_as_file
+                ? json{{"type", voice.type}, {"file", family_voice_name(fact, question_part)}}
+                : json{{"type", voice.type}, {"data", to_base64(voice.bytes)}};
+    }
+    if (!voices.empty()) out["voices"] = std::move(voices);
     return out;
 }
 
@@ -171,6 +201,64 @@ PhotoMember photo_member(const json& member, int index, const fs::path* folder,
     return out;
 }
 
+bool voice_taken(const FactVoice& voice, const VoiceCheck& check) {
+    return check ? check(voice) : looks_like_voice(voice);
+}
+
+// One recording of a fact's "voices" member, as a photo is read.
+struct VoiceMember {
+    std::optional<FactVoice> voice;
+    std::optional<PhotoFault> fault;
+    bool refused = false;
+};
+
+VoiceMember voice_member(const json& member, int index, const fs::path* folder,
+                         const VoiceCheck& check) {
+    VoiceMember out;
+    const std::optional<std::string> type =
+        member.is_object() ? string_member(member, "type") : std::nullopt;
+    if (!type) {
+        out.refused = true;
+        return out;
+    }
+    FactVoice voice{*type, {}};
+    if (folder != nullptr) {
+        const std::optional<std::string> name = string_member(member, "file");
+        if (!name || !is_voice_name(*name)) {
+            out.refused = true;
+            return out;
+        }
+        const data_files::ReadResult read =
+            data_files::read_whole(*folder / *name, MAX_KEPT_VOICE_BYTES);
+        const bool absent = read.status == data_files::ReadStatus::absent;
+        const std::string_view hash = std::string_view(*name).substr(name->size() - 13, 8);
+        voice.bytes = read.text;
+        if (absent || !read.ok() || sha256_hex(read.text).substr(0, 8) != hash ||
+            !voice_taken(voice, check)) {
+            out.fault = PhotoFault{index, *name, absent};
+            return out;
+        }
+        out.voice = std::move(voice);
+        return out;
+    }
+    const std::optional<std::string> encoded = string_member(member, "data");
+    std::optional<std::string> bytes;
+    if (encoded && encoded->size() <= MAX_KEPT_VOICE_BYTES / 3 * 4 + 4) {
+        bytes = from_base64(*encoded);
+    }
+    if (!bytes) {
+        out.refused = true;
+        return out;
+    }
+    voice.bytes = std::move(*bytes);
+    if (voice.bytes.size() > MAX_KEPT_VOICE_BYTES || !voice_taken(voice, check)) {
+        out.refused = true;
+        return out;
+    }
+    out.voice = std::move(voice);
+    return out;
+}
+
 std::vector<FactProblem> all_problems(const FamilyFact& fact, const FactChecker& extra) {
     std::vector<FactProblem> problems = check_fact_text(fact);
     // Lengths and glyphs are measured on text that is whole.
@@ -231,6 +319,18 @@ std::string family_photo_name(const FamilyFact& fact) {
            sha256_hex(fact.photo).substr(0, 8) + ".png";
 }
 
+std::string family_voice_name(const FamilyFact& fact, bool question_part) {
+    const FactVoice& voice = question_part ? fact.voice_question : fact.voice_fact;
+    return "voice-" + sha256_hex(folded_question(fact.question)).substr(0, 16) +
+           (question_part ? "-question-" : "-fact-") + sha256_hex(voice.bytes).substr(0, 8) +
+           ".opus";
+}
+
+bool looks_like_voice(const FactVoice& voice) {
+    return !voice.bytes.empty() && voice.bytes.size() <= MAX_KEPT_VOICE_BYTES &&
+           voice.type.rfind("audio/", 0) == 0;
+}
+
 bool looks_like_kept_photo(std::string_view png) {
     static constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
     static constexpr std::string_view END("\0\0\0\0IEND\xae\x42\x60\x82", 12);
@@ -254,7 +354,8 @@ std::string family_to_json(const FamilyRecord& record, bool with_pin) {
 }
 
 FamilyRead family_from_json(std::string_view text, const FactChecker& extra,
-                            const fs::path* photo_folder, const PhotoCheck& photo_check) {
+                            const fs::path* photo_folder, const PhotoCheck& photo_check,
+                            const VoiceCheck& voice_check) {
     FamilyRead read;
     const json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return read;
@@ -283,6 +384,20 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra,
             if (photo.refused) photo_refused.push_back(index);
             if (photo.fault) read.photo_faults.push_back(std::move(*photo.fault));
             if (photo.bytes) fact->photo = std::move(*photo.bytes);
+        }
+        // A recording that cannot be taken leaves its fact in words alone.
+        if (const auto member = item.find("voices"); photos && member != item.end()) {
+            for (const bool question_part : {false, true}) {
+                const char* key = question_part ? "question" : "fact";
+                if (!member->is_object() || !member->contains(key)) continue;
+                VoiceMember voice = voice_member(member->at(key), index, photo_folder, voice_check);
+                if (voice.refused) read.voices_refused.push_back({index, question_part});
+                if (voice.fault) read.voice_faults.push_back(std::move(*voice.fault));
+                if (voice.voice) {
+                    (question_part ? fact->voice_question : fact->voice_fact) =
+                        std::move(*voice.voice);
+                }
+            }
         }
         record.facts.push_back(std::move(*fact));
     }
@@ -348,8 +463,12 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra,
     return read;
 }
 
-FamilyStore::FamilyStore(fs::path file, FactChecker extra, PhotoCheck photo_check)
-    : file_(std::move(file)), extra_(std::move(extra)), photo_check_(std::move(photo_check)) {}
+FamilyStore::FamilyStore(fs::path file, FactChecker extra, PhotoCheck photo_check,
+                         VoiceCheck voice_check)
+    : file_(std::move(file)),
+      extra_(std::move(extra)),
+      photo_check_(std::move(photo_check)),
+      voice_check_(std::move(voice_check)) {}
 
 fs::path FamilyStore::photo_file(const FamilyFact& fact) const {
     return file_.parent_path() / family_photo_name(fact);
@@ -361,7 +480,8 @@ void FamilyStore::load() {
     // A copy kept aside by an earlier load stays reported: a later load of
     // the mended file finds nothing, but the caregiver has still to be told.
     // So is a photo found missing, which the rewritten file no longer names.
-    const bool kept_before = (set_aside_.has_value() || notice_key_ == "family_photo_missing") &&
+    const bool kept_before = (set_aside_.has_value() || notice_key_ == "family_photo_missing" ||
+                              notice_key_ == "family_voice_missing") &&
                              notice_key_ != "family_file_newer";
     if (!kept_before) {
         refused_.clear();
@@ -373,10 +493,11 @@ void FamilyStore::load() {
     const data_files::ReadResult read_file = data_files::read_whole(file_);
     if (read_file.status == data_files::ReadStatus::absent) return;
     const fs::path folder = file_.parent_path();
-    const FamilyRead read = read_file.ok()
-                                ? family_from_json(read_file.text, extra_, &folder, photo_check_)
-                                : FamilyRead{};
-    if (read.status == FamilyReadStatus::OK && read.photo_faults.empty()) {
+    const FamilyRead read = read_file.ok() ? family_from_json(read_file.text, extra_, &folder,
+                                                              photo_check_, voice_check_)
+                                           : FamilyRead{};
+    if (read.status == FamilyReadStatus::OK && read.photo_faults.empty() &&
+        read.voice_faults.empty() && read.voices_refused.empty()) {
         record_ = read.record;
         return;
     }
@@ -385,8 +506,13 @@ void FamilyStore::load() {
         // whoever can mend it, and the file names only the photos it has.
         refused_.clear();
         photo_faults_ = read.photo_faults;
-        notice_key_ = "family_photo_missing";
+        notice_key_ = read.photo_faults.empty() ? "family_voice_missing" : "family_photo_missing";
         set_aside_.reset();
+        for (const PhotoFault& fault : read.voice_faults) {
+            if (fault.missing) continue;
+            notice_key_ = "family_voice_damaged_kept";
+            if (auto kept = data_files::keep_aside(folder / fault.name)) set_aside_ = kept;
+        }
         for (const PhotoFault& fault : read.photo_faults) {
             if (fault.missing) continue;
             notice_key_ = "family_photo_damaged_kept";
@@ -447,6 +573,8 @@ std::optional<std::string> FamilyStore::store(FamilyRecord next) {
         std::set<std::string> out;
         for (const FamilyFact& fact : record.facts) {
             if (!fact.photo.empty()) out.insert(family_photo_name(fact));
+            if (!fact.voice_fact.empty()) out.insert(family_voice_name(fact, false));
+            if (!fact.voice_question.empty()) out.insert(family_voice_name(fact, true));
         }
         return out;
     };
@@ -467,6 +595,21 @@ std::optional<std::string> FamilyStore::store(FamilyRecord next) {
         // Only the user sees the family's photos.
         if (!data_files::write_atomically(file, fact.photo, true)) return undo();
         written.push_back(file);
+    }
+    // Recordings likewise, private to the user.
+    for (const FamilyFact& fact : next.facts) {
+        for (const bool question_part : {false, true}) {
+            const FactVoice& voice = question_part ? fact.voice_question : fact.voice_fact;
+            if (voice.empty()) continue;
+            const std::string name = family_voice_name(fact, question_part);
+            const fs::path file = file_.parent_path() / name;
+            if (before.count(name) > 0 ||
+                std::find(written.begin(), written.end(), file) != written.end()) {
+                continue;
+            }
+            if (!data_files::write_atomically(file, voice.bytes, true)) return undo();
+            written.push_back(file);
+        }
     }
     // Only the user reads the family's facts.
     if (!data_files::write_atomically(file_, family_to_json(next, true), true)) return undo();
@@ -543,7 +686,8 @@ std::optional<std::string> FamilyStore::set_family_first(bool family_first) {
 std::string FamilyStore::export_text() const { return family_to_json(record_, false); }
 
 std::optional<std::string> FamilyStore::import_text(std::string_view text) {
-    const FamilyRead read = family_from_json(text, extra_);
+    const FamilyRead read = family_from_json(text, extra_, nullptr, {}, voice_check_);
+    voices_left_out_.clear();
     switch (read.status) {
         case FamilyReadStatus::OK:
             break;
@@ -556,7 +700,9 @@ std::optional<std::string> FamilyStore::import_text(std::string_view text) {
     }
     FamilyRecord next = record_;
     next.facts = read.record.facts;
-    return store(std::move(next));
+    std::optional<std::string> failed = store(std::move(next));
+    if (!failed) voices_left_out_ = read.voices_refused;
+    return failed;
 }
 
 }  // namespace hwirodam

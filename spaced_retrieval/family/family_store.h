@@ -21,10 +21,17 @@ inline constexpr std::string_view FAMILY_FORMAT_NAME = "hwirodam-family-facts";
 inline constexpr int FAMILY_FORMAT_VERSION = 2;
 // A kept photo is a PNG of at most 512 by 512; one larger is none of ours.
 inline constexpr std::size_t MAX_KEPT_PHOTO_BYTES = std::size_t{2} << 20;
+// A recording lasts at most this long; its bytes at most this many (15 s
+// of speech take some 60 kB at the bit rate both builds record at).
+inline constexpr int VOICE_MAX_SECONDS = 15;
+inline constexpr std::size_t MAX_KEPT_VOICE_BYTES = std::size_t{384} << 10;
+// What the native game records in, and the only type it plays.
+inline constexpr std::string_view NATIVE_VOICE_TYPE = "audio/ogg; codecs=opus";
 // A file to import larger than this is none of ours: the texts, and each
-// fact's photo in base64.
+// fact's photo and two recordings in base64.
 inline constexpr std::uintmax_t FAMILY_IMPORT_MAX_BYTES =
-    (std::uintmax_t{1} << 20) + MAX_FAMILY_FACTS * (MAX_KEPT_PHOTO_BYTES / 3 * 4 + 4);
+    (std::uintmax_t{1} << 20) +
+    MAX_FAMILY_FACTS * (MAX_KEPT_PHOTO_BYTES / 3 * 4 + 4 + 2 * (MAX_KEPT_VOICE_BYTES / 3 * 4 + 4));
 
 struct FamilyRecord {
     std::vector<FamilyFact> facts;
@@ -55,6 +62,16 @@ bool looks_like_kept_photo(std::string_view png);
 // whole groups with their padding.
 std::string to_base64(std::string_view bytes);
 std::optional<std::string> from_base64(std::string_view text);
+
+// The file a fact's recording is kept in beside the facts file, named as a
+// photo is; `question_part` says which of the two.
+std::string family_voice_name(const FamilyFact& fact, bool question_part);
+
+// Whether a recording may be taken: the presentation floor's decoder where
+// there is one (natively, Opus in Ogg of at most VOICE_MAX_SECONDS), else its
+// size and an audio type.
+using VoiceCheck = std::function<bool(const FactVoice& voice)>;
+bool looks_like_voice(const FactVoice& voice);
 
 enum class FamilyReadStatus {
     OK,
@@ -88,6 +105,15 @@ struct FamilyRead {
     std::vector<FactProblem> problems;
     std::vector<RefusedFact> refused;
     std::vector<PhotoFault> photo_faults;
+    // Recordings this device's file names that could not be taken.
+    std::vector<PhotoFault> voice_faults;
+    // Recordings inside a file from another device that were too long, too
+    // large or damaged: left out, their facts taken without them.
+    struct RefusedVoice {
+        int fact_index = -1;
+        bool question_part = false;
+    };
+    std::vector<RefusedVoice> voices_refused;
 };
 
 // The name an export is offered under, in both builds:
@@ -103,12 +129,12 @@ using FactChecker = std::function<std::vector<FactProblem>(const FamilyFact&)>;
 // file it names there; without, only photos carried inside are taken.
 FamilyRead family_from_json(std::string_view text, const FactChecker& extra = {},
                             const std::filesystem::path* photo_folder = nullptr,
-                            const PhotoCheck& photo_check = {});
+                            const PhotoCheck& photo_check = {}, const VoiceCheck& voice_check = {});
 
 class FamilyStore {
   public:
     explicit FamilyStore(std::filesystem::path file, FactChecker extra = {},
-                         PhotoCheck photo_check = {});
+                         PhotoCheck photo_check = {}, VoiceCheck voice_check = {});
 
     // Reads the file. A missing file is an empty record. A photo that is
     // missing or damaged leaves its fact in words alone, the damaged file
@@ -150,6 +176,10 @@ class FamilyStore {
     std::string export_text() const;
     // The facts of an exported file in place of these; the number stays.
     std::optional<std::string> import_text(std::string_view text);
+    // The recordings the last import left out (too long, too large, damaged).
+    const std::vector<FamilyRead::RefusedVoice>& voices_left_out() const {
+        return voices_left_out_;
+    }
 
   private:
     std::optional<std::string> store(FamilyRecord next);
@@ -164,6 +194,8 @@ class FamilyStore {
     std::vector<RefusedFact> refused_;
     std::vector<PhotoFault> photo_faults_;
     PhotoCheck photo_check_;
+    VoiceCheck voice_check_;
+    std::vector<FamilyRead::RefusedVoice> voices_left_out_;
     bool writable_ = true;
 };
 

@@ -50,7 +50,7 @@ FLOOR_ROWS = [
     ]),
     (3, "presentation", "floors 1–2",
      "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `fact_photo_test`, `family_photos_test`, `text_field_test`, "
-     "`caregiver_area_test`, `engine_records_test`", [
+     "`caregiver_area_test`, `engine_records_test`, `caregiver_voice_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/fonts/ui_font", "the font chain"),
         ("spaced_retrieval/platform_utils",
@@ -71,12 +71,15 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/file_chooser*",
          "the system's file chooser, per system, and the game's own list of files to import"),
         ("spaced_retrieval/speech/system_voice*", "the system's Korean voice, per system"),
+        ("spaced_retrieval/speech/caregiver_voice*", "the caregiver's recordings: the microphone, "
+         "the loudspeaker; in the browser the page's"),
+        ("spaced_retrieval/speech/voice_codec_*", "Opus in Ogg, per build"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
      "`family_facts_test`, `family_store_test`, `family_file_test`, `caregiver_gate_test`, "
      "`player_settings_test`, `answer_summary_test`, `korean_numbers_test`, "
-     "`family_schedule_test`, `training_store_test`, `training_sheet_test`", [
+     "`family_schedule_test`, `training_store_test`, `training_sheet_test`, `family_voices_test`", [
         ("spaced_retrieval/levels", "the level generator"),
         ("spaced_retrieval/language", "the text catalogue"),
         ("spaced_retrieval/constants", "display values, palette, `GAME_STATES`"),

@@ -2,12 +2,15 @@
 """A caregiver on the installed game in a real X server of 1366 x 768: the
 number chosen, "약은 아침 아홉 시에 드세요." entered from its template by
 xdotool typing Hangul into the real form, previewed and stored, then met on
-the study screen of the family game the menu offers. The facts file is read
-back with Python's json; each screen's picture is kept as a PNG for looking
+the study screen of the family game the menu offers; her voice recorded for
+the sentence through SDL's disk audio driver fed a tone. The facts file is
+read back with Python's json; each screen's picture is kept as a PNG for looking
 at (HWIRODAM_SCREENSHOTS names the folder)."""
 
 import json
+import math
 import os
+import struct
 import sys
 import tempfile
 import time
@@ -35,6 +38,13 @@ class NativeCaregiverTest(unittest.TestCase):
             with Xvfb(fbdir=fb, screen="1366x768x24") as x:
                 env = game_env(home, x.display)
                 env["LC_ALL"] = "C.UTF-8"
+                # The microphone: a file of 440 Hz the disk driver reads.
+                tone = os.path.join(tmp, "microphone.raw")
+                with open(tone, "wb") as f:
+                    f.write(b"".join(struct.pack("<h", int(9000 * math.sin(2 * math.pi * 440 * i / 48000)))
+                                     for i in range(48000 * 20)))
+                env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILEIN=tone,
+                           SDL_DISKAUDIOFILE=os.path.join(tmp, "loudspeaker.raw"))
 
                 def key(*names):
                     xdotool(x.display, "key", "--delay", "120", *names)
@@ -65,15 +75,26 @@ class NativeCaregiverTest(unittest.TestCase):
                     xdotool(x.display, "type", "--delay", "100", "아침 아홉 시다")
                     key("BackSpace")
                     shot("form.png")
-                    # Past the three wrong answers to "미리 보기".
+                    # Past the three wrong answers to "내 목소리 녹음".
                     key("Tab", "Tab", "Tab", "Tab")
+                    key("Return")
+                    shot("voices.png")
+                    # The sentence's "녹음하기", then its "멈추기" in its place.
+                    key("Return")
+                    time.sleep(1.5)
+                    shot("voices_recording.png")
+                    key("Return")
+                    shot("voices_kept.png")
+                    key("Escape")
+                    # Back on the form's first field: on to "미리 보기".
+                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
                     key("Return")
                     shot("preview_study.png")
                     key("space")
                     shot("preview_question.png")
                     key("Return")
                     # Back on the form's first field: on to "저장하기".
-                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
                     key("Return")
                     shot("saved.png")
                     key("Escape")
@@ -87,6 +108,10 @@ class NativeCaregiverTest(unittest.TestCase):
                                   "family_facts.json")
             with open(stored, encoding="utf-8") as f:
                 data = json.load(f)
+            voice = os.path.join(os.path.dirname(stored),
+                                 data["facts"][0].get("voices", {}).get("fact", {}).get("file", "-"))
+            voice_mode = os.stat(voice).st_mode & 0o777 if os.path.isfile(voice) else None
+            voice_head = open(voice, "rb").read(4) if os.path.isfile(voice) else None
         self.assertEqual(data["format"], "hwirodam-family-facts")
         self.assertEqual(data["version"], 2)
         [fact] = data["facts"]
@@ -96,6 +121,11 @@ class NativeCaregiverTest(unittest.TestCase):
         self.assertEqual(fact["answer"], "아침 아홉 시")
         self.assertEqual(len(set(fact["wrong"]) | {fact["answer"]}), 4)
         self.assertEqual(sorted(data["caregiver"]), ["hash", "salt"])
+        # Her recording: a private file beside the facts, named in them.
+        self.assertEqual(sorted(fact["voices"]), ["fact"])
+        self.assertEqual(fact["voices"]["fact"]["type"], "audio/ogg; codecs=opus")
+        self.assertEqual(voice_mode, 0o600)
+        self.assertEqual(voice_head, b"OggS")
         self.assertNotIn("1234", json.dumps(data))
 
 

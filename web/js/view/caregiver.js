@@ -41,6 +41,22 @@ import { keepMethodSettings, showMethodSettings } from './player.js';
 import { downloadForSpreadsheet, openProgress } from './progress.js';
 import { downloadLog } from '../log/log-store.js';
 import { keepTraining } from '../store/training-store.js';
+import {
+  beginDraft,
+  cancelRecording,
+  finishRecording,
+  forgetAllVoices,
+  forgetVoices,
+  importVoices,
+  installVoiceForm,
+  keepDraft,
+  loadVoices,
+  setVoiceFacts,
+  stopVoice,
+  VOICE_TEXTS,
+  withVoices,
+  withoutVoices,
+} from './voices.js';
 import { touchText } from './wording.js';
 
 const FREE = 'free';
@@ -130,6 +146,7 @@ function persist() {
 
 function showMenu() {
   const facts = state ? state.facts : [];
+  setVoiceFacts(facts);
   $('family-start').hidden = facts.length === 0;
   // The caregiver chose the family's game: it is the start screen's start.
   $('start').hidden = Boolean(state && state.familyFirst && facts.length);
@@ -215,6 +232,8 @@ function gatePane() {
 }
 
 function listPane() {
+  cancelRecording();
+  stopVoice();
   const list = $('family-facts');
   list.replaceChildren(
     ...state.facts.map((fact, i) => {
@@ -238,6 +257,8 @@ function listPane() {
         ask(`${messageOf('caregiver_delete_ask')} ${fact.fact}`, messageOf('caregiver_delete'), () => {
           const message = setState(callJson('remove', { index: i }));
           persist();
+          // Its recordings go with it, unless the store kept the fact.
+          if (!message) forgetVoices(fact.question);
           listPane();
           say(message || TEXTS.removed);
         });
@@ -500,6 +521,7 @@ function entryPane(index) {
   buildKinds();
   clearMessages();
   const fact = index >= 0 ? state.facts[index] : null;
+  beginDraft(fact ? fact.question : null);
   const kind = fact ? fact.kind : templates.length ? templates[0].kind : FREE;
   const radio = $('family-kinds').querySelector(`input[value="${kind}"]`);
   if (radio) radio.checked = true;
@@ -572,6 +594,7 @@ async function problemsOf(fact, replacing = editing, imported = false) {
 }
 
 async function preview() {
+  finishRecording();
   const fact = readForm();
   const problems = await problemsOf(fact);
   if (problems.length) {
@@ -701,15 +724,19 @@ async function save() {
   }
   pending = null;
   const kept = persist();
+  const stored = state.facts[editing >= 0 ? editing : state.facts.length - 1];
+  const voiceKept = stored ? await keepDraft(stored.question) : true;
   listPane();
-  say(kept ? TEXTS.saved : TEXTS.storeRefused);
+  say(!kept ? TEXTS.storeRefused : voiceKept ? TEXTS.saved : VOICE_TEXTS.notKept);
 }
 
 // -------------------------------------------------------- moving and erasing
 
-function exportFacts() {
-  const text = call('export');
-  if (!text) return;
+async function exportFacts() {
+  const exported = call('export');
+  if (!exported) return;
+  // Her recordings travel inside, as the facts file carries them.
+  const text = await withVoices(exported);
   // The name the native game offers its export under too, for today.
   const now = new Date();
   const name = callJson('exportName', { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() });
@@ -751,14 +778,15 @@ async function importFile(file) {
   }
   if (state.facts.length) {
     const question = messageOf('caregiver_import_ask').replace('{count}', String(state.facts.length));
-    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text));
+    ask(question, messageOf('caregiver_import_yes'), () => storeImport(text, read));
     return;
   }
-  storeImport(text);
+  storeImport(text, read);
 }
 
-function storeImport(text) {
-  const message = setState(callJson('import', { text }));
+// The facts go to the game's store; their recordings stay in the page's own.
+function storeImport(text, read) {
+  const message = setState(callJson('import', { text: withoutVoices(text) }));
   if (message) {
     listPane();
     say(message);
@@ -766,7 +794,18 @@ function storeImport(text) {
   }
   const kept = persist();
   listPane();
-  say(kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused);
+  const said = kept ? TEXTS.imported(state.facts.length) : TEXTS.storeRefused;
+  say(said);
+  // The facts replaced take their recordings with them; the file's come in.
+  importVoices(
+    text,
+    state.facts.map((f) => f.question),
+    read.voicesLeftOut || [],
+  ).then(({ leftOut, kept: voicesKept }) => {
+    const more = leftOut.map((n) => messageOf('family_voice_left_out').replace('{count}', String(n)));
+    if (!voicesKept) more.push(VOICE_TEXTS.notKept);
+    if (more.length) say([said, ...more].join(' '));
+  });
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -793,6 +832,8 @@ function trainingNotice() {
 function closeCaregiver(returnFocus) {
   if (!page.caregiverOpen) return;
   page.caregiverOpen = false;
+  cancelRecording();
+  stopVoice();
   setState(callJson('close'));
   pending = null;
   $('caregiver-veil').hidden = true;
@@ -806,6 +847,8 @@ function armed() {
 }
 
 export function installCaregiver() {
+  installVoiceForm(armed);
+  loadVoices();
   $('caregiver-open').addEventListener('click', () => {
     if (dialogArmed($('menu'))) openCaregiver();
   });
@@ -962,6 +1005,7 @@ export function installCaregiver() {
     if (!armed()) return;
     const message = setState(callJson('erase'));
     persist();
+    if (!message) forgetAllVoices();
     listPane();
     say(message || TEXTS.erased);
   });

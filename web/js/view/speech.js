@@ -2,6 +2,7 @@
 // speaking itself, in a Korean voice when the browser has one, switched in the menu.
 import { isOptionBlock, screenOf } from '../base/payload.js';
 import { sessionBridge } from '../base/shell.js';
+import { playVoice, recordingForView, stopVoice } from './voices.js';
 
 export const READ_ALOUD_KEY = 'hwirodam.readAloud';
 export const SPEECH_RATE = 0.9;
@@ -83,7 +84,8 @@ export function speechStep(said, previous, next, reader = DIGITS_READER) {
 
 // voice: the Korean voice, null when there is none; known: whether the
 // browser has said which voices it has (they come late in some browsers).
-const speech = { on: false, voice: null, known: false, said: { blocks: '', toast: '', dialog: '' }, view: null };
+// recording: the caregiver's recording for the screen in view, if any.
+const speech = { on: false, voice: null, known: false, said: { blocks: '', toast: '', dialog: '' }, view: null, recording: null };
 
 // A browser that never tells about its voices has none worth waiting for.
 const VOICES_PATIENCE_MS = 2000;
@@ -113,14 +115,15 @@ function inPlay() {
 }
 
 // The menu offers the toggle with a Korean voice, and says in one line why
-// not without one; play offers "다시 듣기" while reading aloud is on.
+// not without one; play offers "다시 듣기" while reading aloud is on, and on
+// a screen with the caregiver's recording whatever the voice.
 function showControls() {
   const toggle = document.getElementById('read-aloud');
   toggle.setAttribute('aria-pressed', String(speech.on));
   toggle.querySelector('.state').textContent = speech.on ? '켜짐' : '꺼짐';
   toggle.hidden = !speech.voice;
   document.getElementById('read-aloud-none').hidden = Boolean(speech.voice) || !speech.known;
-  document.getElementById('repeat').hidden = !(speech.on && speech.voice && inPlay());
+  document.getElementById('repeat').hidden = !(inPlay() && ((speech.on && speech.voice) || speech.recording));
 }
 
 function refreshVoices() {
@@ -161,12 +164,25 @@ function speak(words, interrupt) {
   }
 }
 
+// The caregiver's recording in place of the screen's texts; with the
+// question, the options follow in the voice when reading aloud is on.
+function playRecording(view) {
+  const options = view.contentBlocks.filter(isOptionBlock);
+  const rest = options.length ? blocksSpeech(options, gameReader()) : '';
+  playVoice(speech.recording, () => speak(rest, false));
+}
+
 // Called for every view the page draws.
 export function readAloudFor(previous, next) {
   const step = speechStep(speech.said, previous, next, gameReader());
   speech.view = next;
-  if (step.interrupt && speech.on) stopSpeaking();
-  speak(step.words, false);
+  speech.recording = recordingForView(next);
+  if (step.interrupt) {
+    if (speech.on) stopSpeaking();
+    stopVoice();
+  }
+  if (speech.recording && step.words && step.words === step.now.blocks) playRecording(next);
+  else speak(step.words, false);
   speech.said = step.now;
   showControls();
 }
@@ -180,6 +196,13 @@ export function repeatWords(view, reader = DIGITS_READER) {
 
 function repeatCurrent() {
   if (!speech.view) return;
+  const feedbackSaid = speech.on && speech.voice && viewSpeech(speech.view).toast;
+  if (speech.recording && !feedbackSaid) {
+    stopSpeaking();
+    playRecording(speech.view);
+    return;
+  }
+  stopVoice();
   speak(repeatWords(speech.view, gameReader()), true);
 }
 

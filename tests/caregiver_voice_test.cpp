@@ -1,0 +1,186 @@
+// The caregiver's recordings natively: Opus in Ogg made and read back (its
+// length to the sample, its pitch), damaged and over-long files refused, and
+// SDL's disk audio driver standing in for the microphone and the
+// loudspeaker: a known tone recorded, stopped by itself at the limit, and
+// heard again in what is played.
+#include "speech/caregiver_voice.h"
+#include "test_support.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace hwirodam {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+std::vector<std::int16_t> tone(double hz, double seconds) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * VOICE_RATE));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / VOICE_RATE));
+    }
+    return out;
+}
+
+// Upward zero crossings per second over the loud part of `samples`.
+double pitch(const std::vector<std::int16_t>& samples) {
+    std::size_t first = 0;
+    while (first < samples.size() && std::abs(samples[first]) < 2000) ++first;
+    std::size_t last = samples.size();
+    while (last > first && std::abs(samples[last - 1]) < 2000) --last;
+    // A little in from each end, past the codec's start and fade.
+    first += VOICE_RATE / 20;
+    last = last > VOICE_RATE / 20 ? last - VOICE_RATE / 20 : 0;
+    if (last <= first + 1) return 0;
+    int crossings = 0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+    }
+    return crossings * double(VOICE_RATE) / double(last - first);
+}
+
+std::string raw_bytes(const std::vector<std::int16_t>& samples) {
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+}
+
+std::vector<std::int16_t> samples_of(const std::string& raw) {
+    std::vector<std::int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    return out;
+}
+
+TEST(CaregiverVoice, AToneComesBackAtItsLengthAndPitch) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    struct Case {
+        double hz;
+        double seconds;
+    };
+    for (const Case c : {Case{440, 0.5}, Case{440, 3}, Case{880, 1.25}, Case{220, 14.9}}) {
+        const std::vector<std::int16_t> input = tone(c.hz, c.seconds);
+        const std::string ogg = encode_voice(input);
+        ASSERT_EQ(ogg.substr(0, 4), "OggS") << c.seconds;
+        // Speech's bit rate: some 4 kB a second.
+        EXPECT_LT(ogg.size(), static_cast<std::size_t>(c.seconds * 5000 + 2000)) << c.seconds;
+        const auto back = decode_voice(ogg, 15);
+        ASSERT_TRUE(back.has_value()) << c.seconds;
+        EXPECT_EQ(back->size(), input.size()) << c.seconds;
+        EXPECT_NEAR(pitch(*back), c.hz, c.hz * 0.02) << c.seconds;
+    }
+}
+
+TEST(CaregiverVoice, DamagedCutShortForeignAndOverLongFilesAreRefused) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    const std::string good = encode_voice(tone(440, 2));
+    ASSERT_TRUE(decode_voice(good, 15).has_value());
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    std::string head_changed = good;
+    head_changed.replace(head_changed.find("OpusHead"), 8, "OpusHeaX");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double max_seconds;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", 15},
+        {"not Ogg", "<html>not a sound</html>", 15},
+        {"cut short", good.substr(0, good.size() / 2), 15},
+        {"a byte changed", flipped, 15},
+        {"another codec's head", head_changed, 15},
+        {"longer than allowed", good, 1.5},
+        {"two files end to end", good + good, 15},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(decode_voice(c.bytes, c.max_seconds)) << c.name;
+}
+
+// SDL's disk driver reads the "microphone" from one file and writes the
+// "loudspeaker" to another, at the pace a real device would.
+class DiskAudio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+        if (!test::has_disk_audio()) GTEST_SKIP() << "this SDL has no disk audio driver";
+        in_ = dir_.path() / "microphone.raw";
+        out_ = dir_.path() / "loudspeaker.raw";
+        write_file(in_, raw_bytes(tone(440, 3)));
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILEIN", in_.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
+        ASSERT_EQ(SDL_Init(0), 0);
+    }
+    void TearDown() override {
+        SDL_Quit();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    TempDir dir_;
+    std::filesystem::path in_;
+    std::filesystem::path out_;
+};
+
+TEST_F(DiskAudio, ARecordingStopsByItselfAtItsLimitAndIsHeardAsRecorded) {
+    VoiceRecorder recorder(1);
+    ASSERT_TRUE(recorder.start()) << SDL_GetError();
+    while (recorder.recording()) {
+        recorder.poll();
+        SDL_Delay(10);
+    }
+    const std::string ogg = recorder.stop();
+    const auto heard = decode_voice(ogg, 15);
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(heard->size(), static_cast<std::size_t>(VOICE_RATE));
+    EXPECT_NEAR(pitch(*heard), 440, 9);
+
+    VoicePlayer player;
+    ASSERT_TRUE(player.play(ogg, 15)) << SDL_GetError();
+    while (player.playing()) SDL_Delay(10);
+    player.stop();
+    const std::vector<std::int16_t> played = samples_of(read_file(out_));
+    EXPECT_GE(played.size(), static_cast<std::size_t>(VOICE_RATE));
+    EXPECT_NEAR(pitch(played), 440, 9);
+}
+
+TEST_F(DiskAudio, StoppedByHandItKeepsWhatWasHeardAndNothingIsNoRecording) {
+    VoiceRecorder recorder(15);
+    ASSERT_TRUE(recorder.start());
+    // Nothing heard yet: no recording at all.
+    recorder.poll();
+    VoiceRecorder quiet(15);
+    EXPECT_TRUE(quiet.stop().empty());
+    std::size_t polls = 0;
+    while (polls++ < 200) {
+        recorder.poll();
+        SDL_Delay(5);
+    }
+    const auto heard = decode_voice(recorder.stop(), 15);
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_GT(heard->size(), static_cast<std::size_t>(VOICE_RATE / 10));
+    EXPECT_LT(heard->size(), static_cast<std::size_t>(15 * VOICE_RATE));
+    EXPECT_FALSE(recorder.recording());
+}
+
+TEST(CaregiverVoiceNoDevice, WithoutASoundSystemRecordingIsRefusedAndNothingPlays) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    // A driver no system has: no microphone, no loudspeaker.
+    setenv("SDL_AUDIODRIVER", "none-here", 1);
+    ASSERT_EQ(SDL_Init(0), 0);
+    VoiceRecorder recorder(15);
+    EXPECT_FALSE(recorder.start());
+    EXPECT_FALSE(recorder.recording());
+    VoicePlayer player;
+    EXPECT_FALSE(player.play("not a recording", 15));
+    EXPECT_FALSE(player.play(encode_voice(tone(440, 1)), 15));
+    EXPECT_FALSE(player.playing());
+    SDL_Quit();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace hwirodam
