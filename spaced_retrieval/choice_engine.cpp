@@ -67,21 +67,27 @@ bool ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
 
 namespace {
 
+constexpr Uint32 FIRST_FRAME_SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+
 void init_sdl() {
     // The game reads no joystick: SDL need not look for one each time it
     // looks at the events, which on a still screen is most of what it does.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    if (SDL_Init(SDL_INIT_EVERYTHING) == 0) {
-        return;
-    }
-    // The game makes no sound: a missing sound server must not stop it.
-    if (SDL_Init(SDL_INIT_EVERYTHING & ~(SDL_INIT_AUDIO | SDL_INIT_HAPTIC)) == 0) {
-        return;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) {
+    if (SDL_Init(FIRST_FRAME_SUBSYSTEMS) == 0) {
         return;
     }
     throw std::runtime_error(SDL_GetError());
+}
+
+// The subsystems no frame needs, once the first one shows: the sound server
+// and the device scans would only hold up the window.
+void init_rest_of_sdl() {
+    if (SDL_InitSubSystem(SDL_INIT_EVERYTHING & ~FIRST_FRAME_SUBSYSTEMS) == 0) {
+        return;
+    }
+    // The game makes no sound: a missing sound server must not stop it.
+    SDL_InitSubSystem(SDL_INIT_EVERYTHING & ~(FIRST_FRAME_SUBSYSTEMS | SDL_INIT_AUDIO |
+                                             SDL_INIT_HAPTIC));
 }
 
 }  // namespace
@@ -279,7 +285,9 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         presented_.emplace();
     }
     std::swap(*presented_, next_key_);
-    ++frames_presented_;
+    if (++frames_presented_ == 1) {
+        init_rest_of_sdl();
+    }
     drew_last_step_ = true;
     if (frame_host_ != nullptr) {
         frame_host_->after_draw(*this);

@@ -19,7 +19,7 @@ set_tests_properties(e2e_native_player PROPERTIES TIMEOUT 600)
 
 # Hangul typed into a caregiver's text field by xdotool, ending in a stored fact.
 add_executable(hwirodam_type_fact "${CMAKE_CURRENT_SOURCE_DIR}/e2e/type_fact.cpp")
-target_link_libraries(hwirodam_type_fact PRIVATE hwirodam_presentation)
+target_link_libraries(hwirodam_type_fact PRIVATE hwirodam_presentation hwirodam_image_library)
 add_test(NAME e2e_native_typing
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_typing.py"
           $<TARGET_FILE:hwirodam_type_fact>)

@@ -71,6 +71,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/file_chooser*",
          "the system's file chooser, per system, and the game's own list of files to import"),
         ("spaced_retrieval/speech/system_voice*", "the system's Korean voice, per system"),
+        ("spaced_retrieval/system/image_files*",
+         "pictures through SDL_image, opened on the first picture where the system allows"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "
