@@ -50,7 +50,8 @@ else()
     set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_fontconfig.cpp system/platform_paths_posix.cpp
         system/platform_exit_posix.cpp system/platform_open_posix.cpp
         system/file_chooser_posix.cpp system/image_files_opened.cpp)
-    target_link_libraries(hwirodam_media INTERFACE PkgConfig::FONTCONFIG)
+    # Its header only: the library is opened when a system font is asked for.
+    target_include_directories(hwirodam_media INTERFACE ${FONTCONFIG_INCLUDE_DIRS})
   else()
     message(STATUS "fontconfig not found: system fonts are searched in the font folders")
     set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_dirs.cpp system/platform_paths_posix.cpp
