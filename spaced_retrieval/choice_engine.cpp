@@ -212,12 +212,16 @@ int feedback_frames(FeedbackPace pace) {
     return IS_WEB_PLATFORM ? std::min(FEEDBACK_DURATION, FPS) : FEEDBACK_DURATION;
 }
 
-void ChoiceGame::apply_settings(const PlayerSettings& next, bool save) {
+bool ChoiceGame::apply_settings(const PlayerSettings& next, bool save) {
     settings_ = next;
-    if (save && !data_dir_.empty() &&
-        save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
-        settings_damaged_ = false;
+    if (!save || data_dir_.empty()) {
+        return true;
     }
+    if (!save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
+        return false;
+    }
+    settings_damaged_ = false;
+    return true;
 }
 
 std::optional<int> ChoiceGame::resume_level() const {
@@ -989,12 +993,24 @@ void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool p
     }
 }
 
-void ChoiceGame::_open_settings() {
-    _push_screen(std::make_unique<SettingsScreen>(
-        *ui_renderer, *language_manager, settings_,
-        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); },
-        [this] { return _voice_ready(); }));
+std::unique_ptr<OverMenuScreen> ChoiceGame::_settings_screen(SettingOwner owner,
+                                                             std::function<void(bool)> saved) {
+    return std::make_unique<SettingsScreen>(
+        *ui_renderer, *language_manager, owner, settings_,
+        [this, saved = std::move(saved)](const PlayerSettings& chosen) {
+            const bool written = apply_settings(chosen, true);
+            if (!written) {
+                start_notes_.settings_unsaved = true;
+                _refresh_menu_note();
+            }
+            if (saved) {
+                saved(written);
+            }
+        },
+        [this] { return _voice_ready(); });
 }
+
+void ChoiceGame::_open_settings() { _push_screen(_settings_screen(SettingOwner::Player)); }
 
 const CaregiverArea* ChoiceGame::caregiver_area() const {
     for (auto it = screens_.rbegin(); it != screens_.rend(); ++it) {
@@ -1100,14 +1116,19 @@ void ChoiceGame::_open_caregiver() {
     TrainingStore& training = _training();
     training.load();
     area->set_training(&training);
-    CaregiverScreen::OpenRecords records;
-    if (options.records_view) {
-        records = [this] { return _records_view(); };
-    }
+    // The screen owns the area, and the settings it opens close before it.
+    CaregiverArea* const area_at = area.get();
     _push_screen(std::make_unique<CaregiverScreen>(
         std::move(area),
         [this](const FamilyFact& fact, bool question) { _draw_preview(fact, question); },
-        std::move(records)));
+        [this, area_at](CaregiverArea::Outcome to) -> std::unique_ptr<OverMenuScreen> {
+            if (to == CaregiverArea::Outcome::METHOD_SETTINGS) {
+                // How the method trains is the caregiver's, behind the number.
+                return _settings_screen(SettingOwner::Caregiver,
+                                        [area_at](bool saved) { area_at->settings_saved(saved); });
+            }
+            return options.records_view ? _records_view() : nullptr;
+        }));
 }
 
 std::vector<Rect> ChoiceGame::menu_buttons() const {
@@ -1424,6 +1445,8 @@ void ChoiceGame::_refresh_menu_note() {
     } else if (notice.elsewhere) {
         key = "records_elsewhere";
         path = notice.log_file;
+    } else if (start_notes_.settings_unsaved) {
+        key = "settings_save_failed";
     } else if (start_notes_.settings) {
         key = "settings_damaged";
         path = *start_notes_.settings;
