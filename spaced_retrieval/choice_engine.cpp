@@ -86,8 +86,8 @@ void init_rest_of_sdl() {
         return;
     }
     // The game makes no sound: a missing sound server must not stop it.
-    SDL_InitSubSystem(SDL_INIT_EVERYTHING & ~(FIRST_FRAME_SUBSYSTEMS | SDL_INIT_AUDIO |
-                                             SDL_INIT_HAPTIC));
+    SDL_InitSubSystem(SDL_INIT_EVERYTHING &
+                      ~(FIRST_FRAME_SUBSYSTEMS | SDL_INIT_AUDIO | SDL_INIT_HAPTIC));
 }
 
 }  // namespace

@@ -191,8 +191,8 @@ std::optional<bool> local_x_display_answers(const std::string& display) {
     }
     // Little-endian byte order, protocol 11.0, no authorisation.
     const unsigned char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    bool answered = send(fd, opening, sizeof opening, MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(sizeof opening);
+    bool answered =
+        send(fd, opening, sizeof opening, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof opening);
     if (answered) {
         struct pollfd wait {
             fd, POLLIN, 0
