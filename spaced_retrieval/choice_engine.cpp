@@ -125,12 +125,15 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     SDL_Surface* window_surface = SDL_GetWindowSurface(window.get());
     const Uint32 format = window_surface ? window_surface->format->format
                                          : static_cast<Uint32>(SDL_PIXELFORMAT_XRGB8888);
+    // Its pixels are the window's or its own, chosen before each draw.
     screen_surface.reset(
-        SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, format));
+        SDL_CreateRGBSurfaceWithFormatFrom(nullptr, SCREEN_WIDTH, SCREEN_HEIGHT, 32,
+                                           SCREEN_WIDTH * SDL_BYTESPERPIXEL(format), format));
     if (!screen_surface) {
         throw std::runtime_error(SDL_GetError());
     }
     screen = screen_surface.get();
+    _aim_screen();
 
     clock = FrameClock{};
     language_manager = std::make_unique<LanguageManager>();
@@ -1150,6 +1153,7 @@ void ChoiceGame::update() {
 }
 
 void ChoiceGame::draw() {
+    _aim_screen();
     _reset_web_content_blocks();
     ui_renderer->clear();
     switch (run_.state) {
@@ -1207,12 +1211,42 @@ FrameViewport ChoiceGame::viewport() const {
     return fit_frame(screen->w, screen->h, w, h);
 }
 
+void ChoiceGame::_aim_screen() {
+    SDL_Surface* target = window ? SDL_GetWindowSurface(window.get()) : nullptr;
+    if (target != nullptr && target->w == screen->w && target->h == screen->h &&
+        target->format->format == screen->format->format) {
+        // No copy of the frame to make and show, which at the start is most
+        // of what the first frame costs beyond a bare window's.
+        screen->pixels = target->pixels;
+        screen->pitch = target->pitch;
+        return;
+    }
+    const int pitch = screen->w * screen->format->BytesPerPixel;
+    if (own_pixels_.empty()) {
+        own_pixels_.assign(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(screen->h),
+                           0);
+    }
+    screen->pixels = own_pixels_.data();
+    screen->pitch = pitch;
+}
+
 void ChoiceGame::_present() {
     SDL_Surface* target = SDL_GetWindowSurface(window.get());
     if (target == nullptr) {
         return;
     }
-    if (target->w == screen->w && target->h == screen->h) {
+    if (screen->pixels != target->pixels && screen->pixels != own_pixels_.data()) {
+        // The window's pixels were made anew after the frame was drawn into
+        // the old ones: it is drawn again where it now goes.
+        draw();
+        target = SDL_GetWindowSurface(window.get());
+        if (target == nullptr) {
+            return;
+        }
+    }
+    if (screen->pixels == target->pixels) {
+        // Drawn in place.
+    } else if (target->w == screen->w && target->h == screen->h) {
         SDL_BlitSurface(screen, nullptr, target, nullptr);
     } else {
         // A resized, maximised or full-screen window shows the whole frame
