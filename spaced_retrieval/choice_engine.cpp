@@ -126,9 +126,9 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     const Uint32 format = window_surface ? window_surface->format->format
                                          : static_cast<Uint32>(SDL_PIXELFORMAT_XRGB8888);
     // Its pixels are the window's or its own, chosen before each draw.
-    screen_surface.reset(
-        SDL_CreateRGBSurfaceWithFormatFrom(nullptr, SCREEN_WIDTH, SCREEN_HEIGHT, 32,
-                                           SCREEN_WIDTH * SDL_BYTESPERPIXEL(format), format));
+    screen_surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+        nullptr, SCREEN_WIDTH, SCREEN_HEIGHT, 32,
+        SCREEN_WIDTH * static_cast<int>(SDL_BYTESPERPIXEL(format)), format));
     if (!screen_surface) {
         throw std::runtime_error(SDL_GetError());
     }
