@@ -25,6 +25,15 @@ add_test(NAME e2e_native_typing
           $<TARGET_FILE:hwirodam_type_fact>)
 set_tests_properties(e2e_native_typing PROPERTIES TIMEOUT 300)
 
+# Pictures through the game's loader with SDL_image, and with a broken copy
+# of it found first (the tool links the game's layers, not SDL_image).
+add_executable(hwirodam_read_picture "${CMAKE_CURRENT_SOURCE_DIR}/e2e/read_picture.cpp")
+target_link_libraries(hwirodam_read_picture PRIVATE hwirodam_presentation)
+add_test(NAME e2e_picture_library
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/picture_library.py"
+          $<TARGET_FILE:hwirodam_read_picture>)
+set_tests_properties(e2e_picture_library PROPERTIES TIMEOUT 120)
+
 # A caregiver types a fact in Hangul into the real game's form, previews and
 # stores it, and meets it in the family game; the screens are kept as PNGs.
 add_test(NAME e2e_native_caregiver
