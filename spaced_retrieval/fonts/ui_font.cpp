@@ -65,36 +65,22 @@ bool draws_the_catalogue(TTF_Font* font) {
     return true;
 }
 
-// The smallest size the game draws at: the samples cost least there, and it
-// is above the sizes for which fonts carry ready-made bitmaps instead of
-// drawing their outlines.
-constexpr int SAMPLE_SIZE = 28;
-
-// Whether the copy of a file (`bytes`, read by font_file_bytes) draws the
-// samples. Outlines are the same at every size, so they are drawn once per
-// copy, at SAMPLE_SIZE, not again for each size opened.
-bool copy_draws_the_catalogue(const std::string& bytes) {
-    static auto* drawn = new std::set<const std::string*>();
-    if (drawn->count(&bytes) != 0) {
-        return true;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    TtfFontPtr sample(rw != nullptr ? TTF_OpenFontRW(rw, 1, SAMPLE_SIZE) : nullptr);
-    if (!sample || !draws_the_catalogue(sample.get())) {
-        return false;
-    }
-    drawn->insert(&bytes);
-    return true;
-}
-
 // The opened font, or nothing when it cannot be opened or draws nothing.
+// Outlines are the same at every size: a copy of a file that drew once
+// (`bytes`, read by font_file_bytes) is not drawn again for the next size.
 std::optional<Font> usable(TTF_Font* opened, int size, const std::string* bytes = nullptr) {
+    static auto* drawn = new std::set<const std::string*>();
     TtfFontPtr font(opened);
     if (!font) {
         return std::nullopt;
     }
-    if (bytes != nullptr ? !copy_draws_the_catalogue(*bytes) : !draws_the_catalogue(font.get())) {
-        return std::nullopt;
+    if (bytes == nullptr || drawn->count(bytes) == 0) {
+        if (!draws_the_catalogue(font.get())) {
+            return std::nullopt;
+        }
+        if (bytes != nullptr) {
+            drawn->insert(bytes);
+        }
     }
     return Font(std::move(font), size);
 }
