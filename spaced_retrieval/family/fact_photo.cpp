@@ -305,7 +305,7 @@ std::string photo_png(SDL_Surface* picture) {
     rw->write = grow_write;
     rw->close = grow_close;
     rw->hidden.unknown.data1 = &out;
-    if (IMG_SavePNG_RW(picture, rw, 1) != 0) out.clear();
+    if (save_png_rw(picture, rw, 1) != 0) out.clear();
     return out;
 }
 

@@ -15,5 +15,8 @@ SDL_Surface* load_image(const char* path);
 SDL_Surface* load_image_typed(SDL_RWops* src, int freesrc, const char* type);
 // IMG_SavePNG: 0 when written.
 int save_png(SDL_Surface* surface, const char* file);
+// IMG_SavePNG_RW: 0 when written; `dst` is closed when `freedst` is set,
+// also when SDL_image is missing.
+int save_png_rw(SDL_Surface* surface, SDL_RWops* dst, int freedst);
 
 }  // namespace hwirodam

@@ -14,4 +14,8 @@ SDL_Surface* load_image_typed(SDL_RWops* src, int freesrc, const char* type) {
 
 int save_png(SDL_Surface* surface, const char* file) { return IMG_SavePNG(surface, file); }
 
+int save_png_rw(SDL_Surface* surface, SDL_RWops* dst, int freedst) {
+    return IMG_SavePNG_RW(surface, dst, freedst);
+}
+
 }  // namespace hwirodam

@@ -19,6 +19,7 @@ struct SdlImage {
     SDL_Surface* (*load)(const char*) = nullptr;
     SDL_Surface* (*load_typed_rw)(SDL_RWops*, int, const char*) = nullptr;
     int (*save_png)(SDL_Surface*, const char*) = nullptr;
+    int (*save_png_rw)(SDL_Surface*, SDL_RWops*, int) = nullptr;
     char error[256] = {};
 
     template <typename F>
@@ -34,7 +35,8 @@ struct SdlImage {
             void* library = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
             const bool found = library != nullptr && find(library, load, "IMG_Load") &&
                                find(library, load_typed_rw, "IMG_LoadTyped_RW") &&
-                               find(library, save_png, "IMG_SavePNG");
+                               find(library, save_png, "IMG_SavePNG") &&
+                               find(library, save_png_rw, "IMG_SavePNG_RW");
             if (!found) {
                 const char* why = dlerror();
                 std::snprintf(error, sizeof error, "%s cannot be opened: %s", LIBRARY,
@@ -42,6 +44,7 @@ struct SdlImage {
                 load = nullptr;
                 load_typed_rw = nullptr;
                 save_png = nullptr;
+                save_png_rw = nullptr;
                 std::fprintf(stderr, "휘로담: 그림을 읽을 수 없습니다. (%s)\n", error);
                 std::fflush(stderr);
             }
@@ -77,6 +80,16 @@ SDL_Surface* load_image_typed(SDL_RWops* src, int freesrc, const char* type) {
 
 int save_png(SDL_Surface* surface, const char* file) {
     return sdl_image().ready() ? sdl_image().save_png(surface, file) : -1;
+}
+
+int save_png_rw(SDL_Surface* surface, SDL_RWops* dst, int freedst) {
+    if (!sdl_image().ready()) {
+        if (dst != nullptr && freedst != 0) {
+            SDL_RWclose(dst);
+        }
+        return -1;
+    }
+    return sdl_image().save_png_rw(surface, dst, freedst);
 }
 
 }  // namespace hwirodam
