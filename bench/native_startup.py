@@ -4,7 +4,8 @@ program opening a window of the same size, whole processes, under Xvfb.
 
 Both are timed from just before the process is started to their first
 SDL_UpdateWindowSurface, reported by a preloaded probe; the game is the
-ordinary build, unchanged. Runs alternate; the medians are compared. With a
+ordinary build, unchanged. The X server keeps running between the runs, as a
+desktop's does. Runs alternate; the medians are compared. With a
 second build tree its game is timed in the same runs too, for a comparison
 (only the first build's figure is recorded).
 
@@ -77,7 +78,11 @@ def main():
     probe = os.path.abspath(os.path.join(bindir, "libhwirodam_first_frame_probe.so"))
     bare = os.path.abspath(os.path.join(bindir, "hwirodam_bare_sdl"))
     other_build = sys.argv[2] if len(sys.argv) > 2 else None
-    with tempfile.TemporaryDirectory() as tmp, Xvfb(screen="1920x1080x24") as x:
+    # An X server left with no client resets itself, and the next client's
+    # first connection waits for that: each run would pay for the last one's
+    # exit, the bare program's more than the game's (it leaves at once,
+    # while the game's own reset is mostly over before the next starts).
+    with tempfile.TemporaryDirectory() as tmp, Xvfb(screen="1920x1080x24", noreset=True) as x:
         game = install_game(build, os.path.join(tmp, "prefix"))
         other = install_game(other_build, os.path.join(tmp, "other")) if other_build else None
         home = os.path.join(tmp, "home")

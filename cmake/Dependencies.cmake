@@ -19,7 +19,15 @@ if(TARGET SDL2_image::SDL2_image)
 else()
   set(_img SDL2_image::SDL2_image-static)
 endif()
-target_link_libraries(hwirodam_media INTERFACE ${_sdl} ${_ttf} ${_img})
+target_link_libraries(hwirodam_media INTERFACE ${_sdl} ${_ttf})
+# SDL_image for what calls it itself (tests, tools). The game goes through
+# system/image_files: linked on Windows and in the browser, opened on the
+# first picture on Linux, so a start loads neither it nor its decoders.
+add_library(hwirodam_image_library INTERFACE)
+target_link_libraries(hwirodam_image_library INTERFACE ${_img})
+if(WIN32 OR EMSCRIPTEN)
+  target_link_libraries(hwirodam_media INTERFACE hwirodam_image_library)
+endif()
 
 # What differs by system in the presentation layer: the system-font lookup
 # (fontconfig where it is found; Windows asks the system; the browser has
@@ -28,11 +36,11 @@ target_link_libraries(hwirodam_media INTERFACE ${_sdl} ${_ttf} ${_img})
 if(WIN32)
   set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_windows.cpp system/platform_paths_windows.cpp
       system/platform_exit_windows.cpp system/platform_open_windows.cpp
-      system/file_chooser_windows.cpp)
+      system/file_chooser_windows.cpp system/image_files_linked.cpp)
   target_link_libraries(hwirodam_media INTERFACE shell32 ole32 uuid advapi32 comdlg32)
 elseif(EMSCRIPTEN)
   set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_none.cpp system/platform_paths_posix.cpp system/platform_exit_web.cpp
-      system/platform_open_web.cpp system/file_chooser_web.cpp)
+      system/platform_open_web.cpp system/file_chooser_web.cpp system/image_files_linked.cpp)
 else()
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
@@ -41,13 +49,14 @@ else()
   if(FONTCONFIG_FOUND)
     set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_fontconfig.cpp system/platform_paths_posix.cpp
         system/platform_exit_posix.cpp system/platform_open_posix.cpp
-        system/file_chooser_posix.cpp)
-    target_link_libraries(hwirodam_media INTERFACE PkgConfig::FONTCONFIG)
+        system/file_chooser_posix.cpp system/image_files_opened.cpp)
+    # Its header only: the library is opened when a system font is asked for.
+    target_include_directories(hwirodam_media INTERFACE ${FONTCONFIG_INCLUDE_DIRS})
   else()
     message(STATUS "fontconfig not found: system fonts are searched in the font folders")
     set(HWIRODAM_SYSTEM_SOURCES fonts/system_font_dirs.cpp system/platform_paths_posix.cpp
         system/platform_exit_posix.cpp system/platform_open_posix.cpp
-        system/file_chooser_posix.cpp)
+        system/file_chooser_posix.cpp system/image_files_opened.cpp)
   endif()
 endif()
 

@@ -241,13 +241,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The Debian runtime packages of the libraries the program links. Where
 # dpkg-shlibdeps is present it finds them (with versions, and the C and C++
 # runtimes besides) from the program itself and adds them to these.
+# SDL_image and fontconfig are opened when first needed, not linked, so the
+# program itself does not name them: they are named here in every case.
 find_program(HWIRODAM_DPKG_SHLIBDEPS dpkg-shlibdeps)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${HWIRODAM_DEB_FONT_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${HWIRODAM_DEB_FONT_PACKAGE}" libsdl2-image-2.0-0 libfontconfig1)
 if(HWIRODAM_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-       libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 libfontconfig1)
+  list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS libsdl2-2.0-0 libsdl2-ttf-2.0-0)
 endif()
 list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 

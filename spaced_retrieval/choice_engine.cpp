@@ -68,21 +68,27 @@ bool ChoiceGame::FrameClock::tick(int fps, std::vector<SDL_Event>* held) {
 
 namespace {
 
+constexpr Uint32 FIRST_FRAME_SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+
 void init_sdl() {
     // The game reads no joystick: SDL need not look for one each time it
     // looks at the events, which on a still screen is most of what it does.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    if (SDL_Init(SDL_INIT_EVERYTHING) == 0) {
-        return;
-    }
-    // The game makes no sound: a missing sound server must not stop it.
-    if (SDL_Init(SDL_INIT_EVERYTHING & ~(SDL_INIT_AUDIO | SDL_INIT_HAPTIC)) == 0) {
-        return;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) {
+    if (SDL_Init(FIRST_FRAME_SUBSYSTEMS) == 0) {
         return;
     }
     throw std::runtime_error(SDL_GetError());
+}
+
+// The subsystems no frame needs, once the first one shows: the sound server
+// and the device scans would only hold up the window.
+void init_rest_of_sdl() {
+    if (SDL_InitSubSystem(SDL_INIT_EVERYTHING & ~FIRST_FRAME_SUBSYSTEMS) == 0) {
+        return;
+    }
+    // The game makes no sound: a missing sound server must not stop it.
+    SDL_InitSubSystem(SDL_INIT_EVERYTHING &
+                      ~(FIRST_FRAME_SUBSYSTEMS | SDL_INIT_AUDIO | SDL_INIT_HAPTIC));
 }
 
 }  // namespace
@@ -120,12 +126,15 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
     SDL_Surface* window_surface = SDL_GetWindowSurface(window.get());
     const Uint32 format = window_surface ? window_surface->format->format
                                          : static_cast<Uint32>(SDL_PIXELFORMAT_XRGB8888);
-    screen_surface.reset(
-        SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, format));
+    // Its pixels are the window's or its own, chosen before each draw.
+    screen_surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+        nullptr, SCREEN_WIDTH, SCREEN_HEIGHT, 32,
+        SCREEN_WIDTH * static_cast<int>(SDL_BYTESPERPIXEL(format)), format));
     if (!screen_surface) {
         throw std::runtime_error(SDL_GetError());
     }
     screen = screen_surface.get();
+    _aim_screen();
 
     clock = FrameClock{};
     language_manager = std::make_unique<LanguageManager>();
@@ -296,7 +305,9 @@ bool ChoiceGame::step(FrameDraw draw_mode, const StepProbe* probe) {
         presented_.emplace();
     }
     std::swap(*presented_, next_key_);
-    ++frames_presented_;
+    if (++frames_presented_ == 1) {
+        init_rest_of_sdl();
+    }
     drew_last_step_ = true;
     if (frame_host_ != nullptr) {
         frame_host_->after_draw(*this);
@@ -1177,6 +1188,7 @@ void ChoiceGame::update() {
 }
 
 void ChoiceGame::draw() {
+    _aim_screen();
     _reset_web_content_blocks();
     ui_renderer->clear();
     switch (run_.state) {
@@ -1234,12 +1246,42 @@ FrameViewport ChoiceGame::viewport() const {
     return fit_frame(screen->w, screen->h, w, h);
 }
 
+void ChoiceGame::_aim_screen() {
+    SDL_Surface* target = window ? SDL_GetWindowSurface(window.get()) : nullptr;
+    if (target != nullptr && target->w == screen->w && target->h == screen->h &&
+        target->format->format == screen->format->format) {
+        // No copy of the frame to make and show, which at the start is most
+        // of what the first frame costs beyond a bare window's.
+        screen->pixels = target->pixels;
+        screen->pitch = target->pitch;
+        return;
+    }
+    const int pitch = screen->w * screen->format->BytesPerPixel;
+    if (own_pixels_.empty()) {
+        own_pixels_.assign(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(screen->h),
+                           0);
+    }
+    screen->pixels = own_pixels_.data();
+    screen->pitch = pitch;
+}
+
 void ChoiceGame::_present() {
     SDL_Surface* target = SDL_GetWindowSurface(window.get());
     if (target == nullptr) {
         return;
     }
-    if (target->w == screen->w && target->h == screen->h) {
+    if (screen->pixels != target->pixels && screen->pixels != own_pixels_.data()) {
+        // The window's pixels were made anew after the frame was drawn into
+        // the old ones: it is drawn again where it now goes.
+        draw();
+        target = SDL_GetWindowSurface(window.get());
+        if (target == nullptr) {
+            return;
+        }
+    }
+    if (screen->pixels == target->pixels) {
+        // Drawn in place.
+    } else if (target->w == screen->w && target->h == screen->h) {
         SDL_BlitSurface(screen, nullptr, target, nullptr);
     } else {
         // A resized, maximised or full-screen window shows the whole frame

@@ -311,6 +311,8 @@ class ChoiceGame {
     bool presses_guarded() const;
     // Scales the drawn frame into the window and shows it.
     void _present();
+    // Points `screen` at the window's pixels, or at its own, before a draw.
+    void _aim_screen();
     // Where the frame lies in the window; pointer positions map back through it.
     FrameViewport viewport() const;
 
@@ -375,10 +377,13 @@ class ChoiceGame {
     const EngineOptions options;
 
     WindowPtr window;
-    // The fixed-size drawing surface; each frame is copied 1:1 into the
-    // window, so a resized window neither changes the layout nor freezes.
+    // The fixed-size drawing surface. While the window's own pixels are of
+    // its size the frame is drawn straight into them; otherwise into
+    // `own_pixels_` and shown scaled, so a resized window neither changes
+    // the layout nor freezes.
     SurfacePtr screen_surface;
     SDL_Surface* screen = nullptr;
+    std::vector<Uint8> own_pixels_;
     FrameClock clock;
 
     std::unique_ptr<LanguageManager> language_manager;

@@ -174,16 +174,27 @@ void run_web() {
 
 }  // namespace hwirodam
 
+namespace {
+
+// The game will not start where nobody would see it, and says why.
+bool no_display(const std::string& problem) {
+    if (problem.empty()) {
+        return false;
+    }
+    std::fprintf(stderr,
+                 "휘로담: 화면(디스플레이)을 찾지 못해 시작하지 않습니다. "
+                 "(no display found: %s)\n",
+                 problem.c_str());
+    return true;
+}
+
+}  // namespace
+
 int main(int /*argc*/, char* /*argv*/[]) {
     if (!hwirodam::IS_WEB_PLATFORM) {
         // Without a display SDL would fall back to drawing off screen, and
         // the game would run where nobody sees it.
-        const std::string problem = hwirodam::display_problem();
-        if (!problem.empty()) {
-            std::fprintf(stderr,
-                         "휘로담: 화면(디스플레이)을 찾지 못해 시작하지 않습니다. "
-                         "(no display found: %s)\n",
-                         problem.c_str());
+        if (no_display(hwirodam::display_problem())) {
             return 0;
         }
         hwirodam::install_exit_signals();
@@ -192,6 +203,10 @@ int main(int /*argc*/, char* /*argv*/[]) {
         const auto [width, height] = hwirodam::get_optimal_screen_size();
         hwirodam::init_display_constants(width, height);
     } catch (...) {
+    }
+    if (!hwirodam::IS_WEB_PLATFORM && no_display(hwirodam::display_problem_after_start())) {
+        SDL_Quit();
+        return 0;
     }
     if (hwirodam::IS_WEB_PLATFORM) {
         hwirodam::run_web();

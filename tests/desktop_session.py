@@ -23,15 +23,20 @@ SETTLE_S = 2.0
 class Xvfb:
     """An X server of its own on a free display, for as long as the block runs.
     With `fbdir` its screen is also a file there, for screenshot(); `screen`
-    is its size and depth."""
+    is its size and depth; with `noreset` it does not reset when its last
+    client leaves, as a desktop's server, which always has its window
+    manager and panels, never does."""
 
-    def __init__(self, fbdir=None, screen="1600x1000x24"):
+    def __init__(self, fbdir=None, screen="1600x1000x24", noreset=False):
         self.fbdir = fbdir
         self.screen = screen
+        self.noreset = noreset
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         extra = ["-fbdir", self.fbdir] if self.fbdir else []
+        if self.noreset:
+            extra.append("-noreset")
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
              "-nolisten", "tcp"] + extra,

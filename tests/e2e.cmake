@@ -19,11 +19,20 @@ set_tests_properties(e2e_native_player PROPERTIES TIMEOUT 600)
 
 # Hangul typed into a caregiver's text field by xdotool, ending in a stored fact.
 add_executable(hwirodam_type_fact "${CMAKE_CURRENT_SOURCE_DIR}/e2e/type_fact.cpp")
-target_link_libraries(hwirodam_type_fact PRIVATE hwirodam_presentation)
+target_link_libraries(hwirodam_type_fact PRIVATE hwirodam_presentation hwirodam_image_library)
 add_test(NAME e2e_native_typing
   COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/native_typing.py"
           $<TARGET_FILE:hwirodam_type_fact>)
 set_tests_properties(e2e_native_typing PROPERTIES TIMEOUT 300)
+
+# Pictures through the game's loader with SDL_image, and with a broken copy
+# of it found first (the tool links the game's layers, not SDL_image).
+add_executable(hwirodam_read_picture "${CMAKE_CURRENT_SOURCE_DIR}/e2e/read_picture.cpp")
+target_link_libraries(hwirodam_read_picture PRIVATE hwirodam_presentation)
+add_test(NAME e2e_picture_library
+  COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/e2e/picture_library.py"
+          $<TARGET_FILE:hwirodam_read_picture>)
+set_tests_properties(e2e_picture_library PROPERTIES TIMEOUT 120)
 
 # A caregiver types a fact in Hangul into the real game's form, previews and
 # stores it, and meets it in the family game; the screens are kept as PNGs.

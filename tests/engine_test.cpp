@@ -876,6 +876,25 @@ TEST(EngineDrawing, EveryCallGoesThroughTheRenderer) {
 namespace hwirodam::test {
 namespace {
 
+// ---- Start-up -----------------------------------------------------------------
+
+// Sound, joysticks, haptics and sensors hold up no frame: they start once
+// the first frame shows, and steps that draw nothing do not start them.
+TEST(EngineStart, SubsystemsNoFrameNeedsStartWithTheFirstFrameShown) {
+    SDL_Quit();  // SDL as a fresh process has it, before the game starts it
+    const Uint32 later = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+    EngineHarness h;
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(SDL_WasInit(later), 0u);
+    h.quick_frames(3);
+    EXPECT_EQ(SDL_WasInit(later), 0u);
+    ASSERT_TRUE(h.frame());
+    ASSERT_EQ(h.game->frames_presented(), 1);
+    EXPECT_EQ(SDL_WasInit(later), later);
+    ASSERT_TRUE(h.frame());
+    EXPECT_EQ(h.game->run_state().state, GameState::MENU);
+}
+
 // ---- A window of another size ----------------------------------------------
 
 // Resizes the window as a window manager would and lets the game see it.

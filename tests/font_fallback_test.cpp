@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -328,6 +329,26 @@ TEST_F(FontFallback, WithoutTheNamedFamilyAnyKoreanFontIsTaken) {
         for (Uint32 syllable : {0xD718u, 0xB85Cu, 0xB2F4u}) {
             EXPECT_TRUE(TTF_GlyphIsProvided32(font.raw(), syllable)) << syllable;
         }
+    }
+}
+
+// A copy that drew is not drawn again at the next size; a file changed since
+// is a new copy and is drawn anew.
+TEST_F(FontFallback, AFileThatDrewIsCheckedAgainOnceItChanges) {
+    place("malgun.ttf", NANUM_GOTHIC);
+    const fs::path file = base_.path() / "malgun.ttf";
+    for (int size : {40, 30, 40}) {
+        EXPECT_EQ(face_of(load_ui_font(size)), face_of_file(NANUM_GOTHIC)) << size;
+    }
+    const fs::file_time_type drew_at = fs::last_write_time(file);
+    fs::remove(file);
+    place("malgun.ttf", BLANK_GLYPHS);
+    // Written within the clock's tick, the file could read as the same one.
+    fs::last_write_time(file, drew_at + std::chrono::seconds(1));
+    for (int size : {40, 30}) {
+        const Font font = load_ui_font(size);
+        EXPECT_EQ(face_of(font), system_face()) << size;
+        EXPECT_TRUE(has_ink(font.render("휘로담", Color{50, 52, 62}).get())) << size;
     }
 }
 

@@ -1,8 +1,7 @@
 #include "family/fact_photo.h"
 
 #include "surface_draw.h"
-
-#include <SDL_image.h>
+#include "system/image_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,7 +236,7 @@ PhotoRead read_photo_bytes(std::string_view bytes) {
     const char* type = header->kind == Kind::Png    ? "PNG"
                        : header->kind == Kind::Jpeg ? "JPG"
                                                     : "WEBP";
-    SurfacePtr decoded(IMG_LoadTyped_RW(rw, 1, type));
+    SurfacePtr decoded(load_image_typed(rw, 1, type));
     // The decoder may differ from the header on a damaged file.
     if (!decoded || decoded->w != header->width || decoded->h != header->height) {
         return {nullptr, PhotoProblem::Broken};
@@ -306,7 +305,7 @@ std::string photo_png(SDL_Surface* picture) {
     rw->write = grow_write;
     rw->close = grow_close;
     rw->hidden.unknown.data1 = &out;
-    if (IMG_SavePNG_RW(picture, rw, 1) != 0) out.clear();
+    if (save_png_rw(picture, rw, 1) != 0) out.clear();
     return out;
 }
 
@@ -330,7 +329,7 @@ bool store_photo(SDL_Surface* picture, const fs::path& file) {
     }
     fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace, ec);
-    if (ec || IMG_SavePNG(picture, temporary.string().c_str()) != 0) {
+    if (ec || save_png(picture, temporary.string().c_str()) != 0) {
         fs::remove(temporary, ec);
         return false;
     }

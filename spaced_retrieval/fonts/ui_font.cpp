@@ -9,13 +9,16 @@
 #include <SDL_ttf.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace hwirodam {
@@ -63,10 +66,21 @@ bool draws_the_catalogue(TTF_Font* font) {
 }
 
 // The opened font, or nothing when it cannot be opened or draws nothing.
-std::optional<Font> usable(TTF_Font* opened, int size) {
+// Outlines are the same at every size: a copy of a file that drew once
+// (`bytes`, read by font_file_bytes) is not drawn again for the next size.
+std::optional<Font> usable(TTF_Font* opened, int size, const std::string* bytes = nullptr) {
+    static auto* drawn = new std::set<const std::string*>();
     TtfFontPtr font(opened);
-    if (!font || !draws_the_catalogue(font.get())) {
+    if (!font) {
         return std::nullopt;
+    }
+    if (bytes == nullptr || drawn->count(bytes) == 0) {
+        if (!draws_the_catalogue(font.get())) {
+            return std::nullopt;
+        }
+        if (bytes != nullptr) {
+            drawn->insert(bytes);
+        }
     }
     return Font(std::move(font), size);
 }
@@ -99,8 +113,17 @@ const std::string* font_file_bytes(const std::string& path) {
         return &it->second.bytes;
     }
     std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if ((!in.good() && !in.eof()) || bytes.empty() || bytes.size() != size) {
+    if (!in || size == 0 || size > static_cast<std::uintmax_t>(INT_MAX)) {
+        return nullptr;
+    }
+    // One read of the size asked; a file cut short meanwhile reads fewer.
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) {
+        return nullptr;
+    }
+    // A file grown meanwhile is not the one measured.
+    if (in.peek() != std::ifstream::traits_type::eof()) {
         return nullptr;
     }
     in.clear();
@@ -108,13 +131,14 @@ const std::string* font_file_bytes(const std::string& path) {
                 .first->second.bytes;
 }
 
-TTF_Font* open_font_file(const std::string& path, int size) {
+// The game's font file at `size`, from its one copy when it could be read.
+std::optional<Font> open_font_file(const std::string& path, int size) {
     const std::string* bytes = font_file_bytes(path);
     if (bytes == nullptr) {
-        return TTF_OpenFont(path.c_str(), size);
+        return usable(TTF_OpenFont(path.c_str(), size), size);
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    return rw != nullptr ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    return usable(rw != nullptr ? TTF_OpenFontRW(rw, 1, size) : nullptr, size, bytes);
 }
 
 }  // namespace
@@ -147,7 +171,7 @@ Font load_ui_font(int size, const std::string& system_family) {
     // A file that exists but is unusable goes straight to the system font:
     // the later candidates are meant for trees without the asset.
     if (auto path = get_font_path()) {
-        if (auto font = usable(open_font_file(*path, size), size)) {
+        if (auto font = open_font_file(*path, size)) {
             return std::move(*font);
         }
     }

@@ -7,7 +7,7 @@
 #include "levels.h"
 #include "platform_utils.h"
 
-#include <SDL_image.h>
+#include "system/image_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +218,7 @@ std::map<std::pair<std::string, int>, SurfacePtr>& image_cache() {
 
 SurfacePtr load_scaled_icon(const std::string& file_name, int max_size) {
     const std::string path = get_resource_path("assets/icons/" + file_name);
-    SurfacePtr loaded(IMG_Load(path.c_str()));
+    SurfacePtr loaded(load_image(path.c_str()));
     if (!loaded) {
         return nullptr;
     }

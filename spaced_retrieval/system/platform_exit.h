@@ -26,5 +26,9 @@ void install_display_loss_handler(std::function<void()> finish, SDL_Window* wind
 // named: none is set, or the one set cannot be reached, so the game would
 // run unseen. Empty when there is one.
 std::string display_problem();
+// Once SDL has started its video: why the window would still go unseen (SDL
+// fell back to drawing off screen); empty when it shows. Ends the check's
+// own hold on the display.
+std::string display_problem_after_start();
 
 }  // namespace hwirodam

@@ -11,6 +11,7 @@
 #endif
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,15 +19,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace hwirodam {
 
 namespace {
+
+// How long a display may take to answer before it counts as unreachable.
+constexpr int DISPLAY_WAIT_MS = 5000;
 
 volatile sig_atomic_t exit_signal = 0;
 
@@ -91,7 +97,7 @@ bool env_set(const char* name) {
 
 // In a child process, so that a display on an unreachable host holds the
 // start for a few seconds at most, and nothing of Xlib stays in this one.
-bool x_display_reachable() {
+bool x_display_reachable_in_child() {
     void* probe = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (probe == nullptr) {
         return true;  // no Xlib to ask: SDL decides
@@ -111,7 +117,7 @@ bool x_display_reachable() {
     int status = 0;
     // Asked every millisecond: a reachable display answers within a few, and
     // the window waits for this answer.
-    for (int waited_ms = 0; waited_ms < 5000; waited_ms += 1) {
+    for (int waited_ms = 0; waited_ms < DISPLAY_WAIT_MS; waited_ms += 1) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -122,6 +128,91 @@ bool x_display_reachable() {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     return false;
+}
+
+// The local display's number from DISPLAY (":0", ":1.0", "unix:0"); none
+// for a display on another host, whose name may take long to look up.
+std::optional<std::string> local_display_number(const std::string& display) {
+    std::string rest = display;
+    if (rest.rfind("unix:", 0) == 0) {
+        rest.erase(0, 4);
+    }
+    if (rest.size() < 2 || rest[0] != ':') {
+        return std::nullopt;
+    }
+    const std::size_t end = rest.find('.');
+    std::string number = rest.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (number.empty() || number.size() > 8 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A connection to a local X server, the way Xlib makes it: the abstract
+// socket, then the one in /tmp/.X11-unix. -1 when neither takes it.
+int connect_local_x(const std::string& number) {
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false}) {
+        struct sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + offset + path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return -1;
+        }
+        if (connect(fd, reinterpret_cast<const struct sockaddr*>(&address), length) == 0) {
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+// The connection the check made, held until SDL has its own: when the last
+// client of an X server leaves, the server resets, and the game's first
+// connection would wait for that.
+int held_x_connection = -1;
+
+// A local X server is asked in this process: the connection's opening
+// request, and any answer (even one refusing a client without a key) within
+// the limit means a server that runs. Nothing when there is no local socket.
+std::optional<bool> local_x_display_answers(const std::string& display) {
+    const std::optional<std::string> number = local_display_number(display);
+    if (!number) {
+        return std::nullopt;
+    }
+    const int fd = connect_local_x(*number);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    // Little-endian byte order, protocol 11.0, no authorisation.
+    const unsigned char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    bool answered =
+        send(fd, opening, sizeof opening, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof opening);
+    if (answered) {
+        struct pollfd wait {
+            fd, POLLIN, 0
+        };
+        unsigned char reply = 0;
+        answered = poll(&wait, 1, DISPLAY_WAIT_MS) == 1 && recv(fd, &reply, 1, 0) == 1;
+    }
+    if (!answered) {
+        close(fd);
+        return false;
+    }
+    held_x_connection = fd;
+    return true;
+}
+
+bool x_display_reachable() {
+    if (const std::optional<bool> local = local_x_display_answers(std::getenv("DISPLAY"))) {
+        return *local;
+    }
+    return x_display_reachable_in_child();
 }
 
 bool wayland_reachable() {
@@ -148,6 +239,18 @@ bool wayland_reachable() {
         connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return reached;
+}
+
+std::string unreachable(bool x, bool wayland) {
+    std::string named;
+    if (x) {
+        named = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    }
+    if (wayland) {
+        named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") +
+                 std::getenv("WAYLAND_DISPLAY");
+    }
+    return named + " cannot be reached";
 }
 
 }  // namespace
@@ -222,15 +325,28 @@ std::string display_problem() {
     }
     // A stale DISPLAY after a logout, a remote shell: SDL would fall back
     // to drawing off screen, where nobody sees the game.
-    std::string named;
-    if (x) {
-        named = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    return unreachable(x, wayland);
+#endif
+}
+
+std::string display_problem_after_start() {
+    if (held_x_connection >= 0) {
+        close(held_x_connection);
+        held_x_connection = -1;
     }
-    if (wayland) {
-        named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") +
-                 std::getenv("WAYLAND_DISPLAY");
+#if defined(__APPLE__)
+    return {};
+#else
+    if (env_set("SDL_VIDEODRIVER")) {
+        return {};
     }
-    return named + " cannot be reached";
+    // A server that answered but would not take SDL (no key to it, say).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr ||
+        (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) {
+        return {};
+    }
+    return unreachable(env_set("DISPLAY"), env_set("WAYLAND_DISPLAY"));
 #endif
 }
 

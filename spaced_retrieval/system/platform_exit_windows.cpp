@@ -32,5 +32,6 @@ void install_exit_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 bool exit_signal_received() { return InterlockedCompareExchange(&exit_requested, 0, 0) != 0; }
 void install_display_loss_handler(std::function<void()>, SDL_Window*) {}
 std::string display_problem() { return {}; }
+std::string display_problem_after_start() { return {}; }
 
 }  // namespace hwirodam

@@ -74,6 +74,8 @@ FLOOR_ROWS = [
         ("spaced_retrieval/speech/caregiver_voice*", "the caregiver's recordings: the microphone, "
          "the loudspeaker; in the browser the page's"),
         ("spaced_retrieval/speech/voice_codec_*", "Opus in Ogg, per build"),
+        ("spaced_retrieval/system/image_files*",
+         "pictures through SDL_image, opened on the first picture where the system allows"),
     ]),
     (2, "content", "floor 1's SDL-free value types only (`hwirodam_types`)",
      "`levels_test`, `levels_tables_test`, `language_test`, `constants_test`, "

@@ -12,9 +12,12 @@ import datetime
 import glob
 import os
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -145,6 +148,52 @@ class NativeExitsTest(unittest.TestCase):
         self.assertEqual(game.returncode, 0, err.decode(errors="replace"))
         self.assertEqual(printed, BANNER)
         self.assertFalse(os.path.exists(self.log))
+
+    def test_a_local_socket_that_is_no_usable_x_server_is_no_display(self):
+        # Something listens where a local X server would; the game asks it
+        # itself. Silent: no answer within the limit. Refusing: it answers,
+        # but SDL cannot use it and would draw off screen.
+        reason = b"No protocol specified"
+        refusal = struct.pack("<BBHHH", 0, len(reason), 11, 0, (len(reason) + 3) // 4)
+        refusal += reason.ljust((len(reason) + 3) // 4 * 4, b"\0")
+        for name, answer in (("silent", None), ("refusing", refusal)):
+            with self.subTest(server=name):
+                number = next(n for n in range(917, 999)
+                              if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+                listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                listener.bind(f"\0/tmp/.X11-unix/X{number}")
+                listener.listen(8)
+                stop = threading.Event()
+
+                def serve():
+                    listener.settimeout(0.2)
+                    while not stop.is_set():
+                        try:
+                            client, _ = listener.accept()
+                        except OSError:
+                            continue
+                        with client:
+                            client.recv(64)
+                            client.sendall(answer)
+
+                server = threading.Thread(target=serve) if answer else None
+                if server:
+                    server.start()
+                try:
+                    env = {**game_env(self.home), "DISPLAY": f":{number}"}
+                    done = subprocess.run([self.exe], env=env, cwd=self.tmp.name,
+                                          capture_output=True, timeout=60)
+                finally:
+                    stop.set()
+                    if server:
+                        server.join()
+                    listener.close()
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stdout, b"", "no banner: the game did not start")
+                err = done.stderr.decode()
+                self.assertIn("no display found", err)
+                self.assertIn(f"DISPLAY=:{number} cannot be reached", err)
+                self.assertFalse(os.path.exists(self.log))
 
     def test_no_display_says_so_and_ends_with_status_zero(self):
         done = subprocess.run([self.exe], env=game_env(self.home), cwd=self.tmp.name,
