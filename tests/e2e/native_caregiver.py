@@ -75,8 +75,8 @@ class NativeCaregiverTest(unittest.TestCase):
                     xdotool(x.display, "type", "--delay", "100", "아침 아홉 시다")
                     key("BackSpace")
                     shot("form.png")
-                    # Past the three wrong answers to "내 목소리 녹음".
-                    key("Tab", "Tab", "Tab", "Tab")
+                    # Past the three wrong answers and "사진 고르기" to "내 목소리 녹음".
+                    key("Tab", "Tab", "Tab", "Tab", "Tab")
                     key("Return")
                     shot("voices.png")
                     # The sentence's "녹음하기", then its "멈추기" in its place.
@@ -87,14 +87,14 @@ class NativeCaregiverTest(unittest.TestCase):
                     shot("voices_kept.png")
                     key("Escape")
                     # Back on the form's first field: on to "미리 보기".
-                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
                     key("Return")
                     shot("preview_study.png")
                     key("space")
                     shot("preview_question.png")
                     key("Return")
                     # Back on the form's first field: on to "저장하기".
-                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+                    key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
                     key("Return")
                     shot("saved.png")
                     key("Escape")
