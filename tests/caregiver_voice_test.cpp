@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ using test::write_file;
 std::vector<std::int16_t> tone(double hz, double seconds) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * VOICE_RATE));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / VOICE_RATE));
+        out[i] = static_cast<std::int16_t>(9000 * std::sin(2 * std::numbers::pi * hz * double(i) / VOICE_RATE));
     }
     return out;
 }
@@ -49,6 +51,12 @@ double pitch(const std::vector<std::int16_t>& samples) {
 
 std::string raw_bytes(const std::vector<std::int16_t>& samples) {
     return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+}
+
+// SDL takes file names in UTF-8 on every system.
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
 }
 
 std::vector<std::int16_t> samples_of(const std::string& raw) {
@@ -111,14 +119,14 @@ class DiskAudio : public ::testing::Test {
         in_ = dir_.path() / "microphone.raw";
         out_ = dir_.path() / "loudspeaker.raw";
         write_file(in_, raw_bytes(tone(440, 3)));
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILEIN", in_.c_str(), 1);
-        setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
+        test::set_env("SDL_AUDIODRIVER", "disk");
+        test::set_env("SDL_DISKAUDIOFILEIN", utf8(in_));
+        test::set_env("SDL_DISKAUDIOFILE", utf8(out_));
         ASSERT_EQ(SDL_Init(0), 0);
     }
     void TearDown() override {
         SDL_Quit();
-        unsetenv("SDL_AUDIODRIVER");
+        test::unset_env("SDL_AUDIODRIVER");
     }
     TempDir dir_;
     std::filesystem::path in_;
@@ -168,18 +176,24 @@ TEST_F(DiskAudio, StoppedByHandItKeepsWhatWasHeardAndNothingIsNoRecording) {
 
 TEST(CaregiverVoiceNoDevice, WithoutASoundSystemRecordingIsRefusedAndNothingPlays) {
     if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
-    // A driver no system has: no microphone, no loudspeaker.
-    setenv("SDL_AUDIODRIVER", "none-here", 1);
-    ASSERT_EQ(SDL_Init(0), 0);
-    VoiceRecorder recorder(15);
-    EXPECT_FALSE(recorder.start());
-    EXPECT_FALSE(recorder.recording());
-    VoicePlayer player;
-    EXPECT_FALSE(player.play("not a recording", 15));
-    EXPECT_FALSE(player.play(encode_voice(tone(440, 1)), 15));
-    EXPECT_FALSE(player.playing());
-    SDL_Quit();
-    unsetenv("SDL_AUDIODRIVER");
+    // A driver no system has; and, where the runner has taken every sound
+    // device away (Wine without its sound drivers), the system's own.
+    std::vector<std::optional<std::string>> drivers = {"none-here"};
+    if (std::getenv("HWIRODAM_TEST_NO_SOUND_DEVICE") != nullptr) drivers.push_back(std::nullopt);
+    for (const std::optional<std::string>& driver : drivers) {
+        const std::string name = driver.value_or("the system's own");
+        driver ? test::set_env("SDL_AUDIODRIVER", *driver) : test::unset_env("SDL_AUDIODRIVER");
+        ASSERT_EQ(SDL_Init(0), 0);
+        VoiceRecorder recorder(15);
+        EXPECT_FALSE(recorder.start()) << name;
+        EXPECT_FALSE(recorder.recording()) << name;
+        VoicePlayer player;
+        EXPECT_FALSE(player.play("not a recording", 15)) << name;
+        EXPECT_FALSE(player.play(encode_voice(tone(440, 1)), 15)) << name;
+        EXPECT_FALSE(player.playing()) << name;
+        SDL_Quit();
+    }
+    test::unset_env("SDL_AUDIODRIVER");
 }
 
 }  // namespace

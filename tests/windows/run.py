@@ -197,8 +197,11 @@ class WindowsTests(unittest.TestCase):
         programs = [p for p in programs if p not in ("win_session_log_race", "win_hold_file")]
         font = os.path.join(tree_paths(self.tree)[0], "assets", "fonts", "malgun.ttf")
         with WinePrefix() as prefix:
+            # Wine has no sound drivers here (wine_session.py): the recordings'
+            # tests also try the system's own drivers, which must find nothing.
             env = {**with_dlls(prefix.env, self.tree), "SDL_VIDEODRIVER": "dummy",
-                   "HWIRODAM_TEST_KOREAN_FONT": dos_path(font)}
+                   "HWIRODAM_TEST_KOREAN_FONT": dos_path(font),
+                   "HWIRODAM_TEST_NO_SOUND_DEVICE": "1"}
             # The first program starts the prefix's wineserver; the rest share it.
             def run(program):
                 exe = os.path.join(self.tree, "bin", program + ".exe")
