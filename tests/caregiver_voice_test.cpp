@@ -27,7 +27,8 @@ using test::write_file;
 std::vector<std::int16_t> tone(double hz, double seconds) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * VOICE_RATE));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::int16_t>(9000 * std::sin(2 * std::numbers::pi * hz * double(i) / VOICE_RATE));
+        out[i] = static_cast<std::int16_t>(
+            9000 * std::sin(2 * std::numbers::pi * hz * double(i) / VOICE_RATE));
     }
     return out;
 }
