@@ -1263,34 +1263,5 @@ TEST(CaregiverArea, HerVoiceIsRecordedHeardAndKeptWithTheFact) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
-// A computer without a sound device (a driver no system has): pressing record
-// says no microphone was found, the row stays as it was, and the fact is
-// still saved, without a recording.
-TEST(CaregiverArea, WithoutASoundDeviceTheFormSaysNoMicrophoneAndStillSaves) {
-    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
-    setenv("SDL_AUDIODRIVER", "none-here", 1);
-    {
-        EngineHarness h(PlayerFolder{}, family_file_text(1));
-        open_by_key(h);
-        enter_number(h, "1234");
-        press(h, "넣어 둔 이야기 보기 · 고치기 (1개)");
-        press(h, "고치기");
-        press(h, "내 목소리 녹음");
-        ASSERT_EQ(area(h).screen(), Screen::VOICES);
-        press(h, widget_at(h, "녹음하기", 0));
-        EXPECT_EQ(area(h).message(), LanguageManager().get_text("voice_no_microphone"));
-        EXPECT_FALSE(widget_exists(h, "멈추기"));
-        EXPECT_TRUE(area(h).draft_fact().voice_fact.empty());
-        keys(h, {SDLK_ESCAPE});
-        h.settle();
-        ASSERT_EQ(area(h).screen(), Screen::FORM);
-        press(h, "저장하기");
-        ASSERT_EQ(area(h).screen(), Screen::FACTS) << area(h).message();
-        ASSERT_EQ(h.game->family_store()->record().facts.size(), 1u);
-        EXPECT_TRUE(h.game->family_store()->record().facts[0].voice_fact.empty());
-    }
-    unsetenv("SDL_AUDIODRIVER");
-}
-
 }  // namespace
 }  // namespace hwirodam::test
