@@ -2,8 +2,15 @@
 // length to the sample, its pitch), damaged and over-long files refused, and
 // SDL's disk audio driver standing in for the microphone and the
 // loudspeaker: a known tone recorded, stopped by itself at the limit, and
-// heard again in what is played.
+// heard again in what is played. Without a sound device nothing records or
+// plays, and the form says so. Built for Windows too and run under Wine.
 #include "speech/caregiver_voice.h"
+
+#include "engine_harness.h"
+#include "family/caregiver_pin.h"
+#include "family/family_store.h"
+#include "language.h"
+#include "records_through_area.h"
 #include "test_support.h"
 
 #include <SDL.h>
@@ -12,6 +19,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +36,8 @@ using test::write_file;
 std::vector<std::int16_t> tone(double hz, double seconds) {
     std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * VOICE_RATE));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * hz * double(i) / VOICE_RATE));
+        out[i] = static_cast<std::int16_t>(
+            9000 * std::sin(2 * std::numbers::pi * hz * double(i) / VOICE_RATE));
     }
     return out;
 }
@@ -51,10 +63,50 @@ std::string raw_bytes(const std::vector<std::int16_t>& samples) {
     return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
 }
 
+// SDL takes file names in UTF-8 on every system.
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 std::vector<std::int16_t> samples_of(const std::string& raw) {
     std::vector<std::int16_t> out(raw.size() / 2);
     std::memcpy(out.data(), raw.data(), out.size() * 2);
     return out;
+}
+
+// A computer without a sound device: a driver no system has; and, where the
+// runner has taken every device away (Wine without its sound drivers), the
+// system's own drivers (nullopt).
+std::vector<std::optional<std::string>> no_sound_device() {
+    std::vector<std::optional<std::string>> drivers = {"none-here"};
+    if (std::getenv("HWIRODAM_TEST_NO_SOUND_DEVICE") != nullptr) drivers.push_back(std::nullopt);
+    return drivers;
+}
+
+const CaregiverArea& area(const test::EngineHarness& h) {
+    const CaregiverArea* a = h.game->caregiver_area();
+    if (a == nullptr) throw std::runtime_error("the caregiver's area is not open");
+    return *a;
+}
+
+int count_widgets(const test::EngineHarness& h, const std::string& text) {
+    int n = 0;
+    for (const AreaWidget& w : area(h).widgets()) n += w.focusable() && w.text == text;
+    return n;
+}
+
+// A click on the first button that says `text`, and the screen let settle.
+void press(test::EngineHarness& h, const std::string& text) {
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.focusable() && w.text == text) {
+            h.click(w.rect);
+            h.frame();
+            h.settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button \"" << text << "\"";
 }
 
 TEST(CaregiverVoice, AToneComesBackAtItsLengthAndPitch) {
@@ -111,14 +163,14 @@ class DiskAudio : public ::testing::Test {
         in_ = dir_.path() / "microphone.raw";
         out_ = dir_.path() / "loudspeaker.raw";
         write_file(in_, raw_bytes(tone(440, 3)));
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILEIN", in_.c_str(), 1);
-        setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
+        test::set_env("SDL_AUDIODRIVER", "disk");
+        test::set_env("SDL_DISKAUDIOFILEIN", utf8(in_));
+        test::set_env("SDL_DISKAUDIOFILE", utf8(out_));
         ASSERT_EQ(SDL_Init(0), 0);
     }
     void TearDown() override {
         SDL_Quit();
-        unsetenv("SDL_AUDIODRIVER");
+        test::unset_env("SDL_AUDIODRIVER");
     }
     TempDir dir_;
     std::filesystem::path in_;
@@ -168,18 +220,59 @@ TEST_F(DiskAudio, StoppedByHandItKeepsWhatWasHeardAndNothingIsNoRecording) {
 
 TEST(CaregiverVoiceNoDevice, WithoutASoundSystemRecordingIsRefusedAndNothingPlays) {
     if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
-    // A driver no system has: no microphone, no loudspeaker.
-    setenv("SDL_AUDIODRIVER", "none-here", 1);
-    ASSERT_EQ(SDL_Init(0), 0);
-    VoiceRecorder recorder(15);
-    EXPECT_FALSE(recorder.start());
-    EXPECT_FALSE(recorder.recording());
-    VoicePlayer player;
-    EXPECT_FALSE(player.play("not a recording", 15));
-    EXPECT_FALSE(player.play(encode_voice(tone(440, 1)), 15));
-    EXPECT_FALSE(player.playing());
-    SDL_Quit();
-    unsetenv("SDL_AUDIODRIVER");
+    for (const std::optional<std::string>& driver : no_sound_device()) {
+        const std::string name = driver.value_or("the system's own");
+        driver ? test::set_env("SDL_AUDIODRIVER", *driver) : test::unset_env("SDL_AUDIODRIVER");
+        ASSERT_EQ(SDL_Init(0), 0);
+        VoiceRecorder recorder(15);
+        EXPECT_FALSE(recorder.start()) << name;
+        EXPECT_FALSE(recorder.recording()) << name;
+        VoicePlayer player;
+        EXPECT_FALSE(player.play("not a recording", 15)) << name;
+        EXPECT_FALSE(player.play(encode_voice(tone(440, 1)), 15)) << name;
+        EXPECT_FALSE(player.playing()) << name;
+        SDL_Quit();
+    }
+    test::unset_env("SDL_AUDIODRIVER");
+}
+
+// The same computer in the caregiver's form: pressing record says no
+// microphone was found, the row keeps its record button, and the fact is
+// still saved, without a recording.
+TEST(CaregiverVoiceNoDevice, TheFormSaysNoMicrophoneAndTheFactIsStillSaved) {
+    if (!voice_codec_available()) GTEST_SKIP() << "built without libopus and libogg";
+    FamilyRecord family;
+    FamilyFact fact = fill_template(FactKind::PERSON_NAME, "손자", "민준");
+    fact.wrong = {"서준", "지호", "도현"};
+    family.facts.push_back(fact);
+    std::mt19937_64 engine(7);
+    family.pin = *make_pin("1234", engine);
+    const std::string no_microphone = LanguageManager().get_text("voice_no_microphone");
+    for (const std::optional<std::string>& driver : no_sound_device()) {
+        const std::string name = driver.value_or("the system's own");
+        driver ? test::set_env("SDL_AUDIODRIVER", *driver) : test::unset_env("SDL_AUDIODRIVER");
+        test::SdlSession sdl;
+        test::EngineHarness h(test::PlayerFolder{}, family_to_json(family, true));
+        test::open_area_row(h, AreaAction::SHOW_FACTS);
+        h.settle();
+        press(h, "고치기");
+        press(h, "내 목소리 녹음");
+        ASSERT_EQ(area(h).screen(), CaregiverArea::Screen::VOICES) << name;
+        press(h, "녹음하기");
+        EXPECT_EQ(area(h).message(), no_microphone) << name;
+        EXPECT_EQ(count_widgets(h, "멈추기"), 0) << name;
+        EXPECT_EQ(count_widgets(h, "녹음하기"), 2) << name;
+        h.key(SDLK_ESCAPE);
+        h.frame();
+        h.settle();
+        ASSERT_EQ(area(h).screen(), CaregiverArea::Screen::FORM) << name;
+        press(h, "저장하기");
+        ASSERT_EQ(area(h).screen(), CaregiverArea::Screen::FACTS) << name << area(h).message();
+        const std::vector<FamilyFact>& kept = h.game->family_store()->record().facts;
+        ASSERT_EQ(kept.size(), 1u) << name;
+        EXPECT_TRUE(kept[0].voice_fact.empty() && kept[0].voice_question.empty()) << name;
+    }
+    test::unset_env("SDL_AUDIODRIVER");
 }
 
 }  // namespace

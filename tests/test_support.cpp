@@ -163,11 +163,8 @@ std::optional<std::string> on_full_file_system(const OnMount& prepare, const OnM
 
 fs::path korean_font_path() { return fs::u8path(HWIRODAM_TEST_ASSET_FONT); }
 
-bool has_disk_audio() {
-    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-        if (std::string(SDL_GetAudioDriver(i)) == "disk") return true;
-    }
-    return false;
-}
+void set_env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+void unset_env(const char* name) { ::unsetenv(name); }
 
 }  // namespace hwirodam::test

@@ -48,8 +48,18 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 std::string run_python(const std::string& script, const std::vector<std::string>& args = {});
 
 // Whether this SDL has its disk audio driver, which stands in for the
-// microphone and the loudspeaker (the Windows build's SDL has no audio).
-bool has_disk_audio();
+// microphone and the loudspeaker.
+inline bool has_disk_audio() {
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        if (std::string(SDL_GetAudioDriver(i)) == "disk") return true;
+    }
+    return false;
+}
+
+// A variable of this process's environment, set or removed; SDL reads
+// its drivers and their files from there.
+void set_env(const char* name, const std::string& value);
+void unset_env(const char* name);
 
 // A FIFO at `path`; false where the system has none.
 bool make_fifo(const std::filesystem::path& path);

@@ -29,7 +29,10 @@ from wine_session import WinePrefix  # noqa: E402
 
 BANNER_PLATFORM = "현재 플랫폼: Windows"
 SHIPPED_DLLS = {"sdl2.dll", "sdl2_ttf.dll", "sdl2_image.dll"}
-# Windows' own libraries, present on every Windows since 7.
+# Windows' own libraries, present on every Windows since 7. The sound needs
+# no more than these: winmm.dll is SDL's timer and its oldest sound driver,
+# ole32.dll starts WASAPI's COM objects; dsound.dll and avrt.dll are loaded
+# only when a sound device is opened, and missing ones are passed over.
 SYSTEM_DLLS = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
                "msvcrt.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll", "shell32.dll",
                "user32.dll", "version.dll", "winmm.dll"}
@@ -197,8 +200,11 @@ class WindowsTests(unittest.TestCase):
         programs = [p for p in programs if p not in ("win_session_log_race", "win_hold_file")]
         font = os.path.join(tree_paths(self.tree)[0], "assets", "fonts", "malgun.ttf")
         with WinePrefix() as prefix:
+            # Wine has no sound drivers here (wine_session.py): the recordings'
+            # tests also try the system's own drivers, which must find nothing.
             env = {**with_dlls(prefix.env, self.tree), "SDL_VIDEODRIVER": "dummy",
-                   "HWIRODAM_TEST_KOREAN_FONT": dos_path(font)}
+                   "HWIRODAM_TEST_KOREAN_FONT": dos_path(font),
+                   "HWIRODAM_TEST_NO_SOUND_DEVICE": "1"}
             # The first program starts the prefix's wineserver; the rest share it.
             def run(program):
                 exe = os.path.join(self.tree, "bin", program + ".exe")

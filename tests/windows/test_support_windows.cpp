@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -69,5 +70,11 @@ fs::path korean_font_path() {
     }
     return fs::path(HWIRODAM_SOURCE_ROOT) / "spaced_retrieval" / "assets" / "fonts" / "malgun.ttf";
 }
+
+// _putenv_s sets the C runtime's copy and the process's own, which SDL reads.
+void set_env(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+
+// An empty value removes the variable.
+void unset_env(const char* name) { _putenv_s(name, ""); }
 
 }  // namespace hwirodam::test

@@ -22,8 +22,10 @@ def base_env(prefix, home):
         "WINEDEBUG": "-all",
         "WINEARCH": "win64",
         # No .NET or browser engine to offer, and no menu entries for the
-        # real desktop.
-        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+        # real desktop. No sound drivers either: every test runs as on a
+        # computer without a sound device, whatever this machine has.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d;"
+                            "winealsa.drv,winepulse.drv,wineoss.drv=d",
         "HOME": home,
         "LC_ALL": "C.UTF-8",
     })
