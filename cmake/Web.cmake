@@ -38,8 +38,8 @@ add_link_options(-fwasm-exceptions)
 set(HWIRODAM_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/web")
 
 # What the browser fetches on a first visit is kept small. The packed assets
-# hold a subset of the Korean font (the game's and the page's characters and
-# the rest of KS X 1001's Hangul) rather than all of it, and the built-in
+# hold a subset of the Korean font (the game's and the page's characters
+# only; the fuller font comes when a family fact needs it), and the built-in
 # fallback font, which needs no Korean glyphs, is DejaVu Sans Bold's ASCII.
 set(HWIRODAM_WEB_ASSETS "${CMAKE_BINARY_DIR}/web-assets")
 set(HWIRODAM_ASSET_FONT "${HWIRODAM_WEB_ASSETS}/fonts/malgun.ttf")
@@ -54,14 +54,15 @@ foreach(_asset ${_hwirodam_game_assets})
   configure_file("${_asset}" "${HWIRODAM_WEB_ASSETS}/${_rel}" COPYONLY)
 endforeach()
 
-# No debug information. The libraries are built with -Oz (build-wasm-deps);
-# the game's own code, whose frame step and drawing loops run every frame,
-# with -O2, and the linker's wasm-opt pass at -O2. -Oz for these saved about
-# 1 % of the download and cost about 40 % more main-thread time on every
-# screen; -Os left the small library calls of each still step out of line,
-# which took a third more time per step than -O2, for 8 kB more gzip.
+# No debug information, and everything built for size: the libraries with
+# -Oz (build-wasm-deps), the game's own code and the link's wasm-opt pass
+# with -Oz too, the game's code and the C and C++ runtimes optimised across
+# their files at the link (-flto). Against -O2 this is 15 % less wasm to
+# download; the frames cost more time to step, but the loop sleeps on every
+# still screen, and a key still changes the frame within one.
+set(HWIRODAM_WEB_OPT "-Oz" CACHE STRING "Optimisation of the game's own code and of the link, in the browser build")
 foreach(_lang C CXX)
-  set(CMAKE_${_lang}_FLAGS_RELEASE "-O2 -DNDEBUG")
+  set(CMAKE_${_lang}_FLAGS_RELEASE "${HWIRODAM_WEB_OPT} -flto -DNDEBUG")
   set(CMAKE_${_lang}_FLAGS_MINSIZEREL "-Os -DNDEBUG")
 endforeach()
 
@@ -101,7 +102,10 @@ function(_hwirodam_web_setup)
     # Emscripten 3.1.6 otherwise links its JavaScript SDL1 shim, which quietly
     # stands in for any SDL symbol the real library does not resolve.
     "-sUSE_SDL=0"
-    "-O2"
+    "${HWIRODAM_WEB_OPT}"
+    "-flto"
+    # The smaller allocator: the game allocates little once a screen is up.
+    "-sMALLOC=emmalloc"
     # Only a page loads it: no code for Node, shells or workers.
     "-sENVIRONMENT=web"
     "-sALLOW_MEMORY_GROWTH=1"

@@ -1,11 +1,16 @@
 #include "browser/web_session.h"
 
+#include "../shared/data_files.h"
 #include "game.h"
+#include "platform_utils.h"
 #include "web_dom_overlay.h"
+
+#include <SDL_ttf.h>
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -292,6 +297,19 @@ std::string page_facts() {
 }
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
+
+bool use_fuller_font(ChoiceGame* game, const fs::path& font_file, std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    // A font that came damaged over the network must not replace the one that works.
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* opened = rw != nullptr ? TTF_OpenFontRW(rw, 1, FONT_SIZE_MEDIUM) : nullptr;
+    if (opened == nullptr || !draws_korean(Font(TtfFontPtr(opened), FONT_SIZE_MEDIUM))) {
+        return false;
+    }
+    if (!data_files::write_atomically(font_file, bytes)) return false;
+    if (game != nullptr) game->reopen_fonts();
+    return true;
+}
 
 namespace {
 std::function<void()>& web_wake() {
