@@ -36,6 +36,21 @@ add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
 set(HWIRODAM_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/web")
+find_program(HWIRODAM_ESBUILD esbuild HINTS "${HWIRODAM_WEB_PAGE_DIR}/node_modules/.bin" NO_DEFAULT_PATH)
+
+# Emscripten's JavaScript around the wasm, minified as the page's files are:
+# its own minifier (Closure) needs Java, which the build does without. Called
+# where the program is made.
+function(hwirodam_web_minify_glue target)
+  if(HWIRODAM_ESBUILD)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND "${HWIRODAM_ESBUILD}" "$<TARGET_FILE:${target}>" --minify --charset=utf8 --log-level=warning
+              "--outfile=$<TARGET_FILE:${target}>.min"
+      COMMAND "${CMAKE_COMMAND}" -E rename "$<TARGET_FILE:${target}>.min" "$<TARGET_FILE:${target}>"
+      COMMENT "Minifying ${target}.js"
+      VERBATIM)
+  endif()
+endfunction()
 
 # What the browser fetches on a first visit is kept small. The packed assets
 # hold a subset of the Korean font (the game's and the page's characters
@@ -133,7 +148,6 @@ function(_hwirodam_web_setup)
   # The page's scripts and styles are served minified, each file on its own
   # (esbuild, from web/package.json), so the page keeps its modules and
   # names; without esbuild they are copied as they are.
-  find_program(HWIRODAM_ESBUILD esbuild HINTS "${HWIRODAM_WEB_PAGE_DIR}/node_modules/.bin" NO_DEFAULT_PATH)
   set(_page_outputs "")
   foreach(source ${_page_files})
     file(RELATIVE_PATH rel "${HWIRODAM_WEB_PAGE_DIR}" "${source}")

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <chrono>
 #include <map>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -186,22 +185,22 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now) {
     if (!logger.active || !logger.started_at) {
         return {};
     }
-    std::ostringstream out;
-    out << CHECKPOINT_MAGIC << '\n';
-    out << "game " << escape(logger.game_key) << '\n';
+    // Plain appends: a string stream would bring the C++ locales into the wasm.
+    std::string out(CHECKPOINT_MAGIC);
+    out += '\n';
+    out += "game " + escape(logger.game_key) + '\n';
     auto language = logger.metadata.find("language");
-    out << "language " << escape(language == logger.metadata.end() ? "ko" : language->second)
-        << '\n';
-    out << "started_us " << micros(*logger.started_at) << '\n';
-    out << "at_us " << micros(now) << '\n';
+    out += "language " + escape(language == logger.metadata.end() ? "ko" : language->second) + '\n';
+    out += "started_us " + std::to_string(micros(*logger.started_at)) + '\n';
+    out += "at_us " + std::to_string(micros(now)) + '\n';
     // The page keeps the checkpoint and the session's row under this id.
-    out << "session " << escape(logger.session_id) << '\n';
+    out += "session " + escape(logger.session_id) + '\n';
     // As the row will show it.
-    out << "started " << escape(format_timestamp(*logger.started_at)) << '\n';
+    out += "started " + escape(format_timestamp(*logger.started_at)) + '\n';
     for (const auto& [key, value] : logger.metrics) {
-        out << "metric " << escape(key) << ' ' << value << '\n';
+        out += "metric " + escape(key) + ' ' + std::to_string(value) + '\n';
     }
-    return out.str();
+    return out;
 }
 
 std::optional<std::string> stopped_row(std::string_view checkpoint) {

@@ -12,9 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 
@@ -79,9 +78,11 @@ std::optional<Font> usable(TTF_Font* opened, int size) {
 const std::string* font_file_bytes(const std::string& path) {
     using Key = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
     // The file stays open beside its copy, as it did while fonts read it.
+    // SDL's files take UTF-8 names on every system, and bring in none of the
+    // C++ streams' locales (the browser's download).
     struct Read {
         std::string bytes;
-        std::ifstream file;
+        std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> file{nullptr, SDL_RWclose};
     };
     static auto* read = new std::map<Key, Read>();
     std::error_code ec;
@@ -98,14 +99,27 @@ const std::string* font_file_bytes(const std::string& path) {
     if (auto it = read->find(key); it != read->end()) {
         return &it->second.bytes;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if ((!in.good() && !in.eof()) || bytes.empty() || bytes.size() != size) {
+    Read opened;
+    opened.file.reset(SDL_RWFromFile(path.c_str(), "rb"));
+    if (!opened.file || size == 0 || size > static_cast<std::uintmax_t>(INT32_MAX)) {
         return nullptr;
     }
-    in.clear();
-    return &read->emplace(std::move(key), Read{std::move(bytes), std::move(in)})
-                .first->second.bytes;
+    opened.bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < opened.bytes.size()) {
+        const std::size_t n =
+            SDL_RWread(opened.file.get(), opened.bytes.data() + got, 1, opened.bytes.size() - got);
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    // A file that changed while it was read is read again next time.
+    char more = 0;
+    if (got != opened.bytes.size() || SDL_RWread(opened.file.get(), &more, 1, 1) != 0) {
+        return nullptr;
+    }
+    return &read->emplace(std::move(key), std::move(opened)).first->second.bytes;
 }
 
 TTF_Font* open_font_file(const std::string& path, int size) {

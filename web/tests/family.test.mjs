@@ -562,6 +562,9 @@ test('a syllable the shipped font lacks fetches the fuller font, is drawn, and i
     });
     assert.equal(drawn.flag, 'loaded');
     assert.ok(drawn.face);
+    // The game took the same font: it finds the syllable now, and measures it.
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.gameFont || ''), 'fuller');
+    assert.deepEqual(await page.evaluate(() => JSON.parse(Module.hwirodamSession.family({ op: 'missing', text: '햏 가' }))), []);
     assert.ok(drawn.hyaeng > 0 && drawn.hyaeng === drawn.ga, JSON.stringify(drawn));
     assert.ok(drawn.shown > 0, JSON.stringify(drawn));
     await press(page, '#family-save');
@@ -573,6 +576,7 @@ test('a syllable the shipped font lacks fetches the fuller font, is drawn, and i
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.hangulFont === 'loaded', null, { timeout: 20000 });
     await page.waitForSelector('#family-start', { state: 'visible' });
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.gameFont || ''), 'fuller');
     await context.setOffline(false);
     assert.deepEqual(problems, []);
   } finally {
