@@ -443,17 +443,11 @@ TEST(PageFacts, OnlyOptionLabelsCarryTheOptionStyle) {
     }
 }
 
-}  // namespace
-}  // namespace hwirodam::test
-
-namespace hwirodam {
-namespace {
-
 // The fuller font the page fetches for a family fact: taken only when it is
 // a font that draws the game's title, written over the game's font file, and
 // the next frame is drawn anew with it; anything else leaves file and frame.
 TEST(FullerFont, IsTakenOnlyWhenItDrawsTheGamesTitle) {
-    const std::string font = test::read_file(test::korean_font_path());
+    const std::string font = read_file(korean_font_path());
     ASSERT_GT(font.size(), 10000u);
     struct Case {
         const char* name;
@@ -471,12 +465,12 @@ TEST(FullerFont, IsTakenOnlyWhenItDrawsTheGamesTitle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineHarness h;
-        test::TempDir dir;
+        TempDir dir;
         const std::filesystem::path file = dir.path() / "malgun.ttf";
         if (c.target_is_folder) {
             std::filesystem::create_directories(file);
         } else {
-            test::write_file(file, "the packed subset");
+            write_file(file, "the packed subset");
         }
         h.settle();
         h.frame();
@@ -488,7 +482,7 @@ TEST(FullerFont, IsTakenOnlyWhenItDrawsTheGamesTitle) {
         h.frame();
         EXPECT_EQ(h.game->frames_presented(), presented + (c.taken ? 1 : 0));
         if (!c.target_is_folder) {
-            EXPECT_EQ(test::read_file(file), c.taken ? font : std::string("the packed subset"));
+            EXPECT_EQ(read_file(file), c.taken ? font : std::string("the packed subset"));
         } else {
             EXPECT_TRUE(std::filesystem::is_directory(file));
         }
@@ -498,4 +492,4 @@ TEST(FullerFont, IsTakenOnlyWhenItDrawsTheGamesTitle) {
 }
 
 }  // namespace
-}  // namespace hwirodam
+}  // namespace hwirodam::test
