@@ -40,15 +40,18 @@ file(GLOB HWIRODAM_SHOWN_TEXT_FILES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/web/js/*/*.js")
 
 # Writes the part of the font INPUT that the browser build needs into OUTPUT:
-#   hwirodam_font_subset(INPUT OUTPUT [HANGUL] [ASCII] [TEXT_FROM file...])
+#   hwirodam_font_subset(INPUT OUTPUT [HANGUL] [ASCII] [UNHINTED] [TEXT_FROM file...])
 function(hwirodam_font_subset input output)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "HANGUL;ASCII" "" "TEXT_FROM")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "HANGUL;ASCII;UNHINTED" "" "TEXT_FROM")
   set(flags "")
   if(arg_HANGUL)
     list(APPEND flags --hangul)
   endif()
   if(arg_ASCII)
     list(APPEND flags --ascii)
+  endif()
+  if(arg_UNHINTED)
+    list(APPEND flags --unhinted)
   endif()
   if(arg_TEXT_FROM)
     list(APPEND flags --text-from ${arg_TEXT_FROM})
@@ -79,12 +82,13 @@ function(hwirodam_web_hangul_font output)
                        TEXT_FROM ${HWIRODAM_SHOWN_TEXT_FILES})
 endfunction()
 
-# The browser build's built-in fallback font: the ASCII of the native one.
+# The browser build's built-in fallback font: the ASCII of the native one,
+# without the instructions its FreeType has no interpreter for.
 if(NOT DEFINED HWIRODAM_BUILTIN_FONT_SOURCE)
   set(HWIRODAM_BUILTIN_FONT_SOURCE "${HWIRODAM_BUILTIN_FONT}")
 endif()
 function(hwirodam_web_builtin_font output)
-  hwirodam_font_subset("${HWIRODAM_BUILTIN_FONT_SOURCE}" "${output}" ASCII)
+  hwirodam_font_subset("${HWIRODAM_BUILTIN_FONT_SOURCE}" "${output}" ASCII UNHINTED)
 endfunction()
 
 # The built-in font, turned into a byte array at build time.
