@@ -1,6 +1,7 @@
 // The game's own screens over the menu, natively: the settings, the
-// caregiver's area and, from it, the records' view with its report. In the
-// browser the page has its own (choice_engine_screens_browser.cpp).
+// caregiver's area and, from it, the records' view with its report and the
+// figures it opens with, kept as each answer is stored. In the browser the
+// page has its own (choice_engine_screens_browser.cpp).
 #include "../shared/data_files.h"
 #include "../shared/user_data_dir.h"
 #include "choice_engine.h"
@@ -69,6 +70,27 @@ void ChoiceGame::_open_caregiver() {
         std::move(area),
         [this](const FamilyFact& fact, bool question) { _draw_preview(fact, question); },
         std::move(records)));
+}
+
+AnswerSummaryStore& ChoiceGame::_records_store() {
+    const std::filesystem::path answers = answer_log->current_file();
+    if (!records_store_ || records_store_->answers_file() != answers) {
+        records_store_ = std::make_unique<AnswerSummaryStore>(
+            answers, answers.parent_path() / answer_summary_file_name(params.SESSION_NAME));
+    }
+    return *records_store_;
+}
+
+void ChoiceGame::_note_answer_stored() {
+    _refresh_menu_note();
+    if (!options.records_view) {
+        return;
+    }
+    try {
+        _records_store().refresh();
+    } catch (...) {
+        // The figures catch up when the view opens; the answer is stored.
+    }
 }
 
 std::unique_ptr<OverMenuScreen> ChoiceGame::_records_view() {
