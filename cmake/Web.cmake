@@ -119,6 +119,8 @@ function(_hwirodam_web_setup)
     "-sUSE_SDL=0"
     "${HWIRODAM_WEB_OPT}"
     "-flto"
+    # wasm-opt's passes again until they find nothing more to take out.
+    "-sBINARYEN_EXTRA_PASSES=--converge"
     # The smaller allocator: the game allocates little once a screen is up.
     "-sMALLOC=emmalloc"
     # Only a page loads it: no code for Node, shells or workers.
