@@ -55,8 +55,7 @@ void sync_folder(const fs::path& file) {
 
 }  // namespace
 
-std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from,
-                                     std::uintmax_t to) {
+std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from, std::uintmax_t to) {
     Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (in.fd < 0) {
         return std::nullopt;
@@ -68,8 +67,8 @@ std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from,
     bytes.resize(static_cast<size_t>(to - from));
     size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(in.fd, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(from + got));
+        const ssize_t n =
+            ::pread(in.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -31,8 +31,7 @@ bool is_special(DWORD attributes) {
 
 }  // namespace
 
-std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from,
-                                     std::uintmax_t to) {
+std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from, std::uintmax_t to) {
     Handle in{CreateFileW(file.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (in.h == INVALID_HANDLE_VALUE) {

@@ -162,13 +162,12 @@ class WebFontAllHangul : public WebFontCoverage {};
 const KoreanFont PROVISIONED{"provisioned", test::korean_font_path()};
 const KoreanFont FULLER{"browser_fuller", std::filesystem::u8path(HWIRODAM_TEST_WEB_FULLER_FONT)};
 
-INSTANTIATE_TEST_SUITE_P(Fonts, WebFontCoverage,
-                         ::testing::Values(PROVISIONED,
-                                           KoreanFont{
-                                               "browser_subset",
-                                               std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)},
-                                           FULLER),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, WebFontCoverage,
+    ::testing::Values(PROVISIONED,
+                      KoreanFont{"browser_subset", std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)},
+                      FULLER),
+    [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Fonts, WebFontAllHangul, ::testing::Values(PROVISIONED, FULLER),
                          [](const auto& info) { return std::string(info.param.name); });
 

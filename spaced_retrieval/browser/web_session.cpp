@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <system_error>
 #include <utility>

@@ -210,9 +210,8 @@ EMSCRIPTEN_KEEPALIVE int hwirodam_use_fuller_font(char* bytes, int size) {
     std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
     try {
         if (bytes == nullptr || size <= 0) return 0;
-        const bool taken =
-            use_fuller_font(registered_game, get_resource_path(FONT_RELATIVE_PATH),
-                            std::string_view(bytes, static_cast<std::size_t>(size)));
+        const bool taken = use_fuller_font(registered_game, get_resource_path(FONT_RELATIVE_PATH),
+                                           std::string_view(bytes, static_cast<std::size_t>(size)));
         if (taken && family) family->fonts_changed();
         wake_web_loop();
         return taken ? 1 : 0;

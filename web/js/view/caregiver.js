@@ -695,10 +695,16 @@ function armed() {
   return dialogArmed($('caregiver'));
 }
 
+// The door on the start screen was pressed: the area opens unless the press
+// came too soon after the screen did.
+export function caregiverDoor() {
+  if (dialogArmed($('menu'))) openCaregiver();
+}
+
+// Installed when the area is first wanted (page.js): the door pressed, or
+// facts kept on this device, whose game the start screen then offers.
 export function installCaregiver() {
-  $('caregiver-open').addEventListener('click', () => {
-    if (dialogArmed($('menu'))) openCaregiver();
-  });
+  $('caregiver-open').addEventListener('click', caregiverDoor);
   $('family-start').addEventListener('click', () => {
     if (!dialogArmed($('menu')) || !state || !state.facts.length) return;
     call('start');
@@ -839,4 +845,6 @@ export function installCaregiver() {
       if (!state) openStore();
     },
   });
+  // Installed after the game's first payload: the store opens now.
+  if (!state && sessionBridge()) openStore();
 }
