@@ -51,6 +51,23 @@ else()
   endif()
 endif()
 
+# The desktop's file chooser on Linux through its portal, over the session
+# bus: libdbus is opened at run time so the game starts without it (its
+# header is needed to build); without the header zenity and kdialog alone.
+if(NOT WIN32 AND NOT EMSCRIPTEN)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(DBUS QUIET IMPORTED_TARGET dbus-1)
+  endif()
+  if(DBUS_FOUND)
+    list(APPEND HWIRODAM_SYSTEM_SOURCES system/file_chooser_portal.cpp
+         system/file_chooser_window.cpp)
+    target_include_directories(hwirodam_media INTERFACE ${DBUS_INCLUDE_DIRS})
+  else()
+    message(STATUS "dbus/dbus.h not found (libdbus-1-dev): no desktop portal for choosing files")
+    list(APPEND HWIRODAM_SYSTEM_SOURCES system/file_chooser_portal_none.cpp)
+  endif()
+endif()
+
 # Reading aloud: SAPI on Windows; speech-dispatcher on Linux, its library
 # opened at run time so the game starts without it (its header is needed to
 # build); none in the browser, where the page speaks.

@@ -206,12 +206,16 @@ int feedback_frames(FeedbackPace pace) {
     return IS_WEB_PLATFORM ? std::min(FEEDBACK_DURATION, FPS) : FEEDBACK_DURATION;
 }
 
-void ChoiceGame::apply_settings(const PlayerSettings& next, bool save) {
+bool ChoiceGame::apply_settings(const PlayerSettings& next, bool save) {
     settings_ = next;
-    if (save && !data_dir_.empty() &&
-        save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
-        settings_damaged_ = false;
+    if (!save || data_dir_.empty()) {
+        return true;
     }
+    if (!save_player_settings(data_dir_ / PLAYER_SETTINGS_FILE, next)) {
+        return false;
+    }
+    settings_damaged_ = false;
+    return true;
 }
 
 std::optional<int> ChoiceGame::resume_level() const {
@@ -1368,6 +1372,8 @@ void ChoiceGame::_refresh_menu_note() {
     } else if (notice.elsewhere) {
         key = "records_elsewhere";
         path = notice.log_file;
+    } else if (start_notes_.settings_unsaved) {
+        key = "settings_save_failed";
     } else if (start_notes_.settings) {
         key = "settings_damaged";
         path = *start_notes_.settings;

@@ -263,7 +263,8 @@ class ChoiceGame {
 
     bool level_study_active() const;
     // The settings the game plays with; saved for the next start when asked.
-    void apply_settings(const PlayerSettings& next, bool save);
+    // False when asked to save and the file could not be written.
+    bool apply_settings(const PlayerSettings& next, bool save);
     const PlayerSettings& player_settings() const { return settings_; }
     // The stored settings file could not be read; it stays until a save.
     bool settings_file_damaged() const { return settings_damaged_; }
@@ -474,6 +475,10 @@ class ChoiceGame {
     OverMenuScreen* _top_screen();
     void _push_screen(std::unique_ptr<OverMenuScreen> screen);
     void _screen_input(OverMenuScreen& top, const InputEvent& in, bool press);
+    // The player's settings from the menu; the caregiver's from their area.
+    // `saved` learns whether the chosen settings reached the file.
+    std::unique_ptr<OverMenuScreen> _settings_screen(SettingOwner owner,
+                                                     std::function<void(bool)> saved = {});
     void _open_settings();
     // Reading aloud (choice_engine_speech.cpp): what is new on screen, said.
     void _read_aloud();
@@ -507,11 +512,13 @@ class ChoiceGame {
 
     PlayerSettings settings_;
     bool settings_damaged_ = false;
-    // What the start found damaged and kept aside, for the menu to say.
+    // What the start found damaged and kept aside, and settings chosen that
+    // could not be written, for the menu to say until the next game.
     struct StartNotes {
         std::optional<std::filesystem::path> settings;
         std::optional<std::filesystem::path> resume;
         std::optional<std::filesystem::path> family;
+        bool settings_unsaved = false;
         friend bool operator==(const StartNotes&, const StartNotes&) = default;
     };
     StartNotes start_notes_;

@@ -17,12 +17,24 @@ namespace hwirodam {
 
 namespace fs = std::filesystem;
 
-void ChoiceGame::_open_settings() {
-    _push_screen(std::make_unique<SettingsScreen>(
-        *ui_renderer, *language_manager, settings_,
-        [this](const PlayerSettings& chosen) { apply_settings(chosen, true); },
-        [this] { return _voice_ready(); }));
+std::unique_ptr<OverMenuScreen> ChoiceGame::_settings_screen(SettingOwner owner,
+                                                             std::function<void(bool)> saved) {
+    return std::make_unique<SettingsScreen>(
+        *ui_renderer, *language_manager, owner, settings_,
+        [this, saved = std::move(saved)](const PlayerSettings& chosen) {
+            const bool written = apply_settings(chosen, true);
+            if (!written) {
+                start_notes_.settings_unsaved = true;
+                _refresh_menu_note();
+            }
+            if (saved) {
+                saved(written);
+            }
+        },
+        [this] { return _voice_ready(); });
 }
+
+void ChoiceGame::_open_settings() { _push_screen(_settings_screen(SettingOwner::Player)); }
 
 const CaregiverArea* ChoiceGame::caregiver_area() const {
     for (auto it = screens_.rbegin(); it != screens_.rend(); ++it) {
@@ -62,14 +74,19 @@ void ChoiceGame::_open_caregiver() {
     TrainingStore& training = _training();
     training.load();
     area->set_training(&training);
-    CaregiverScreen::OpenRecords records;
-    if (options.records_view) {
-        records = [this] { return _records_view(); };
-    }
+    // The screen owns the area, and the settings it opens close before it.
+    CaregiverArea* const area_at = area.get();
     _push_screen(std::make_unique<CaregiverScreen>(
         std::move(area),
         [this](const FamilyFact& fact, bool question) { _draw_preview(fact, question); },
-        std::move(records)));
+        [this, area_at](CaregiverArea::Outcome to) -> std::unique_ptr<OverMenuScreen> {
+            if (to == CaregiverArea::Outcome::METHOD_SETTINGS) {
+                // How the method trains is the caregiver's, behind the number.
+                return _settings_screen(SettingOwner::Caregiver,
+                                        [area_at](bool saved) { area_at->settings_saved(saved); });
+            }
+            return options.records_view ? _records_view() : nullptr;
+        }));
 }
 
 AnswerSummaryStore& ChoiceGame::_records_store() {

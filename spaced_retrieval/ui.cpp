@@ -228,12 +228,13 @@ ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label
 }
 
 SettingsLayout settings_layout(int large_line, int medium_line, int small_line, int screen_width,
-                               int screen_height, int row_count) {
+                               int screen_height, int row_count, int hint_lines) {
     SettingsLayout l;
     l.title_y = 40 + half(large_line);
     l.hint_y = screen_height - 24 - half(small_line);
     const int top = l.title_y + half(large_line) + 24;
-    const int bottom = l.hint_y - half(small_line) - 20;
+    const int bottom =
+        l.hint_y - (std::max(1, hint_lines) - 1) * small_line - half(small_line) - 20;
     const int count = std::max(1, row_count);
     const int gap = 18;
     // As high as an option button, lower only when the window is.
@@ -540,19 +541,30 @@ void UIRenderer::native_draw_feedback(const std::string& text, Color color, cons
     }
 }
 
-void UIRenderer::draw_settings(const Lines& rows, int focus) {
+void UIRenderer::draw_settings(const std::string& title, const Lines& rows, int focus) {
     only_background_ = false;
-    const SettingsLayout l = settings_layout(large_line, medium_line, small_line, SCREEN_WIDTH,
-                                             SCREEN_HEIGHT, static_cast<int>(rows.size()));
-    _center_text(font_large, lang.get_text("settings"), l.title_y, COLORS.BLACK);
+    const SettingsLayout l = settings_screen_layout(static_cast<int>(rows.size()));
+    _center_text(font_large, title, l.title_y, COLORS.BLACK);
     for (std::size_t i = 0; i < rows.size() && i < l.rows.size(); ++i) {
-        draw_button(screen, l.rows[i], rows[i], font_medium, COLORS.WHITE, COLORS.PANEL_BORDER,
-                    COLORS.BLACK);
+        // A long value on a narrow window takes the small font, as the menu's buttons do.
+        draw_button(screen, l.rows[i], rows[i], menu_button_font(rows[i], l.rows[i]), COLORS.WHITE,
+                    COLORS.PANEL_BORDER, COLORS.BLACK);
     }
     if (focus >= 0 && focus < static_cast<int>(l.rows.size())) {
         draw_rect_focus(screen, l.rows[static_cast<std::size_t>(focus)], COLORS.ACCENT);
     }
-    _center_text(font_small, lang.get_text("settings_hint"), l.hint_y, COLORS.DARK_GRAY);
+    const Lines hint = wrap_text(lang.get_text("settings_hint"), font_small, SCREEN_WIDTH - 48);
+    for (std::size_t i = 0; i < hint.size(); ++i) {
+        const int above = static_cast<int>(hint.size() - 1 - i);
+        _center_text(font_small, hint[i], l.hint_y - above * small_line, COLORS.DARK_GRAY);
+    }
+}
+
+SettingsLayout UIRenderer::settings_screen_layout(int row_count) const {
+    const int hint_lines = static_cast<int>(
+        wrap_text(lang.get_text("settings_hint"), font_small, SCREEN_WIDTH - 48).size());
+    return settings_layout(large_line, medium_line, small_line, SCREEN_WIDTH, SCREEN_HEIGHT,
+                           row_count, hint_lines);
 }
 
 std::vector<Rect> UIRenderer::menu_buttons(const Lines& labels) const {

@@ -100,10 +100,11 @@ ToastLayout feedback_toast_layout(int text_w, int text_h, int label_w, int label
 struct SettingsLayout {
     int title_y = 0;
     std::vector<Rect> rows;
+    // The hint's last line; a narrow window wraps it onto `hint_lines`.
     int hint_y = 0;
 };
 SettingsLayout settings_layout(int large_line, int medium_line, int small_line, int screen_width,
-                               int screen_height, int row_count);
+                               int screen_height, int row_count, int hint_lines = 1);
 
 // The menu's own buttons, each as wide as its label: those before the last
 // (continuing a run, the family's game) centred between the subtitle and the
@@ -157,7 +158,9 @@ class UIRenderer {
     // The toast's text as its lines: one, unless the window is too narrow.
     std::vector<std::string> feedback_lines(const std::string& text) const;
     // The settings rows as "label: value" lines; `focus` gets the ring.
-    void draw_settings(const Lines& rows, int focus);
+    void draw_settings(const std::string& title, const Lines& rows, int focus);
+    // The settings screen's layout for `row_count` rows, its hint as wrapped.
+    SettingsLayout settings_screen_layout(int row_count) const;
     // The menu's buttons over the menu; their rectangles for pointer hits.
     void draw_menu_buttons(const Lines& labels);
     std::vector<Rect> menu_buttons(const Lines& labels) const;

@@ -943,6 +943,14 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         enter_number(h, "1234");
         ASSERT_EQ(area(h).screen(), Screen::MAIN);
         check_layout(h, "the first screen");
+        {
+            // Its rows leave the band at the foot where the area's messages show.
+            const UIRenderer& ui = h.game->renderer();
+            const int band_top = SCREEN_HEIGHT - 24 - 2 * ui.small_line;
+            for (const AreaWidget& w : area(h).widgets()) {
+                EXPECT_LE(w.rect.bottom(), band_top) << w.text;
+            }
+        }
         press(h, "익히기 설정 (한 번에 두 가지까지)");
         ASSERT_EQ(area(h).screen(), Screen::TRAINING);
         check_layout(h, "eight facts to train");

@@ -1,10 +1,11 @@
 // The screens over the menu through real SDL events, as one table: each
-// opens from the menu (the records from the caregiver's area, behind the
-// number) by its key, a mouse click and a finger on its button, starts no
-// game, shows its first page, and goes back the way it came to the menu as
-// ever, where a press starts a game.
+// opens from the menu (the records and the caregiver's settings from the
+// caregiver's area, behind the number) by its key, a mouse click and a
+// finger on its button, starts no game, shows its first page, and goes back
+// the way it came to the menu as ever, where a press starts a game.
 #include "engine_harness.h"
 #include "records_fixture.h"
+#include "records_through_area.h"
 
 #include <functional>
 #include <optional>
@@ -39,39 +40,10 @@ struct ScreenCase {
     // The button that leaves it by a press; Escape leaves it by every way
     // when it has none.
     std::function<std::optional<Rect>(ChoiceGame&)> back;
-    // Reached from the caregiver's area, its row focused, rather than from
-    // the menu; going back returns there first.
-    bool in_area = false;
+    // Reached from the caregiver's area by this row, focused, rather than
+    // from the menu; going back returns there first.
+    AreaAction in_area = AreaAction::NONE;
 };
-
-AreaAction area_focus(const ChoiceGame& g) {
-    std::vector<AreaAction> actions;
-    for (const AreaWidget& w : g.caregiver_area()->widgets()) {
-        if (w.focusable()) actions.push_back(w.action);
-    }
-    const auto f = static_cast<std::size_t>(g.caregiver_area()->focus());
-    return f < actions.size() ? actions[f] : AreaAction::NONE;
-}
-
-// The caregiver's area on its first screen, the number chosen, the focus on
-// its records row.
-void reach_area_records(EngineHarness& h) {
-    h.key(SDLK_g);
-    h.frame();
-    h.settle();
-    for (int twice = 0; twice < 2; ++twice) {
-        for (SDL_Keycode k : {SDLK_1, SDLK_2, SDLK_3, SDLK_4}) h.key(k);
-        h.key(SDLK_RETURN);
-        h.frame();
-        h.settle();
-    }
-    ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::MAIN);
-    for (int i = 0; i < 20 && area_focus(*h.game) != AreaAction::RECORDS; ++i) {
-        h.key(SDLK_DOWN);
-        h.frame();
-    }
-    h.settle();
-}
 
 Rect area_row(const ChoiceGame& g, AreaAction action) {
     for (const AreaWidget& w : g.caregiver_area()->widgets()) {
@@ -85,8 +57,7 @@ const ScreenCase SCREEN_CASES[] = {
      [](const ChoiceGame& g) { return g.menu_buttons().back(); },
      [](const ChoiceGame& g) { return g.top_screen<SettingsScreen>() != nullptr; },
      [](EngineHarness& h) {
-         EXPECT_EQ(h.game->top_screen<SettingsScreen>()->rows().at(0),
-                   "알림을 보여 주는 시간: 잠깐");
+         EXPECT_EQ(h.game->top_screen<SettingsScreen>()->rows().at(0), "소리 내어 읽기: 꺼짐");
      },
      [](ChoiceGame&) { return std::optional<Rect>(); }},
     {"records", SDLK_RETURN,
@@ -111,7 +82,18 @@ const ScreenCase SCREEN_CASES[] = {
          return std::optional<Rect>(
              records_layout_for(g.renderer()).buttons[static_cast<size_t>(RecordsButton::Back)]);
      },
-     true},
+     AreaAction::RECORDS},
+    {"caregiver's settings", SDLK_RETURN, [](EngineOptions&) {},
+     [](const ChoiceGame& g) { return area_row(g, AreaAction::METHOD_SETTINGS); },
+     [](const ChoiceGame& g) {
+         const auto* s = g.top_screen<SettingsScreen>();
+         return s != nullptr && s->owner() == SettingOwner::Caregiver;
+     },
+     [](EngineHarness& h) {
+         EXPECT_EQ(h.game->top_screen<SettingsScreen>()->rows().at(0),
+                   "알림을 보여 주는 시간: 잠깐");
+     },
+     [](ChoiceGame&) { return std::optional<Rect>(); }, AreaAction::METHOD_SETTINGS},
     {"caregiver's area", SDLK_g, [](EngineOptions&) {},
      [](const ChoiceGame& g) { return g.caregiver_button().value_or(Rect{}); },
      [](const ChoiceGame& g) { return g.top_screen<CaregiverScreen>() != nullptr; },
@@ -133,7 +115,10 @@ TEST(ScreensOverTheMenu, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) 
             EngineHarness h(c.setup);
             h.frame();
             h.settle();
-            if (c.in_area) reach_area_records(h);
+            if (c.in_area != AreaAction::NONE) {
+                focus_area_row(h, c.in_area);
+                h.settle();
+            }
             const Rect button = c.button(*h.game);
             ASSERT_GT(button.w, 0) << "the menu has the button";
             SDL_Surface* frame = EngineSeam::frame(*h.game);
@@ -159,7 +144,7 @@ TEST(ScreensOverTheMenu, OpenByKeyMouseAndFingerStartNoGameAndGoBackTheSameWay) 
                 press(h, *back, way);
             }
             EXPECT_FALSE(c.up(*h.game));
-            if (c.in_area) {
+            if (c.in_area != AreaAction::NONE) {
                 // Back in the area, then out of it to the menu.
                 ASSERT_TRUE(h.game->top_screen<CaregiverScreen>());
                 h.settle();

@@ -165,12 +165,12 @@ TEST(EngineSpeech, TheSettingTurnsOnOnlyWithAKoreanVoice) {
         h->key(SDLK_s);
         h->frame();
         ASSERT_NE(h->game->top_screen<SettingsScreen>(), nullptr);
-        EXPECT_EQ(h->game->top_screen<SettingsScreen>()->rows().at(3), "소리 내어 읽기: 꺼짐");
+        EXPECT_EQ(h->game->top_screen<SettingsScreen>()->rows().at(0), "소리 내어 읽기: 꺼짐");
+        // The player's own setting, the first of the player's 설정.
         h->settle();
-        for (int i = 0; i < 3; ++i) h->key(SDLK_DOWN);
         h->key(SDLK_RETURN);
         h->frame();
-        EXPECT_EQ(h->game->top_screen<SettingsScreen>()->rows().at(3), c.row_after);
+        EXPECT_EQ(h->game->top_screen<SettingsScreen>()->rows().at(0), c.row_after);
         EXPECT_EQ(heard->asked, 1);
         h->key(SDLK_DOWN);
         h->key(SDLK_RETURN);  // save

@@ -1038,6 +1038,7 @@ enum class StillScene {
     Caregiver,
     CaregiverForm,
     CaregiverMain,
+    CaregiverSettings,
     Records,
 };
 
@@ -1114,6 +1115,11 @@ void reach_still(EngineHarness& h, StillScene scene) {
             }
             ASSERT_EQ(h.game->caregiver_area()->screen(), CaregiverArea::Screen::MAIN);
             break;
+        case StillScene::CaregiverSettings:
+            open_area_row(h, AreaAction::METHOD_SETTINGS);
+            h.frame();
+            ASSERT_NE(h.game->top_screen<SettingsScreen>(), nullptr);
+            break;
         case StillScene::Records:
             open_records_through_area(h);
             h.frame();
@@ -1159,6 +1165,15 @@ TEST(EngineStillScreen, EachChangeOnEachScreenIsDrawnAndPresentedAtOnce) {
                  if (w.action == AreaAction::RECORDS) h.click(w.rect);
              }
          }},
+        {"caregiver: the method's row pressed", StillScene::CaregiverMain,
+         [](EngineHarness& h) {
+             for (const AreaWidget& w : h.game->caregiver_area()->widgets()) {
+                 if (w.action == AreaAction::METHOD_SETTINGS) h.click(w.rect);
+             }
+         }},
+        {"caregiver's settings: Space", StillScene::CaregiverSettings, key(SDLK_SPACE)},
+        {"caregiver's settings: Down", StillScene::CaregiverSettings, key(SDLK_DOWN)},
+        {"caregiver's settings: Escape", StillScene::CaregiverSettings, key(SDLK_ESCAPE)},
         {"records: Page Down", StillScene::Records, key(SDLK_PAGEDOWN)},
         {"records: Left", StillScene::Records, key(SDLK_LEFT)},
         {"records: Escape", StillScene::Records, key(SDLK_ESCAPE)},

@@ -1,5 +1,6 @@
-// The records' view as a caregiver reaches it: G on the menu, the number
-// (chosen first when none is kept), then the area's "기록 보기" row by keys.
+// A row of the caregiver's area as a caregiver reaches it: G on the menu,
+// the number (chosen first when none is kept), then the row by keys; the
+// records' view is its "기록 보기" row.
 #pragma once
 
 #include "engine_harness.h"
@@ -10,7 +11,8 @@
 
 namespace hwirodam::test {
 
-inline void open_records_through_area(EngineHarness& h, const std::string& number = "1234") {
+// The area's first screen with the focus on `row`'s button.
+inline void focus_area_row(EngineHarness& h, AreaAction row, const std::string& number = "1234") {
     const auto enter = [&] {
         for (char d : number) h.key(SDLK_0 + (d - '0'));
         h.key(SDLK_RETURN);
@@ -37,14 +39,22 @@ inline void open_records_through_area(EngineHarness& h, const std::string& numbe
         }
         const int f = area->focus();
         if (f >= 0 && f < static_cast<int>(actions.size()) &&
-            actions[static_cast<std::size_t>(f)] == AreaAction::RECORDS) {
+            actions[static_cast<std::size_t>(f)] == row) {
             break;
         }
         h.key(SDLK_DOWN);
         h.frame();
     }
+}
+
+inline void open_area_row(EngineHarness& h, AreaAction row, const std::string& number = "1234") {
+    focus_area_row(h, row, number);
     h.key(SDLK_RETURN);
     h.frame();
+}
+
+inline void open_records_through_area(EngineHarness& h, const std::string& number = "1234") {
+    open_area_row(h, AreaAction::RECORDS, number);
 }
 
 }  // namespace hwirodam::test

@@ -48,6 +48,10 @@ enum class Screen {
     // the caregiver's training screen.
     FamilyColdQuestion,
     CaregiverTraining,
+    // The caregiver's area after the number, and the caregiver's settings
+    // reached from it.
+    CaregiverArea,
+    CaregiverSettings,
     // The menu's notice of a settings file found damaged and kept aside, and
     // of rows that could be stored nowhere.
     MenuSettingsDamaged,
@@ -59,7 +63,7 @@ struct ScreenName {
     const char* name;
 };
 
-inline constexpr std::array<ScreenName, 19> SCREENS{{
+inline constexpr std::array<ScreenName, 21> SCREENS{{
     {Screen::Menu, "menu"},
     {Screen::Study, "study"},
     {Screen::Trial, "trial"},
@@ -77,6 +81,8 @@ inline constexpr std::array<ScreenName, 19> SCREENS{{
     {Screen::RecordsFacts, "records_facts"},
     {Screen::FamilyColdQuestion, "family_cold_question"},
     {Screen::CaregiverTraining, "caregiver_training"},
+    {Screen::CaregiverArea, "caregiver_area"},
+    {Screen::CaregiverSettings, "caregiver_settings"},
     {Screen::MenuSettingsDamaged, "menu_settings_damaged"},
     {Screen::MenuRecordsLost, "menu_records_lost"},
 }};
@@ -99,11 +105,12 @@ class SceneDriver {
             save_resume_point(*options.player_data_dir / RESUME_POINT_FILE, ResumePoint{2});
         }
         options.settings = PlayerSettings{};
-        if (screen == Screen::FeedbackWrongAnswerShown) {
+        if (screen == Screen::FeedbackWrongAnswerShown || screen == Screen::CaregiverSettings) {
             options.settings = PlayerSettings{FeedbackPace::UntilPressed, true, true};
         }
         if (screen == Screen::Records || screen == Screen::RecordsFacts ||
-            screen == Screen::FamilyColdQuestion || screen == Screen::CaregiverTraining) {
+            screen == Screen::FamilyColdQuestion || screen == Screen::CaregiverTraining ||
+            screen == Screen::CaregiverArea || screen == Screen::CaregiverSettings) {
             write_family_history(*options.family_file);
             options.records_today = test::FIXTURE_TODAY;
         }
@@ -192,9 +199,9 @@ class SceneDriver {
         push(events::button(r.centerx(), r.centery(), SDL_BUTTON_LEFT, 0, SDL_MOUSEBUTTONUP));
     }
     void wheel(int y) { push(events::wheel(y)); }
-    // The records as the caregiver reaches them: G, the kept number, then the
-    // area's records row.
-    void records_through_area() {
+    // A row of the caregiver's area as the caregiver reaches it: G, the kept
+    // number, then the row (the records by default).
+    void area_row(AreaAction row = AreaAction::RECORDS) {
         for (SDL_Keycode k : {SDLK_g, SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) key(k);
         for (int i = 0; i < 20; ++i) {
             const CaregiverArea* area = game->caregiver_area();
@@ -204,7 +211,7 @@ class SceneDriver {
                 if (w.focusable()) actions.push_back(w.action);
             }
             const auto f = static_cast<std::size_t>(area->focus());
-            if (f < actions.size() && actions[f] == AreaAction::RECORDS) break;
+            if (f < actions.size() && actions[f] == row) break;
             key(SDLK_DOWN);
         }
         key(SDLK_RETURN);
@@ -291,10 +298,10 @@ class SceneDriver {
                 click_option((correct() + 1) % 4);
                 break;
             case Screen::Records:
-                records_through_area();
+                area_row();
                 break;
             case Screen::RecordsFacts:
-                records_through_area();
+                area_row();
                 key(SDLK_PAGEDOWN);
                 break;
             case Screen::FamilyColdQuestion:
@@ -306,6 +313,12 @@ class SceneDriver {
                 // The first screen's fifth row.
                 for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
                 key(SDLK_RETURN);
+                break;
+            case Screen::CaregiverArea:
+                for (SDL_Keycode k : {SDLK_g, SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_RETURN}) key(k);
+                break;
+            case Screen::CaregiverSettings:
+                area_row(AreaAction::METHOD_SETTINGS);
                 break;
             case Screen::MenuSettingsDamaged:
                 break;

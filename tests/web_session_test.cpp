@@ -390,14 +390,14 @@ TEST(PageFacts, TheSettingsTableIsTheGamesOwnRecord) {
         "print({r['name']: r['default'] for r in f['settings']} == d)\n"
         "for r in f['settings']:\n"
         "    vs = [v['value'] + '=' + v['label'] for v in r.get('values', [])]\n"
-        "    print(r['name'], r['kind'], r['label'], r['group'], ' '.join(vs))\n",
+        "    print(r['name'], r['whose'], r['kind'], r['label'], r['group'], ' '.join(vs))\n",
         {(dir.path() / "facts.json").string(), (dir.path() / "defaults.json").string()});
     EXPECT_EQ(out,
               "True\n"
-              "feedback choice 알림을 보여 주는 시간 알림을 보여 주는 시간 brief=잠깐 slow=천천히 "
-              "until_pressed=누를 때까지\n"
-              "show_answer_after_miss flag 틀리면 정답 보여 주기 틀렸을 때 \n"
-              "ask_again_after_miss flag 틀리면 다시 묻기 틀렸을 때 \n");
+              "feedback caregiver choice 알림을 보여 주는 시간 알림을 보여 주는 시간 brief=잠깐 "
+              "slow=천천히 until_pressed=누를 때까지\n"
+              "show_answer_after_miss caregiver flag 틀리면 정답 보여 주기 틀렸을 때 \n"
+              "ask_again_after_miss caregiver flag 틀리면 다시 묻기 틀렸을 때 \n");
     // Every value the table offers is one the game reads back.
     for (const SettingRow& row : setting_rows()) {
         for (int i = 0; i < static_cast<int>(row.values.size()); ++i) {

@@ -234,7 +234,8 @@ std::string page_resume_point(const ChoiceGame& game) {
 namespace {
 
 // The settings table as the page builds its dialog and its stored record
-// from it: each setting's name, kind, label, box, values and default.
+// from it: each setting's name, whose it is, kind, label, box, values and
+// default.
 nlohmann::ordered_json settings_table() {
     const LanguageManager lang;
     const PlayerSettings defaults;
@@ -247,6 +248,7 @@ nlohmann::ordered_json settings_table() {
         const int value = setting_value(row, defaults);
         nlohmann::ordered_json out;
         out["name"] = row.name;
+        out["whose"] = setting_owner_name(row.whose);
         out["label"] = lang.get_text(row.label_key);
         out["group"] = lang.get_text(row.group_key);
         if (row.kind == SettingRow::Kind::Flag) {

@@ -22,6 +22,7 @@ const std::vector<AreaRow> CAREGIVER_MAIN_ROWS = {
     {"caregiver_transfer", AreaAction::TRANSFER},
     {"caregiver_erase_all", AreaAction::ERASE_ALL},
     {"caregiver_training", AreaAction::TRAINING},
+    {"caregiver_method", AreaAction::METHOD_SETTINGS},
     {"caregiver_start_game", AreaAction::START_GAME},
     {"caregiver_records", AreaAction::RECORDS},
     {"caregiver_close", AreaAction::CLOSE},
@@ -147,13 +148,20 @@ void CaregiverArea::stack_buttons(Page& page, int top, int bottom,
     const int room = (bottom - top - GAP * (rows - 1)) / rows;
     // Rows that do not fit a low window in the medium type take the small one.
     const bool small = room < ui_.font_medium.height() + 8;
-    const int h = std::max((small ? ui_.font_small : ui_.font_medium).height() + 8,
-                           std::min(ui_.medium_line + 32, room));
+    const Font& font = small ? ui_.font_small : ui_.font_medium;
+    int h = std::max(font.height() + 8, std::min(ui_.medium_line + 32, room));
+    // In the lowest windows the gaps give way first, then the rows' margins,
+    // so that no row runs into the messages' band below.
+    int gap = GAP;
+    const auto fits = [&] { return rows * h + (rows - 1) * gap <= bottom - top; };
+    while (!fits() && gap > 4) --gap;
+    while (!fits() && h > font.height() + 4) --h;
+    while (!fits() && gap > 2) --gap;
     const int w = (width - GAP * (columns - 1)) / columns;
     for (int i = 0; i < count; ++i) {
         AreaWidget b = buttons[static_cast<std::size_t>(i)];
         b.small = b.small || small;
-        b.rect = Rect{x + (i % columns) * (w + GAP), top + (i / columns) * (h + GAP), w, h};
+        b.rect = Rect{x + (i % columns) * (w + GAP), top + (i / columns) * (h + gap), w, h};
         page.widgets.push_back(std::move(b));
     }
 }
@@ -850,6 +858,10 @@ CaregiverArea::Outcome CaregiverArea::back() {
     return Outcome::STAY;
 }
 
+void CaregiverArea::settings_saved(bool saved) {
+    set_message_key(saved ? "caregiver_saved" : "settings_save_failed", saved);
+}
+
 CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
     switch (widget.action) {
         case AreaAction::NONE:
@@ -910,6 +922,9 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
             break;
         case AreaAction::RECORDS:
             return Outcome::RECORDS;
+        case AreaAction::METHOD_SETTINGS:
+            set_message("", false);
+            return Outcome::METHOD_SETTINGS;
         case AreaAction::TRAINING:
             set_message("", false);
             go(Screen::TRAINING);

@@ -42,6 +42,7 @@ enum class AreaAction {
     START_GAME,
     RECORDS,
     TRAINING,
+    METHOD_SETTINGS,
     CLOSE,
     // The facts, the templates and the form.
     EDIT_FACT,
@@ -122,8 +123,8 @@ class CaregiverArea {
         TRAINING,  // the facts in training and the session's length
     };
     // What the engine does after an input: keep the area open, close it,
-    // or close it for the records' view.
-    enum class Outcome { STAY, CLOSE, RECORDS };
+    // or open over it the records' view or the caregiver's settings.
+    enum class Outcome { STAY, CLOSE, RECORDS, METHOD_SETTINGS };
 
     // `store`, `engine`, `tries` and `ui` must outlive the area; `fits` measures a
     // fact on the screens (the store checks with the same). `export_file`
@@ -146,6 +147,8 @@ class CaregiverArea {
     // The family's training, which the area's training screen changes; it
     // must outlive the area. Without it that screen shows the defaults.
     void set_training(TrainingStore* training);
+    // The caregiver's settings, opened from here, were saved or could not be.
+    void settings_saved(bool saved);
 
     Screen screen() const { return screen_; }
     // Changes with everything the area's picture depends on.

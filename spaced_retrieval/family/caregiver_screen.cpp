@@ -5,10 +5,10 @@
 namespace hwirodam {
 
 CaregiverScreen::CaregiverScreen(std::unique_ptr<CaregiverArea> area, DrawPreview draw_preview,
-                                 OpenRecords open_records)
+                                 OpenScreen open_screen)
     : area_(std::move(area)),
       draw_preview_(std::move(draw_preview)),
-      open_records_(std::move(open_records)) {
+      open_screen_(std::move(open_screen)) {
     text_input_before_ = SDL_IsTextInputActive() == SDL_TRUE;
     SDL_StartTextInput();
 }
@@ -26,11 +26,14 @@ ScreenOutcome CaregiverScreen::outcome(CaregiverArea::Outcome outcome) {
         case CaregiverArea::Outcome::CLOSE:
             return ScreenOutcome::close();
         case CaregiverArea::Outcome::RECORDS:
-            // The area waits beneath the records, so leaving them comes back to it.
-            if (!open_records_) {
+        case CaregiverArea::Outcome::METHOD_SETTINGS: {
+            // The area waits beneath, so leaving that screen comes back to it.
+            std::unique_ptr<OverMenuScreen> next = open_screen_ ? open_screen_(outcome) : nullptr;
+            if (!next) {
                 return ScreenOutcome::close();
             }
-            return ScreenOutcome::open(open_records_());
+            return ScreenOutcome::open(std::move(next));
+        }
     }
     return ScreenOutcome::stay();
 }

@@ -1,6 +1,7 @@
 // The caregiver's area as a screen over the menu: the area's own screens
 // take the keys, the typing and the presses; its preview is the play screen,
-// drawn by the engine; its row to the records opens their view over it.
+// drawn by the engine; its rows to the records and to the caregiver's
+// settings open those screens over it.
 #pragma once
 
 #include "family/caregiver_area.h"
@@ -14,11 +15,12 @@ namespace hwirodam {
 class CaregiverScreen final : public OverMenuScreen {
   public:
     using DrawPreview = std::function<void(const FamilyFact& fact, bool question)>;
-    using OpenRecords = std::function<std::unique_ptr<OverMenuScreen>()>;
-    // Text input is on while the screen lives. Without `open_records` the
-    // area's row to the records closes it.
+    // The screen a row that leads out of the area opens over it (the
+    // records' view, the caregiver's settings); none closes the area instead.
+    using OpenScreen = std::function<std::unique_ptr<OverMenuScreen>(CaregiverArea::Outcome)>;
+    // Text input is on while the screen lives.
     CaregiverScreen(std::unique_ptr<CaregiverArea> area, DrawPreview draw_preview,
-                    OpenRecords open_records);
+                    OpenScreen open_screen);
     ~CaregiverScreen() override;
 
     ScreenOutcome key(const SDL_KeyboardEvent& key, bool guarded) override;
@@ -36,7 +38,7 @@ class CaregiverScreen final : public OverMenuScreen {
 
     std::unique_ptr<CaregiverArea> area_;
     DrawPreview draw_preview_;
-    OpenRecords open_records_;
+    OpenScreen open_screen_;
     bool text_input_before_ = false;
 };
 

@@ -8,20 +8,24 @@
 
 namespace hwirodam {
 
-SettingsScreen::SettingsScreen(UIRenderer& ui, const LanguageManager& lang, PlayerSettings current,
+SettingsScreen::SettingsScreen(UIRenderer& ui, const LanguageManager& lang, SettingOwner owner,
+                               PlayerSettings current,
                                std::function<void(const PlayerSettings&)> save,
                                std::function<bool()> korean_voice)
     : ui_(ui),
       lang_(lang),
+      owner_(owner),
+      table_(setting_rows_of(owner)),
       draft_(current),
       save_(std::move(save)),
       korean_voice_(std::move(korean_voice)) {}
 
-int SettingsScreen::row_count() const { return static_cast<int>(setting_rows().size()) + 1; }
+int SettingsScreen::row_count() const { return static_cast<int>(table_.size()) + 1; }
 
 std::vector<std::string> SettingsScreen::rows() const {
     std::vector<std::string> out;
-    for (const SettingRow& row : setting_rows()) {
+    for (const SettingRow* setting : table_) {
+        const SettingRow& row = *setting;
         const SettingValue& value = row.values[static_cast<size_t>(setting_value(row, draft_))];
         const bool no_voice = no_voice_ && std::string_view(row.name) == READ_ALOUD_SETTING;
         out.push_back(lang_.get_text(row.label_key) + ": " +
@@ -32,15 +36,14 @@ std::vector<std::string> SettingsScreen::rows() const {
 }
 
 ScreenOutcome SettingsScreen::activate(int row, int step) {
-    const std::vector<SettingRow>& table = setting_rows();
-    if (row < 0 || row > static_cast<int>(table.size())) {
+    if (row < 0 || row > static_cast<int>(table_.size())) {
         return ScreenOutcome::stay();
     }
-    if (row == static_cast<int>(table.size())) {
+    if (row == static_cast<int>(table_.size())) {
         save_(draft_);
         return ScreenOutcome::close();
     }
-    const SettingRow& setting = table[static_cast<size_t>(row)];
+    const SettingRow& setting = *table_[static_cast<size_t>(row)];
     // Reading aloud is turned on only with a Korean voice to read.
     if (std::string_view(setting.name) == READ_ALOUD_SETTING && !draft_.read_aloud &&
         !(korean_voice_ && korean_voice_())) {
@@ -91,8 +94,7 @@ ScreenOutcome SettingsScreen::release(Point pos, Point down, bool counted) {
     if (!counted) {
         return ScreenOutcome::stay();
     }
-    const SettingsLayout l = settings_layout(ui_.large_line, ui_.medium_line, ui_.small_line,
-                                             SCREEN_WIDTH, SCREEN_HEIGHT, row_count());
+    const SettingsLayout l = ui_.settings_screen_layout(row_count());
     int hit = -1;
     for (int i = 0; i < static_cast<int>(l.rows.size()); ++i) {
         const Rect& r = l.rows[static_cast<size_t>(i)];
@@ -110,6 +112,10 @@ ScreenOutcome SettingsScreen::release(Point pos, Point down, bool counted) {
     return activate(hit, 1);
 }
 
-void SettingsScreen::draw(SDL_Surface* /*screen*/) { ui_.draw_settings(rows(), focus_); }
+void SettingsScreen::draw(SDL_Surface* /*screen*/) {
+    ui_.draw_settings(
+        lang_.get_text(owner_ == SettingOwner::Caregiver ? "caregiver_method_title" : "settings"),
+        rows(), focus_);
+}
 
 }  // namespace hwirodam

@@ -24,29 +24,47 @@ const std::vector<SettingRow>& setting_rows() {
         {"feedback",
          "settings_feedback",
          "settings_feedback",
+         SettingOwner::Caregiver,
          SettingRow::Kind::Choice,
          setting_field<&PlayerSettings::feedback>(),
          {{"brief", "pace_brief"}, {"slow", "pace_slow"}, {"until_pressed", "pace_until_pressed"}}},
         {"show_answer_after_miss",
          "show_answer",
          "settings_after_miss",
+         SettingOwner::Caregiver,
          SettingRow::Kind::Flag,
          setting_field<&PlayerSettings::show_answer_after_miss>(),
          {{"false", "setting_off"}, {"true", "setting_on"}}},
         {"ask_again_after_miss",
          "ask_again",
          "settings_after_miss",
+         SettingOwner::Caregiver,
          SettingRow::Kind::Flag,
          setting_field<&PlayerSettings::ask_again_after_miss>(),
          {{"false", "setting_off"}, {"true", "setting_on"}}},
         {READ_ALOUD_SETTING,
          "read_aloud",
          "read_aloud",
+         SettingOwner::Player,
          SettingRow::Kind::Flag,
          setting_field<&PlayerSettings::read_aloud>(),
          {{"false", "setting_off"}, {"true", "setting_on"}}},
     };
     return rows;
+}
+
+const char* setting_owner_name(SettingOwner owner) {
+    return owner == SettingOwner::Caregiver ? "caregiver" : "player";
+}
+
+std::vector<const SettingRow*> setting_rows_of(SettingOwner owner) {
+    std::vector<const SettingRow*> out;
+    for (const SettingRow& row : setting_rows()) {
+        if (row.whose == owner) {
+            out.push_back(&row);
+        }
+    }
+    return out;
 }
 
 int setting_value(const SettingRow& row, const PlayerSettings& settings) {

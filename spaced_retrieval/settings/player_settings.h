@@ -49,15 +49,23 @@ struct SettingValue {
     const char* label_key;
 };
 
+// Whose a setting is: the player's own, on the player's screens, or the
+// caregiver's (how the method trains), behind the caregiver's number.
+enum class SettingOwner { Player, Caregiver };
+// "player" or "caregiver", as the page reads it.
+const char* setting_owner_name(SettingOwner owner);
+
 // One row of the settings table. A choice is kept in the file by its
 // value's name, a flag as true or false (its values are off, then on). The
 // page puts rows of one `group_key` in one box, under that text; the
-// default is PlayerSettings{}'s.
+// default is PlayerSettings{}'s. Every row is kept in the one file, whoever
+// it belongs to.
 struct SettingRow {
     enum class Kind { Choice, Flag };
     const char* name;
     const char* label_key;
     const char* group_key;
+    SettingOwner whose;
     Kind kind;
     SettingField field;
     std::vector<SettingValue> values;
@@ -66,6 +74,8 @@ struct SettingRow {
 // Every setting, in the order the screen, the page and the file show them.
 // A new setting is a field of PlayerSettings and a row here.
 const std::vector<SettingRow>& setting_rows();
+// The rows that are `owner`'s, in the table's order.
+std::vector<const SettingRow*> setting_rows_of(SettingOwner owner);
 
 // The index of the row's value in `settings`.
 int setting_value(const SettingRow& row, const PlayerSettings& settings);

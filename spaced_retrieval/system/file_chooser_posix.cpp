@@ -1,7 +1,9 @@
-// Linux and the BSDs: zenity, else kdialog, each started with posix_spawnp and
-// an argument vector, so no character of a path or title means anything to
-// a shell. The chosen path comes back on the chooser's standard output.
+// Linux and the BSDs: the desktop's chooser through its portal, else zenity,
+// else kdialog, each started with posix_spawnp and an argument vector, so no
+// character of a path or title means anything to a shell. The chosen path
+// comes back on the chooser's standard output.
 #include "system/file_chooser.h"
+#include "system/file_chooser_portal.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -68,6 +70,9 @@ ChosenFile run(std::vector<std::string> args) {
 }  // namespace
 
 ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::path& suggested) {
+    const ChosenFile portal =
+        choose_file_by_portal(kind, title, suggested, chooser_parent_window());
+    if (portal.status != ChosenFile::Status::UNAVAILABLE) return portal;
     const bool save = kind == ChooserKind::SAVE;
     std::vector<std::string> zenity = {"zenity", "--file-selection", "--title=" + title,
                                        "--filename=" + suggested.string(), "--file-filter=*.json"};

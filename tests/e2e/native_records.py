@@ -169,8 +169,8 @@ class NativeRecordsTest(unittest.TestCase):
                 xdotool(x.display, "key", "--delay", "120", "1", "2", "3", "4", "Return")
                 time.sleep(SETTLE_S)
             xwd_to_png(shot, os.path.join(SHOTS, name + "_caregiver_area.png"), box)
-            # "기록 보기" is the area's seventh row.
-            xdotool(x.display, "key", "--delay", "120", *["Down"] * 6)
+            # "기록 보기" is the area's eighth row.
+            xdotool(x.display, "key", "--delay", "120", *["Down"] * 7)
             time.sleep(SETTLE_S)
             xdotool(x.display, "key", "Return")
             time.sleep(SETTLE_S)

@@ -98,10 +98,10 @@ TEST(ReadAloudSpeechd, WithoutAKoreanVoiceNothingIsSaidAndTheSettingSaysSo) {
     h.key(SDLK_s);
     h.frame();
     h.settle();
-    for (int i = 0; i < 3; ++i) h.key(SDLK_DOWN);
+    // Reading aloud is the player's own setting, the first of 설정.
     h.key(SDLK_RETURN);
     h.frame();
-    EXPECT_EQ(h.game->top_screen<SettingsScreen>()->rows().at(3),
+    EXPECT_EQ(h.game->top_screen<SettingsScreen>()->rows().at(0),
               "소리 내어 읽기: 한국어 음성이 없습니다");
     EXPECT_FALSE(h.game->top_screen<SettingsScreen>()->draft().read_aloud);
     EXPECT_EQ(daemon.said(), "");
