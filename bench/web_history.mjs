@@ -10,7 +10,7 @@
 // hundred times the answers, never blocking the page over 50 ms.
 //
 //   node bench/web_history.mjs [--sessions 10000] [--few 100] [--tries 5]
-import { DESKTOP } from '../web/tests/game.mjs';
+import { DESKTOP, enterArea } from '../web/tests/game.mjs';
 import { startBenchRig, verdict } from './web_rig.mjs';
 
 function option(name, fallback) {
@@ -170,12 +170,17 @@ async function startUp(side) {
   side.startups.push(await side.page.evaluate(() => window.__bench.menuArmedAt));
 }
 
+// The records live in the caregiver's area: each press is timed from there.
+const areaArmed = (page) => page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'visible' });
+
 async function measure(side) {
   const { page, count } = side;
   const views = [];
   const blocks = [];
   const excels = [];
+  await enterArea(page);
   for (let i = 0; i < TRIES; i++) {
+    await areaArmed(page);
     const { took, block, items } = await page.evaluate(async (afterPaint) => {
       const t0 = performance.now();
       document.getElementById('progress-open').click();
@@ -190,6 +195,9 @@ async function measure(side) {
     if (!items) throw new Error(`the view showed no session at ${count} sessions`);
     views.push(took);
     blocks.push(block);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
+    await areaArmed(page);
     const excel = await page.evaluate(async () => {
       const before = window.__bench.blobAt.length;
       const t0 = performance.now();
@@ -198,9 +206,6 @@ async function measure(side) {
       return window.__bench.blobAt[before] - t0;
     });
     excels.push(excel);
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.getElementById('progress-veil').hidden);
-    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
   }
 
   // The caregiver's summary: from the press to the painted pane, and the answers' download.
@@ -208,7 +213,7 @@ async function measure(side) {
   const answerFiles = [];
   const answerBlocks = [];
   for (let i = 0; i < TRIES; i++) {
-    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+    await areaArmed(page);
     await page.click('#progress-open');
     await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
     const { took, block } = await page.evaluate(async (afterPaint) => {
@@ -241,6 +246,7 @@ async function measure(side) {
 
   const downloads = [];
   for (let i = 0; i < TRIES; i++) {
+    await areaArmed(page);
     downloads.push(
       await page.evaluate(async () => {
         const before = window.__bench.blobAt.length;

@@ -3,6 +3,7 @@
 #include "../shared/keyboard_nav.h"
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
+#include "family/fact_photo.h"
 #include "platform_utils.h"
 #include "system/platform_exit.h"
 #include "system/test_faults.h"
@@ -177,17 +178,28 @@ ChoiceGame::ChoiceGame(GameParams params_in, EngineOptions options_in)
             options.family_file ? options.family_file : family_facts_file();
         if (family) {
             // Facts are measured as entry measures them, with the game's fonts.
-            family_store_ = std::make_unique<FamilyStore>(*family, [this](const FamilyFact& f) {
-                if (!fact_fit_) {
-                    fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
-                }
-                return fact_fit_->check(f);
-            });
+            family_store_ = std::make_unique<FamilyStore>(
+                *family,
+                [this](const FamilyFact& f) {
+                    if (!fact_fit_) {
+                        fact_fit_ = std::make_unique<FactFit>(
+                            fact_fit_windows(params.OPTION_COLUMNS),
+                            fact_fit_windows(params.OPTION_COLUMNS, true));
+                    }
+                    return fact_fit_->check(f);
+                },
+                is_kept_photo);
             family_store_->load();
             if (family_store_->notice_key() == std::optional<std::string>("family_file_damaged") ||
                 family_store_->notice_key() ==
                     std::optional<std::string>("family_fact_set_aside")) {
                 start_notes_.family = family_store_->set_aside().value_or(*family);
+            } else if (family_store_->notice_key() ==
+                       std::optional<std::string>("family_photo_damaged_kept")) {
+                start_notes_.photo = family_store_->set_aside().value_or(*family);
+            } else if (family_store_->notice_key() ==
+                       std::optional<std::string>("family_photo_missing")) {
+                start_notes_.photo_missing = true;
             }
         }
     }
@@ -645,8 +657,9 @@ void ChoiceGame::_family_step() {
     run_.study_screens.clear();
     if (fact) {
         const FactEntry& entry = schedule_->facts()[family_step_.index];
-        level_manager->push_trial(
-            Trial(entry.question, entry.answer, _build_options(entry.answer, entry.wrong), true));
+        Trial trial(entry.question, entry.answer, _build_options(entry.answer, entry.wrong), true);
+        trial.photo = entry.photo;
+        level_manager->push_trial(std::move(trial));
         if (family_step_.study) {
             run_.study_screens.push_back(study_screen_for(entry));
             run_.fillers_since_asked = 0;
@@ -1383,6 +1396,11 @@ void ChoiceGame::_refresh_menu_note() {
     } else if (start_notes_.family) {
         key = "family_file_damaged_menu";
         path = *start_notes_.family;
+    } else if (start_notes_.photo) {
+        key = "family_photo_damaged_menu";
+        path = *start_notes_.photo;
+    } else if (start_notes_.photo_missing) {
+        key = "family_photo_missing_menu";
     }
     std::string note = key ? language_manager->get_text(key) : std::string();
     if (const size_t at = note.find("{path}"); at != std::string::npos) {

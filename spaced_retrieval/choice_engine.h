@@ -326,6 +326,9 @@ class ChoiceGame {
     void _add_web_content_block(const Rect& rect, const std::string& text,
                                 std::vector<std::pair<std::string, StyleValue>> style);
     std::vector<WebContentBlock> _build_web_content_blocks() const;
+    // Where a family photo stands on the canvas now, for the page's own
+    // layouts to show it; nothing on the built-in game's screens.
+    std::optional<Rect> _web_photo_rect() const { return _web_photo; }
     // How far the guide can scroll before its last line leaves the screen.
     int license_max_scroll() const;
 
@@ -392,6 +395,7 @@ class ChoiceGame {
 
     RunState run_;
     std::vector<WebContentBlock> _web_content_blocks;
+    std::optional<Rect> _web_photo;
 
     enum class Input {
         Escape,
@@ -518,6 +522,9 @@ class ChoiceGame {
         std::optional<std::filesystem::path> settings;
         std::optional<std::filesystem::path> resume;
         std::optional<std::filesystem::path> family;
+        // A family photo kept aside, or one not found.
+        std::optional<std::filesystem::path> photo;
+        bool photo_missing = false;
         bool settings_unsaved = false;
         friend bool operator==(const StartNotes&, const StartNotes&) = default;
     };

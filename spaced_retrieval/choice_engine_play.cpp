@@ -29,7 +29,10 @@ void ChoiceGame::_layout(int option_count) {
 
 // ---- Content blocks ----------------------------------------------------------
 
-void ChoiceGame::_reset_web_content_blocks() { _web_content_blocks.clear(); }
+void ChoiceGame::_reset_web_content_blocks() {
+    _web_content_blocks.clear();
+    _web_photo.reset();
+}
 
 void ChoiceGame::_add_web_content_block(const Rect& rect, const std::string& text,
                                         std::vector<std::pair<std::string, StyleValue>> style) {
@@ -103,6 +106,16 @@ void ChoiceGame::_draw_gameplay() {
             draw_wrapped_text(screen, trial->prompt, ui.font_medium, COLORS.BLACK,
                               run_.prompt_rect);
         }
+    } else if (SDL_Surface* photo =
+                   trial->photo.empty()
+                       ? nullptr
+                       : fact_photo_picture(trial->photo, photo_beside(run_.prompt_rect).photo.h)) {
+        // The face beside the question it is asked of.
+        const PhotoBeside beside = photo_beside(run_.prompt_rect);
+        blit_centered(screen, photo, beside.photo.centerx(), beside.photo.centery());
+        _web_photo = Rect{beside.photo.centerx() - photo->w / 2,
+                          beside.photo.centery() - photo->h / 2, photo->w, photo->h};
+        _draw_center_text(beside.prompt, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
     } else {
         _draw_center_text(run_.prompt_rect, trial->prompt, ui.font_medium, FONT_SIZE_MEDIUM);
     }
@@ -234,6 +247,9 @@ void ChoiceGame::_draw_study_screen() {
 
     SDL_Surface* icon =
         study.image.empty() ? nullptr : load_icon(study.image, L::STUDY_PICTURE_MAX);
+    if (icon == nullptr && !study.photo.empty()) {
+        icon = fact_photo_picture(study.photo, study_photo_side(SCREEN_HEIGHT));
+    }
     const StudyLayout layout = study_layout(
         SCREEN_HEIGHT, run_.board_rect.x, run_.board_rect.w, FONT_SIZE_MEDIUM, FONT_SIZE_SMALL,
         !study.title.empty(), icon != nullptr ? icon->h : 0, static_cast<int>(study.lines.size()));
@@ -246,6 +262,9 @@ void ChoiceGame::_draw_study_screen() {
     }
     if (icon != nullptr) {
         blit_at(screen, icon, board.centerx() - icon->w / 2, layout.picture_top);
+        if (study.image.empty()) {
+            _web_photo = Rect{board.centerx() - icon->w / 2, layout.picture_top, icon->w, icon->h};
+        }
     }
     int y = layout.lines_top;
     for (const std::string& line : study.lines) {

@@ -65,7 +65,9 @@ void ChoiceGame::_open_caregiver() {
         *family_store_, random_engine(), pin_tries_,
         [this](const FamilyFact& f) {
             if (!fact_fit_) {
-                fact_fit_ = std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS));
+                fact_fit_ =
+                    std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS),
+                                              fact_fit_windows(params.OPTION_COLUMNS, true));
             }
             return fact_fit_->check(f);
         },

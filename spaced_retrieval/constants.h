@@ -107,6 +107,8 @@ struct FactEntry {
     std::string question;
     std::string answer;
     std::vector<std::string> wrong;
+    // A family fact's photo as a PNG; the built-in facts have none.
+    std::string photo{};
 };
 
 struct FillerEntry {

@@ -61,7 +61,7 @@ LevelConfig get_level_config(int level_index) {
 }
 
 StudyScreen study_screen_for(const FactEntry& fact) {
-    return StudyScreen{STUDY_TITLE, {fact.fact, "", STUDY_REMINDER}, ""};
+    return StudyScreen{STUDY_TITLE, {fact.fact, "", STUDY_REMINDER}, "", fact.photo};
 }
 
 std::vector<std::string> _build_options(const std::string& answer,
@@ -131,6 +131,7 @@ void LevelManager::start_level(int level_index) {
         }
         trials.emplace_back(chosen.question, chosen.answer,
                             _build_options(chosen.answer, chosen.wrong, *engine_), true);
+        trials.back().photo = chosen.photo;
         trial_gaps_.push_back(gap);
     }
     current_trial = trials.front();
@@ -185,6 +186,7 @@ bool LevelManager::ask_again_after_miss() {
         }
         inserted.emplace_back(fact->question, fact->answer,
                               _build_options(fact->answer, fact->wrong, *engine_), true);
+        inserted.back().photo = fact->photo;
         inserted_gaps.push_back(gap);
     }
     extra_askings_ += static_cast<int>(again.size());

@@ -19,6 +19,8 @@ struct StudyScreen {
     std::string title;
     std::vector<std::string> lines;
     std::string image;
+    // A family fact's photo, as a PNG.
+    std::string photo{};
 };
 
 struct Trial {
@@ -34,6 +36,8 @@ struct Trial {
     std::string prompt;
     std::string study_text;
     std::vector<std::string> option_images;
+    // A family fact's photo, shown beside its question.
+    std::string photo;
 };
 
 struct LevelInfo {

@@ -131,6 +131,7 @@ OverlayPayload _build_payload(const ChoiceGame& game, const OverlayCapture* capt
     if (active) {
         try {
             p.contentBlocks = game._build_web_content_blocks();
+            p.photoRect = game._web_photo_rect();
         } catch (...) {
             p.contentBlocks.clear();
         }
@@ -365,6 +366,12 @@ std::string to_json(const OverlayPayload& p) {
         append_block(out, p.contentBlocks[i]);
     }
     out += "], ";
+    if (p.photoRect) {
+        const Rect& r = *p.photoRect;
+        append_key(out, "photoRect");
+        out += "{\"x\": " + std::to_string(r.x) + ", \"y\": " + std::to_string(r.y) +
+               ", \"w\": " + std::to_string(r.w) + ", \"h\": " + std::to_string(r.h) + "}, ";
+    }
     text("toastText", p.toastText);
     text("modalKicker", p.modalKicker);
     text("modalTitle", p.modalTitle);

@@ -59,6 +59,8 @@ struct OverlayPayload {
     std::vector<std::string> rightLines;
     std::string centerLine;
     std::vector<WebContentBlock> contentBlocks;
+    // A family photo's place on the canvas; written only when there is one.
+    std::optional<Rect> photoRect;
     std::string toastText;
     std::string modalKicker;
     std::string modalTitle;

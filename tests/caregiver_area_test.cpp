@@ -5,7 +5,10 @@
 // ninth fact, a file of a newer format, moving and erasing. The facts file is
 // read back with Python's json.
 #include "engine_harness.h"
+#include "family/fact_photo.h"
 #include "records/records_view.h"
+
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -382,7 +385,7 @@ TEST(CaregiverArea, AFactTypedFromTheTemplateIsCheckedPreviewedStoredAndPlayed) 
                          "print(d['version'], f['kind'], f['fact'], f['question'], f['answer'])\n"
                          "print(' / '.join(f['wrong']))\n",
                          {h.family_file().string()}),
-              "1 medicine_time " + SENTENCE + " " + QUESTION + " 아침 아홉 시\n" + draft.wrong[0] +
+              "2 medicine_time " + SENTENCE + " " + QUESTION + " 아침 아홉 시\n" + draft.wrong[0] +
                   " / " + draft.wrong[1] + " / " + draft.wrong[2] + "\n");
 
     // The menu offers the family's game beside the game of its own.
@@ -492,10 +495,10 @@ TEST(CaregiverArea, FactsMoveThroughAFileAndANewerFormatIsRefusedWithItsMessage)
                          "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                          "print(d['format'], d['version'], len(d['facts']), 'caregiver' in d)\n",
                          {exported.string()}),
-              "hwirodam-family-facts 1 2 False\n");
+              "hwirodam-family-facts 2 2 False\n");
 
     // A file a newer game wrote.
-    write_file(exported, "{\"format\": \"hwirodam-family-facts\", \"version\": 2, \"facts\": []}");
+    write_file(exported, "{\"format\": \"hwirodam-family-facts\", \"version\": 3, \"facts\": []}");
     press(h, "이 파일에서 가져오기");
     ASSERT_EQ(area(h).screen(), Screen::IMPORT_ASK) << "the facts here would be replaced";
     press(h, "가져오기");
@@ -988,6 +991,140 @@ TEST(CaregiverArea, EveryScreenFitsEveryWindowTheGamePicks) {
         keys(h, {SDLK_ESCAPE});
         ASSERT_EQ(area(h).screen(), Screen::LEAVE_FORM);
         check_layout(h, "leaving a form");
+    }
+}
+
+TEST(CaregiverArea, AFacesPhotoIsChosenShownTakenOffAndStored) {
+    TempDir pictures;
+    // A camera's picture, red on the left and blue on the right, larger
+    // than the game keeps.
+    SurfacePtr camera(SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Rect left{0, 0, 320, 480};
+    SDL_Rect right{320, 0, 320, 480};
+    SDL_FillRect(camera.get(), &left, SDL_MapRGB(camera->format, 200, 30, 30));
+    SDL_FillRect(camera.get(), &right, SDL_MapRGB(camera->format, 30, 30, 200));
+    const fs::path good = pictures.path() / "hayun.jpg";
+    ASSERT_EQ(IMG_SaveJPG(camera.get(), good.string().c_str(), 92), 0);
+    const fs::path cut = pictures.path() / "cut.jpg";
+    write_file(cut, read_file(good).substr(0, 300));
+    const fs::path huge = pictures.path() / "huge.jpg";
+    write_file(huge, read_file(good));
+    fs::resize_file(huge, std::uintmax_t{50} * 1024 * 1024);
+    const fs::path notes = pictures.path() / "notes.jpg";
+    write_file(notes, "할머니께 보여 드릴 사진 목록");
+    const fs::path drawing = pictures.path() / "face.svg";
+    write_file(drawing, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+
+    fs::path next;
+    std::vector<ChooserKind> asked;
+    EngineHarness h([&](EngineOptions& o) {
+        o.choose_file = [&](ChooserKind kind, const std::string&, const fs::path&) {
+            asked.push_back(kind);
+            return ChosenFile{ChosenFile::Status::CHOSEN, next};
+        };
+    });
+    fs::create_directories(h.family_file().parent_path());
+    write_file(h.family_file(), family_file_text(1));
+    open_by_key(h);
+    enter_number(h, "1234");
+    keys(h, {SDLK_RETURN});
+    h.settle();
+    press(h, "사람 얼굴");
+    ASSERT_EQ(area(h).screen(), Screen::FORM);
+    keys(h, {SDLK_TAB});
+    type(h, "하윤");
+    EXPECT_EQ(area(h).draft_fact().question, "이 분은 누구신가요?");
+    EXPECT_EQ(area(h).draft_fact().fact, "이 분은 손녀 하윤입니다.");
+
+    struct Bad {
+        const fs::path* file;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {&cut, "사진 파일이 손상되어 열 수 없습니다."},
+        {&huge, "사진 파일이 20MB보다 큽니다. 더 작은 사진을 골라 주세요."},
+        {&notes, "JPEG, PNG, WebP 사진만 넣을 수 있습니다."},
+        {&drawing, "JPEG, PNG, WebP 사진만 넣을 수 있습니다."},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.file->filename().string());
+        next = *b.file;
+        press(h, "사진 고르기");
+        EXPECT_EQ(area(h).message(), b.message);
+        EXPECT_TRUE(area(h).draft_fact().photo.empty());
+        EXPECT_EQ(area(h).screen(), Screen::FORM);
+    }
+    EXPECT_EQ(asked, std::vector<ChooserKind>(std::size(bad), ChooserKind::OPEN_PHOTO));
+
+    next = good;
+    press(h, "사진 고르기");
+    EXPECT_EQ(area(h).message(), "사진을 넣었습니다. 저장하면 이야기와 함께 남습니다.");
+    const std::string kept = area(h).draft_fact().photo;
+    ASSERT_TRUE(is_kept_photo(kept));
+    check_layout(h, "a face with its photo");
+    // Seen in the form, both halves of it, small and upright.
+    h.frame();
+    Rect shown;
+    for (const AreaWidget& w : area(h).widgets()) {
+        if (w.photo) shown = w.rect;
+    }
+    ASSERT_GT(shown.w, 0);
+    SDL_Surface* frame = EngineSeam::frame(*h.game);
+    if (const char* dir = std::getenv("HWIRODAM_SHOT_DIR")) {
+        IMG_SavePNG(frame, (fs::path(dir) / "native_form_photo.png").string().c_str());
+    }
+    const auto near_count = [&](const Rect& r, int red, int blue) {
+        int n = 0;
+        for (int y = r.y; y < r.bottom(); ++y) {
+            for (int x = r.x; x < r.right(); ++x) {
+                Uint8 pr = 0, pg = 0, pb = 0;
+                SDL_GetRGB(pixel_at(frame, x, y), frame->format, &pr, &pg, &pb);
+                n += std::abs(pr - red) < 24 && pg < 60 && std::abs(pb - blue) < 24 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const Rect left_half{shown.x, shown.y, shown.w / 2, shown.h};
+    const Rect right_half{shown.centerx(), shown.y, shown.w / 2, shown.h};
+    EXPECT_GT(near_count(left_half, 200, 30), shown.h * shown.w / 8);
+    EXPECT_GT(near_count(right_half, 30, 200), shown.h * shown.w / 8);
+    EXPECT_EQ(near_count(left_half, 30, 200), 0) << "upright, not mirrored";
+
+    // Taken off, then chosen again and stored with the fact, in its own file.
+    press(h, "사진 빼기");
+    EXPECT_TRUE(area(h).draft_fact().photo.empty());
+    press(h, "사진 고르기");
+    EXPECT_EQ(area(h).draft_fact().photo, kept);
+    press(h, "저장하기");
+    FamilyStore stored(h.family_file());
+    stored.load();
+    ASSERT_EQ(stored.record().facts.size(), 2u);
+    EXPECT_EQ(stored.record().facts[1].photo, kept);
+    EXPECT_EQ(
+        read_file(h.family_file().parent_path() / family_photo_name(stored.record().facts[1])),
+        kept);
+
+    // On the smallest window the photo's row fits with the rest of the form.
+    EngineHarness small([&](EngineOptions& o) {
+        init_display_constants(MIN_SCREEN_WIDTH, MIN_SCREEN_HEIGHT);
+        o.choose_file = [&](ChooserKind, const std::string&, const fs::path&) {
+            return ChosenFile{ChosenFile::Status::CHOSEN, good};
+        };
+    });
+    fs::create_directories(small.family_file().parent_path());
+    write_file(small.family_file(), family_file_text(1));
+    open_by_key(small);
+    enter_number(small, "1234");
+    keys(small, {SDLK_RETURN});
+    small.settle();
+    press(small, "사람 얼굴");
+    press(small, "사진 고르기");
+    ASSERT_FALSE(area(small).draft_fact().photo.empty());
+    small.frame();
+    check_layout(small, "a face with its photo, on the smallest window");
+    if (const char* dir = std::getenv("HWIRODAM_SHOT_DIR")) {
+        IMG_SavePNG(EngineSeam::frame(*small.game),
+                    (fs::path(dir) / "native_form_photo_780x560.png").string().c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 // long for its place, or with a character the font cannot draw, is named.
 #include "family/fact_fit.h"
 #include "engine_harness.h"
+#include "family/fact_photo.h"
 #include "language.h"
 #include "platform_utils.h"
 #include "screens/play_screen.h"
@@ -168,6 +169,76 @@ TEST_F(FactFitTest, AnOptionFitsUpToItsRoomExactly) {
     fact.answer = answer + "가";
     EXPECT_EQ(fit->check(fact),
               (std::vector<FactProblem>{{FactField::ANSWER, 0, "family_option_too_long"}}));
+}
+
+// With a photo the boxes are where the family game draws a photo fact's
+// texts, beside and below its photo, on both windows.
+TEST(FactFitBoxes, WithAPhotoAreTheRoomThePhotoLeaves) {
+    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 400, 300, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 90, 120, 150));
+    FamilyFact face = fill_template(FactKind::PERSON_FACE, "손녀", "하윤");
+    face.wrong = {"서연", "지우", "수아"};
+    face.photo = photo_png(picture.get());
+    const std::vector<FactFitBoxes> plain = fact_fit_windows(1);
+    const std::vector<FactFitBoxes> windows = fact_fit_windows(1, true);
+    ASSERT_EQ(windows.size(), 2u);
+    const int heights[] = {MIN_SCREEN_HEIGHT, MAX_SCREEN_HEIGHT};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(heights[i]);
+        EngineHarness h(MIN_SCREEN_WIDTH, heights[i], true);
+        h.frame();
+        ASSERT_TRUE(h.game->start_family_game(to_fact_table({face})));
+        h.frame();
+        ASSERT_TRUE(h.game->level_study_active());
+        const auto study = h.game->_build_web_content_blocks();
+        ASSERT_EQ(study.size(), 4u);
+        EXPECT_EQ(study[1].text, face.fact);
+        EXPECT_EQ(study[1].w, windows[i].sentence_width);
+        EXPECT_EQ(study[1].h, windows[i].sentence_row_height);
+        EXPECT_EQ(int_of(study[1].find("fontSize")), windows[i].sentence_font_size);
+        // The photo stands between the title and the sentence.
+        const std::optional<Rect> photo = h.game->_web_photo_rect();
+        ASSERT_TRUE(photo.has_value());
+        EXPECT_LE(photo->bottom(), study[1].y);
+        EXPECT_GE(photo->y, study[0].y + study[0].h);
+        h.settle();
+        h.key(SDLK_SPACE);
+        h.frame();
+        const auto trial = h.game->_build_web_content_blocks();
+        ASSERT_FALSE(trial.empty());
+        EXPECT_EQ(trial[0].text, face.question);
+        EXPECT_EQ(trial[0].w, windows[i].prompt_width);
+        EXPECT_LT(windows[i].prompt_width, plain[i].prompt_width);
+        const std::optional<Rect> beside = h.game->_web_photo_rect();
+        ASSERT_TRUE(beside.has_value());
+        EXPECT_LE(beside->right(), trial[0].x);
+    }
+}
+
+// The photo's room is taken from the question's: one that fits beside no
+// photo may not fit beside one, and is refused only for a fact with a photo.
+TEST_F(FactFitTest, AQuestionBesideAPhotoHasTheRoomThePhotoLeaves) {
+    const FactFit with_photos(fact_fit_windows(1), fact_fit_windows(1, true));
+    FamilyFact plain = medicine();
+    FamilyFact face = medicine();
+    face.photo = "a photo";
+    // The longest question of each that fits, a word at a time.
+    std::string question;
+    std::string longest_plain;
+    std::string longest_beside;
+    for (int n = 0; n < 200; ++n) {
+        question += n % 5 == 4 ? " " : "가";
+        plain.question = face.question = question;
+        if (with_photos.check(plain).empty()) longest_plain = question;
+        if (with_photos.check(face).empty()) longest_beside = question;
+    }
+    ASSERT_GT(longest_beside.size(), 0u);
+    ASSERT_GT(longest_plain.size(), longest_beside.size() + 6);
+    face.question = longest_plain;
+    EXPECT_EQ(with_photos.check(face),
+              (std::vector<FactProblem>{{FactField::QUESTION, 0, "family_question_too_long"}}));
+    face.question = longest_beside;
+    EXPECT_TRUE(with_photos.check(face).empty());
 }
 
 TEST_F(FactFitTest, MissingGlyphsAreListedOnceInOrder) {

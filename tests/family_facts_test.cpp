@@ -59,6 +59,10 @@ TEST(FamilyTemplates, WriteTheSentenceAndTheQuestion) {
         {FactKind::MEDICINE_TIME, "  ", " 아침 아홉 시 ", "약은 아침 아홉 시에 드세요.",
          "약은 몇 시에 드시기로 했나요?"},
         {FactKind::PERSON_NAME, "", "민준", "손자 이름은 민준입니다.", "손자 이름은 무엇인가요?"},
+        // The face's question is asked of its photo, whoever it shows.
+        {FactKind::PERSON_FACE, "손녀", "하윤", "이 분은 손녀 하윤입니다.", "이 분은 누구신가요?"},
+        {FactKind::PERSON_FACE, "큰아들", "민수", "이 분은 큰아들 민수입니다.",
+         "이 분은 누구신가요?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fact);
@@ -75,11 +79,11 @@ TEST(FamilyTemplates, WriteTheSentenceAndTheQuestion) {
     EXPECT_EQ(free.answer, "아무 답");
 }
 
-TEST(FamilyTemplates, TheFiveAreOfferedInOrder) {
+TEST(FamilyTemplates, TheSixAreOfferedInOrder) {
     std::vector<std::string> names;
     for (const FactTemplate& t : FACT_TEMPLATES) names.push_back(t.name);
     EXPECT_EQ(names, (std::vector<std::string>{"약 먹는 시간", "병원 가는 날", "사람 이름",
-                                               "물건 둔 곳", "약속"}));
+                                               "물건 둔 곳", "약속", "사람 얼굴"}));
     for (const FactTemplate& t : FACT_TEMPLATES) {
         EXPECT_EQ(find_template(t.kind), &t);
         EXPECT_EQ(fact_kind_from_key(fact_kind_key(t.kind)), t.kind);

@@ -52,12 +52,12 @@ TEST(FamilyFile, PythonReadsTheStoredFileAndTheExport) {
     std::mt19937_64 engine(3);
     ASSERT_FALSE(store.set_pin(*make_pin("2580", engine)));
     EXPECT_EQ(test::run_python(SUMMARY, {file.string()}),
-              "hwirodam-family-facts 1 2 ['hash', 'salt']\n" + FACT_LINES);
+              "hwirodam-family-facts 2 2 ['hash', 'salt']\n" + FACT_LINES);
 
     const fs::path exported = dir.path() / "옮길 파일.json";
     test::write_file(exported, store.export_text());
     EXPECT_EQ(test::run_python(SUMMARY, {exported.string()}),
-              "hwirodam-family-facts 1 2 []\n" + FACT_LINES);
+              "hwirodam-family-facts 2 2 []\n" + FACT_LINES);
 }
 
 TEST(FamilyFile, OnlyTheUserMayReadIt) {

@@ -8,6 +8,7 @@
 // Prints the imported facts' count, or the catalogue key of the refusal
 // (exit status 1).
 #include "family/fact_fit.h"
+#include "family/fact_photo.h"
 #include "family/family_store.h"
 #include "game.h"
 #include "screens/play_screen.h"
@@ -24,9 +25,11 @@ int main(int argc, char** argv) {
     }
     test::SdlSession sdl;
     test::TempDir dir;
-    const FactFit fit(fact_fit_windows(Game::OPTION_COLUMNS));
-    FamilyStore store(dir.path() / "family" / "family_facts.json",
-                      [&fit](const FamilyFact& fact) { return fit.check(fact); });
+    const FactFit fit(fact_fit_windows(Game::OPTION_COLUMNS),
+                      fact_fit_windows(Game::OPTION_COLUMNS, true));
+    FamilyStore store(
+        dir.path() / "family" / "family_facts.json",
+        [&fit](const FamilyFact& fact) { return fit.check(fact); }, is_kept_photo);
     store.load();
     if (const auto refused = store.import_text(test::read_file(argv[1]))) {
         std::cout << *refused << "\n";

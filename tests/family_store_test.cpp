@@ -275,8 +275,9 @@ TEST(FamilyStore, AFileOfANewerFormatIsLeftAsItIs) {
     TempDir dir;
     const fs::path file = dir.path() / "family_facts.json";
     // A newer version may have changed everything but its name and version.
-    const std::string newer =
-        R"({"format": "hwirodam-family-facts", "version": 2, "people": {"손녀": "하윤"}})";
+    const std::string newer = R"({"format": "hwirodam-family-facts", "version": )" +
+                              std::to_string(FAMILY_FORMAT_VERSION + 1) +
+                              R"(, "people": {"손녀": "하윤"}})";
     write_file(file, newer);
     FamilyStore store(file);
     store.load();

@@ -322,6 +322,10 @@ TEST(FileChooserPortal, ThePortalIsAskedFirstAndWithoutItTheNextChooser) {
         "filters=JSON (*.json):0:*.json,1:application/json",
         "current_folder=/tmp",
     };
+    std::vector<std::string> photo_request = open_request;
+    photo_request[4] =
+        "filters=JPEG, PNG, WebP:0:*.jpg,0:*.jpeg,0:*.png,0:*.webp,1:image/jpeg,1:image/png,1:"
+        "image/webp";
     std::vector<std::string> save_request = open_request;
     save_request[0] = "method=SaveFile";
     save_request.emplace_back("current_name=할머니 $(touch pwned) 'q' ;.json");
@@ -335,6 +339,9 @@ TEST(FileChooserPortal, ThePortalIsAskedFirstAndWithoutItTheNextChooser) {
          "%EB%B0%9B%EC%9D%80%20%ED%8C%8C%EC%9D%BC.json",
          ChooserKind::SAVE, ChosenFile::Status::CHOSEN, fs::path("/home/어머니/받은 파일.json"),
          save_request, false},
+        {"a fact's photo: the pictures the game reads", Bus::Own, "answer",
+         "file:///tmp/%ED%95%98%EC%9C%A4.jpg", ChooserKind::OPEN_PHOTO, ChosenFile::Status::CHOSEN,
+         fs::path("/tmp/하윤.jpg"), photo_request, false},
         {"closed", Bus::Own, "cancel", "", ChooserKind::OPEN, ChosenFile::Status::CANCELLED,
          std::nullopt, open_request, false},
         {"a file of another machine is no choice", Bus::Own, "answer", "file://elsewhere/x.json",

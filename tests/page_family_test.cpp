@@ -4,6 +4,7 @@
 // and the preview's texts are the very blocks the family game then records.
 #include "browser/web_session_family.h"
 #include "engine_harness.h"
+#include "family/fact_photo.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -184,7 +185,7 @@ TEST(PageFamily, StoredTextThatIsDamagedOrNewerIsReportedAndKept) {
         {"cut short", "{\"format\": \"hwirodam-family-facts\", \"version\": 1, \"fac",
          "가족 이야기 파일이 손상되어 따로 옮겨 두었습니다. 이야기를 다시 넣어 주세요.", true,
          true},
-        {"newer", "{\"format\": \"hwirodam-family-facts\", \"version\": 2, \"facts\": []}",
+        {"newer", "{\"format\": \"hwirodam-family-facts\", \"version\": 3, \"facts\": []}",
          "새 판 휘로담이 만든 가족 이야기 파일이라 열 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.",
          false, false},
     };
@@ -385,6 +386,65 @@ TEST(PageFamily, TheTrainingChoicesAreTheAreasOwnRule) {
     EXPECT_EQ(kept.record().chosen[1].question, first["facts"][2]["question"]);
     // Without the running game there is nothing to choose in.
     EXPECT_EQ(page.raw({{"op", "trainingChoices"}}), "");
+}
+
+TEST(PageFamily, APhotoTravelsAsThePageKeepsItAndComesBackOnOpening) {
+    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 60, 40, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 200, 30, 30));
+    const std::string png = photo_png(picture.get());
+    Page page;
+    page.open_with_pin();
+    json fact = page.call(
+        {{"op", "fill"}, {"kind", "person_face"}, {"subject", "손녀"}, {"answer", "하윤"}});
+    fact["wrong"] = {"서연", "지우", "수아"};
+    fact["photo"] = {{"png", to_base64(png)}};
+    const json added = page.call({{"op", "add"}, {"fact", fact}});
+    ASSERT_EQ(added["message"], "");
+    const std::string name = added["state"]["facts"][0]["photo"];
+    EXPECT_EQ(name.rfind("photo-", 0), 0u);
+    // The page learns the bytes it lacks, once.
+    json held = page.call({{"op", "photos"}, {"known", "[]"}});
+    EXPECT_EQ(held["names"], json::array({name}));
+    ASSERT_TRUE(held["photos"].contains(name));
+    EXPECT_EQ(from_base64(held["photos"][name].get<std::string>()), png);
+    held = page.call({{"op", "photos"}, {"known", json::array({name}).dump()}});
+    EXPECT_TRUE(held["photos"].empty());
+    const std::string file = page.raw({{"op", "file"}});
+
+    // A later visit: the stored text and the kept photo, and the photo is there.
+    Page later;
+    const json photos{{name, to_base64(png)}};
+    json opened = later.call({{"op", "open"}, {"stored", file}, {"photos", photos.dump()}});
+    ASSERT_EQ(opened["facts"].size(), 1u);
+    EXPECT_EQ(opened["facts"][0]["photo"], name);
+    EXPECT_EQ(opened["notice"], "");
+    // Without it (the page's store lost it): the fact in words, and said.
+    Page lost;
+    opened = lost.call({{"op", "open"}, {"stored", file}, {"photos", "{}"}});
+    ASSERT_EQ(opened["facts"].size(), 1u);
+    EXPECT_FALSE(opened["facts"][0].contains("photo"));
+    EXPECT_EQ(opened["notice"],
+              "사진 파일을 찾을 수 없어 그 이야기는 사진 없이 나옵니다. 사진을 다시 넣어 주세요.");
+    // Damaged in the page's store: named for the page to keep aside, the
+    // facts' own text not taken for damaged.
+    Page damaged;
+    opened = damaged.call(
+        {{"op", "open"}, {"stored", file}, {"photos", json{{name, to_base64("garbage")}}.dump()}});
+    ASSERT_EQ(opened["facts"].size(), 1u);
+    EXPECT_FALSE(opened["facts"][0].contains("photo"));
+    EXPECT_EQ(opened["photosSetAside"], json::array({name}));
+    EXPECT_TRUE(opened["damaged"].is_null());
+    EXPECT_FALSE(later.call({{"op", "state"}}).contains("photosSetAside"));
+    // A fact sent with a photo that is no picture is refused with its field.
+    fact["question"] = "이 아이는 누구인가요?";
+    fact["photo"] = {{"png", to_base64("not a picture")}};
+    const json checked = page.call({{"op", "check"}, {"fact", fact}, {"index", -1}});
+    ASSERT_FALSE(checked.empty());
+    EXPECT_EQ(checked[0]["field"], "photo");
+    EXPECT_EQ(checked[0]["message"], "이야기의 사진이 손상되었습니다.");
+    EXPECT_EQ(page.call({{"op", "add"}, {"fact", fact}})["message"],
+              "이야기의 사진이 손상되었습니다.");
+    EXPECT_EQ(page.call({{"op", "state"}})["facts"].size(), 1u);
 }
 
 TEST(PageFamilyOperations, HackingListsEachOperationWithItsFields) {

@@ -2,6 +2,7 @@
 #include "../shared/data_files.h"
 
 #include "constants.h"
+#include "family/fact_photo.h"
 #include "family/family_store.h"
 #include "family/training_store.h"
 #include "language.h"
@@ -48,6 +49,8 @@ const char* field_name(FactField field) {
             return "answer";
         case FactField::WRONG:
             return "wrong";
+        case FactField::PHOTO:
+            return "photo";
         case FactField::LIST:
             break;
     }
@@ -65,11 +68,14 @@ json problems_json(const std::vector<FactProblem>& problems) {
 }
 
 json fact_json(const FamilyFact& fact) {
-    return json{{"kind", std::string(fact_kind_key(fact.kind))},
-                {"fact", fact.fact},
-                {"question", fact.question},
-                {"answer", fact.answer},
-                {"wrong", fact.wrong}};
+    json out{{"kind", std::string(fact_kind_key(fact.kind))},
+             {"fact", fact.fact},
+             {"question", fact.question},
+             {"answer", fact.answer},
+             {"wrong", fact.wrong}};
+    // By its file's name: the page holds the bytes in its own store.
+    if (!fact.photo.empty()) out["photo"] = family_photo_name(fact);
+    return out;
 }
 
 json facts_json(const std::vector<FamilyFact>& facts) {
@@ -86,7 +92,7 @@ std::optional<FamilyFact> fact_from_page(std::string_view text) {
     const json file{{"format", std::string(FAMILY_FORMAT_NAME)},
                     {"version", FAMILY_FORMAT_VERSION},
                     {"facts", json::array({item})}};
-    const FamilyRead read = family_from_json(dump(file));
+    const FamilyRead read = family_from_json(dump(file), {}, nullptr, is_kept_photo);
     if (read.status == FamilyReadStatus::OK) return read.record.facts.front();
     if (read.status != FamilyReadStatus::INVALID) return std::nullopt;
     // A fact with problems is still a fact to check: read it as it was sent.
@@ -97,6 +103,25 @@ std::optional<FamilyFact> fact_from_page(std::string_view text) {
     out.kind = fact_kind_from_key(item.value("kind", "free")).value_or(FactKind::FREE);
     for (const json& w : item.at("wrong")) out.wrong.push_back(w.get<std::string>());
     return out;
+}
+
+// Whether the fact the page sent carries a photo that is no photo the game
+// keeps (not base64, not a PNG within the kept size): said, never dropped.
+bool photo_refused(std::string_view text) {
+    const json item = parse(text);
+    // A name alone is a photo this device's file already names (a file read
+    // before it is taken): nothing to check.
+    if (!item.is_object() || !item.contains("photo") || !item["photo"].is_object()) return false;
+    const json file{{"format", std::string(FAMILY_FORMAT_NAME)},
+                    {"version", FAMILY_FORMAT_VERSION},
+                    {"facts", json::array({item})}};
+    const FamilyRead read = family_from_json(dump(file), {}, nullptr, is_kept_photo);
+    for (const RefusedFact& refused : read.refused) {
+        for (const FactProblem& p : refused.problems) {
+            if (p.field == FactField::PHOTO) return true;
+        }
+    }
+    return read.status == FamilyReadStatus::NOT_FAMILY;
 }
 
 const char* step_name(CaregiverGate::Step step) {
@@ -146,11 +171,11 @@ json boxes_json(const FactFitBoxes& b) {
 }  // namespace
 
 PageFamily::PageFamily(fs::path file, std::seed_seq& seed) : file_(std::move(file)), engine_(seed) {
-    store_ = std::make_unique<FamilyStore>(file_);
+    store_ = std::make_unique<FamilyStore>(file_, FactChecker{}, is_kept_photo);
     gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
 }
 
-std::string PageFamily::open(std::string_view stored) {
+std::string PageFamily::open(std::string_view stored, std::string_view photos) {
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
     for (const fs::directory_entry& entry : fs::directory_iterator(file_.parent_path(), ec)) {
@@ -158,9 +183,26 @@ std::string PageFamily::open(std::string_view stored) {
     }
     damaged_.clear();
     if (!stored.empty()) data_files::write_atomically(file_, stored, true);
-    store_ = std::make_unique<FamilyStore>(file_);
+    // Each photo beside the file under its own name; the store's reader
+    // decides whether it is one it named and can show.
+    const json kept = parse(photos);
+    if (kept.is_object()) {
+        for (const auto& [name, encoded] : kept.items()) {
+            const bool plain =
+                name.rfind("photo-", 0) == 0 && name.find_first_of("/\\") == std::string::npos;
+            if (!plain || !encoded.is_string()) continue;
+            if (const std::optional<std::string> png = from_base64(encoded.get<std::string>())) {
+                data_files::write_atomically(file_.parent_path() / name, *png, true);
+            }
+        }
+    }
+    store_ = std::make_unique<FamilyStore>(file_, FactChecker{}, is_kept_photo);
     store_->load();
-    if (store_->set_aside()) damaged_ = read_whole(*store_->set_aside());
+    // The facts' text set aside goes back to the page to keep; a photo set
+    // aside is named in the state, and the page keeps its own copy aside.
+    if (store_->set_aside() && store_->photo_faults().empty()) {
+        damaged_ = read_whole(*store_->set_aside());
+    }
     gate_ = std::make_unique<CaregiverGate>(*store_, engine_, tries_);
     return state();
 }
@@ -174,10 +216,29 @@ std::string PageFamily::state() const {
              {"familyFirst", store_->record().family_first},
              {"maxImportBytes", FAMILY_IMPORT_MAX_BYTES},
              {"damaged", damaged_.empty() ? json(nullptr) : json(damaged_)}};
+    json aside = json::array();
+    for (const PhotoFault& fault : store_->photo_faults()) {
+        if (!fault.missing) aside.push_back(fault.name);
+    }
+    if (!aside.empty()) out["photosSetAside"] = std::move(aside);
     return dump(out);
 }
 
 std::string PageFamily::file_text() const { return read_whole(file_); }
+
+std::string PageFamily::photos(std::string_view known) const {
+    const json held = parse(known);
+    json out = json::object();
+    json names = json::array();
+    for (const FamilyFact& fact : store_->record().facts) {
+        if (fact.photo.empty()) continue;
+        const std::string name = family_photo_name(fact);
+        names.push_back(name);
+        const bool has = held.is_array() && std::find(held.begin(), held.end(), name) != held.end();
+        if (!has) out[name] = to_base64(fact.photo);
+    }
+    return dump(json{{"photos", std::move(out)}, {"names", std::move(names)}});
+}
 
 std::string PageFamily::result(const std::optional<std::string>& key) const {
     return dump(json{{"message", key ? text_of(*key) : std::string()}, {"state", parse(state())}});
@@ -223,6 +284,7 @@ std::string PageFamily::add(std::string_view text) {
     if (!open_gate()) return result(std::string("caregiver_ask_pin"));
     const std::optional<FamilyFact> fact = fact_from_page(text);
     if (!fact) return result(std::string("family_broken_text"));
+    if (photo_refused(text)) return result(std::string("family_photo_damaged"));
     return result(store_->add_fact(*fact));
 }
 
@@ -230,6 +292,7 @@ std::string PageFamily::replace(int index, std::string_view text) {
     if (!open_gate()) return result(std::string("caregiver_ask_pin"));
     const std::optional<FamilyFact> fact = fact_from_page(text);
     if (!fact || index < 0) return result(std::string("family_broken_text"));
+    if (photo_refused(text)) return result(std::string("family_photo_damaged"));
     return result(store_->replace_fact(static_cast<std::size_t>(index), *fact));
 }
 
@@ -291,6 +354,7 @@ std::string PageFamily::check(std::string_view text, int replacing, bool importe
         if (const auto full = check_room(store_->record().facts)) problems.push_back(*full);
     }
     for (const FactProblem& p : check_fact_text(*fact)) problems.push_back(p);
+    if (photo_refused(text)) problems.push_back({FactField::PHOTO, 0, "family_photo_damaged"});
     // An imported file replaces the stored facts: its own repeats are read's.
     if (!imported) {
         std::optional<std::size_t> skipped;
@@ -321,19 +385,26 @@ std::string PageFamily::fill(std::string_view kind_key, std::string_view subject
 }
 
 std::string page_family_fit_windows(int option_columns) {
-    std::vector<FactFitBoxes> windows = fact_fit_windows(option_columns);
-    const int medium_line = load_ui_font(FONT_SIZE_MEDIUM).line_size();
-    windows.push_back(fact_fit_boxes(SCREEN_WIDTH, SCREEN_HEIGHT, option_columns, medium_line));
-    json out = json::array();
-    for (const FactFitBoxes& boxes : windows) {
-        json item = boxes_json(boxes);
-        // The line sizes the game's wrapping counts in, of the fonts it opens.
-        item["mediumLine"] = load_ui_font(boxes.medium_font_size).line_size();
-        item["sentenceLine"] = load_ui_font(boxes.sentence_font_size).line_size();
-        out.push_back(std::move(item));
-    }
-    return dump(
-        json{{"windows", std::move(out)}, {"optionInset", OPTION_TEXT_INSET}, {"wrapGap", 8}});
+    // A fact with a photo is measured where the photo leaves room.
+    const auto windows_json = [&](bool photo) {
+        std::vector<FactFitBoxes> windows = fact_fit_windows(option_columns, photo);
+        const int medium_line = load_ui_font(FONT_SIZE_MEDIUM).line_size();
+        windows.push_back(
+            fact_fit_boxes(SCREEN_WIDTH, SCREEN_HEIGHT, option_columns, medium_line, photo));
+        json out = json::array();
+        for (const FactFitBoxes& boxes : windows) {
+            json item = boxes_json(boxes);
+            // The line sizes the game's wrapping counts in, of the fonts it opens.
+            item["mediumLine"] = load_ui_font(boxes.medium_font_size).line_size();
+            item["sentenceLine"] = load_ui_font(boxes.sentence_font_size).line_size();
+            out.push_back(std::move(item));
+        }
+        return out;
+    };
+    return dump(json{{"windows", windows_json(false)},
+                     {"photoWindows", windows_json(true)},
+                     {"optionInset", OPTION_TEXT_INSET},
+                     {"wrapGap", 8}});
 }
 
 std::string page_family_screens(ChoiceGame& game, std::string_view text) {
@@ -489,10 +560,17 @@ class PageFamilyCall {
 
 const std::vector<PageFamilyOperation> PAGE_FAMILY_OPERATIONS{
     {"open",
-     {"stored"},
+     {"stored", "photos"},
      false,
-     "the page's stored text as the store's file; the state",
-     [](const PageFamilyCall& c) { return c.family.open(c.str("stored")); }},
+     "the page's stored text and photos as the store's files; the state",
+     [](const PageFamilyCall& c) {
+         return c.family.open(c.str("stored"), c.str("photos").empty() ? "{}" : c.str("photos"));
+     }},
+    {"photos",
+     {"known"},
+     false,
+     "the photos the file names that the page lacks, and every name it names",
+     [](const PageFamilyCall& c) { return c.family.photos(c.str("known")); }},
     {"state",
      {},
      false,

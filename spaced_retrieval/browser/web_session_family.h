@@ -26,9 +26,14 @@ class PageFamily {
     // game's memory file system); `seed` comes from the page's random source.
     PageFamily(std::filesystem::path file, std::seed_seq& seed);
 
-    // Replaces the file with the page's stored text ("" for none) and reads
-    // it as the store reads its file. Returns state().
-    std::string open(std::string_view stored);
+    // Replaces the file with the page's stored text ("" for none) and the
+    // photos the page kept (a JSON object of file name to base64 PNG) and
+    // reads them as the store reads its file. Returns state().
+    std::string open(std::string_view stored, std::string_view photos = "{}");
+    // The photos the file names now that the page does not hold yet
+    // (`known`: a JSON list of names), as {name: base64}; and every name the
+    // file names, so the page can let the others go: {"photos", "names"}.
+    std::string photos(std::string_view known) const;
     // {"facts": [...], "step": "choose|confirm|ask|forgot|open", "prompt",
     //  "notice", "writable", "familyFirst", "damaged": the text set aside or null}
     std::string state() const;

@@ -5,6 +5,7 @@
 #include "../shared/senior_helpers.h"
 #include "../shared/surface_draw.h"
 #include "constants.h"
+#include "family/fact_photo.h"
 
 #include <algorithm>
 #include <system_error>
@@ -245,7 +246,8 @@ void CaregiverArea::build_form(Page& page, int top) const {
 
     // Rows: the fields, a template's sentence and question as they come
     // out, the three wrong answers side by side, the buttons.
-    const int field_rows = free ? 4 : 3;
+    // One more row for the photo.
+    const int field_rows = free ? 5 : 4;
     const int text_lines = free ? 0 : 2;
     const int bottom = SCREEN_HEIGHT - MARGIN - (wide ? 0 : 2 * ui_.small_line + GAP);
     const int lines_h = text_lines * ui_.small_line;
@@ -311,6 +313,27 @@ void CaregiverArea::build_form(Page& page, int top) const {
         f.text = fields_[index_of(first + i)].text();
         f.problem = problem_in(FactField::WRONG, i);
         page.widgets.push_back(std::move(f));
+    }
+    y += field_h + GAP;
+    // The photo as the player will see it, small, and what can be done with it.
+    page.widgets.push_back(line(Rect{x, y, label_w, field_h}, text("caregiver_field_photo"), true));
+    AreaWidget shown = line(Rect{field_x, y, field_h * 4 / 3, field_h},
+                            photo_.empty() ? text("caregiver_no_photo") : std::string(), true);
+    shown.photo = !photo_.empty();
+    shown.problem = problem_in(FactField::PHOTO, 0);
+    page.widgets.push_back(std::move(shown));
+    const int photo_buttons_x = field_x + field_h * 4 / 3 + GAP;
+    const int photo_buttons_w = x + form_w - photo_buttons_x;
+    const int photo_button_w = photo_.empty() ? photo_buttons_w : (photo_buttons_w - GAP) / 2;
+    AreaWidget choose =
+        button(text(photo_.empty() ? "caregiver_choose_photo" : "caregiver_change_photo"),
+               AreaAction::CHOOSE_PHOTO);
+    choose.rect = Rect{photo_buttons_x, y, photo_button_w, field_h};
+    page.widgets.push_back(std::move(choose));
+    if (!photo_.empty()) {
+        AreaWidget remove = button(text("caregiver_remove_photo"), AreaAction::REMOVE_PHOTO);
+        remove.rect = Rect{photo_buttons_x + photo_button_w + GAP, y, photo_button_w, field_h};
+        page.widgets.push_back(std::move(remove));
     }
     y += field_h + GAP;
     const int button_w = (field_w - GAP) / 2;
@@ -587,6 +610,13 @@ void CaregiverArea::draw(SDL_Surface* screen) const {
                 break;
             }
             case AreaWidget::Kind::LINE:
+                if (w.photo) {
+                    draw_panel(screen, w.rect, COLORS.WHITE, COLORS.PANEL_BORDER, 8, 2);
+                    if (SDL_Surface* picture = thumbnail(w.rect.inflate(-6, -6))) {
+                        blit_centered(screen, picture, w.rect.centerx(), w.rect.centery());
+                    }
+                    break;
+                }
                 if (w.text == "PIN") {
                     // Four boxes, one filled dot for each digit typed.
                     const int box = std::min(w.rect.h, (w.rect.w - 3 * GAP) / 4);
@@ -836,8 +866,15 @@ CaregiverArea::Outcome CaregiverArea::back() {
         case Screen::DELETE_FACT:
             go(Screen::FACTS);
             return Outcome::STAY;
-        case Screen::IMPORT_ASK:
         case Screen::FILES:
+            if (listing_photos_) {
+                listing_photos_ = false;
+                go(Screen::FORM);
+                return Outcome::STAY;
+            }
+            go(Screen::TRANSFER);
+            return Outcome::STAY;
+        case Screen::IMPORT_ASK:
         case Screen::EXPORT_ASK:
             go(Screen::TRANSFER);
             return Outcome::STAY;
@@ -1000,7 +1037,25 @@ CaregiverArea::Outcome CaregiverArea::act(const AreaWidget& widget) {
         case AreaAction::CHOOSE_EXPORT_FILE:
             choose_file_for(ChooserKind::SAVE);
             break;
+        case AreaAction::CHOOSE_PHOTO:
+            choose_photo();
+            break;
+        case AreaAction::REMOVE_PHOTO:
+            photo_.clear();
+            draft_changed_ = true;
+            checked_ = false;
+            set_message("", false);
+            focus_ = 0;
+            break;
         case AreaAction::PICK_LISTED:
+            if (listing_photos_) {
+                listing_photos_ = false;
+                go(Screen::FORM);
+                if (static_cast<std::size_t>(widget.index) < listed_.size()) {
+                    take_photo(listed_[static_cast<std::size_t>(widget.index)]);
+                }
+                break;
+            }
             if (static_cast<std::size_t>(widget.index) < listed_.size()) {
                 path_field_.set_text(path_text(listed_[static_cast<std::size_t>(widget.index)]));
             }
@@ -1084,6 +1139,7 @@ void CaregiverArea::open_form(FactKind kind, std::optional<std::size_t> edit) {
             fields_[static_cast<std::size_t>(first) + i].set_text(suggested[i]);
         }
     }
+    photo_ = edit ? store_.record().facts[*edit].photo : std::string();
     draft_changed_ = false;
     checked_ = false;
     problems_.clear();
@@ -1106,6 +1162,7 @@ FamilyFact CaregiverArea::draft_fact() const {
     for (int i = 0; i < WRONG_FIELDS; ++i) {
         fact.wrong.push_back(fields_[index_of(first + i)].text());
     }
+    fact.photo = photo_;
     return fact;
 }
 
@@ -1294,6 +1351,65 @@ void CaregiverArea::choose_file_for(ChooserKind kind) {
     listed_ = json_files_in(import_folders(home_), MAX_LISTED_FILES);
     set_message("", false);
     go(Screen::FILES);
+}
+
+void CaregiverArea::choose_photo() {
+    const ChosenFile chosen =
+        chooser_ ? chooser_(ChooserKind::OPEN_PHOTO, text("caregiver_choose_photo_title"), home_)
+                 : ChosenFile{};
+    switch (chosen.status) {
+        case ChosenFile::Status::CHOSEN:
+            take_photo(chosen.file);
+            return;
+        case ChosenFile::Status::CANCELLED:
+            return;
+        case ChosenFile::Status::UNAVAILABLE:
+            break;
+    }
+    std::vector<fs::path> folders = photo_folders(home_);
+    listed_ = photo_files_in(folders, MAX_LISTED_FILES);
+    listing_photos_ = true;
+    set_message("", false);
+    go(Screen::FILES);
+}
+
+void CaregiverArea::take_photo(const fs::path& file) {
+    const PhotoRead read = read_photo_file(file);
+    if (read.problem != PhotoProblem::None) {
+        set_message_key(photo_problem_key(read.problem), false);
+        return;
+    }
+    std::string png = photo_png(read.picture.get());
+    if (png.empty() || png.size() > MAX_KEPT_PHOTO_BYTES) {
+        set_message_key(photo_problem_key(PhotoProblem::Broken), false);
+        return;
+    }
+    photo_ = std::move(png);
+    draft_changed_ = true;
+    checked_ = false;
+    problems_.erase(
+        std::remove_if(problems_.begin(), problems_.end(),
+                       [](const FactProblem& p) { return p.field == FactField::PHOTO; }),
+        problems_.end());
+    set_message_key("caregiver_photo_taken", true);
+}
+
+SDL_Surface* CaregiverArea::thumbnail(const Rect& room) const {
+    if (photo_.empty() || room.w <= 0 || room.h <= 0) return nullptr;
+    if (thumbnail_ && thumbnail_png_ == photo_ && thumbnail_->w <= room.w &&
+        thumbnail_->h <= room.h && (thumbnail_->w == room.w || thumbnail_->h == room.h)) {
+        return thumbnail_.get();
+    }
+    thumbnail_.reset();
+    thumbnail_png_ = photo_;
+    const PhotoRead read = read_photo_bytes(photo_);
+    if (!read.picture) return nullptr;
+    const double scale = std::min(static_cast<double>(room.w) / read.picture->w,
+                                  static_cast<double>(room.h) / read.picture->h);
+    const int w = std::max(1, static_cast<int>(read.picture->w * scale));
+    const int h = std::max(1, static_cast<int>(read.picture->h * scale));
+    thumbnail_ = smooth_scale(read.picture.get(), w, h);
+    return thumbnail_.get();
 }
 
 }  // namespace hwirodam

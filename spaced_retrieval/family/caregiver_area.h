@@ -6,6 +6,7 @@
 // by the engine itself, with the play screen's own drawing.
 #pragma once
 
+#include "../shared/sdl_handles.h"
 #include "../shared/types.h"
 #include "family/caregiver_gate.h"
 #include "family/family_store.h"
@@ -62,6 +63,10 @@ enum class AreaAction {
     CHOOSE_IMPORT_FILE,
     CHOOSE_EXPORT_FILE,
     PICK_LISTED,
+    // The fact's photo: chosen with the system's chooser (or from the
+    // game's own list), or taken off.
+    CHOOSE_PHOTO,
+    REMOVE_PHOTO,
     // Which game a press on the start screen begins.
     FAMILY_FIRST,
     BUILT_IN_FIRST,
@@ -98,6 +103,8 @@ struct AreaWidget {
     bool problem = false;
     // A line on a white panel of its own (a stored fact in the list).
     bool panel = false;
+    // The draft's photo, drawn within the rect.
+    bool photo = false;
     bool focusable() const { return kind != Kind::LINE; }
 };
 
@@ -205,6 +212,10 @@ class CaregiverArea {
     void export_facts(bool confirmed);
     void import_facts(bool confirmed);
     void choose_file_for(ChooserKind kind);
+    void choose_photo();
+    // The draft's photo fitted within `room`, kept for the next frames.
+    SDL_Surface* thumbnail(const Rect& room) const;
+    void take_photo(const std::filesystem::path& file);
     void add_digit(char digit);
     void submit_pin();
 
@@ -237,6 +248,12 @@ class CaregiverArea {
     FileChooser chooser_;
     std::filesystem::path home_;
     std::vector<std::filesystem::path> listed_;
+    // The draft's photo as it will be kept, and whether the listed files
+    // are pictures for it rather than files to import.
+    std::string photo_;
+    bool listing_photos_ = false;
+    mutable SurfacePtr thumbnail_;
+    mutable std::string thumbnail_png_;
     TrainingStore* training_ = nullptr;
 };
 

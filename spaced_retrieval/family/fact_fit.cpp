@@ -18,10 +18,15 @@ constexpr int WRAP_LINE_GAP = 8;
 
 }  // namespace
 
-FactFit::FactFit(const std::vector<FactFitBoxes>& windows) {
+FactFit::FactFit(const std::vector<FactFitBoxes>& windows,
+                 const std::vector<FactFitBoxes>& photo_windows) {
     for (const FactFitBoxes& boxes : windows) {
         windows_.push_back(Window{boxes, load_ui_font(boxes.sentence_font_size),
                                   load_ui_font(boxes.medium_font_size)});
+    }
+    for (const FactFitBoxes& boxes : photo_windows) {
+        photo_windows_.push_back(Window{boxes, load_ui_font(boxes.sentence_font_size),
+                                        load_ui_font(boxes.medium_font_size)});
     }
 }
 
@@ -108,7 +113,9 @@ std::vector<FactProblem> FactFit::check(const FamilyFact& fact) const {
     for (std::size_t i = 0; i < fact.wrong.size(); ++i) {
         glyphs(FactField::WRONG, static_cast<int>(i), fact.wrong[i]);
     }
-    for (const Window& window : windows_) {
+    const std::vector<Window>& windows =
+        fact.photo.empty() || photo_windows_.empty() ? windows_ : photo_windows_;
+    for (const Window& window : windows) {
         for (const FactProblem& p : check_on(window, fact)) {
             if (!has_field(p)) problems.push_back(p);
         }

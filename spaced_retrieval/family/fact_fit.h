@@ -35,7 +35,10 @@ class FactFit {
     // One set of boxes per window the fact must fit (the fonts grow with the
     // window's height, the boxes with its width). Opens the fonts each is
     // drawn in through the game's font chain.
-    explicit FactFit(const std::vector<FactFitBoxes>& windows);
+    // A fact with a photo is measured in `photo_windows`, where the photo
+    // takes its room, when they are given.
+    explicit FactFit(const std::vector<FactFitBoxes>& windows,
+                     const std::vector<FactFitBoxes>& photo_windows = {});
 
     // The problems of a fact whose text is otherwise sound, one at most per
     // field, the first window's first.
@@ -52,6 +55,7 @@ class FactFit {
     std::vector<FactProblem> check_on(const Window& window, const FamilyFact& fact) const;
 
     std::vector<Window> windows_;
+    std::vector<Window> photo_windows_;
 };
 
 }  // namespace hwirodam

@@ -273,6 +273,50 @@ PhotoRead read_photo_file(const fs::path& file) {
     return read_photo_bytes(bytes);
 }
 
+namespace {
+
+Sint64 grow_size(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+Sint64 grow_seek(SDL_RWops* rw, Sint64, int whence) {
+    // The encoder only asks where it is.
+    return whence == RW_SEEK_CUR || whence == RW_SEEK_END ? grow_size(rw) : -1;
+}
+size_t grow_write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+size_t grow_read(SDL_RWops*, void*, size_t, size_t) { return 0; }
+int grow_close(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
+std::string photo_png(SDL_Surface* picture) {
+    std::string out;
+    if (picture == nullptr) return out;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw == nullptr) return out;
+    rw->size = grow_size;
+    rw->seek = grow_seek;
+    rw->read = grow_read;
+    rw->write = grow_write;
+    rw->close = grow_close;
+    rw->hidden.unknown.data1 = &out;
+    if (IMG_SavePNG_RW(picture, rw, 1) != 0) out.clear();
+    return out;
+}
+
+bool is_kept_photo(std::string_view png) {
+    static constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+    if (png.substr(0, SIGNATURE.size()) != SIGNATURE) return false;
+    const PhotoRead read = read_photo_bytes(png);
+    return read.picture && read.picture->w <= PHOTO_MAX_SIDE && read.picture->h <= PHOTO_MAX_SIDE;
+}
+
 bool store_photo(SDL_Surface* picture, const fs::path& file) {
     if (picture == nullptr) return false;
     std::error_code ec;

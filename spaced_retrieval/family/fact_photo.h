@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace hwirodam {
@@ -43,6 +44,12 @@ PhotoRead read_photo_bytes(std::string_view bytes);
 // The caregiver's chosen file: missing, a folder, empty or over 20 MB are
 // told apart before anything is decoded.
 PhotoRead read_photo_file(const std::filesystem::path& file);
+
+// The picture as the PNG the facts file keeps; empty when it cannot be made.
+std::string photo_png(SDL_Surface* picture);
+// Whether `png` decodes as a photo the game keeps: a PNG no larger than
+// PHOTO_MAX_SIDE on a side.
+bool is_kept_photo(std::string_view png);
 
 // Kept as a PNG readable by this user alone (0600), written beside `file`
 // and renamed over it. False when it could not be written.

@@ -18,9 +18,13 @@ struct KindKey {
 };
 
 constexpr KindKey KIND_KEYS[] = {
-    {FactKind::MEDICINE_TIME, "medicine_time"}, {FactKind::HOSPITAL_DAY, "hospital_day"},
-    {FactKind::PERSON_NAME, "person_name"},     {FactKind::OBJECT_PLACE, "object_place"},
-    {FactKind::APPOINTMENT, "appointment"},     {FactKind::FREE, "free"},
+    {FactKind::MEDICINE_TIME, "medicine_time"},
+    {FactKind::HOSPITAL_DAY, "hospital_day"},
+    {FactKind::PERSON_NAME, "person_name"},
+    {FactKind::OBJECT_PLACE, "object_place"},
+    {FactKind::APPOINTMENT, "appointment"},
+    {FactKind::PERSON_FACE, "person_face"},
+    {FactKind::FREE, "free"},
 };
 
 // Wrong answers a template may suggest; each list is of one kind only, so a
@@ -133,7 +137,7 @@ std::optional<FactKind> fact_kind_from_key(std::string_view key) {
 }
 
 FactEntry to_fact_entry(const FamilyFact& fact) {
-    return FactEntry{fact.fact, fact.question, fact.answer, fact.wrong};
+    return FactEntry{fact.fact, fact.question, fact.answer, fact.wrong, fact.photo};
 }
 
 std::vector<FactEntry> to_fact_table(const std::vector<FamilyFact>& facts) {
@@ -149,6 +153,7 @@ const std::vector<FactTemplate> FACT_TEMPLATES = {
     {FactKind::PERSON_NAME, "사람 이름", "손자"},
     {FactKind::OBJECT_PLACE, "물건 둔 곳", "안경"},
     {FactKind::APPOINTMENT, "약속", "경로당 모임"},
+    {FactKind::PERSON_FACE, "사람 얼굴", "손녀"},
 };
 
 const FactTemplate* find_template(FactKind kind) {
@@ -189,6 +194,12 @@ FamilyFact fill_template(FactKind kind, const std::string& subject_text,
             out.fact = topic(subject) + " " + a + "입니다.";
             out.question = topic(subject) + " 언제인가요?";
             break;
+        case FactKind::PERSON_FACE:
+            // Asked of the photo: the relation helps while studying, the
+            // name is what is asked.
+            out.fact = "이 분은 " + subject + " " + a + "입니다.";
+            out.question = "이 분은 누구신가요?";
+            break;
         case FactKind::FREE:
             break;
     }
@@ -217,6 +228,7 @@ const std::vector<std::string>& suggestion_list(FactKind kind) {
         case FactKind::HOSPITAL_DAY:
             return weekdays;
         case FactKind::PERSON_NAME:
+        case FactKind::PERSON_FACE:
             return names;
         case FactKind::OBJECT_PLACE:
             return places;

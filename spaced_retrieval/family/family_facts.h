@@ -18,7 +18,15 @@ namespace hwirodam {
 inline constexpr std::size_t MAX_FAMILY_FACTS = 8;
 inline constexpr std::size_t FAMILY_WRONG_COUNT = 3;
 
-enum class FactKind { MEDICINE_TIME, HOSPITAL_DAY, PERSON_NAME, OBJECT_PLACE, APPOINTMENT, FREE };
+enum class FactKind {
+    MEDICINE_TIME,
+    HOSPITAL_DAY,
+    PERSON_NAME,
+    OBJECT_PLACE,
+    APPOINTMENT,
+    PERSON_FACE,
+    FREE,
+};
 
 // The kind's name in the facts file; nullopt for a name no kind has.
 std::string_view fact_kind_key(FactKind kind);
@@ -30,6 +38,9 @@ struct FamilyFact {
     std::string answer;
     std::vector<std::string> wrong;
     FactKind kind = FactKind::FREE;
+    // The photo as the game keeps it (a PNG at most PHOTO_MAX_SIDE on a
+    // side); empty for a fact told in words alone.
+    std::string photo{};
     friend bool operator==(const FamilyFact&, const FamilyFact&) = default;
 };
 
@@ -45,7 +56,7 @@ struct FactTemplate {
     std::string subject;
 };
 
-// The five templates, in the order they are offered.
+// The six templates, in the order they are offered.
 extern const std::vector<FactTemplate> FACT_TEMPLATES;
 const FactTemplate* find_template(FactKind kind);
 
@@ -68,7 +79,7 @@ const std::vector<std::string>& suggestion_list(FactKind kind);
 FamilyFact trimmed(const FamilyFact& fact);
 std::string trim_text(const std::string& text);
 
-enum class FactField { FACT, QUESTION, ANSWER, WRONG, LIST };
+enum class FactField { FACT, QUESTION, ANSWER, WRONG, LIST, PHOTO };
 
 // One thing to mend, with the catalogue key of its message.
 struct FactProblem {

@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -16,12 +20,79 @@ using nlohmann::json;
 
 namespace {
 
-json fact_to_json(const FamilyFact& fact) {
-    return json{{"kind", std::string(fact_kind_key(fact.kind))},
-                {"fact", fact.fact},
-                {"question", fact.question},
-                {"answer", fact.answer},
-                {"wrong", fact.wrong}};
+constexpr char BASE64_DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string encode_base64(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? BASE64_DIGITS[(group >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return out;
+}
+
+// Strict: whole groups of four, padding only at the end; nullopt otherwise.
+std::optional<std::string> decode_base64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t group = 0;
+        int pad = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            int value = 0;
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                ++pad;
+            } else if (pad > 0) {
+                return std::nullopt;
+            } else {
+                const char* at = std::strchr(BASE64_DIGITS, c);
+                if (c == '\0' || at == nullptr) return std::nullopt;
+                value = static_cast<int>(at - BASE64_DIGITS);
+            }
+            group = group << 6 | static_cast<std::uint32_t>(value);
+        }
+        out += static_cast<char>(group >> 16 & 0xFF);
+        if (pad < 2) out += static_cast<char>(group >> 8 & 0xFF);
+        if (pad < 1) out += static_cast<char>(group & 0xFF);
+    }
+    return out;
+}
+
+bool is_photo_name(std::string_view name) {
+    // "photo-" 16 hex "-" 8 hex ".png"
+    constexpr std::size_t SIZE = 6 + 16 + 1 + 8 + 4;
+    if (name.size() != SIZE || name.substr(0, 6) != "photo-" || name[22] != '-' ||
+        name.substr(31) != ".png") {
+        return false;
+    }
+    for (std::size_t i = 6; i < 31; ++i) {
+        if (i == 22) continue;
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+json fact_to_json(const FamilyFact& fact, bool photo_as_file) {
+    json out{{"kind", std::string(fact_kind_key(fact.kind))},
+             {"fact", fact.fact},
+             {"question", fact.question},
+             {"answer", fact.answer},
+             {"wrong", fact.wrong}};
+    if (!fact.photo.empty()) {
+        out["photo"] = photo_as_file ? json{{"file", family_photo_name(fact)}}
+                                     : json{{"png", encode_base64(fact.photo)}};
+    }
+    return out;
 }
 
 std::optional<std::string> string_member(const json& object, const char* key) {
@@ -47,6 +118,57 @@ std::optional<FamilyFact> fact_from_json(const json& item) {
         if (!w.is_string()) return std::nullopt;
         out.wrong.push_back(w.get<std::string>());
     }
+    return out;
+}
+
+// A fact's "photo" member: nullopt when there is none. In this device's
+// file it names a file beside it; in an export it is the photo itself.
+struct PhotoMember {
+    std::optional<std::string> bytes;
+    std::optional<PhotoFault> fault;
+    bool refused = false;
+};
+
+bool photo_taken(std::string_view png, const PhotoCheck& check) {
+    return check ? check(png) : looks_like_kept_photo(png);
+}
+
+PhotoMember photo_member(const json& member, int index, const fs::path* folder,
+                         const PhotoCheck& check) {
+    PhotoMember out;
+    if (!member.is_object()) {
+        out.refused = true;
+        return out;
+    }
+    if (folder != nullptr) {
+        const std::optional<std::string> name = string_member(member, "file");
+        if (!name || !is_photo_name(*name)) {
+            out.refused = true;
+            return out;
+        }
+        const fs::path file = *folder / *name;
+        const data_files::ReadResult read = data_files::read_whole(file, MAX_KEPT_PHOTO_BYTES);
+        const bool absent = read.status == data_files::ReadStatus::absent;
+        // The name carries the first digits of the photo's hash: a file cut
+        // short or written over by something else shows it.
+        if (absent || !read.ok() || sha256_hex(read.text).substr(0, 8) != name->substr(23, 8) ||
+            !photo_taken(read.text, check)) {
+            out.fault = PhotoFault{index, *name, absent};
+            return out;
+        }
+        out.bytes = read.text;
+        return out;
+    }
+    const std::optional<std::string> encoded = string_member(member, "png");
+    std::optional<std::string> bytes;
+    if (encoded && encoded->size() <= MAX_KEPT_PHOTO_BYTES / 3 * 4 + 4) {
+        bytes = decode_base64(*encoded);
+    }
+    if (!bytes || bytes->size() > MAX_KEPT_PHOTO_BYTES || !photo_taken(*bytes, check)) {
+        out.refused = true;
+        return out;
+    }
+    out.bytes = std::move(bytes);
     return out;
 }
 
@@ -102,9 +224,25 @@ std::string family_export_name(int year, int month, int day) {
     return name;
 }
 
+std::string to_base64(std::string_view bytes) { return encode_base64(bytes); }
+std::optional<std::string> from_base64(std::string_view text) { return decode_base64(text); }
+
+std::string family_photo_name(const FamilyFact& fact) {
+    return "photo-" + sha256_hex(folded_question(fact.question)).substr(0, 16) + "-" +
+           sha256_hex(fact.photo).substr(0, 8) + ".png";
+}
+
+bool looks_like_kept_photo(std::string_view png) {
+    static constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+    static constexpr std::string_view END("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return png.size() > SIGNATURE.size() + END.size() && png.size() <= MAX_KEPT_PHOTO_BYTES &&
+           png.substr(0, SIGNATURE.size()) == SIGNATURE &&
+           png.substr(png.size() - END.size()) == END;
+}
+
 std::string family_to_json(const FamilyRecord& record, bool with_pin) {
     json facts = json::array();
-    for (const FamilyFact& fact : record.facts) facts.push_back(fact_to_json(fact));
+    for (const FamilyFact& fact : record.facts) facts.push_back(fact_to_json(fact, with_pin));
     json out{{"format", std::string(FAMILY_FORMAT_NAME)},
              {"version", FAMILY_FORMAT_VERSION},
              {"facts", std::move(facts)}};
@@ -116,7 +254,8 @@ std::string family_to_json(const FamilyRecord& record, bool with_pin) {
     return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
+FamilyRead family_from_json(std::string_view text, const FactChecker& extra,
+                            const fs::path* photo_folder, const PhotoCheck& photo_check) {
     FamilyRead read;
     const json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return read;
@@ -133,9 +272,19 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
     if (facts == root.end() || !facts->is_array()) return read;
 
     FamilyRecord record;
+    // Photos came with the second version.
+    const bool photos = version->get<long long>() >= 2;
+    std::vector<int> photo_refused;
     for (const json& item : *facts) {
         std::optional<FamilyFact> fact = fact_from_json(item);
         if (!fact) return read;
+        const int index = static_cast<int>(record.facts.size());
+        if (const auto member = item.find("photo"); photos && member != item.end()) {
+            PhotoMember photo = photo_member(*member, index, photo_folder, photo_check);
+            if (photo.refused) photo_refused.push_back(index);
+            if (photo.fault) read.photo_faults.push_back(std::move(*photo.fault));
+            if (photo.bytes) fact->photo = std::move(*photo.bytes);
+        }
         record.facts.push_back(std::move(*fact));
     }
     if (const auto caregiver = root.find("caregiver"); caregiver != root.end()) {
@@ -167,6 +316,10 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
         } else {
             problems = all_problems(record.facts[i], extra);
         }
+        if (std::find(photo_refused.begin(), photo_refused.end(), static_cast<int>(i)) !=
+            photo_refused.end()) {
+            problems.push_back({FactField::PHOTO, 0, "family_photo_damaged"});
+        }
         if (problems.empty()) {
             passed.facts.push_back(trimmed(record.facts[i]));
             passed_at.push_back(static_cast<int>(i));
@@ -196,27 +349,54 @@ FamilyRead family_from_json(std::string_view text, const FactChecker& extra) {
     return read;
 }
 
-FamilyStore::FamilyStore(fs::path file, FactChecker extra)
-    : file_(std::move(file)), extra_(std::move(extra)) {}
+FamilyStore::FamilyStore(fs::path file, FactChecker extra, PhotoCheck photo_check)
+    : file_(std::move(file)), extra_(std::move(extra)), photo_check_(std::move(photo_check)) {}
+
+fs::path FamilyStore::photo_file(const FamilyFact& fact) const {
+    return file_.parent_path() / family_photo_name(fact);
+}
 
 void FamilyStore::load() {
     record_ = {};
     writable_ = true;
     // A copy kept aside by an earlier load stays reported: a later load of
     // the mended file finds nothing, but the caregiver has still to be told.
-    const bool kept_before = set_aside_.has_value() && notice_key_ != "family_file_newer";
+    // So is a photo found missing, which the rewritten file no longer names.
+    const bool kept_before = (set_aside_.has_value() || notice_key_ == "family_photo_missing") &&
+                             notice_key_ != "family_file_newer";
     if (!kept_before) {
         refused_.clear();
         notice_key_.reset();
         set_aside_.reset();
     }
 
+    photo_faults_.clear();
     const data_files::ReadResult read_file = data_files::read_whole(file_);
     if (read_file.status == data_files::ReadStatus::absent) return;
-    const FamilyRead read =
-        read_file.ok() ? family_from_json(read_file.text, extra_) : FamilyRead{};
-    if (read.status == FamilyReadStatus::OK) {
+    const fs::path folder = file_.parent_path();
+    const FamilyRead read = read_file.ok()
+                                ? family_from_json(read_file.text, extra_, &folder, photo_check_)
+                                : FamilyRead{};
+    if (read.status == FamilyReadStatus::OK && read.photo_faults.empty()) {
         record_ = read.record;
+        return;
+    }
+    if (read.status == FamilyReadStatus::OK) {
+        // The fact stays in words alone; a damaged photo is kept aside for
+        // whoever can mend it, and the file names only the photos it has.
+        refused_.clear();
+        photo_faults_ = read.photo_faults;
+        notice_key_ = "family_photo_missing";
+        set_aside_.reset();
+        for (const PhotoFault& fault : read.photo_faults) {
+            if (fault.missing) continue;
+            notice_key_ = "family_photo_damaged_kept";
+            if (auto kept = data_files::keep_aside(folder / fault.name)) set_aside_ = kept;
+        }
+        record_ = read.record;
+        if (!data_files::write_atomically(file_, family_to_json(record_, true), true)) {
+            writable_ = false;
+        }
         return;
     }
     refused_.clear();
@@ -264,9 +444,42 @@ void FamilyStore::load() {
 
 std::optional<std::string> FamilyStore::store(FamilyRecord next) {
     if (!writable_) return notice_key_ ? *notice_key_ : std::string("family_save_failed");
-    // Only the user reads the family's facts.
-    if (!data_files::write_atomically(file_, family_to_json(next, true), true)) {
+    const auto names = [](const FamilyRecord& record) {
+        std::set<std::string> out;
+        for (const FamilyFact& fact : record.facts) {
+            if (!fact.photo.empty()) out.insert(family_photo_name(fact));
+        }
+        return out;
+    };
+    const std::set<std::string> before = names(record_);
+    const std::set<std::string> after = names(next);
+    // New photos first, each under a name of its own: until the facts file
+    // names them, the file on disk still reads as it did.
+    std::vector<fs::path> written;
+    const auto undo = [&] {
+        std::error_code ec;
+        for (const fs::path& file : written) fs::remove(file, ec);
         return std::string("family_save_failed");
+    };
+    for (const FamilyFact& fact : next.facts) {
+        if (fact.photo.empty() || before.count(family_photo_name(fact)) > 0) continue;
+        const fs::path file = photo_file(fact);
+        if (std::find(written.begin(), written.end(), file) != written.end()) continue;
+        // Only the user sees the family's photos.
+        if (!data_files::write_atomically(file, fact.photo, true)) return undo();
+        written.push_back(file);
+    }
+    // Only the user reads the family's facts.
+    if (!data_files::write_atomically(file_, family_to_json(next, true), true)) return undo();
+    // A missing photo is told until the caregiver changes the facts.
+    if (notice_key_ == "family_photo_missing") notice_key_.reset();
+    // A photo the facts no longer name goes with its fact.
+    const fs::path folder = file_.parent_path();
+    for (const std::string& name : before) {
+        if (after.count(name) > 0) continue;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(folder / name, ec);
+        if (!ec && fs::is_regular_file(status)) fs::remove(folder / name, ec);
     }
     record_ = std::move(next);
     return std::nullopt;

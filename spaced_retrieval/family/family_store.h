@@ -18,9 +18,13 @@
 namespace hwirodam {
 
 inline constexpr std::string_view FAMILY_FORMAT_NAME = "hwirodam-family-facts";
-inline constexpr int FAMILY_FORMAT_VERSION = 1;
-// A file to import larger than this is none of ours.
-inline constexpr std::uintmax_t FAMILY_IMPORT_MAX_BYTES = std::uintmax_t{1} << 20;
+inline constexpr int FAMILY_FORMAT_VERSION = 2;
+// A kept photo is a PNG of at most 512 by 512; one larger is none of ours.
+inline constexpr std::size_t MAX_KEPT_PHOTO_BYTES = std::size_t{2} << 20;
+// A file to import larger than this is none of ours: the texts, and each
+// fact's photo in base64.
+inline constexpr std::uintmax_t FAMILY_IMPORT_MAX_BYTES =
+    (std::uintmax_t{1} << 20) + MAX_FAMILY_FACTS * (MAX_KEPT_PHOTO_BYTES / 3 * 4 + 4);
 
 struct FamilyRecord {
     std::vector<FamilyFact> facts;
@@ -33,13 +37,39 @@ struct FamilyRecord {
 
 // The file's text. The number and the game to start go only into this
 // device's own file; a file without "start_game" starts the built-in game.
+// This device's file names each photo's file beside it (family_photo_name);
+// an export carries the photo itself.
 std::string family_to_json(const FamilyRecord& record, bool with_pin);
+
+// The file a fact's photo is kept in, beside the facts file: named by the
+// fact's question and the photo's own bytes, so a changed photo is a new
+// file and the old one stays until the facts file no longer names it.
+std::string family_photo_name(const FamilyFact& fact);
+
+// Whether `png` can be a photo the game kept: the decoder's word where the
+// presentation floor gives one, else its size and the PNG's first and last bytes.
+using PhotoCheck = std::function<bool(std::string_view png)>;
+bool looks_like_kept_photo(std::string_view png);
+
+// Standard base64, as an export carries a photo; from_base64 takes only
+// whole groups with their padding.
+std::string to_base64(std::string_view bytes);
+std::optional<std::string> from_base64(std::string_view text);
 
 enum class FamilyReadStatus {
     OK,
     NOT_FAMILY,  // not JSON, another format, or a shape this version does not write
     NEWER,       // written by a newer version of the format
     INVALID,     // well formed, but a fact fails the checks
+};
+
+// A photo this device's file names that could not be taken: the fact stays,
+// told in words alone.
+struct PhotoFault {
+    int fact_index = -1;
+    std::string name;
+    // Nothing at its place, or something there that is not a photo we kept.
+    bool missing = false;
 };
 
 // A fact of a file that fails the checks: where it was, and what is wrong.
@@ -57,6 +87,7 @@ struct FamilyRead {
     int fact_index = -1;
     std::vector<FactProblem> problems;
     std::vector<RefusedFact> refused;
+    std::vector<PhotoFault> photo_faults;
 };
 
 // The name an export is offered under, in both builds:
@@ -67,14 +98,21 @@ std::string family_export_name(int year, int month, int day);
 // which the presentation floor measures.
 using FactChecker = std::function<std::vector<FactProblem>(const FamilyFact&)>;
 
-// Reads a file's text, checking every fact as entry checks it.
-FamilyRead family_from_json(std::string_view text, const FactChecker& extra = {});
+// Reads a file's text, checking every fact as entry checks it. With
+// `photo_folder` it is this device's file and each photo is read from the
+// file it names there; without, only photos carried inside are taken.
+FamilyRead family_from_json(std::string_view text, const FactChecker& extra = {},
+                            const std::filesystem::path* photo_folder = nullptr,
+                            const PhotoCheck& photo_check = {});
 
 class FamilyStore {
   public:
-    explicit FamilyStore(std::filesystem::path file, FactChecker extra = {});
+    explicit FamilyStore(std::filesystem::path file, FactChecker extra = {},
+                         PhotoCheck photo_check = {});
 
-    // Reads the file. A missing file is an empty record. A damaged one (or a
+    // Reads the file. A missing file is an empty record. A photo that is
+    // missing or damaged leaves its fact in words alone, the damaged file
+    // kept aside, and is reported. A damaged one (or a
     // folder, a link, a file that cannot be read) is moved aside under a new
     // name and reported, the caregiver's number kept when it can be read;
     // one from a newer version is left as it is, reported, and never written over.
@@ -91,6 +129,8 @@ class FamilyStore {
     const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
     // The facts of the last load that failed the checks and were set aside.
     const std::vector<RefusedFact>& refused() const { return refused_; }
+    // The photos of the last load that were missing or damaged, by name.
+    const std::vector<PhotoFault>& photo_faults() const { return photo_faults_; }
     bool writable() const { return writable_; }
 
     // Each returns the catalogue key of what went wrong, or nullopt when the
@@ -113,6 +153,7 @@ class FamilyStore {
 
   private:
     std::optional<std::string> store(FamilyRecord next);
+    std::filesystem::path photo_file(const FamilyFact& fact) const;
     std::optional<std::string> check(const FamilyFact& fact) const;
 
     std::filesystem::path file_;
@@ -121,6 +162,8 @@ class FamilyStore {
     std::optional<std::string> notice_key_;
     std::optional<std::filesystem::path> set_aside_;
     std::vector<RefusedFact> refused_;
+    std::vector<PhotoFault> photo_faults_;
+    PhotoCheck photo_check_;
     bool writable_ = true;
 };
 

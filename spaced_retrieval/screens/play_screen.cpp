@@ -3,6 +3,7 @@
 
 #include "../shared/surface_draw.h"
 #include "constants.h"
+#include "family/fact_photo.h"
 #include "levels.h"
 #include "platform_utils.h"
 
@@ -126,7 +127,21 @@ StudyLayout study_layout(int screen_height, int board_x, int board_w, int medium
     return out;
 }
 
-FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int medium_line) {
+int study_photo_side(int screen_height) {
+    const int board_h = screen_height - L::BOARD_TOP - L::STUDY_BOARD_BOTTOM_ROOM;
+    return std::max(
+        1, std::min(L::STUDY_PICTURE_MAX, static_cast<int>(board_h * L::STUDY_PHOTO_BOARD_SHARE)));
+}
+
+PhotoBeside photo_beside(const Rect& prompt) {
+    const int side = std::max(0, std::min(prompt.h, prompt.w / 3));
+    return {Rect{prompt.x, prompt.y, side, side},
+            Rect{prompt.x + side + L::PHOTO_PROMPT_GAP, prompt.y,
+                 std::max(0, prompt.w - side - L::PHOTO_PROMPT_GAP), prompt.h}};
+}
+
+FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int medium_line,
+                            bool photo) {
     const FontSizes sizes = font_sizes_for(height);
     const PlayLayout play =
         play_layout(width, height, OPTION_COUNT, option_columns, sizes.medium, medium_line);
@@ -141,9 +156,9 @@ FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int mediu
            screen.lines[static_cast<std::size_t>(rows)].empty()) {
         ++rows;
     }
-    const StudyLayout study =
-        study_layout(height, play.board.x, play.board.w, sizes.medium, sizes.small,
-                     !screen.title.empty(), 0, static_cast<int>(screen.lines.size()));
+    const StudyLayout study = study_layout(
+        height, play.board.x, play.board.w, sizes.medium, sizes.small, !screen.title.empty(),
+        photo ? study_photo_side(height) : 0, static_cast<int>(screen.lines.size()));
 
     FactFitBoxes boxes;
     boxes.sentence_font_size = study.line_size;
@@ -151,17 +166,18 @@ FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int mediu
     boxes.sentence_row_height = study.line_step;
     boxes.sentence_rows = rows;
     boxes.medium_font_size = sizes.medium;
-    boxes.prompt_width = play.prompt.w;
+    boxes.prompt_width = photo ? photo_beside(play.prompt).prompt.w : play.prompt.w;
     boxes.prompt_lines = L::PROMPT_LINES;
     boxes.option_width = play.options.empty() ? 0 : play.options.front().w;
     return boxes;
 }
 
-std::vector<FactFitBoxes> fact_fit_windows(int option_columns) {
+std::vector<FactFitBoxes> fact_fit_windows(int option_columns, bool photo) {
     std::vector<FactFitBoxes> windows;
     for (int height : {MIN_SCREEN_HEIGHT, MAX_SCREEN_HEIGHT}) {
         const int medium_line = load_ui_font(font_sizes_for(height).medium).line_size();
-        windows.push_back(fact_fit_boxes(MIN_SCREEN_WIDTH, height, option_columns, medium_line));
+        windows.push_back(
+            fact_fit_boxes(MIN_SCREEN_WIDTH, height, option_columns, medium_line, photo));
     }
     return windows;
 }
@@ -221,6 +237,32 @@ SurfacePtr load_scaled_icon(const std::string& file_name, int max_size) {
 }
 
 }  // namespace
+
+SDL_Surface* fact_photo_picture(const std::string& png, int max_side) {
+    struct Kept {
+        std::string png;
+        int max_side;
+        SurfacePtr picture;
+    };
+    // A session shows at most two facts in training; a few more for the
+    // caregiver's preview.
+    static std::vector<Kept> kept;
+    for (const Kept& k : kept) {
+        if (k.max_side == max_side && k.png == png) return k.picture.get();
+    }
+    PhotoRead read = read_photo_bytes(png);
+    SurfacePtr picture = std::move(read.picture);
+    if (picture && (picture->w > max_side || picture->h > max_side)) {
+        const double scale = std::min(static_cast<double>(max_side) / picture->w,
+                                      static_cast<double>(max_side) / picture->h);
+        const int w = std::max(1, static_cast<int>(std::lround(picture->w * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(picture->h * scale)));
+        picture = smooth_scale(picture.get(), w, h);
+    }
+    if (kept.size() >= 8) kept.erase(kept.begin());
+    kept.push_back({png, max_side, std::move(picture)});
+    return kept.back().picture.get();
+}
 
 SDL_Surface* load_icon(const std::string& file_name, int max_size) {
     auto& cache = image_cache();

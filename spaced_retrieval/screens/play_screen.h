@@ -55,6 +55,10 @@ std::string _css_color(Color value);
 // failures included, for the whole process.
 SDL_Surface* load_icon(const std::string& file_name, int max_size);
 
+// A family fact's photo (its kept PNG) fitted within `max_side`, cached
+// for a few photos at a time; nullptr when it does not decode.
+SDL_Surface* fact_photo_picture(const std::string& png, int max_side);
+
 // The numbers of the layout at 900 high, and how far each may give way on a
 // lower window.
 namespace play_layout_values {
@@ -116,6 +120,11 @@ inline constexpr int STUDY_LINE_INSET = 30;
 inline constexpr int STUDY_HINT_TOP_GAP = 16;
 inline constexpr double STUDY_MIN_STEP_FONT_FACTOR = 1.25;
 inline constexpr double STUDY_STEP_PER_SIZE = 1.5;
+// A family photo on the study screen: at most the pictures' size, and at
+// most this share of the board on a low window.
+inline constexpr double STUDY_PHOTO_BOARD_SHARE = 0.4;
+// Between a photo and the question beside it.
+inline constexpr int PHOTO_PROMPT_GAP = 20;
 }  // namespace play_layout_values
 
 struct PlayLayout {
@@ -147,12 +156,23 @@ struct StudyLayout {
 StudyLayout study_layout(int screen_height, int board_x, int board_w, int medium_font_size,
                          int small_font_size, bool has_title, int picture_h, int line_count);
 
+// The largest side of a family photo on the study screen of this height.
+int study_photo_side(int screen_height);
+// The question's room split for a photo: the photo a square at its left,
+// as high as the room, the text to its right.
+struct PhotoBeside {
+    Rect photo;
+    Rect prompt;
+};
+PhotoBeside photo_beside(const Rect& prompt);
+
 // The room a family fact's texts get on a window of this size, laid out as
-// the study screen and the trial screen lay them out. `medium_line` is the
-// line size of the medium font at that height.
-FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int medium_line);
+// the study screen and the trial screen lay them out, with room for a photo
+// or without. `medium_line` is the line size of the medium font at that height.
+FactFitBoxes fact_fit_boxes(int width, int height, int option_columns, int medium_line,
+                            bool photo = false);
 // The windows a fact must fit: the narrowest the game picks, at the lowest
 // height and at the tallest (whose fonts are the largest).
-std::vector<FactFitBoxes> fact_fit_windows(int option_columns);
+std::vector<FactFitBoxes> fact_fit_windows(int option_columns, bool photo = false);
 
 }  // namespace hwirodam

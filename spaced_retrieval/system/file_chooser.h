@@ -10,7 +10,8 @@
 
 namespace hwirodam {
 
-enum class ChooserKind { OPEN, SAVE };
+// OPEN_PHOTO opens a picture: .jpg, .jpeg, .png and .webp files are shown.
+enum class ChooserKind { OPEN, SAVE, OPEN_PHOTO };
 
 struct ChosenFile {
     enum class Status {
@@ -39,5 +40,13 @@ std::vector<std::filesystem::path> import_folders(const std::filesystem::path& h
 // folders that cannot be read are passed over.
 std::vector<std::filesystem::path> json_files_in(const std::vector<std::filesystem::path>& folders,
                                                  std::size_t limit);
+
+// Where a photo is looked for without a chooser: the pictures folder
+// (Pictures, 사진) before the import folders.
+std::vector<std::filesystem::path> photo_folders(const std::filesystem::path& home);
+// The pictures (.jpg, .jpeg, .png, .webp, in any case) directly in
+// `folders`, newest first, at most `limit`.
+std::vector<std::filesystem::path> photo_files_in(const std::vector<std::filesystem::path>& folders,
+                                                  std::size_t limit);
 
 }  // namespace hwirodam

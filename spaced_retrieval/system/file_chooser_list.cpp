@@ -2,6 +2,7 @@
 #include "system/file_chooser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <utility>
 
@@ -30,13 +31,17 @@ std::vector<fs::path> import_folders(const fs::path& home) {
     return out;
 }
 
-std::vector<fs::path> json_files_in(const std::vector<fs::path>& folders, std::size_t limit) {
+namespace {
+
+template <typename Wanted>
+std::vector<fs::path> files_in(const std::vector<fs::path>& folders, std::size_t limit,
+                               Wanted wanted) {
     std::vector<std::pair<fs::file_time_type, fs::path>> found;
     for (const fs::path& folder : folders) {
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code file_ec;
-            if (!it->is_regular_file(file_ec) || it->path().extension() != ".json") continue;
+            if (!it->is_regular_file(file_ec) || !wanted(it->path())) continue;
             const fs::file_time_type when = it->last_write_time(file_ec);
             if (!file_ec) found.emplace_back(when, it->path());
         }
@@ -49,6 +54,30 @@ std::vector<fs::path> json_files_in(const std::vector<fs::path>& folders, std::s
         out.push_back(std::move(path));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> json_files_in(const std::vector<fs::path>& folders, std::size_t limit) {
+    return files_in(folders, limit, [](const fs::path& p) { return p.extension() == ".json"; });
+}
+
+std::vector<fs::path> photo_folders(const fs::path& home) {
+    std::vector<fs::path> out;
+    for (const fs::path& folder : {home / "Pictures", home / "사진"}) {
+        std::error_code ec;
+        if (!home.empty() && fs::is_directory(folder, ec)) out.push_back(folder);
+    }
+    for (fs::path& folder : import_folders(home)) out.push_back(std::move(folder));
+    return out;
+}
+
+std::vector<fs::path> photo_files_in(const std::vector<fs::path>& folders, std::size_t limit) {
+    return files_in(folders, limit, [](const fs::path& p) {
+        std::string ext = p.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".webp";
+    });
 }
 
 }  // namespace hwirodam

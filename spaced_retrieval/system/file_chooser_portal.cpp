@@ -190,8 +190,9 @@ class Writer {
                                      static_cast<int>(data.size())) != FALSE &&
                d_.close_container(at, &array) != FALSE;
     }
-    // The game's files only: "*.json", or the JSON type.
-    bool json_filter(DBusMessageIter* at) {
+    // The game's files only: "*.json", or the JSON type; for a fact's
+    // photo, the pictures the game reads, by name and by type.
+    bool file_filter(DBusMessageIter* at, bool photo) {
         DBusMessageIter filters;
         DBusMessageIter filter;
         DBusMessageIter patterns;
@@ -202,11 +203,16 @@ class Writer {
                    d_.append_basic(&item, DBUS_TYPE_STRING, &text) != FALSE &&
                    d_.close_container(&patterns, &item) != FALSE;
         };
+        const auto photos = [&] {
+            return pattern(0, "*.jpg") && pattern(0, "*.jpeg") && pattern(0, "*.png") &&
+                   pattern(0, "*.webp") && pattern(1, "image/jpeg") && pattern(1, "image/png") &&
+                   pattern(1, "image/webp");
+        };
         return d_.open_container(at, DBUS_TYPE_ARRAY, "(sa(us))", &filters) != FALSE &&
                d_.open_container(&filters, DBUS_TYPE_STRUCT, nullptr, &filter) != FALSE &&
-               string(&filter, "JSON (*.json)") &&
+               string(&filter, photo ? "JPEG, PNG, WebP" : "JSON (*.json)") &&
                d_.open_container(&filter, DBUS_TYPE_ARRAY, "(us)", &patterns) != FALSE &&
-               pattern(0, "*.json") && pattern(1, "application/json") &&
+               (photo ? photos() : pattern(0, "*.json") && pattern(1, "application/json")) &&
                d_.close_container(&filter, &patterns) != FALSE &&
                d_.close_container(&filters, &filter) != FALSE &&
                d_.close_container(at, &filters) != FALSE;
@@ -356,8 +362,9 @@ ChosenFile choose_file_by_portal(ChooserKind kind, const std::string& title,
                                const dbus_bool_t yes = TRUE;
                                return d.append_basic(v, DBUS_TYPE_BOOLEAN, &yes) != FALSE;
                            }) &&
-                   w.entry(&options, "filters", "a(sa(us))",
-                           [&](DBusMessageIter* v) { return w.json_filter(v); });
+                   w.entry(&options, "filters", "a(sa(us))", [&](DBusMessageIter* v) {
+                       return w.file_filter(v, kind == ChooserKind::OPEN_PHOTO);
+                   });
     if (written && !folder.empty()) {
         written = w.entry(&options, "current_folder", "ay",
                           [&](DBusMessageIter* v) { return w.bytes(v, folder.string()); });

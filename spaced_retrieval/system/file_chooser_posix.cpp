@@ -74,8 +74,11 @@ ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::pat
         choose_file_by_portal(kind, title, suggested, chooser_parent_window());
     if (portal.status != ChosenFile::Status::UNAVAILABLE) return portal;
     const bool save = kind == ChooserKind::SAVE;
-    std::vector<std::string> zenity = {"zenity", "--file-selection", "--title=" + title,
-                                       "--filename=" + suggested.string(), "--file-filter=*.json"};
+    const bool photo = kind == ChooserKind::OPEN_PHOTO;
+    std::vector<std::string> zenity = {
+        "zenity", "--file-selection", "--title=" + title, "--filename=" + suggested.string(),
+        photo ? "--file-filter=*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP"
+              : "--file-filter=*.json"};
     if (save) {
         zenity.emplace_back("--save");
         zenity.emplace_back("--confirm-overwrite");
@@ -83,9 +86,12 @@ ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::pat
     ChosenFile chosen = run(zenity);
     if (chosen.status != ChosenFile::Status::UNAVAILABLE) return chosen;
     const std::vector<std::string> kdialog = {
-        "kdialog",          save ? "--getsavefilename" : "--getopenfilename",
-        suggested.string(), "*.json",
-        "--title",          title};
+        "kdialog",
+        save ? "--getsavefilename" : "--getopenfilename",
+        suggested.string(),
+        photo ? "*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP" : "*.json",
+        "--title",
+        title};
     return run(kdialog);
 }
 

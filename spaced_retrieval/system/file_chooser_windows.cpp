@@ -36,14 +36,16 @@ ChosenFile choose_file(ChooserKind kind, const std::string& title, const fs::pat
     const std::wstring caption = wide(title);
     // Two filters, each a name and a pattern, ended by an empty pair.
     static const wchar_t FILTER[] = L"JSON (*.json)\0*.json\0\0";
+    static const wchar_t PHOTO_FILTER[] = L"JPEG, PNG, WebP\0*.jpg;*.jpeg;*.png;*.webp\0\0";
+    const bool photo = kind == ChooserKind::OPEN_PHOTO;
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
-    dialog.lpstrFilter = FILTER;
+    dialog.lpstrFilter = photo ? PHOTO_FILTER : FILTER;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.lpstrTitle = caption.c_str();
-    dialog.lpstrDefExt = L"json";
+    dialog.lpstrDefExt = photo ? nullptr : L"json";
     const bool save = kind == ChooserKind::SAVE;
     dialog.Flags =
         OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);

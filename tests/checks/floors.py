@@ -32,7 +32,7 @@ FLOOR_ROWS = [
     ]),
     (4, "engine", "floors 1–3",
      "`engine_test`, `engine_settings_test`, `engine_menu_test`, `engine_records_test`, "
-     "`play_screen_test`, soak, "
+     "`play_screen_test`, `family_photo_game_test`, soak, "
      "`e2e_native_*`", [
         ("spaced_retrieval/choice_engine*",
          "the frame step, the state table, scoring, session hooks, the stack of screens over "
@@ -49,7 +49,7 @@ FLOOR_ROWS = [
         ("spaced_retrieval/system/test_faults*", "the failure tests' F9, on or off"),
     ]),
     (3, "presentation", "floors 1–2",
-     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `fact_photo_test`, `text_field_test`, "
+     "`ui_test`, `platform_utils_test`, `font_*_test`, `fact_fit_test`, `fact_photo_test`, `family_photos_test`, `text_field_test`, "
      "`caregiver_area_test`, `engine_records_test`", [
         ("spaced_retrieval/ui", "`UIRenderer`: menu, top bar, toast, overlays, guide"),
         ("spaced_retrieval/fonts/ui_font", "the font chain"),

@@ -88,7 +88,7 @@ class NativeCaregiverTest(unittest.TestCase):
             with open(stored, encoding="utf-8") as f:
                 data = json.load(f)
         self.assertEqual(data["format"], "hwirodam-family-facts")
-        self.assertEqual(data["version"], 1)
+        self.assertEqual(data["version"], 2)
         [fact] = data["facts"]
         self.assertEqual(fact["kind"], "medicine_time")
         self.assertEqual(fact["fact"], SENTENCE)

@@ -42,7 +42,7 @@ class NativeTypingTest(unittest.TestCase):
                                   "family_facts.json")
             with open(stored, encoding="utf-8") as f:
                 data = json.load(f)
-            self.assertEqual(data["version"], 1)
+            self.assertEqual(data["version"], 2)
             [fact] = data["facts"]
             self.assertEqual(fact["fact"], "약은 아침 아홉 시에 드세요.")
             self.assertEqual(fact["question"], "약은 몇 시에 드시기로 했나요?")

@@ -11,6 +11,8 @@ import {
   PHONE,
   PHONE_LANDSCAPE,
   answer,
+  closeProgressView,
+  enterArea,
   isStudy,
   leaveStudy,
   openGame,
@@ -156,11 +158,10 @@ test('every screen passes axe at desktop and phone size, with readable sizes', a
     await page.keyboard.press('Enter');
     await waitForScreen(page, 'menu');
 
-    await page.click('#progress-open');
-    await page.waitForSelector('#progress-veil', { state: 'visible' });
+    await openProgressView(page);
     assert.equal(await page.locator('#progress-list li').count(), 1);
     await checkScreen(page, 'progress');
-    await page.keyboard.press('Escape');
+    await closeProgressView(page);
 
     await page.keyboard.press('i');
     await waitForScreen(page, 'dialog');
@@ -230,7 +231,20 @@ test('dialogs hold the focus, and the focus ring stands out', async () => {
       assert.ok(contrast(ring.color, ring.beside) >= 3, `${ring.id} ring contrast`);
       await page.keyboard.press('Tab');
     }
-    for (const id of ['start', 'guide', 'progress-open', 'download']) assert.ok(seen.has(id), `Tab reaches #${id}`);
+    for (const id of ['start', 'guide', 'settings-open', 'caregiver-open']) assert.ok(seen.has(id), `Tab reaches #${id}`);
+    // The records' buttons, in the caregiver's area, with the same ring.
+    await enterArea(page);
+    for (let i = 0; i < 4; i++) {
+      const ring = await focusRing(page);
+      seen.add(ring.id);
+      assert.equal(ring.style, 'solid', ring.id);
+      assert.ok(ring.width >= 3, `${ring.id} ring ${ring.width}px`);
+      assert.ok(contrast(ring.color, ring.beside) >= 3, `${ring.id} ring contrast`);
+      await page.keyboard.press('Tab');
+    }
+    for (const id of ['progress-open', 'download', 'download-excel']) assert.ok(seen.has(id), `Tab reaches #${id}`);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
 
     // A game dialog: named, modal, focus inside from the start and kept there.
     await page.keyboard.press('i');

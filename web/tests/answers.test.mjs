@@ -7,7 +7,20 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 import { ANSWER_TEXTS } from '../js/store/answer-store.js';
-import { answer, isStudy, leaveStudy, openGame, openProgressView, rightIndex, sharedRig, waitForScreen, waitForView } from './game.mjs';
+import {
+  answer,
+  closeProgressView,
+  downloadFromArea,
+  isStudy,
+  leaveArea,
+  leaveStudy,
+  openGame,
+  openProgressView,
+  rightIndex,
+  sharedRig,
+  waitForScreen,
+  waitForView,
+} from './game.mjs';
 import { csvRows } from './logrig.mjs';
 
 const rig = sharedRig();
@@ -49,7 +62,7 @@ async function downloadAnswers(page) {
   assert.equal(download.suggestedFilename(), 'velnor_33_spaced_retrieval_answers.csv');
   await page.waitForFunction((t) => document.getElementById('progress-status').textContent === t, ANSWER_TEXTS.downloaded);
   const bytes = [...fs.readFileSync(await download.path())];
-  await page.keyboard.press('Escape');
+  await closeProgressView(page);
   await waitForScreen(page, 'menu');
   return bytes;
 }
@@ -60,7 +73,7 @@ test('each answer one row, as the game appends it; the download holds every stor
     // Nothing kept yet: nothing to sum up, and no summary offered.
     await openProgressView(page);
     assert.equal(await page.locator('#summary-open').isVisible(), false);
-    await page.keyboard.press('Escape');
+    await closeProgressView(page);
     await waitForScreen(page, 'menu');
 
     await watchHandedRows(page);
@@ -110,8 +123,9 @@ test('each answer one row, as the game appends it; the download holds every stor
     // The download is the same bytes; so it is after a reload, from the store.
     assert.deepEqual(await downloadAnswers(page), own);
     // The spreadsheet download tells the level the session reached.
-    const [sheet] = await Promise.all([page.waitForEvent('download'), page.click('#download-excel')]);
-    const sheetRows = csvRows([...fs.readFileSync(await sheet.path())].slice(3));
+    const sheet = await downloadFromArea(page, '#download-excel');
+    await leaveArea(page);
+    const sheetRows = csvRows(sheet.bytes.slice(3));
     assert.equal(sheetRows[0].at(-1), '도달한 단계');
     assert.equal(sheetRows[1].at(-1), '1');
     // A row a dead tab of an earlier page left waiting, in the previous

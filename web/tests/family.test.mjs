@@ -184,7 +184,7 @@ test('on a phone held upright: the template, the preview, and the family game wi
     assert.deepEqual(await page.locator('#family-facts .family-fact-text').allTextContents(), [SENTENCE]);
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family')));
     assert.equal(stored.format, 'hwirodam-family-facts');
-    assert.equal(stored.version, 1);
+    assert.equal(stored.version, 2);
     assert.deepEqual(stored.facts, [{ kind: 'medicine_time', fact: SENTENCE, question: QUESTION, answer: '아침 아홉 시', wrong }]);
     assert.equal(stored.caregiver.hash, crypto.createHash('sha256').update(stored.caregiver.salt + PIN).digest('hex'));
 
@@ -435,7 +435,7 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     const files = [
       { name: 'damaged', text: '{"format": "hwirodam-family-facts", "version": 1, "facts": [', message: '휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다.' },
       { name: 'not ours', text: '{"format": "something-else", "version": 1, "facts": []}', message: '휘로담 가족 이야기 파일이 아니거나 손상된 파일입니다.' },
-      { name: 'newer', text: '{"format": "hwirodam-family-facts", "version": 2, "facts": []}', message: '새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.' },
+      { name: 'newer', text: '{"format": "hwirodam-family-facts", "version": 3, "facts": []}', message: '새 판 휘로담이 만든 파일이라 가져올 수 없습니다. 휘로담을 새 판으로 바꿔 주세요.' },
       {
         name: 'a fact with the answer among the wrong ones',
         text: storedFile([medicine(), { ...medicine(), wrong: ['아침 아홉 시', '저녁 일곱 시', '밤 열 시'] }], false),
@@ -478,9 +478,11 @@ test('a ninth fact is refused, and files that are damaged, newer or hold a bad f
     await page.waitForSelector('#family-list-pane', { state: 'visible' });
     assert.equal(await page.locator('#family-facts li').count(), 8);
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-family'))).facts, eight);
-    // A file over a megabyte is refused before it is read.
+    // A file over the game's limit (the texts and eight photos) is refused before it is read.
+    const limit = await page.evaluate(() => JSON.parse(Module.hwirodamSession.family({ op: 'state' })).maxImportBytes);
+    assert.ok(limit > 8 * 1024 * 1024 && limit < 32 * 1024 * 1024, String(limit));
     const big = path.join(dir, 'big.json');
-    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'가'.repeat(400_000)}", "facts"`));
+    fs.writeFileSync(big, storedFile([medicine()], false).replace('"facts"', `"padding": "${'x'.repeat(limit)}", "facts"`));
     await page.evaluate(() => {
       document.getElementById('caregiver-status').textContent = '';
     });

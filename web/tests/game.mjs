@@ -242,10 +242,72 @@ export function countSetState(page) {
   });
 }
 
-// Opens the progress view and waits until its buttons take presses.
-export async function openProgressView(page) {
-  await page.click('#progress-open');
+// The caregiver's number the tests choose on first use.
+export const CAREGIVER_PIN = '2468';
+
+async function pressInArea(page, selector, touch) {
+  await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+  if (touch) await page.tap(selector);
+  else await page.click(selector);
+}
+
+// Opens the caregiver's area past its number, as a caregiver does: on first
+// use the number is chosen (typed twice), afterwards typed once. Resolves on
+// the area's list, ready for presses.
+export async function enterArea(page, { touch = false } = {}) {
+  if (!(await page.locator('#caregiver-veil').isVisible())) {
+    await page.waitForSelector('#caregiver-open', { state: 'visible' });
+    await page.waitForSelector('#menu[data-armed="yes"]', { state: 'attached' });
+    if (touch) await page.tap('#caregiver-open');
+    else await page.click('#caregiver-open');
+    await page.waitForSelector('#caregiver-veil', { state: 'visible' });
+  }
+  for (let i = 0; i < 2 && (await page.evaluate(() => document.getElementById('caregiver').dataset.pane)) === 'gate'; i++) {
+    await page.fill('#family-pin', CAREGIVER_PIN);
+    await pressInArea(page, '#family-pin-ok', touch);
+  }
+  await page.waitForSelector('#family-list-pane', { state: 'visible' });
+  await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+}
+
+// A press on one of the area's buttons once it takes presses.
+export function pressArea(page, selector, { touch = false } = {}) {
+  return pressInArea(page, selector, touch);
+}
+
+// Back from the area's list to the start screen.
+export async function leaveArea(page) {
+  await pressInArea(page, '#family-list-pane .family-close', false);
+  await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+}
+
+// Opens the progress view from the caregiver's area and waits until its
+// buttons take presses.
+export async function openProgressView(page, { touch = false } = {}) {
+  if (!(await page.locator('#family-list-pane').isVisible())) await enterArea(page, { touch });
+  await pressInArea(page, '#progress-open', touch);
   await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
+}
+
+// Closes the progress view by Escape, back to the area, and the area too:
+// the start screen again.
+export async function closeProgressView(page) {
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#progress-veil', { state: 'hidden' });
+  await page.waitForSelector('#family-list-pane', { state: 'visible' });
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+}
+
+// A download from the caregiver's area (#download or #download-excel): its
+// bytes, and what the area's status line says of it.
+export async function downloadFromArea(page, selector = '#download') {
+  if (!(await page.locator('#family-list-pane').isVisible())) await enterArea(page);
+  await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  const bytes = [...fs.readFileSync(await download.path())];
+  await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+  return { bytes, name: download.suggestedFilename(), said: await page.locator('#caregiver-status').textContent() };
 }
 
 export function gameLogBytes(page) {
@@ -261,6 +323,15 @@ export function gameLogBytes(page) {
 export async function screenshot(page, name) {
   fs.mkdirSync(SCREENSHOT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(SCREENSHOT_DIR, `${name}.png`) });
+}
+
+// The caregiver area's status line once it says `expected` (a download
+// first reads the shared store), or as it stands after a while.
+export async function areaStatus(page, expected, timeout = 10_000) {
+  await page
+    .waitForFunction((t) => document.getElementById('caregiver-status').textContent === t, expected, { timeout })
+    .catch(() => {});
+  return page.locator('#caregiver-status').textContent();
 }
 
 // The start screen's status line once it says `expected` (a download first

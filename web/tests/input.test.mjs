@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { animationFrames } from './support.mjs';
-import { isStudy, openGame, playLevel, readScreen, sharedRig, waitForScreen, waitForView } from './game.mjs';
+import { CAREGIVER_PIN, isStudy, openGame, playLevel, readScreen, sharedRig, waitForScreen, waitForView } from './game.mjs';
 
 const rig = sharedRig();
 
@@ -120,6 +120,17 @@ test('a key pressed on a page control acts once, and only on the page', async ()
   try {
     await watchForPlay(page);
 
+    // The caregiver's area by keys alone: its number chosen, typed twice.
+    await tabTo(page, 'caregiver-open');
+    await page.keyboard.press('Enter');
+    for (let i = 0; i < 2; i++) {
+      await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
+      assert.equal(await focusedId(page), 'family-pin');
+      await page.keyboard.type(CAREGIVER_PIN);
+      await page.keyboard.press('Enter');
+    }
+    await page.waitForSelector('#family-list-pane', { state: 'visible' });
+    await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
     await tabTo(page, 'progress-open');
     await page.keyboard.press('Enter');
     await page.waitForSelector('#progress-veil', { state: 'visible' });
@@ -128,9 +139,13 @@ test('a key pressed on a page control acts once, and only on the page', async ()
     await page.waitForSelector('#progress-veil', { state: 'hidden' });
     assert.equal(await focusedId(page), 'progress-open');
 
+    await page.waitForSelector('#caregiver[data-armed="yes"]', { state: 'attached' });
     await tabTo(page, 'download');
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => document.getElementById('menu-status').textContent !== '');
+    await page.waitForFunction(() => document.getElementById('caregiver-status').textContent !== '');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#caregiver-veil', { state: 'hidden' });
+    assert.equal(await focusedId(page), 'caregiver-open');
 
     // Enter on the guide button opens the guide, and nothing else.
     await tabTo(page, 'guide');

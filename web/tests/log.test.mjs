@@ -9,13 +9,16 @@ import { STATUS } from '../js/log/sessions.js';
 import {
   LOG_PATH,
   answer,
+  areaStatus,
+  downloadFromArea,
+  enterArea,
   gameLogBytes,
   isStudy,
   leaveStudy,
-  menuStatus,
   openGame,
   openProgressView,
   playLevel,
+  pressArea,
   rightIndex,
   sharedRig,
   waitForScreen,
@@ -89,11 +92,10 @@ test('finished sessions survive a reload, download byte for byte and show in the
     ]);
 
     // The download is the game's file as it is, byte for byte.
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(download.suggestedFilename(), 'velnor_33_spaced_retrieval_sessions.csv');
-    const saved = fs.readFileSync(await download.path());
-    assert.deepEqual([...saved], written);
-    assert.equal(await menuStatus(page, '기록을 내려받았습니다.'), '기록을 내려받았습니다.');
+    const download = await downloadFromArea(page, '#download');
+    assert.equal(download.name, 'velnor_33_spaced_retrieval_sessions.csv');
+    assert.deepEqual(download.bytes, written);
+    assert.equal(download.said, '기록을 내려받았습니다.');
 
     // A reload starts the game afresh, with the same log.
     await page.reload();
@@ -145,15 +147,27 @@ test("the page reads the status column in the game's own words, and its numbers 
       ['boardTop', 'canvas', 'framesPerSecond', 'optionBlock', 'pressGuardFrames', 'settings', 'settingsVersion']);
     const canvas = await page.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]);
     assert.deepEqual([facts.canvas.width, facts.canvas.height], canvas, "the canvas is the game's frame");
-    // The settings dialog is the game's table: a box per group, an input per value or flag.
+    // The settings are the game's table: a box per group, an input per value
+    // or flag, the player's rows in 설정 and the caregiver's in the area.
+    const inputsOf = (holder) =>
+      page.evaluate((h) => [...document.querySelectorAll(`${h} .setting input`)].map((i) => `${i.type} ${i.name} ${i.value}`), holder);
+    const rowsOf = (whose) => facts.settings.filter((row) => row.whose === whose);
+    const expectedOf = (whose) =>
+      rowsOf(whose).flatMap((row) =>
+        row.kind === 'flag' ? [`checkbox ${row.name} on`] : row.values.map((v) => `radio ${row.name} ${v.value}`));
+    assert.deepEqual(facts.settings.filter((row) => !['player', 'caregiver'].includes(row.whose)), [], 'every row says whose it is');
+    assert.ok(rowsOf('caregiver').length > 0, 'the method is the caregiver\'s');
     await page.click('#settings-open');
     await page.waitForSelector('#settings[data-armed="yes"]', { state: 'visible' });
-    const inputs = await page.evaluate(() =>
-      [...document.querySelectorAll('#settings input')].map((i) => `${i.type} ${i.name} ${i.value}`));
-    const expected = facts.settings.flatMap((row) =>
-      row.kind === 'flag' ? [`checkbox ${row.name} on`] : row.values.map((v) => `radio ${row.name} ${v.value}`));
-    assert.deepEqual(inputs, expected);
-    assert.equal(await page.locator('#settings fieldset').count(), new Set(facts.settings.map((r) => r.group)).size);
+    assert.deepEqual(await inputsOf('#settings'), expectedOf('player'));
+    assert.equal(await page.locator('#settings .setting').count(), new Set(rowsOf('player').map((r) => r.group)).size);
+    await page.click('#settings-close');
+    await page.waitForSelector('#settings-veil', { state: 'hidden' });
+    await enterArea(page);
+    await pressArea(page, '#family-method-open');
+    await page.waitForSelector('#family-method-pane', { state: 'visible' });
+    assert.deepEqual(await inputsOf('#family-method-pane'), expectedOf('caregiver'));
+    assert.equal(await page.locator('#family-method-pane .setting').count(), new Set(rowsOf('caregiver').map((r) => r.group)).size);
     assert.deepEqual(Object.keys(facts.optionBlock).sort(), ['lineHeight', 'paddingX']);
     assert.ok(facts.pressGuardFrames > 0 && facts.framesPerSecond > 0 && facts.boardTop > 0, JSON.stringify(facts));
     assert.deepEqual(problems, []);
@@ -182,8 +196,9 @@ test("what the page knows of the game before it loads is the running game's, and
 test('the progress view reads quoted fields and odd rows as CSV, and a missing log as none', async () => {
   const { page, problems } = await openGame(rig);
   try {
-    await page.click('#download');
-    assert.equal(await menuStatus(page, '아직 저장된 기록이 없습니다.'), '아직 저장된 기록이 없습니다.');
+    await enterArea(page);
+    await pressArea(page, '#download');
+    assert.equal(await areaStatus(page, '아직 저장된 기록이 없습니다.'), '아직 저장된 기록이 없습니다.');
     await openProgressView(page);
     assert.ok(await page.locator('#progress-empty').isVisible());
     assert.equal(await page.locator('#progress-list li').count(), 0);
@@ -268,8 +283,8 @@ test('without IndexedDB the game still logs for the visit, and the progress view
     assert.equal(await page.locator('#progress-unkept').textContent(), TEXTS.unkeptLine);
     assert.equal(await page.locator('#progress-list li').count(), 1);
     await page.keyboard.press('Escape');
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.deepEqual([...fs.readFileSync(await download.path())], await gameLogBytes(page));
+    const download = await downloadFromArea(page, '#download');
+    assert.deepEqual(download.bytes, await gameLogBytes(page));
     assert.equal(await savedCount(page), 0);
     assert.deepEqual(problems, []);
   } finally {
@@ -310,9 +325,9 @@ test('records of the wrong type in the store are left out and counted, never sho
     assert.doesNotMatch(await page.locator('#progress').textContent(), /undefined|NaN/);
     await page.keyboard.press('Escape');
     const said = '기록을 내려받았습니다. 읽을 수 없는 기록 2개는 빼고 내려받았습니다.';
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(await menuStatus(page, said), said);
-    assert.deepEqual([...fs.readFileSync(await download.path())], own);
+    const download = await downloadFromArea(page, '#download');
+    assert.equal(await areaStatus(page, said), said);
+    assert.deepEqual(download.bytes, own);
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();

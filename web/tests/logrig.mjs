@@ -3,12 +3,13 @@
 // Python's csv module.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import {
   START_TIMEOUT_MS,
   answer,
+  downloadFromArea,
   gameLogBytes,
   isStudy,
+  leaveArea,
   leaveStudy,
   rightIndex,
   waitForScreen,
@@ -53,10 +54,11 @@ export async function fileRows(page) {
   return bytes ? dataRows(bytes) : [];
 }
 
-// The download's bytes.
+// The download's bytes, from the caregiver's area, and back to the start screen.
 export async function downloadBytes(page) {
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  return [...fs.readFileSync(await download.path())];
+  const { bytes } = await downloadFromArea(page, '#download');
+  await leaveArea(page);
+  return bytes;
 }
 
 // Waits until no row is being stored.

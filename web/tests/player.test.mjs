@@ -1,4 +1,4 @@
-// The player's choices in Chromium: the settings dialog by mouse, a miss with
+// The player's choices in Chromium: the method settings by mouse, a miss with
 // the right answer shown and the toast that waits for "다음"; a run stopped in
 // level 3 that the next visit goes on with; a touch that slides off an
 // option; the wrong answer on a phone held upright, as a screenshot.
@@ -7,6 +7,9 @@ import { test } from 'node:test';
 import {
   PHONE,
   answer,
+  enterArea,
+  leaveArea,
+  pressArea,
   gameLogBytes,
   isStudy,
   isTrial,
@@ -33,17 +36,18 @@ function logRows(bytes) {
   return text.split('\r\n').filter(Boolean).slice(1).map((line) => line.split(','));
 }
 
-test('the settings dialog by mouse, then a miss shows the right answer and waits for 다음', async () => {
+test('the method settings by mouse in the caregiver area, then a miss shows the right answer and waits for 다음', async () => {
   const { page, problems } = await openGame(rig);
   try {
-    await page.click('#settings-open');
-    await page.waitForSelector('#settings[data-armed="yes"]', { state: 'visible' });
-    await page.click('#settings input[value="until_pressed"]');
-    await page.click('#settings input[name="show_answer_after_miss"]');
-    // The dialog as the game's settings table makes it.
-    await screenshot(page, 'settings-dialog');
-    await page.click('#settings-save');
-    await page.waitForSelector('#settings-veil', { state: 'hidden' });
+    await enterArea(page);
+    await pressArea(page, '#family-method-open');
+    await page.waitForSelector('#family-method-pane', { state: 'visible' });
+    await pressArea(page, '#family-method-pane input[value="until_pressed"]');
+    await pressArea(page, '#family-method-pane input[name="show_answer_after_miss"]');
+    // The pane as the game's settings table makes it.
+    await screenshot(page, 'settings-method-pane');
+    await pressArea(page, '#family-method-back');
+    await leaveArea(page);
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('hwirodam-settings')));
     assert.deepEqual(stored, { version: 1, feedback: 'until_pressed', show_answer_after_miss: true, ask_again_after_miss: false });
 
@@ -165,7 +169,7 @@ test('sideways, the dialogs open with their buttons on screen', async () => {
   const { page, problems } = await openGame(rig, { viewport: { width: PHONE.height, height: PHONE.width }, hasTouch: true });
   try {
     const dialogs = [
-      { open: '#settings-open', buttons: ['#settings-save', '#settings-close'], close: '#settings-close' },
+      { open: '#settings-open', buttons: ['#settings-close'], close: '#settings-close' },
       { open: '#caregiver-open', buttons: ['#family-pin-ok', '#family-forgot'], close: '#family-gate .family-close' },
     ];
     for (const d of dialogs) {

@@ -3,10 +3,24 @@
 // programs, read back with Python's csv module.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import { test } from 'node:test';
 import { animationFrames, axeViolations } from './support.mjs';
-import { DESKTOP, LOG_PATH, PHONE, PHONE_LANDSCAPE, TABLET, gameLogBytes, openGame, openProgressView, screenshot, sharedRig } from './game.mjs';
+import {
+  DESKTOP,
+  LOG_PATH,
+  PHONE,
+  PHONE_LANDSCAPE,
+  TABLET,
+  areaStatus,
+  downloadFromArea,
+  enterArea,
+  gameLogBytes,
+  openGame,
+  openProgressView,
+  pressArea,
+  screenshot,
+  sharedRig,
+} from './game.mjs';
 
 const rig = sharedRig();
 
@@ -130,18 +144,19 @@ const UNFILLED = ['levels_cleared', 'hints_used', 'restarts'];
 test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headings and Korean status words, without the counters the game never fills', async () => {
   const { page, problems } = await openGame(rig);
   try {
-    await page.click('#download-excel');
-    assert.equal(await page.locator('#menu-status').textContent(), '아직 저장된 기록이 없습니다.');
+    await enterArea(page);
+    await pressArea(page, '#download-excel');
+    assert.equal(await areaStatus(page, '아직 저장된 기록이 없습니다.'), '아직 저장된 기록이 없습니다.');
 
     // The game's own rows, and one that another version might have written.
     const log =
       monthOfSessions(3) + 'velnor_33_spaced_retrieval,"odd, ""status""",2025-12-01T08:00:09,2025-12-01T08:00:10,1,ko,0,0,0,0,0,0\r\n';
     await writeLog(page, log);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-excel')]);
-    assert.equal(download.suggestedFilename(), '휘로담-기록-엑셀용.csv');
-    const bytes = fs.readFileSync(await download.path());
+    const download = await downloadFromArea(page, '#download-excel');
+    assert.equal(download.name, '휘로담-기록-엑셀용.csv');
+    const bytes = Buffer.from(download.bytes);
     assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf], 'a UTF-8 byte-order mark');
-    assert.equal(await page.locator('#menu-status').textContent(), '엑셀용 기록을 내려받았습니다.');
+    assert.equal(download.said, '엑셀용 기록을 내려받았습니다.');
 
     const original = pythonRows(Buffer.from(log, 'utf8'), 'utf-8');
     const sheet = pythonRows(bytes, 'utf-8-sig');
@@ -163,8 +178,8 @@ test('엑셀용 내려받기: the same rows with a byte-order mark, Korean headi
     assert.ok(bytes.toString('utf8').endsWith('\r\n'), 'rows end with CR LF');
 
     // The plain download is still the game's file, byte for byte.
-    const [plain] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.deepEqual([...fs.readFileSync(await plain.path())], await gameLogBytes(page));
+    const plain = await downloadFromArea(page, '#download');
+    assert.deepEqual(plain.bytes, await gameLogBytes(page));
     assert.deepEqual(problems, []);
   } finally {
     await page.context().close();

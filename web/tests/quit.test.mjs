@@ -11,9 +11,11 @@ import {
   PHONE,
   PHONE_LANDSCAPE,
   TABLET,
+  enterArea,
   gameLogBytes,
   isStudy,
   isTrial,
+  leaveArea,
   leaveStudy,
   openGame,
   playLevel,
@@ -209,7 +211,8 @@ test('a dialog’s buttons ignore a press in its first half second, and take one
     assert.equal(await screenNow(), 'menu', 'no new game from the early press');
     await waitForScreen(page, 'menu');
 
-    // The progress view.
+    // The progress view, from the caregiver's area.
+    await enterArea(page);
     early = pressAsSoonAsShown(page, { shown: '#progress', button: 'progress-close' });
     await page.click('#progress-open');
     assert.equal(await early, true);
@@ -218,6 +221,8 @@ test('a dialog’s buttons ignore a press in its first half second, and take one
     await page.waitForSelector('#progress[data-armed="yes"]');
     await page.click('#progress-close');
     await page.locator('#progress').waitFor({ state: 'hidden' });
+    await leaveArea(page);
+    await waitForScreen(page, 'menu');
 
     // Once the half second is over, a press is taken.
     await page.click('#start');

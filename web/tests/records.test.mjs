@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
-import { gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
+import { closeProgressView, gameLogBytes, openProgressView, sharedRig, waitForScreen } from './game.mjs';
 import {
   answerAll,
   assertPiecesAgree,
@@ -99,10 +99,9 @@ test("a store that opens after the page's wait: the file, the download and the p
     );
     assert.deepEqual(Buffer.from(await gameLogBytes(page)), PAST, "the game's file: the stored rows byte for byte");
     assert.deepEqual(Buffer.from(await downloadBytes(page)), PAST, 'the download');
-    await page.click('#progress-open');
-    await page.waitForSelector('#progress[data-armed="yes"]', { state: 'visible' });
+    await openProgressView(page);
     assert.equal(await page.locator('#progress-list li').count(), 2, 'both sessions in the progress view');
-    await page.keyboard.press('Escape');
+    await closeProgressView(page);
 
     // A session of this visit comes after them.
     let view = await startSession(page);

@@ -1,4 +1,4 @@
-// Read-aloud: off by default, offered only with a Korean voice (and said so
+// Read-aloud, in 설정: off by default, offered only with a Korean voice (and said so
 // without one), remembered, reading the study fact, each prompt with its
 // options and the feedback, each to its end unless the player moves on.
 import assert from 'node:assert/strict';
@@ -70,14 +70,28 @@ const OPTION_NAMES = ['일 번', '이 번', '삼 번', '사 번'];
 
 const spoken = (page) => page.evaluate(() => window.__spoken.map((s) => s.text));
 
+// The player's 설정, where the page's read-aloud switch is.
+async function openSettings(page) {
+  await page.click('#settings-open');
+  await page.waitForSelector('#settings[data-armed="yes"]', { state: 'visible' });
+}
+
+async function closeSettings(page) {
+  await page.click('#settings-close');
+  await page.waitForSelector('#settings-veil', { state: 'hidden' });
+}
+
 test('read-aloud reads the fact, the prompt with its options, and the feedback, in Korean', async () => {
   const { page, context, problems } = await openGame(rig, { initScript: speechStub(KOREAN) });
   try {
     const toggle = page.locator('#read-aloud');
+    await openSettings(page);
     assert.equal(await toggle.isVisible(), false, 'no voice yet, no toggle');
     await page.evaluate(() => window.__voicesArrive());
     assert.equal(await toggle.isVisible(), true);
     assert.equal(await toggle.getAttribute('aria-pressed'), 'false', 'off by default');
+    await screenshot(page, 'settings-read-aloud');
+    await closeSettings(page);
 
     // Nothing is read while it is off.
     await page.click('#start');
@@ -86,12 +100,14 @@ test('read-aloud reads the fact, the prompt with its options, and the feedback, 
     await waitForScreen(page, 'menu');
     assert.deepEqual(await spoken(page), []);
 
-    // Space on the toggle turns it on, once.
+    // Space on the toggle in 설정 turns it on, once.
+    await openSettings(page);
     await toggle.focus();
     await page.keyboard.press('Space');
     assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
     assert.equal(await toggle.locator('.state').textContent(), '켜짐');
     assert.deepEqual(await spoken(page), ['소리 내어 읽기를 켰습니다.']);
+    await closeSettings(page);
 
     await page.click('#start');
     const study = await waitForView(page, isStudy, 'the study screen');
@@ -160,11 +176,13 @@ test('the page says numbers through the game: 두 시, 삼월, 유월, 다섯 �
   }
 });
 
-// Turns read-aloud on from the start screen, as a player does.
+// Turns read-aloud on in the start screen's 설정, as a player does.
 async function turnOn(page) {
   await page.evaluate(() => window.__voicesArrive());
+  await openSettings(page);
   await page.click('#read-aloud');
   assert.equal(await page.locator('#read-aloud').getAttribute('aria-pressed'), 'true');
+  await closeSettings(page);
 }
 
 const calls = (page) => page.evaluate(() => window.__speech.slice());
@@ -230,7 +248,7 @@ test('"다시 듣기" is offered only while reading aloud is on', async () => {
 
 const NO_VOICE_LINE = '이 기기에는 한국어 음성이 없어 소리 내어 읽기를 쓸 수 없습니다.';
 
-test('without a Korean voice the start screen says so in one line', async () => {
+test('without a Korean voice 설정 says so in one line', async () => {
   const english = [{ lang: 'en-GB', name: 'English', voiceURI: 'en', localService: true, default: true }];
   const cases = [
     ['voices, none of them Korean', speechStub(english), (page) => page.evaluate(() => window.__voicesArrive())],
@@ -242,6 +260,7 @@ test('without a Korean voice the start screen says so in one line', async () => 
     const { page, context, problems } = await openGame(rig, { initScript });
     try {
       if (arrive) await arrive(page);
+      await openSettings(page);
       const line = page.locator('#read-aloud-none');
       await line.waitFor({ state: 'visible' });
       assert.equal(await line.textContent(), NO_VOICE_LINE, name);
@@ -251,7 +270,7 @@ test('without a Korean voice the start screen says so in one line', async () => 
           await page.setViewportSize(viewport);
           await animationFrames(page, 3);
           const where = `${viewport.width}x${viewport.height}`;
-          await screenshot(page, `menu-no-voice-${where}`);
+          await screenshot(page, `settings-no-voice-${where}`);
           assert.deepEqual(await axeViolations(page), [], `axe at ${where}`);
           const box = await line.boundingBox();
           assert.ok(box.y >= 0 && box.y + box.height <= viewport.height, `the line on screen at ${where}`);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { TEXTS } from '../js/log/log-store.js';
-import { LOG_PATH, gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
+import { LOG_PATH, closeProgressView, gameLogBytes, openProgressView, sharedRig, waitForScreen } from './game.mjs';
 import {
   answerAll,
   assertPiecesAgree,
@@ -25,14 +25,25 @@ const gameUrl = () => `${rig.server.url}index.html`;
 const origin = () => rig.server.url.replace(/\/$/, '');
 
 async function storageLineOf(page) {
-  await page.click('#progress-open');
+  await openProgressView(page);
   const line = await page.locator('#progress-unkept');
   assert.ok(await line.isVisible(), 'the storage line shows');
   const text = await line.textContent();
   const lines = await line.evaluate((el) => el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight));
   assert.ok(lines < 1.5, `one line at the desktop size: ${text}`);
-  await page.keyboard.press('Escape');
+  await closeProgressView(page);
   return text;
+}
+
+// The start screen's word leads where the person who can act can go: the
+// caregiver's door and, inside, the download, each by the name it shows.
+async function leadsToTheDownload(page) {
+  const said = await page.locator('#menu-status').textContent();
+  for (const id of ['caregiver-open', 'download']) {
+    const name = await page.locator(`#${id}`).textContent();
+    assert.ok(said.includes(name), `"${said}" names ${name}`);
+  }
+  return said;
 }
 
 async function quickSession(page, answers) {
@@ -91,7 +102,7 @@ test("storage cleared with the tab open: the page says so, and this visit's rows
     await escapeToMenu(page);
     await settled(page);
 
-    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.goneNotice, 'the start screen says so');
+    assert.equal(await leadsToTheDownload(page), TEXTS.goneNotice, 'the start screen says so');
     assert.equal(await storageLineOf(page), TEXTS.goneLine, 'and the progress view');
     const expected = [
       ['stopped', 2, 0, 2],
@@ -131,7 +142,7 @@ test('a store that cannot be opened is said on the start screen, and the visit s
   });
   try {
     const { page, problems } = await openTab(context, gameUrl());
-    assert.equal(await page.locator('#menu-status').textContent(), TEXTS.cannotStoreNotice);
+    assert.equal(await leadsToTheDownload(page), TEXTS.cannotStoreNotice);
     await quickSession(page, [true]);
     assert.equal(await storageLineOf(page), TEXTS.unkeptLine);
     assert.deepEqual(counts(dataRows(await downloadBytes(page))), [['stopped', 1, 0, 1]]);

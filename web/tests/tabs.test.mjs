@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
-import { gameLogBytes, sharedRig, waitForScreen } from './game.mjs';
+import { closeProgressView, gameLogBytes, openProgressView, sharedRig, waitForScreen } from './game.mjs';
 import {
   answerAll,
   assertPiecesAgree,
@@ -57,7 +57,7 @@ async function playHere(page, other) {
 
 // Each session of the progress view, newest first: its outcome and counts.
 async function progressTable(page) {
-  await page.click('#progress-open');
+  await openProgressView(page);
   await page.waitForFunction(() => document.querySelectorAll('#progress-list li').length >= 3, null, {
     timeout: 10_000,
   });
@@ -66,7 +66,7 @@ async function progressTable(page) {
       ['.session-status', '.count-right', '.count-wrong'].map((sel) => li.querySelector(sel).textContent),
     ),
   );
-  await page.keyboard.press('Escape');
+  await closeProgressView(page);
   return table;
 }
 

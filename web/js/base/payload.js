@@ -81,7 +81,15 @@ export function viewOf(raw, optionStyle = null) {
     primaryLabel: text(raw.primaryLabel),
     secondaryAction: text(raw.secondaryAction),
     secondaryLabel: text(raw.secondaryLabel),
+    photoRect: rectOf(raw.photoRect),
   };
+}
+
+// A family photo's place on the canvas; null on every other screen.
+function rectOf(value) {
+  if (!value || typeof value !== 'object') return null;
+  const r = { x: finite(value.x, NaN), y: finite(value.y, NaN), w: finite(value.w, NaN), h: finite(value.h, NaN) };
+  return Object.values(r).every(Number.isFinite) && r.w > 0 && r.h > 0 ? r : null;
 }
 
 // The view a payload text describes, or null when it is not a JSON object:

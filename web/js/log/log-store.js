@@ -21,14 +21,14 @@ export const LOG_LOAD_PATIENCE_MS = 5000;
 const REFRESH_PATIENCE_MS = 1500;
 
 // The progress view's storage line fits one line; the start screen's words
-// name the button.
+// name where the download is: behind the caregiver's number.
 export const TEXTS = Object.freeze({
   keptLine: '이 브라우저가 기록을 계속 보관합니다.',
   mayEvictLine: '브라우저가 기록을 지울 수도 있으니 가끔 내려받아 두세요.',
   unkeptLine: '기록이 남지 않으니 창을 닫기 전에 내려받아 두세요.',
   goneLine: '저장된 기록이 지워졌습니다. 창을 닫기 전에 내려받아 두세요.',
-  goneNotice: '저장해 둔 기록이 지워졌습니다. 이번 기록은 창을 닫기 전에 기록 내려받기로 받아 두세요.',
-  cannotStoreNotice: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 기록 내려받기를 눌러 주세요.',
+  goneNotice: '저장해 둔 기록이 지워졌습니다. 이번 기록은 창을 닫기 전에 보호자 설정의 기록 내려받기로 받아 두세요.',
+  cannotStoreNotice: '이 브라우저에는 기록을 저장할 수 없습니다. 창을 닫기 전에 보호자 설정에서 기록 내려받기를 눌러 주세요.',
   none: '아직 저장된 기록이 없습니다.',
   downloaded: '기록을 내려받았습니다.',
   skipped: (n) => `읽을 수 없는 기록 ${n}개는 빼고 내려받았습니다.`,
@@ -516,16 +516,14 @@ export function storageLine() {
   return { kept: false, text: TEXTS.mayEvictLine };
 }
 
-async function downloadLog() {
+// The game's file as it is; what came of it, in words for whoever asked.
+export async function downloadLog() {
   await withPatience(refreshLog(), REFRESH_PATIENCE_MS, null);
   const bytes = readLog();
-  if (!bytes) {
-    say(TEXTS.none);
-    return;
-  }
+  if (!bytes) return TEXTS.none;
   offerDownload(new Blob([bytes], { type: 'text/csv' }), logName());
   const left = skippedRecords();
-  say(left ? `${TEXTS.downloaded} ${TEXTS.skipped(left)}` : TEXTS.downloaded);
+  return left ? `${TEXTS.downloaded} ${TEXTS.skipped(left)}` : TEXTS.downloaded;
 }
 
 // <html data-log-saved> counts rows stored, data-log-saving marks a store under way.
@@ -534,7 +532,6 @@ export function installLogStore({ onDraw }) {
   document.documentElement.dataset.logSaved = '0';
   startLoading();
   onTabMessage('rows', () => refreshLog());
-  document.getElementById('download').addEventListener('click', downloadLog);
   // The word stays: each time the start screen comes back, it is said again.
   onDraw({
     after: (previous, next) => {

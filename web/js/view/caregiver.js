@@ -3,8 +3,10 @@
 // the game's templates or freely, checked with the game's checks and the
 // page's measure, previewed as the player will see them, kept in this
 // browser only, moved to another device by a file the caregiver exports,
-// and played as "우리 가족 이야기로 하기". The store, the number, the
-// templates and the checks are the game's own, reached through its handle.
+// and played as "우리 가족 이야기로 하기". Also, behind the same number, what
+// is the caregiver's rather than the player's: the records (지난 기록 with its
+// summary, both downloads) and the method settings. The store, the number,
+// the templates and the checks are the game's own, reached through its handle.
 import { SCREEN, blockOf } from '../base/payload.js';
 import {
   $,
@@ -30,9 +32,14 @@ import {
   loadFamilyText,
   saveFamilyText,
 } from '../store/family-store.js';
+import { ASIDE, PHOTOS_KEPT_KEY, keepPhotos, loadPhotos } from '../store/photo-store.js';
 import { columnPlan, optionParts } from './column.js';
+import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
+import { keepMethodSettings, showMethodSettings } from './player.js';
+import { downloadForSpreadsheet, openProgress } from './progress.js';
+import { downloadLog } from '../log/log-store.js';
 import { keepTraining } from '../store/training-store.js';
 import { touchText } from './wording.js';
 
@@ -53,6 +60,8 @@ const TEXTS = {
   edit: '고치기',
   remove: '지우기',
   noGame: '게임이 아직 준비되지 않았습니다. 잠시 뒤에 다시 해 보세요.',
+  choosePhoto: '사진 고르기',
+  changePhoto: '사진 바꾸기',
 };
 
 let state = null;
@@ -66,6 +75,10 @@ let suggested = [];
 let written = null;
 // What the ask pane's yes does.
 let onYes = null;
+// The photos kept on this device, {name: base64}, read once before the
+// store opens; and the draft's photo (base64, '' for none).
+let photos = null;
+let draftPhoto = '';
 
 function call(op, args = {}) {
   const bridge = sessionBridge();
@@ -89,11 +102,30 @@ function callJson(op, args) {
 
 const messageOf = (key) => callJson('text', { key }) || key;
 
-// The store's file as it is now goes to the page's storage.
+// The store's file as it is now goes to the page's storage, and its photos
+// to the page's photo store: the new ones kept, the ones it no longer names let go.
 function persist() {
   const store = localStore();
   if (!store) return false;
-  return saveFamilyText(store, call('file'));
+  const saved = saveFamilyText(store, call('file'));
+  const held = callJson('photos', { known: JSON.stringify(Object.keys(photos || {})) });
+  if (held && photos) {
+    const next = {};
+    for (const name of held.names) next[name] = held.photos[name] || photos[name];
+    photos = next;
+    keepPhotos(held.photos, held.names).then((kept) => {
+      if (!kept && Object.keys(held.photos).length) say(TEXTS.storeRefused);
+      // Another tab read the text before these were kept: it reads them now.
+      if (kept) {
+        try {
+          store.setItem(PHOTOS_KEPT_KEY, JSON.stringify(held.names));
+        } catch (e) {
+          // the photos are kept all the same; that tab finds them on its next opening
+        }
+      }
+    });
+  }
+  return saved;
 }
 
 function showMenu() {
@@ -106,12 +138,22 @@ function showMenu() {
 // The stored text opens as the game's store reads its file; a text it could
 // not read is kept aside, and one from a newer game is left as it is.
 function openStore() {
+  // The photos are read from the device first: a fact without its photo would be told as lost.
+  if (!photos) return false;
   const store = localStore();
   const stored = store ? loadFamilyText(store) : '';
   const seed = Array.from(crypto.getRandomValues(new Uint32Array(8)));
-  const opened = callJson('open', { stored, seed });
+  const usable = Object.fromEntries(Object.entries(photos).filter(([name]) => !name.endsWith(ASIDE)));
+  const opened = callJson('open', { stored, seed, photos: JSON.stringify(usable) });
   if (!opened) return false;
   state = opened;
+  // A photo the game could not read stays on the device under another name.
+  const aside = {};
+  for (const name of state.photosSetAside || []) if (photos[name]) aside[name + ASIDE] = photos[name];
+  if (Object.keys(aside).length) {
+    photos = { ...photos, ...aside };
+    keepPhotos(aside, Object.keys(photos));
+  }
   // The page's copy changes at opening only when the store set it aside.
   if (state.damaged && store && keepDamagedText(store, state.damaged)) persist();
   if (!templates.length) templates = callJson('templates') || [];
@@ -216,6 +258,7 @@ function listPane() {
     input.checked = (input.value === 'family') === Boolean(state.familyFirst);
   }
   $('family-training-open').textContent = messageOf('caregiver_training');
+  $('family-method-open').textContent = messageOf('caregiver_method');
   $('family-training-open').disabled = state.facts.length === 0;
   $('family-export').disabled = state.facts.length === 0;
   $('family-erase').disabled = state.facts.length === 0;
@@ -274,6 +317,41 @@ function trainingPane(focusIndex = -1, minutesFocus = false) {
   else focusOn(rows[focusIndex] || rows[0] || $('family-training-back'));
 }
 
+// The caregiver's rows of the game's settings, each change kept at once.
+function methodPane() {
+  if (!showMethodSettings()) {
+    say(TEXTS.noGame);
+    return;
+  }
+  $('family-method-title').textContent = messageOf('caregiver_method_title');
+  showPane('method');
+  // From wherever the list was scrolled to: the pane's title first.
+  $('caregiver-veil').scrollTop = 0;
+  const pane = $('family-method-pane');
+  focusOn(pane.querySelector('input:checked') || pane.querySelector('input') || $('family-method-back'));
+}
+
+// ---------------------------------------------------------------- records
+
+// The progress view covers the area and goes back to it when closed.
+function openRecords() {
+  say('');
+  $('caregiver-veil').hidden = true;
+  openProgress((returnFocus) => {
+    if (!page.caregiverOpen) return;
+    $('caregiver-veil').hidden = false;
+    updateInert();
+    armDialog($('caregiver'));
+    if (returnFocus) focusOn($('progress-open'));
+  });
+}
+
+async function download(make) {
+  say('');
+  const word = await make();
+  if (page.caregiverOpen) say(word);
+}
+
 function chosen(result) {
   if (!result) return;
   const kept = keepTraining();
@@ -301,16 +379,47 @@ function chosenKind() {
 }
 
 function readForm() {
-  return {
+  const fact = {
     kind: chosenKind(),
     fact: field('family-fact').value,
     question: field('family-question').value,
     answer: field('family-answer').value,
     wrong: wrongInputs().map((input) => input.value),
   };
+  if (draftPhoto) fact.photo = { png: draftPhoto };
+  return fact;
+}
+
+// The draft's photo as the player will see it, small, and what can be done with it.
+function showPhoto() {
+  const shown = $('family-photo-shown');
+  shown.hidden = !draftPhoto;
+  if (draftPhoto) shown.src = `data:image/png;base64,${draftPhoto}`;
+  else shown.removeAttribute('src');
+  $('family-photo-none').hidden = Boolean(draftPhoto);
+  $('family-photo-remove').hidden = !draftPhoto;
+  $('family-photo').textContent = draftPhoto ? TEXTS.changePhoto : TEXTS.choosePhoto;
+}
+
+async function photoChosen(file) {
+  const message = $('family-photo-message');
+  message.textContent = '';
+  const read = await photoFromFile(file);
+  if (read.problem) {
+    message.textContent = messageOf(read.problem);
+    focusOn($('family-photo'));
+    return;
+  }
+  draftPhoto = read.png;
+  showPhoto();
+  say(messageOf('caregiver_photo_taken'));
 }
 
 function writeForm(fact) {
+  // A draft back from the preview carries its photo; a stored fact names it.
+  if (fact.photo && typeof fact.photo === 'object') draftPhoto = fact.photo.png || '';
+  else if (typeof fact.photo === 'string') draftPhoto = (photos && photos[fact.photo]) || '';
+  showPhoto();
   field('family-fact').value = fact.fact;
   field('family-question').value = fact.question;
   field('family-answer').value = fact.answer;
@@ -385,6 +494,7 @@ function kindChosen(fresh) {
 
 function entryPane(index) {
   editing = index;
+  draftPhoto = '';
   say('');
   if (!templates.length) templates = callJson('templates') || [];
   buildKinds();
@@ -755,6 +865,21 @@ export function installCaregiver() {
   });
   field('family-subject').addEventListener('input', () => refill(false));
   field('family-answer').addEventListener('input', () => refill(false));
+  $('family-photo').addEventListener('click', () => {
+    if (armed()) $('family-photo-file').click();
+  });
+  $('family-photo-file').addEventListener('change', (event) => {
+    const file = event.target.files && event.target.files[0];
+    event.target.value = '';
+    if (file) photoChosen(file);
+  });
+  $('family-photo-remove').addEventListener('click', () => {
+    if (!armed()) return;
+    draftPhoto = '';
+    $('family-photo-message').textContent = '';
+    showPhoto();
+    focusOn($('family-photo'));
+  });
   $('family-preview-back').addEventListener('click', () => {
     if (!armed()) return;
     const fact = pending;
@@ -773,6 +898,33 @@ export function installCaregiver() {
     say('');
     listPane();
     focusOn($('family-training-open'));
+  });
+  $('family-method-open').addEventListener('click', () => {
+    if (armed()) methodPane();
+  });
+  $('family-method-pane').addEventListener('change', (event) => {
+    if (!event.target.matches('.setting input')) return;
+    // A press before the pane took presses changes nothing.
+    if (!armed()) {
+      showMethodSettings();
+      return;
+    }
+    say(keepMethodSettings() ? TEXTS.saved : TEXTS.storeRefused);
+  });
+  $('family-method-back').addEventListener('click', () => {
+    if (!armed()) return;
+    say('');
+    listPane();
+    focusOn($('family-method-open'));
+  });
+  $('progress-open').addEventListener('click', () => {
+    if (armed()) openRecords();
+  });
+  $('download').addEventListener('click', () => {
+    if (armed()) download(downloadLog);
+  });
+  $('download-excel').addEventListener('click', () => {
+    if (armed()) download(downloadForSpreadsheet);
   });
   $('family-export').addEventListener('click', () => {
     if (armed()) exportFacts();
@@ -834,7 +986,17 @@ export function installCaregiver() {
 
   // Another tab changed the facts: the same here, unless this tab's area is open.
   window.addEventListener('storage', (event) => {
-    if (event.key === FAMILY_KEY && !page.caregiverOpen && state) openStore();
+    if ((event.key !== FAMILY_KEY && event.key !== PHOTOS_KEPT_KEY) || page.caregiverOpen || !state) return;
+    // With its photos, which that tab keeps just after the text.
+    loadPhotos().then((kept) => {
+      photos = kept;
+      if (!page.caregiverOpen) openStore();
+    });
+  });
+
+  loadPhotos().then((kept) => {
+    photos = kept;
+    if (!state) openStore();
   });
 
   onDraw({

@@ -4,8 +4,8 @@
 // block on the canvas, so the game's own rules for presses still decide
 // (one answer, the guard after a new screen, a touch counted once).
 import { SCREEN, isOptionBlock } from '../base/payload.js';
-import { onDraw, onLayout, pressBlock } from './overlay.js';
-import { $, currentScreen, focusOn, moveFocus, page, plainKey, setPlayFocusTarget } from '../base/shell.js';
+import { TOAST_SMALLEST_PX, onDraw, onLayout, pressBlock } from './overlay.js';
+import { $, currentScreen, focusOn, moveFocus, page, plainKey, sessionBridge, setPlayFocusTarget } from '../base/shell.js';
 
 // The same texts in reading order, top to bottom.
 export function readingOrder(blocks) {
@@ -79,11 +79,33 @@ function textNode(tag, block, className) {
   return node;
 }
 
+// A family photo the game drew on the canvas, copied from there: the
+// column shows the very pixels the canvas holds, above the texts.
+function photoNode(rect) {
+  const node = document.createElement('canvas');
+  node.id = 'column-photo';
+  node.className = 'col-photo';
+  node.width = rect.w;
+  node.height = rect.h;
+  node.setAttribute('role', 'img');
+  node.setAttribute('aria-label', '사진');
+  const copy = () => {
+    const source = $('canvas');
+    const context = node.getContext('2d');
+    if (source && context) context.drawImage(source, rect.x, rect.y, rect.w, rect.h, 0, 0, rect.w, rect.h);
+  };
+  copy();
+  // The canvas may take this frame's pixels after the page hears of it.
+  requestAnimationFrame(copy);
+  return node;
+}
+
 function build(view) {
   plan = columnPlan(view.contentBlocks);
   const texts = $('column-texts');
   const options = $('column-options');
   texts.replaceChildren(
+    ...(view.photoRect ? [photoNode(view.photoRect)] : []),
     ...plan.texts.map((b, i) => {
       const node = textNode('p', b, 'col-text');
       if (i === 0) node.id = 'column-prompt';
@@ -126,7 +148,7 @@ function refresh(view) {
     drawnKey = '';
     return;
   }
-  const key = JSON.stringify(view.contentBlocks.map((b) => [b.text, isOptionBlock(b), b.x, b.y, b.w, b.h]));
+  const key = JSON.stringify([view.contentBlocks.map((b) => [b.text, isOptionBlock(b), b.x, b.y, b.w, b.h]), view.photoRect]);
   if (key === drawnKey) return;
   const active = document.activeElement;
   const hadFocus = !active || active === document.body || column.contains(active) || active.id === 'canvas';
@@ -137,11 +159,66 @@ function refresh(view) {
   if (hadFocus && !page.quitOpen && !page.progressOpen) focusOn(entryPoint());
 }
 
+// Room kept beside the toast for 다음 before it has been shown and measured.
+const NEXT_ROOM = 180;
+
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// Over the heads-up band above the column (a phone turned sideways), clear
+// of its buttons: the question and its options stay readable beside the
+// feedback. False where the toast does not fit there.
+function placeToastOverHud() {
+  const toast = $('toast');
+  const hud = $('hud').getBoundingClientRect();
+  const bandBottom = $('column').getBoundingClientRect().top;
+  const margin = 8;
+  const tools = Array.from(document.querySelectorAll('#hud .hud-tools button'))
+    .filter((b) => !b.hidden && b.getClientRects().length > 0)
+    .map((b) => b.getBoundingClientRect());
+  const right = Math.min(window.innerWidth, ...tools.map((t) => t.left)) - margin;
+  // 다음 stands beside the toast when the player takes their own time.
+  const bridge = sessionBridge();
+  const waits = Boolean(bridge && bridge.toastWaits && bridge.toastWaits());
+  const nextRoom = waits ? Math.max($('toast-next').offsetWidth, NEXT_ROOM) + margin : 0;
+  const width = right - hud.left - margin - nextRoom;
+  if (width <= 0) return false;
+  toast.style.maxWidth = width + 'px';
+  // Its own size first, then the smallest the page reads well at.
+  let size = null;
+  for (const fontSize of ['', `${TOAST_SMALLEST_PX}px`]) {
+    toast.style.fontSize = fontSize;
+    const seen = toast.getBoundingClientRect();
+    if (seen.width <= width && seen.height <= bandBottom - margin / 2) {
+      size = seen;
+      break;
+    }
+  }
+  if (!size) {
+    toast.style.fontSize = '';
+    return false;
+  }
+  const left = Math.max(hud.left + margin, Math.min((window.innerWidth - size.width) / 2, right - nextRoom - size.width));
+  const box = { left, top: Math.max(margin / 2, (bandBottom - size.height) / 2), right: left + size.width };
+  box.bottom = box.top + size.height;
+  if (tools.some((t) => overlaps(box, t))) {
+    toast.style.fontSize = '';
+    return false;
+  }
+  toast.style.left = box.left + 'px';
+  toast.style.top = box.top + 'px';
+  toast.dataset.place = 'top';
+  $('hud').classList.add('toast-over');
+  return true;
+}
+
 // In the column the toast sits below the options; with no room left there
-// it goes over the question, never over an option.
+// above the column over the heads-up band, or else over the question, never
+// over an option.
 function placeToastInColumn(vh) {
   const toast = $('toast');
   const slot = $('column-slot');
+  $('hud').classList.remove('toast-over');
+  toast.style.fontSize = '';
   if (!toast.textContent) {
     slot.style.height = '0px';
     return;
@@ -161,8 +238,10 @@ function placeToastInColumn(vh) {
     toast.dataset.place = 'below';
     return;
   }
-  // No room below: in the question's panel, which it fills.
   slot.style.height = '0px';
+  if (placeToastOverHud()) return;
+  // No room below or above: in the question's panel, which it fills.
+  toast.style.maxWidth = inner + 'px';
   const panel = $('column-texts').getBoundingClientRect();
   const firstOption = $('column-options').querySelector('button');
   const limit = firstOption ? firstOption.getBoundingClientRect().top - 6 : vh - 4;

@@ -111,7 +111,9 @@ export function fitProblems(fact, fit, measure) {
   const add = (field, index, key) => {
     if (!problems.some((p) => p.field === field && p.index === index)) problems.push({ field, index, key });
   };
-  for (const w of fit.windows) {
+  // With a photo, the room the photo leaves.
+  const windows = fact.photo && fit.photoWindows ? fit.photoWindows : fit.windows;
+  for (const w of windows) {
     const sentence = (t) => measure(t, w.sentenceFontSize);
     const medium = (t) => measure(t, w.mediumFontSize);
     // The study screen centres the wrapped sentence in its row and lets it

@@ -97,8 +97,9 @@ function noteTextSizes(blocks) {
 
 // The toast goes beside the canvas only where a band this wide is free.
 const SIDE_BAND_MIN = 260;
-// The smallest the toast's words are set at, above the board of a low window.
-const TOAST_SMALLEST_PX = 22;
+// The smallest the toast's words are set at, above the board of a low window
+// (and above the page's own column).
+export const TOAST_SMALLEST_PX = 22;
 
 function setBox(element, { left, top, width, maxWidth }) {
   const st = element.style;
@@ -252,9 +253,10 @@ export function layout() {
   }
 
   publishMetrics();
+  // The column places its own toast (a hook below).
+  if (column) $('hud').classList.remove('toast-over');
   for (const hook of layoutHooks) hook({ column, hud: hud.getBoundingClientRect(), vw, vh });
   if (!column) placeToast(r, s, vw, vh);
-  else $('hud').classList.remove('toast-over');
 }
 
 let layoutQueued = false;

@@ -1,8 +1,9 @@
 // The player's own choices on the page: the settings dialog from the start
-// screen, "이어서 하기" for a stopped run, and during play the toast's "다음"
-// and the right option marked where the page draws the options itself. The
-// choices live in the page's store (store/player-store.js); the game gets them
-// through its handle, Module.hwirodamSession.
+// screen (and the caregiver's rows of the same table, which the caregiver's
+// area shows), "이어서 하기" for a stopped run, and during play the toast's
+// "다음" and the right option marked where the page draws the options itself.
+// The choices live in the page's store (store/player-store.js); the game gets
+// them through its handle, Module.hwirodamSession.
 import { ACTION, SCREEN } from '../base/payload.js';
 import {
   $,
@@ -22,7 +23,6 @@ import {
 import {
   RESUME_KEY,
   SETTINGS_KEY,
-  defaultSettings,
   loadResume,
   loadSettings,
   resumeLevel,
@@ -92,14 +92,19 @@ function showResume() {
 
 // ------------------------------------------------------------ the dialog
 
-// The dialog's boxes, made once from the game's table before its buttons: a
+// Whose each row of the game's table is: the player's own in 설정, the
+// caregiver's (how the method trains) in the caregiver's area.
+const PLAYER = 'player';
+const CAREGIVER = 'caregiver';
+const rowsOf = (whose) => schema.rows.filter((row) => (row.whose === CAREGIVER ? CAREGIVER : PLAYER) === whose);
+
+// The boxes of `whose` rows, made from the game's table before `before`: a
 // choice's values as radio buttons, a flag as a check box, and the rows of
 // one group in one box under the group's name.
-function buildDialog() {
-  const buttons = $('settings').querySelector('.dialog-buttons');
+function buildBoxes(before, whose) {
   let box = null;
   let group = null;
-  for (const row of schema.rows) {
+  for (const row of rowsOf(whose)) {
     if (!box || row.group !== group) {
       group = row.group;
       box = document.createElement('fieldset');
@@ -107,7 +112,7 @@ function buildDialog() {
       const legend = document.createElement('legend');
       legend.textContent = group;
       box.append(legend);
-      buttons.before(box);
+      before.before(box);
     }
     const flag = row.kind === 'flag';
     for (const entry of flag ? [{ label: row.label }] : row.values) {
@@ -122,30 +127,67 @@ function buildDialog() {
   }
 }
 
-function fillDialog(chosen) {
-  for (const input of $('settings').querySelectorAll('input')) {
+function buildDialog() {
+  buildBoxes($('read-aloud-box'), PLAYER);
+  buildBoxes($('family-method-pane').querySelector('.dialog-buttons'), CAREGIVER);
+  // With none of the table's rows the player's, 설정 holds only the page's
+  // read-aloud switch, which acts at once: nothing is left to save.
+  const nothingToSave = rowsOf(PLAYER).length === 0;
+  $('settings-save').hidden = nothingToSave;
+  $('settings-close').classList.toggle('primary', nothingToSave);
+}
+
+const tableInputs = (holder) => holder.querySelectorAll('.setting input');
+
+function fillBoxes(holder, chosen) {
+  for (const input of tableInputs(holder)) {
     input.checked =
       input.type === 'radio' ? chosen[input.name] === input.value : Boolean(chosen[input.name]);
   }
 }
 
-function readDialog() {
-  const chosen = defaultSettings(schema);
-  for (const input of $('settings').querySelectorAll('input')) {
+// What `holder`'s boxes say, over the settings they do not show.
+function readBoxes(holder) {
+  const chosen = { ...settings };
+  for (const input of tableInputs(holder)) {
     if (input.type === 'radio' && input.checked) chosen[input.name] = input.value;
     if (input.type === 'checkbox') chosen[input.name] = input.checked;
   }
   return chosen;
 }
 
+// Kept in the page's store and handed to the game: the one way settings
+// change, from 설정 and from the caregiver's area alike. False when the
+// store refused (the game has them for this visit).
+function keepSettings(chosen) {
+  settings = chosen;
+  const kept = saveSettings(store(), settings, schema);
+  const bridge = sessionBridge();
+  if (bridge && typeof bridge.settings === 'function') bridge.settings(settingsText(settings, schema));
+  return kept;
+}
+
+// The caregiver's rows, for the caregiver's area: false until the game's table is there.
+export function showMethodSettings() {
+  if (!readSettings()) return false;
+  fillBoxes($('family-method-pane'), settings);
+  return true;
+}
+
+// A box of the caregiver's rows changed: kept at once, as the area keeps its other choices.
+export function keepMethodSettings() {
+  return keepSettings(readBoxes($('family-method-pane')));
+}
+
 function openSettings() {
   if (page.settingsOpen || !readSettings()) return;
   page.settingsOpen = true;
-  fillDialog(settings);
+  fillBoxes($('settings'), settings);
   $('settings-veil').hidden = false;
   updateInert();
   armDialog($('settings'));
-  focusOn($('settings').querySelector('input:checked') || $('settings-save'));
+  const save = $('settings-save');
+  focusOn($('settings').querySelector('input:checked') || (!$('read-aloud').hidden && $('read-aloud')) || (save.hidden ? $('settings-close') : save));
 }
 
 function closeSettings(returnFocus) {
@@ -158,10 +200,7 @@ function closeSettings(returnFocus) {
 }
 
 function saveAndClose() {
-  settings = readDialog();
-  saveSettings(store(), settings, schema);
-  const bridge = sessionBridge();
-  if (bridge && typeof bridge.settings === 'function') bridge.settings(settingsText(settings, schema));
+  keepSettings(readBoxes($('settings')));
   closeSettings(true);
 }
 
@@ -196,9 +235,15 @@ function placeToastButton(button) {
   if ($('toast').dataset.place === 'top') {
     const top = Math.max(0, toast.top + (toast.height - h) / 2);
     const tools = document.querySelector('#hud .hud-tools');
-    const scores = Array.from(document.querySelectorAll('#hud .hud-right li')).map((li) => li.getBoundingClientRect().left);
+    // The heads-up's lines bound it, but for those the toast lies over or stands for.
+    const shown = (sel) =>
+      Array.from(document.querySelectorAll(sel))
+        .filter((li) => getComputedStyle(li).visibility !== 'hidden')
+        .map((li) => li.getBoundingClientRect())
+        .filter((b) => !overlaps(b, toast));
+    const scores = shown('#hud .hud-right li').map((b) => b.left);
     const right = Math.min(tools && tools.offsetParent ? tools.getBoundingClientRect().left : window.innerWidth, ...scores);
-    const lines = Array.from(document.querySelectorAll('#hud .hud-left li')).map((li) => li.getBoundingClientRect().right);
+    const lines = shown('#hud .hud-left li').map((b) => b.right);
     const left = Math.max(0, ...lines);
     // Right of the toast, else left of it, clear of the heads-up's lines and buttons.
     const beside = [toast.right + gap + w / 2, toast.left - gap - w / 2].find((x) => x - w / 2 >= left + gap && x + w / 2 <= right - gap);
@@ -277,6 +322,7 @@ export function installPlayer() {
     } else if (event.key === SETTINGS_KEY && schema) {
       settings = loadSettings(store(), schema).settings;
       if (handedOver) sessionBridge()?.settings(settingsText(settings, schema));
+      if (page.caregiverOpen) fillBoxes($('family-method-pane'), settings);
     }
   });
 

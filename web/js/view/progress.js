@@ -1,6 +1,6 @@
-// The progress view over the menu, for the player and whoever helps them: the
-// sessions in one scrolling list, newest first, each with its date, its outcome
-// in plain words and a bar of its right and wrong answers out of the whole run.
+// The progress view, opened from the caregiver's area: the sessions in one
+// scrolling list, newest first, each with its date, its outcome in plain
+// words and a bar of its right and wrong answers out of the whole run.
 // A long history is drawn a page at a time, older pages on request.
 // Also the log's download for spreadsheet programs; the caregiver's summary
 // (summary.js) is its other pane.
@@ -18,7 +18,6 @@ import {
   offerDownload,
   page,
   plainKey,
-  say,
   settleFocus,
   trapTab,
   updateInert,
@@ -40,6 +39,8 @@ import { SPREADSHEET_NAME, spreadsheetCsv } from '../log/spreadsheet.js';
 export const PAGE_SESSIONS = 50;
 
 let history = { sessions: [], completed: 0, days: new Map() };
+// Where closing the view goes back to: told whether the focus goes with it.
+let back = () => {};
 // How many of the newest sessions the list shows.
 let shown = 0;
 
@@ -121,7 +122,10 @@ function renderSessions() {
   $('progress-scroll').scrollTop = 0;
 }
 
-function openProgress() {
+// onClose(returnFocus): the caregiver's area, which the view covers while open.
+export function openProgress(onClose) {
+  if (page.progressOpen) return;
+  back = onClose;
   $('progress-status').textContent = '';
   showPane('sessions');
   history = loadSessions();
@@ -144,28 +148,22 @@ function closeProgress(returnFocus) {
   page.progressOpen = false;
   $('progress-veil').hidden = true;
   updateInert();
-  if (returnFocus && currentScreen() === SCREEN.MENU) focusOn($('progress-open'));
+  back(returnFocus && currentScreen() === SCREEN.MENU);
   settleFocus();
 }
 
 // The same rows for Excel and its kind: UTF-8 with a byte-order mark, Korean
 // headings and status words. The plain download stays the game's file as it is.
-async function downloadForSpreadsheet() {
+// What came of it, in words for whoever asked.
+export async function downloadForSpreadsheet() {
   const bytes = readLog();
-  if (!bytes) {
-    say('아직 저장된 기록이 없습니다.');
-    return;
-  }
+  if (!bytes) return '아직 저장된 기록이 없습니다.';
   const text = spreadsheetCsv(new TextDecoder('utf-8').decode(bytes), await sessionLevels());
   offerDownload(new Blob([text], { type: 'text/csv;charset=utf-8' }), SPREADSHEET_NAME);
-  say('엑셀용 기록을 내려받았습니다.');
+  return '엑셀용 기록을 내려받았습니다.';
 }
 
 export function installProgress() {
-  $('progress-open').addEventListener('click', () => {
-    if (dialogArmed($('menu'))) openProgress();
-  });
-  $('download-excel').addEventListener('click', downloadForSpreadsheet);
   installSummary({ history: () => history });
   $('progress-more').addEventListener('click', () => {
     if (dialogArmed($('progress'))) showOlder();
@@ -181,7 +179,7 @@ export function installProgress() {
       closeProgress(true);
     }
   });
-  // The view belongs to the menu: leaving the menu closes it.
+  // The view belongs to the menu's caregiver area: leaving the menu closes it.
   onDraw({
     before: (previous, next) => {
       if (!next.menuVisible && page.progressOpen) closeProgress(false);

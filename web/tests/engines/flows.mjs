@@ -1,5 +1,5 @@
 // The main flows of the real build in one engine: start, the fact, an answer
-// by key and one by click, a still screen asking for no frames until a key, a reload mid-level leaving one "stopped" row, a
+// by key and one by click, a fact's photo read and scaled, a still screen asking for no frames until a key, a reload mid-level leaving one "stopped" row, a
 // reload with the server gone, and the take-over by a second tab; then what
 // the engine lacks (Web Locks, a Korean voice, persistent storage, a service
 // worker) and that the page degrades as it intends. Each test serves the
@@ -50,6 +50,24 @@ async function settle(tab) {
         requestAnimationFrame(step);
       }),
   );
+}
+
+// Into the caregiver's area as a caregiver goes: the number chosen on first
+// use (typed twice), each press once the area takes presses.
+async function enterArea(tab) {
+  await tab.run(() => document.getElementById('caregiver-open').click());
+  const armedPane = () => {
+    const area = document.getElementById('caregiver');
+    return area.dataset.armed === 'yes' ? area.dataset.pane : null;
+  };
+  for (let i = 0; i < 2; i++) {
+    if ((await until(tab, armedPane, undefined, 'the area taking presses')) !== 'gate') break;
+    await tab.run((pin) => {
+      document.getElementById('family-pin').value = pin;
+      document.getElementById('family-pin-ok').click();
+    }, '2468');
+  }
+  await until(tab, () => document.getElementById('caregiver').dataset.pane === 'list' && document.getElementById('caregiver').dataset.armed === 'yes', undefined, "the area's list");
 }
 
 async function waitScreen(tab, screen, timeout = STEP_MS) {
@@ -271,6 +289,50 @@ export function engineFlows(engine) {
       assert.deepEqual(await tab.problems(), []);
     });
 
+    test('a fact\'s photo is read as in Chromium: scaled to fit 512 by 512 as a PNG, upright; what is no picture or cut short refused', async () => {
+      const server = await serve();
+      const tab = await browser.open(`${server.url}index.html`);
+      await waitScreen(tab, 'menu', START_MS);
+      const seen = await tab.run(async () => {
+        const { photoFromFile } = await import('./js/view/photo.js');
+        const camera = document.createElement('canvas');
+        camera.width = 1600;
+        camera.height = 1200;
+        const c = camera.getContext('2d');
+        c.fillStyle = 'rgb(200, 30, 30)';
+        c.fillRect(0, 0, 800, 1200);
+        c.fillStyle = 'rgb(30, 30, 200)';
+        c.fillRect(800, 0, 800, 1200);
+        const jpeg = await new Promise((resolve) => camera.toBlob(resolve, 'image/jpeg', 0.92));
+        const good = await photoFromFile(new File([jpeg], 'face.jpg', { type: 'image/jpeg' }));
+        const notes = await photoFromFile(new File(['할머니께 보여 드릴 사진 목록'], 'notes.jpg', { type: 'image/jpeg' }));
+        const cut = await photoFromFile(new File([jpeg.slice(0, 400)], 'cut.jpg', { type: 'image/jpeg' }));
+        const svg = await photoFromFile(new File(['<svg xmlns="http://www.w3.org/2000/svg"/>'], 'face.svg', { type: 'image/svg+xml' }));
+        if (!good.png) return { good };
+        const bytes = Uint8Array.from(atob(good.png), (ch) => ch.charCodeAt(0));
+        const kept = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const check = document.createElement('canvas');
+        check.width = kept.width;
+        check.height = kept.height;
+        const k = check.getContext('2d');
+        k.drawImage(kept, 0, 0);
+        const at = (x, y) => Array.from(k.getImageData(x, y, 1, 1).data.slice(0, 3));
+        return {
+          png: Array.from(bytes.slice(1, 4)).map((b) => String.fromCharCode(b)).join(''),
+          size: [kept.width, kept.height],
+          left: at(100, 192),
+          right: at(412, 192),
+          problems: [notes.problem, cut.problem, svg.problem],
+        };
+      });
+      assert.equal(seen.png, 'PNG', JSON.stringify(seen));
+      assert.deepEqual(seen.size, [512, 384]);
+      assert.ok(Math.abs(seen.left[0] - 200) < 20 && seen.left[1] < 60 && Math.abs(seen.left[2] - 30) < 20, `left ${seen.left}`);
+      assert.ok(Math.abs(seen.right[0] - 30) < 20 && seen.right[1] < 60 && Math.abs(seen.right[2] - 200) < 20, `right ${seen.right}`);
+      assert.deepEqual(seen.problems, ['photo_not_an_image', 'photo_broken', 'photo_not_an_image']);
+      assert.deepEqual(await tab.problems(), []);
+    });
+
     test('a sideways phone and a laptop zoomed to 200 %: the page lays out play itself, readable, without sideways scrolling', async (t) => {
       const server = await serve();
       const tab = await browser.open(`${server.url}index.html`);
@@ -380,7 +442,7 @@ export function engineFlows(engine) {
       const korean = has.voices.some((lang) => /^ko(?:$|[-_])/i.test(lang));
       const lacks = [
         !has.locks && 'Web Locks (every tab plays)',
-        !korean && 'a Korean voice (no read-aloud; the start screen says so)',
+        !korean && 'a Korean voice (no read-aloud; 설정 says so)',
         !has.persist && 'persistent storage (the progress view asks for downloads)',
         !has.serviceWorker && 'a service worker (no offline play)',
         !has.broadcast && 'BroadcastChannel (tabs learn of rows on their next look)',
@@ -400,7 +462,8 @@ export function engineFlows(engine) {
       // engine has not said which voices it has.
       if (korean) assert.deepEqual(shown, { toggle: true, none: false });
       else assert.equal(shown.toggle, false, 'no read-aloud choice without a Korean voice');
-      // The progress view says whether the records are kept for good.
+      // The progress view, from the caregiver's area, says whether the records are kept for good.
+      await enterArea(tab);
       await tab.run(() => document.getElementById('progress-open').click());
       const line = await until(
         tab,
