@@ -123,6 +123,10 @@ function(_hwirodam_web_setup)
     "-sBINARYEN_EXTRA_PASSES=--converge"
     # The smaller allocator: the game allocates little once a screen is up.
     "-sMALLOC=emmalloc"
+    # No glue for what the page never hands the game, nor for browsers
+    # without TextDecoder (every browser the game runs in has it).
+    "-sINCOMING_MODULE_JS_API=['canvas','preRun','postRun','onRuntimeInitialized','getPreloadedPackage','onAbort','wasmBinary']"
+    "-sTEXTDECODER=2"
     # Only a page loads it: no code for Node, shells or workers.
     "-sENVIRONMENT=web"
     "-sALLOW_MEMORY_GROWTH=1"

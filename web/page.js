@@ -12,7 +12,6 @@ import { installOffline } from './js/app/offline.js';
 import { installOverlay, layout, onDraw } from './js/view/overlay.js';
 import { installPlayer } from './js/view/player.js';
 import { claimPlay, installPlayLock, playLockReady } from './js/app/play-lock.js';
-import { installProgress } from './js/view/progress.js';
 import { installQuit } from './js/view/quit.js';
 import { installSessionKeeper, rowWritten } from './js/log/session-keeper.js';
 import { installSpeech, readAloudFor, stopSpeaking } from './js/view/speech.js';
@@ -22,11 +21,10 @@ import { FAMILY_KEY, loadFamilyText } from './js/store/family-store.js';
 
 useStartFacts(GAME_FACTS);
 
-// The order matters where parts share a payload: the progress view and the
-// question to stop close before the dialog is drawn, the column is built
-// before the page is laid out, and the focus moves before anything is read out.
+// The order matters where parts share a payload: the question to stop closes
+// before the dialog is drawn, the column is built before the page is laid
+// out, and the focus moves before anything is read out.
 installOverlay();
-installProgress();
 installQuit();
 installColumn();
 installDialogs();
@@ -41,7 +39,8 @@ installSessionKeeper({ onDraw });
 installPlayLock();
 installOffline();
 
-// The caregiver's area (its module and the checks it draws on) is fetched
+// The caregiver's area (its module, the records' view behind it and the checks
+// they draw on) is fetched
 // when it is first wanted, not on every visit: when the door on the start
 // screen is pressed, or when this device keeps facts (their game is then
 // offered at once), here or from another tab.

@@ -52,8 +52,10 @@ bool has_ink(const SDL_Surface* s) {
 // font would show the player blank buttons.
 bool draws_the_catalogue(TTF_Font* font) {
     for (int i = 0; i < PROBE_TEXTS; ++i) {
-        SurfacePtr drawn(
-            TTF_RenderUTF8_Solid(font, probe_text(i).c_str(), SDL_Color{0, 0, 0, 255}));
+        // Anti-aliased, as the game draws: one-bit text needs a rasteriser the
+        // browser build leaves out.
+        SurfacePtr drawn(TTF_RenderUTF8_Shaded(font, probe_text(i).c_str(), SDL_Color{0, 0, 0, 255},
+                                               SDL_Color{255, 255, 255, 255}));
         if (!has_ink(drawn.get())) {
             return false;
         }

@@ -38,7 +38,7 @@ import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
 import { keepMethodSettings, showMethodSettings } from './player.js';
-import { downloadForSpreadsheet, openProgress } from './progress.js';
+import { downloadForSpreadsheet, installProgress, openProgress } from './progress.js';
 import { downloadLog } from '../log/log-store.js';
 import { keepTraining } from '../store/training-store.js';
 import { touchText } from './wording.js';
@@ -814,6 +814,8 @@ export function caregiverDoor() {
 // Installed when the area is first wanted (page.js): the door pressed, or
 // facts kept on this device, whose game the start screen then offers.
 export function installCaregiver() {
+  // The records' view stands behind the area's number, and comes with it.
+  installProgress();
   $('caregiver-open').addEventListener('click', caregiverDoor);
   $('family-start').addEventListener('click', () => {
     if (!dialogArmed($('menu')) || !state || !state.facts.length) return;
