@@ -805,10 +805,16 @@ function armed() {
   return dialogArmed($('caregiver'));
 }
 
+// Resolves once the photos are read from the device (installCaregiver).
+let photosRead = Promise.resolve();
+
 // The door on the start screen was pressed: the area opens unless the press
-// came too soon after the screen did.
+// came too soon after the screen did; installed just now, once the photos
+// are read.
 export function caregiverDoor() {
-  if (dialogArmed($('menu'))) openCaregiver();
+  if (!dialogArmed($('menu'))) return;
+  if (photos) openCaregiver();
+  else photosRead.then(openCaregiver);
 }
 
 // Installed when the area is first wanted (page.js): the door pressed, or
@@ -996,7 +1002,7 @@ export function installCaregiver() {
     });
   });
 
-  loadPhotos().then((kept) => {
+  photosRead = loadPhotos().then((kept) => {
     photos = kept;
     if (!state) openStore();
   });
@@ -1009,6 +1015,4 @@ export function installCaregiver() {
       if (!state) openStore();
     },
   });
-  // Installed after the game's first payload: the store opens now.
-  if (!state && sessionBridge()) openStore();
 }
