@@ -40,18 +40,18 @@ file(GLOB HWIRODAM_SHOWN_TEXT_FILES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/web/js/*/*.js")
 
 # Writes the part of the font INPUT that the browser build needs into OUTPUT:
-#   hwirodam_font_subset(INPUT OUTPUT [KS_X_1001] [HANGUL] [ASCII] [TEXT_FROM file...])
+#   hwirodam_font_subset(INPUT OUTPUT [HANGUL] [ASCII] [UNHINTED] [TEXT_FROM file...])
 function(hwirodam_font_subset input output)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "KS_X_1001;HANGUL;ASCII" "" "TEXT_FROM")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "HANGUL;ASCII;UNHINTED" "" "TEXT_FROM")
   set(flags "")
-  if(arg_KS_X_1001)
-    list(APPEND flags --ks-x-1001)
-  endif()
   if(arg_HANGUL)
     list(APPEND flags --hangul)
   endif()
   if(arg_ASCII)
     list(APPEND flags --ascii)
+  endif()
+  if(arg_UNHINTED)
+    list(APPEND flags --unhinted)
   endif()
   if(arg_TEXT_FROM)
     list(APPEND flags --text-from ${arg_TEXT_FROM})
@@ -65,25 +65,30 @@ function(hwirodam_font_subset input output)
     VERBATIM)
 endfunction()
 
-# The browser build's Korean font: KS X 1001's Hangul, ASCII and every
-# character the game and the page show. The coverage test checks this very file.
+# The browser build's Korean font, packed with the game for the first visit:
+# ASCII and every character the game and the page show, nothing more. The
+# coverage test checks this very file.
 function(hwirodam_web_korean_font output)
-  hwirodam_font_subset("${HWIRODAM_KOREAN_FONT}" "${output}" KS_X_1001 ASCII
+  hwirodam_font_subset("${HWIRODAM_KOREAN_FONT}" "${output}" ASCII
                        TEXT_FROM ${HWIRODAM_SHOWN_TEXT_FILES})
 endfunction()
 
-# The page's fuller Korean font: every Hangul syllable, fetched only when a
-# family fact has one the subset above lacks.
+# The fuller Korean font: every Hangul syllable besides the characters above,
+# fetched only when a family fact has one the packed subset lacks. The page
+# draws with it and the game switches to it, so it holds all the subset has:
+# the game's own texts then draw exactly as before.
 function(hwirodam_web_hangul_font output)
-  hwirodam_font_subset("${HWIRODAM_KOREAN_FONT}" "${output}" HANGUL ASCII)
+  hwirodam_font_subset("${HWIRODAM_KOREAN_FONT}" "${output}" HANGUL ASCII
+                       TEXT_FROM ${HWIRODAM_SHOWN_TEXT_FILES})
 endfunction()
 
-# The browser build's built-in fallback font: the ASCII of the native one.
+# The browser build's built-in fallback font: the ASCII of the native one,
+# without the instructions its FreeType has no interpreter for.
 if(NOT DEFINED HWIRODAM_BUILTIN_FONT_SOURCE)
   set(HWIRODAM_BUILTIN_FONT_SOURCE "${HWIRODAM_BUILTIN_FONT}")
 endif()
 function(hwirodam_web_builtin_font output)
-  hwirodam_font_subset("${HWIRODAM_BUILTIN_FONT_SOURCE}" "${output}" ASCII)
+  hwirodam_font_subset("${HWIRODAM_BUILTIN_FONT_SOURCE}" "${output}" ASCII UNHINTED)
 endfunction()
 
 # The built-in font, turned into a byte array at build time.

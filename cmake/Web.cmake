@@ -36,10 +36,25 @@ add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
 set(HWIRODAM_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/web")
+find_program(HWIRODAM_ESBUILD esbuild HINTS "${HWIRODAM_WEB_PAGE_DIR}/node_modules/.bin" NO_DEFAULT_PATH)
+
+# Emscripten's JavaScript around the wasm, minified as the page's files are:
+# its own minifier (Closure) needs Java, which the build does without. Called
+# where the program is made.
+function(hwirodam_web_minify_glue target)
+  if(HWIRODAM_ESBUILD)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND "${HWIRODAM_ESBUILD}" "$<TARGET_FILE:${target}>" --minify --charset=utf8 --log-level=warning
+              "--outfile=$<TARGET_FILE:${target}>.min"
+      COMMAND "${CMAKE_COMMAND}" -E rename "$<TARGET_FILE:${target}>.min" "$<TARGET_FILE:${target}>"
+      COMMENT "Minifying ${target}.js"
+      VERBATIM)
+  endif()
+endfunction()
 
 # What the browser fetches on a first visit is kept small. The packed assets
-# hold a subset of the Korean font (the game's and the page's characters and
-# the rest of KS X 1001's Hangul) rather than all of it, and the built-in
+# hold a subset of the Korean font (the game's and the page's characters
+# only; the fuller font comes when a family fact needs it), and the built-in
 # fallback font, which needs no Korean glyphs, is DejaVu Sans Bold's ASCII.
 set(HWIRODAM_WEB_ASSETS "${CMAKE_BINARY_DIR}/web-assets")
 set(HWIRODAM_ASSET_FONT "${HWIRODAM_WEB_ASSETS}/fonts/malgun.ttf")
@@ -54,14 +69,15 @@ foreach(_asset ${_hwirodam_game_assets})
   configure_file("${_asset}" "${HWIRODAM_WEB_ASSETS}/${_rel}" COPYONLY)
 endforeach()
 
-# No debug information. The libraries are built with -Oz (build-wasm-deps);
-# the game's own code, whose frame step and drawing loops run every frame,
-# with -O2, and the linker's wasm-opt pass at -O2. -Oz for these saved about
-# 1 % of the download and cost about 40 % more main-thread time on every
-# screen; -Os left the small library calls of each still step out of line,
-# which took a third more time per step than -O2, for 8 kB more gzip.
+# No debug information, and everything built for size: the libraries with
+# -Oz (build-wasm-deps), the game's own code and the link's wasm-opt pass
+# with -Oz too, the game's code and the C and C++ runtimes optimised across
+# their files at the link (-flto). Against -O2 this is 15 % less wasm to
+# download; the frames cost more time to step, but the loop sleeps on every
+# still screen, and a key still changes the frame within one.
+set(HWIRODAM_WEB_OPT "-Oz" CACHE STRING "Optimisation of the game's own code and of the link, in the browser build")
 foreach(_lang C CXX)
-  set(CMAKE_${_lang}_FLAGS_RELEASE "-O2 -DNDEBUG")
+  set(CMAKE_${_lang}_FLAGS_RELEASE "${HWIRODAM_WEB_OPT} -flto -DNDEBUG")
   set(CMAKE_${_lang}_FLAGS_MINSIZEREL "-Os -DNDEBUG")
 endforeach()
 
@@ -101,7 +117,16 @@ function(_hwirodam_web_setup)
     # Emscripten 3.1.6 otherwise links its JavaScript SDL1 shim, which quietly
     # stands in for any SDL symbol the real library does not resolve.
     "-sUSE_SDL=0"
-    "-O2"
+    "${HWIRODAM_WEB_OPT}"
+    "-flto"
+    # wasm-opt's passes again until they find nothing more to take out.
+    "-sBINARYEN_EXTRA_PASSES=--converge"
+    # The smaller allocator: the game allocates little once a screen is up.
+    "-sMALLOC=emmalloc"
+    # No glue for what the page never hands the game, nor for browsers
+    # without TextDecoder (every browser the game runs in has it).
+    "-sINCOMING_MODULE_JS_API=['canvas','preRun','postRun','onRuntimeInitialized','getPreloadedPackage','onAbort','wasmBinary']"
+    "-sTEXTDECODER=2"
     # Only a page loads it: no code for Node, shells or workers.
     "-sENVIRONMENT=web"
     "-sALLOW_MEMORY_GROWTH=1"
@@ -129,7 +154,6 @@ function(_hwirodam_web_setup)
   # The page's scripts and styles are served minified, each file on its own
   # (esbuild, from web/package.json), so the page keeps its modules and
   # names; without esbuild they are copied as they are.
-  find_program(HWIRODAM_ESBUILD esbuild HINTS "${HWIRODAM_WEB_PAGE_DIR}/node_modules/.bin" NO_DEFAULT_PATH)
   set(_page_outputs "")
   foreach(source ${_page_files})
     file(RELATIVE_PATH rel "${HWIRODAM_WEB_PAGE_DIR}" "${source}")

@@ -35,6 +35,12 @@ inline constexpr std::uintmax_t DEFAULT_MAX_BYTES = std::uintmax_t{64} * 1024 * 
 ReadResult read_whole(const std::filesystem::path& file,
                       std::uintmax_t max_bytes = DEFAULT_MAX_BYTES);
 
+// The bytes of `file` from offset `from` up to `to`, fewer where the file
+// ends sooner; nothing when it cannot be opened or read. It follows links,
+// as a reader of a file the game only appends to may (the answers file).
+std::optional<std::string> read_part(const std::filesystem::path& file, std::uintmax_t from,
+                                     std::uintmax_t to);
+
 // Replaces `file` by `contents`: a fresh private name beside it (created
 // exclusively, never through a link), written, synced, renamed over it, the
 // folder synced; readers find the old file or the new one, never a part.

@@ -55,6 +55,35 @@ void sync_folder(const fs::path& file) {
 
 }  // namespace
 
+std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from, std::uintmax_t to) {
+    Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (in.fd < 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (to <= from) {
+        return bytes;
+    }
+    bytes.resize(static_cast<size_t>(to - from));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(in.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 ReadResult read_whole(const fs::path& file, std::uintmax_t max_bytes) {
     ReadResult result;
     Fd in{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};

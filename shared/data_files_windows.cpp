@@ -31,6 +31,38 @@ bool is_special(DWORD attributes) {
 
 }  // namespace
 
+std::optional<std::string> read_part(const fs::path& file, std::uintmax_t from, std::uintmax_t to) {
+    Handle in{CreateFileW(file.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (in.h == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (to <= from) {
+        return bytes;
+    }
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    if (!SetFilePointerEx(in.h, at, nullptr, FILE_BEGIN)) {
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<size_t>(to - from));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 20));
+        if (!ReadFile(in.h, bytes.data() + got, want, &n, nullptr)) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 ReadResult read_whole(const fs::path& file, std::uintmax_t max_bytes) {
     ReadResult result;
     Handle in{CreateFileW(file.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,

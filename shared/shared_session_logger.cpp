@@ -6,9 +6,10 @@
 #include "session_log_files.h"
 #include "user_data_dir.h"
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -459,11 +460,12 @@ void SessionLogger::note_log_folder() {
     // folder that takes no file keeps its records per user, and says so.
     fs::create_directories(log_dir, ec);
     const fs::path probe = log_dir / ("." + game_key + "_probe.tmp");
-    bool writable = false;
-    {
-        std::ofstream out(probe, std::ios::binary);
-        writable = static_cast<bool>(out);
-    }
+    // SDL's files take UTF-8 names on every system (and bring no C++ stream
+    // locales into the browser's download).
+    const std::u8string probe_name = probe.u8string();
+    SDL_RWops* out = SDL_RWFromFile(reinterpret_cast<const char*>(probe_name.c_str()), "wb");
+    const bool writable = out != nullptr;
+    if (out != nullptr) SDL_RWclose(out);
     fs::remove(probe, ec);
     if (!writable) {
         if (auto dir = per_user_dir()) {

@@ -331,6 +331,13 @@ void ChoiceGame::add_slept_frames(long long frames) {
     }
 }
 
+void ChoiceGame::reopen_fonts() {
+    ui_renderer->reopen_fonts();
+    study_line_font_.reset();
+    // Nothing of the key names the font: the next frame is drawn whatever it holds.
+    presented_.reset();
+}
+
 ViewKey ChoiceGame::view_key() const {
     ViewKey k;
     view_key_into(k);
@@ -1029,34 +1036,6 @@ void ChoiceGame::_screen_input(OverMenuScreen& top, const InputEvent& in, bool p
     }
 }
 
-std::unique_ptr<OverMenuScreen> ChoiceGame::_settings_screen(SettingOwner owner,
-                                                             std::function<void(bool)> saved) {
-    return std::make_unique<SettingsScreen>(
-        *ui_renderer, *language_manager, owner, settings_,
-        [this, saved = std::move(saved)](const PlayerSettings& chosen) {
-            const bool written = apply_settings(chosen, true);
-            if (!written) {
-                start_notes_.settings_unsaved = true;
-                _refresh_menu_note();
-            }
-            if (saved) {
-                saved(written);
-            }
-        },
-        [this] { return _voice_ready(); });
-}
-
-void ChoiceGame::_open_settings() { _push_screen(_settings_screen(SettingOwner::Player)); }
-
-const CaregiverArea* ChoiceGame::caregiver_area() const {
-    for (auto it = screens_.rbegin(); it != screens_.rend(); ++it) {
-        if (const auto* area = dynamic_cast<const CaregiverScreen*>(it->screen.get())) {
-            return &area->area();
-        }
-    }
-    return nullptr;
-}
-
 std::vector<ChoiceGame::MenuButton> ChoiceGame::_menu_button_kinds() const {
     std::vector<MenuButton> kinds;
     if (resume_) {
@@ -1121,52 +1100,6 @@ void ChoiceGame::_start_stored_family_game() {
     family_facts_ = to_fact_table(family_store_->record().facts);
     _start_family_game();
     family_facts_.clear();
-}
-
-void ChoiceGame::_open_caregiver() {
-    if (!family_store_) {
-        return;
-    }
-    // The file as it is now: another copy of the game may have changed it.
-    family_store_->load();
-    const fs::path home = options.import_home.value_or(user_home_dir());
-    // The name the page gives its export too, in the downloads folder where there is one.
-    const fs::path downloads = home / "Downloads";
-    std::error_code ec;
-    const std::time_t now = std::time(nullptr);
-    const std::tm* today = std::localtime(&now);
-    fs::path export_file =
-        (fs::is_directory(downloads, ec) ? downloads : family_store_->file().parent_path()) /
-        family_export_name(today ? today->tm_year + 1900 : 1970, today ? today->tm_mon + 1 : 1,
-                           today ? today->tm_mday : 1);
-    auto area = std::make_unique<CaregiverArea>(
-        *family_store_, random_engine(), pin_tries_,
-        [this](const FamilyFact& f) {
-            if (!fact_fit_) {
-                fact_fit_ =
-                    std::make_unique<FactFit>(fact_fit_windows(params.OPTION_COLUMNS),
-                                              fact_fit_windows(params.OPTION_COLUMNS, true));
-            }
-            return fact_fit_->check(f);
-        },
-        *ui_renderer, std::move(export_file),
-        options.choose_file ? options.choose_file : FileChooser(choose_file), home);
-    TrainingStore& training = _training();
-    training.load();
-    area->set_training(&training);
-    // The screen owns the area, and the settings it opens close before it.
-    CaregiverArea* const area_at = area.get();
-    _push_screen(std::make_unique<CaregiverScreen>(
-        std::move(area),
-        [this](const FamilyFact& fact, bool question) { _draw_preview(fact, question); },
-        [this, area_at](CaregiverArea::Outcome to) -> std::unique_ptr<OverMenuScreen> {
-            if (to == CaregiverArea::Outcome::METHOD_SETTINGS) {
-                // How the method trains is the caregiver's, behind the number.
-                return _settings_screen(SettingOwner::Caregiver,
-                                        [area_at](bool saved) { area_at->settings_saved(saved); });
-            }
-            return options.records_view ? _records_view() : nullptr;
-        }));
 }
 
 std::vector<Rect> ChoiceGame::menu_buttons() const {

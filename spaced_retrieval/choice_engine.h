@@ -240,6 +240,9 @@ class ChoiceGame {
     // answer's time, frame_count) moves on by them, so none stretches.
     void add_slept_frames(long long frames);
     void set_frame_host(FrameHost* host) { frame_host_ = host; }
+    // The font file changed (the browser's fuller font): every font is opened
+    // anew and the next step draws the screen again.
+    void reopen_fonts();
     // A page action by name ("start", "next", "menu", and "continue" for a
     // stopped run); true when honoured.
     bool page_action(const std::string& action);

@@ -1,6 +1,8 @@
 #include "constants.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace hwirodam {
 
@@ -29,7 +31,25 @@ std::string_view state_name(GameState state) {
     return {};
 }
 
-const std::vector<FactEntry> FACTS{
+namespace {
+
+// The tables as written, read into FACTS and FILLERS in a loop: vectors made
+// from lists of strings would construct each string in code of its own,
+// which the browser build downloads.
+struct FactText {
+    std::string_view fact;
+    std::string_view question;
+    std::string_view answer;
+    std::array<std::string_view, 3> wrong;
+};
+
+struct FillerText {
+    std::string_view question;
+    std::string_view answer;
+    std::array<std::string_view, 3> wrong;
+};
+
+constexpr FactText FACT_TEXTS[]{
     {"약은 저녁 여덟 시에 드세요.",
      "약은 몇 시에 드시기로 했나요?",
      "저녁 여덟 시",
@@ -61,7 +81,7 @@ const std::vector<FactEntry> FACTS{
      {"김영순", "이정자", "최말순"}},
 };
 
-const std::vector<FillerEntry> FILLERS{
+constexpr FillerText FILLER_TEXTS[]{
     {"사과는 무슨 색인가요?", "빨간색", {"파란색", "보라색", "검은색"}},
     {"삼 더하기 넷은 얼마인가요?", "일곱", {"여섯", "여덟", "아홉"}},
     {"일 년은 몇 달인가요?", "열두 달", {"열 달", "열네 달", "여덟 달"}},
@@ -83,5 +103,31 @@ const std::vector<FillerEntry> FILLERS{
     {"글씨를 쓸 때 쓰는 것은 무엇인가요?", "연필", {"숟가락", "빗자루", "열쇠"}},
     {"여름에 더울 때 쓰는 것은 무엇인가요?", "부채", {"장갑", "외투", "목도리"}},
 };
+
+std::vector<std::string> strings_of(const std::array<std::string_view, 3>& texts) {
+    return {texts.begin(), texts.end()};
+}
+
+std::vector<FactEntry> facts_of() {
+    std::vector<FactEntry> out;
+    for (const FactText& t : FACT_TEXTS) {
+        out.push_back({std::string(t.fact), std::string(t.question), std::string(t.answer),
+                       strings_of(t.wrong)});
+    }
+    return out;
+}
+
+std::vector<FillerEntry> fillers_of() {
+    std::vector<FillerEntry> out;
+    for (const FillerText& t : FILLER_TEXTS) {
+        out.push_back({std::string(t.question), std::string(t.answer), strings_of(t.wrong)});
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<FactEntry> FACTS = facts_of();
+const std::vector<FillerEntry> FILLERS = fillers_of();
 
 }  // namespace hwirodam

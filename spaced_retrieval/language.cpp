@@ -2,13 +2,19 @@
 
 #include "constants.h"
 
+#include <string_view>
 #include <utility>
 
 namespace hwirodam {
 
 const std::string GAME_TITLE = "휘로담";
-const std::string GAME_SUBTITLE = "한 가지를 외워 두고 사이사이 다시 떠올려 보세요.";
-const std::string PAPER_BASIS = "간격을 둔 반복 회상 훈련 · 관련 연구를 참고했습니다";
+namespace {
+constexpr std::string_view SUBTITLE_TEXT = "한 가지를 외워 두고 사이사이 다시 떠올려 보세요.";
+constexpr std::string_view PAPER_BASIS_TEXT = "간격을 둔 반복 회상 훈련 · 관련 연구를 참고했습니다";
+}  // namespace
+
+const std::string GAME_SUBTITLE{SUBTITLE_TEXT};
+const std::string PAPER_BASIS{PAPER_BASIS_TEXT};
 
 const std::string KOREAN_FONT_MISSING = "Korean font not found - install fonts-nanum";
 
@@ -47,14 +53,19 @@ const std::string FAMILY_GUIDE_TEXT =
     "  게임 기록, 답 파일, 보고서에는 들어가지 않습니다.\n"
     "- 보호자가 \"다른 기기로 옮기기\"로 직접 내보낼 때 말고는 이 기기 밖으로 나가지 않습니다.\n";
 
-const std::map<std::string, std::string> TRANSLATIONS{
+namespace {
+
+// The catalogue as written, read into TRANSLATIONS in one loop: a map made
+// from a list of strings would construct each of them in code of its own,
+// which the browser build downloads.
+constexpr std::pair<std::string_view, std::string_view> CATALOGUE[] = {
     {"press_space", "화면을 눌러 시작하세요"},
-    {"controls", GAME_SUBTITLE},
+    {"controls", SUBTITLE_TEXT},
     {"level", "단계"},
     {"question", "문항"},
     {"score", "점수"},
     {"study_hint", "연구 힌트"},
-    {"paper_basis", PAPER_BASIS},
+    {"paper_basis", PAPER_BASIS_TEXT},
     {"pick_answer", "알맞은 답을 골라 주세요."},
     {"study_now", "외워 둘 내용을 보세요."},
     {"study_continue", "다 외우셨으면 화면을 누르거나 스페이스를 누르세요."},
@@ -338,6 +349,17 @@ const std::map<std::string, std::string> TRANSLATIONS{
 #include HWIRODAM_EXTRA_TRANSLATIONS
 #endif
 };
+
+std::map<std::string, std::string> catalogue() {
+    std::map<std::string, std::string> out;
+    // As a map made from the list: the first of two entries with one key holds.
+    for (const auto& [key, text] : CATALOGUE) out.emplace(key, text);
+    return out;
+}
+
+}  // namespace
+
+const std::map<std::string, std::string> TRANSLATIONS = catalogue();
 
 LanguageManager::LanguageManager(std::map<std::string, std::string> translations,
                                  std::string license_text)

@@ -105,6 +105,8 @@ void setup_display_environment() {
 // ---- Display -------------------------------------------------------------
 
 std::optional<std::pair<int, int>> query_desktop_size() {
+    // The browser's canvas has its size of its own; its code need not ask.
+    if constexpr (IS_WEB_PLATFORM) return std::nullopt;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::nullopt;
     }
@@ -116,6 +118,7 @@ std::optional<std::pair<int, int>> query_desktop_size() {
 }
 
 std::optional<Rect> query_usable_area() {
+    if constexpr (IS_WEB_PLATFORM) return std::nullopt;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return std::nullopt;
     }

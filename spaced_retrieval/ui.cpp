@@ -362,6 +362,16 @@ UIRenderer::UIRenderer(SDL_Surface* screen, const LanguageManager& language_mana
       small_line(font_small.line_size()),
       korean_font(draws_korean(font_medium)) {}
 
+void UIRenderer::reopen_fonts() {
+    font_large = load_ui_font(FONT_SIZE_LARGE);
+    font_medium = load_ui_font(FONT_SIZE_MEDIUM);
+    font_small = load_ui_font(FONT_SIZE_SMALL);
+    large_line = font_large.line_size();
+    medium_line = font_medium.line_size();
+    small_line = font_small.line_size();
+    korean_font = draws_korean(font_medium);
+}
+
 void UIRenderer::replace(RendererReplacements replacements) {
     replacements_ = std::move(replacements);
 }

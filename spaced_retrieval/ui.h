@@ -176,6 +176,8 @@ class UIRenderer {
 
     // Fills the whole screen with BACKGROUND, as every frame begins.
     void clear();
+    // The three fonts opened anew from the chain, after the font file changed.
+    void reopen_fonts();
 
     // The guide at this screen size: how many display lines its text band
     // holds, and the offset at which the last line sits at the band's bottom.

@@ -19,6 +19,7 @@ set_target_properties(web_font_recipe_test PROPERTIES
   CROSSCOMPILING_EMULATOR "${HWIRODAM_TEST_LAUNCHER}")
 target_compile_definitions(web_font_recipe_test PRIVATE
   HWIRODAM_TEST_WEB_FONT="${HWIRODAM_RECIPE_WEB_FONT}"
+  HWIRODAM_TEST_WEB_FULLER_FONT="${HWIRODAM_TEST_WEB_FULLER_FONT}"
   HWIRODAM_TEST_WEB_BUILTIN_FONT="${HWIRODAM_TEST_WEB_BUILTIN_FONT}"
   HWIRODAM_TEST_BUILTIN_FONT="${HWIRODAM_BUILTIN_FONT}")
 add_dependencies(web_font_recipe_test hwirodam_recipe_web_font hwirodam_test_web_fonts)

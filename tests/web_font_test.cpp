@@ -1,9 +1,10 @@
-// The browser build's fonts, checked glyph by glyph. Its subset of the Korean
-// font has a glyph with ink for every character the game and its host page
-// show and for all of KS X 1001's Hangul, keeps nothing else of note, and
-// draws every glyph exactly as the whole font does; its built-in fallback
-// font is DejaVu Sans Bold's ASCII. The provisioned font passes the same
-// coverage checks, so a failure says which of the two lacks the glyph.
+// The browser build's fonts, checked glyph by glyph. The subset of the Korean
+// font packed for the first visit has a glyph with ink for every character
+// the game and its host page show and no other Hangul; the fuller font the
+// page fetches for a family fact holds all of it and every Hangul syllable
+// besides; both draw every glyph exactly as the whole font does. Its built-in
+// fallback font is DejaVu Sans Bold's ASCII. The provisioned font passes the
+// same coverage checks, so a failure says which of them lacks the glyph.
 #include "constants.h"
 #include "sdl_handles.h"
 #include "shown_texts.h"
@@ -109,6 +110,32 @@ std::string glyph_problem(TTF_Font* font, std::uint32_t cp) {
     return std::string(g == Glyph::MISSING ? "no glyph for " : "an empty glyph for ") + name;
 }
 
+// Every character of the files the subset is made from (the game's sources
+// and the page's, cmake/Assets.cmake): whatever they show, and their comments.
+std::set<std::uint32_t> source_code_points() {
+    namespace fs = std::filesystem;
+    std::vector<ShownText> texts = page_texts();
+    for (const char* folder : {"spaced_retrieval", "shared"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(HWIRODAM_SOURCE_ROOT) / folder)) {
+            const auto ext = entry.path().extension();
+            if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) {
+                texts.push_back({entry.path().string(), test::read_file(entry.path())});
+            }
+        }
+    }
+    for (const auto& t : shown_texts()) texts.push_back(t);
+    std::set<std::uint32_t> out;
+    for (const auto& t : texts) {
+        if (const auto code_points = decode_utf8(t.text)) {
+            out.insert(code_points->begin(), code_points->end());
+        }
+    }
+    return out;
+}
+
+bool is_syllable(std::uint32_t cp) { return cp >= 0xAC00 && cp <= 0xD7A3; }
+
 struct KoreanFont {
     const char* name;
     std::filesystem::path path;
@@ -129,11 +156,19 @@ class WebFontCoverage : public ::testing::TestWithParam<KoreanFont> {
     TtfFontPtr font_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Fonts, WebFontCoverage,
-                         ::testing::Values(KoreanFont{"provisioned", test::korean_font_path()},
-                                           KoreanFont{
-                                               "browser_subset",
-                                               std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)}),
+// The fonts that hold every Hangul syllable a caregiver may type.
+class WebFontAllHangul : public WebFontCoverage {};
+
+const KoreanFont PROVISIONED{"provisioned", test::korean_font_path()};
+const KoreanFont FULLER{"browser_fuller", std::filesystem::u8path(HWIRODAM_TEST_WEB_FULLER_FONT)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, WebFontCoverage,
+    ::testing::Values(PROVISIONED,
+                      KoreanFont{"browser_subset", std::filesystem::u8path(HWIRODAM_TEST_WEB_FONT)},
+                      FULLER),
+    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fonts, WebFontAllHangul, ::testing::Values(PROVISIONED, FULLER),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(WebFontCoverage, EveryShownCharacterHasAGlyph) {
@@ -163,7 +198,7 @@ TEST_P(WebFontCoverage, EveryShownCharacterHasAGlyph) {
     EXPECT_GT(hangul, 200u);
 }
 
-TEST_P(WebFontCoverage, EveryHangulSyllableOfKsX1001HasAGlyph) {
+TEST_P(WebFontAllHangul, EveryHangulSyllableOfKsX1001HasAGlyph) {
     const auto hangul = ks_x_1001_hangul();
     ASSERT_EQ(hangul.size(), 2350u);
     EXPECT_EQ(std::set<std::uint32_t>(hangul.begin(), hangul.end()).size(), 2350u);
@@ -173,37 +208,73 @@ TEST_P(WebFontCoverage, EveryHangulSyllableOfKsX1001HasAGlyph) {
     }
 }
 
-// The subset's whole character map: nothing kept that draws as nothing, and
-// nothing of the rest of Unicode's Hangul, which would only add bytes.
-TEST(BrowserFontSubset, KeepsOnlyDrawableCharactersAndShedsTheRest) {
+// The first visit's subset, its whole character map: nothing kept that draws
+// as nothing, and no syllable its sources do not hold, which would only add
+// bytes.
+TEST(BrowserFontSubset, KeepsTheShownCharactersAndNoOtherHangul) {
     test::SdlSession sdl;
     TtfFontPtr subset(TTF_OpenFont(HWIRODAM_TEST_WEB_FONT, FONT_SIZE_MEDIUM));
-    TtfFontPtr whole(TTF_OpenFont(test::korean_font_path().string().c_str(), FONT_SIZE_MEDIUM));
+    TtfFontPtr fuller(TTF_OpenFont(HWIRODAM_TEST_WEB_FULLER_FONT, FONT_SIZE_MEDIUM));
     ASSERT_NE(subset, nullptr) << TTF_GetError();
-    ASSERT_NE(whole, nullptr) << TTF_GetError();
+    ASSERT_NE(fuller, nullptr) << TTF_GetError();
 
-    const auto ks = ks_x_1001_hangul();
-    const std::set<std::uint32_t> ks_set(ks.begin(), ks.end());
+    const std::set<std::uint32_t> shown = source_code_points();
     std::size_t mapped = 0;
-    std::size_t extra_hangul = 0;
+    std::size_t syllables = 0;
     for (std::uint32_t cp = 0x20; cp <= 0xFFFF; ++cp) {
         if (!TTF_GlyphIsProvided32(subset.get(), cp)) {
             continue;
         }
         ++mapped;
         EXPECT_EQ(glyph_problem(subset.get(), cp), "");
-        if (cp >= 0xAC00 && cp <= 0xD7A3 && !ks_set.contains(cp)) {
-            ++extra_hangul;
+        if (is_syllable(cp)) {
+            ++syllables;
+            EXPECT_TRUE(shown.contains(cp)) << "U+" << std::hex << cp << " is in no source";
         }
     }
-    EXPECT_GE(mapped, 2350u + 95u);
-    // Syllables beyond KS X 1001 come only from the game's own texts.
-    EXPECT_LT(extra_hangul, 50u);
+    EXPECT_GE(mapped, 95u + 200u);
+    EXPECT_GT(syllables, 200u);
+    // KS X 1001's syllables that no source holds come with the fuller font only.
+    std::size_t left_out = 0;
+    for (std::uint32_t cp : ks_x_1001_hangul()) {
+        if (shown.contains(cp)) continue;
+        ++left_out;
+        EXPECT_FALSE(TTF_GlyphIsProvided32(subset.get(), cp)) << std::hex << cp;
+        EXPECT_TRUE(TTF_GlyphIsProvided32(fuller.get(), cp)) << std::hex << cp;
+    }
+    EXPECT_GT(left_out, 1500u);
+    EXPECT_LT(std::filesystem::file_size(HWIRODAM_TEST_WEB_FONT),
+              std::filesystem::file_size(HWIRODAM_TEST_WEB_FULLER_FONT) / 4);
+}
+
+// The game switches to the fuller font when a family fact needs it: it holds
+// every character the first visit's subset has, so the game's own texts draw
+// as before, and every syllable the whole font has.
+TEST(BrowserFullerFont, HoldsTheSubsetAndEverySyllableOfTheWholeFont) {
+    test::SdlSession sdl;
+    TtfFontPtr subset(TTF_OpenFont(HWIRODAM_TEST_WEB_FONT, FONT_SIZE_MEDIUM));
+    TtfFontPtr fuller(TTF_OpenFont(HWIRODAM_TEST_WEB_FULLER_FONT, FONT_SIZE_MEDIUM));
+    TtfFontPtr whole(TTF_OpenFont(test::korean_font_path().string().c_str(), FONT_SIZE_MEDIUM));
+    ASSERT_NE(subset, nullptr) << TTF_GetError();
+    ASSERT_NE(fuller, nullptr) << TTF_GetError();
+    ASSERT_NE(whole, nullptr) << TTF_GetError();
+    std::size_t in_subset = 0;
+    for (std::uint32_t cp = 0x20; cp <= 0xFFFF; ++cp) {
+        if (TTF_GlyphIsProvided32(subset.get(), cp)) {
+            ++in_subset;
+            EXPECT_TRUE(TTF_GlyphIsProvided32(fuller.get(), cp)) << std::hex << cp;
+        }
+        if (is_syllable(cp)) {
+            EXPECT_EQ(TTF_GlyphIsProvided32(fuller.get(), cp) != 0,
+                      TTF_GlyphIsProvided32(whole.get(), cp) != 0)
+                << std::hex << cp;
+        }
+    }
+    EXPECT_GT(in_subset, 300u);
     // 똠 is neither in KS X 1001 nor in any text; the whole font maps it.
     EXPECT_TRUE(TTF_GlyphIsProvided32(whole.get(), 0xB620));
+    EXPECT_TRUE(TTF_GlyphIsProvided32(fuller.get(), 0xB620));
     EXPECT_FALSE(TTF_GlyphIsProvided32(subset.get(), 0xB620));
-    EXPECT_LT(std::filesystem::file_size(HWIRODAM_TEST_WEB_FONT),
-              std::filesystem::file_size(test::korean_font_path()));
 }
 
 TEST(BrowserBuiltinFont, HasTheAsciiAndNoMore) {
@@ -220,7 +291,8 @@ TEST(BrowserBuiltinFont, HasTheAsciiAndNoMore) {
 }
 
 // Outlines, metrics, kerning and hinting survive subsetting: the same text
-// renders to the same pixels from the subset as from the whole font.
+// renders to the same pixels from the subset as from the whole font. The
+// built-in font leaves its instructions behind, so it is compared unhinted.
 TEST(FontSubsets, DrawExactlyAsTheWholeFont) {
     test::SdlSession sdl;
     struct Case {
@@ -228,14 +300,15 @@ TEST(FontSubsets, DrawExactlyAsTheWholeFont) {
         std::filesystem::path whole;
         std::filesystem::path subset;
         std::string text;
+        int hinting = TTF_HINTING_NORMAL;
     };
     const Case cases[] = {
         {"Korean", test::korean_font_path(), HWIRODAM_TEST_WEB_FONT,
          GAME_TITLE + " 이것을 외워 두세요 · 전체 점수 240 / 240 AVAWaTo"},
-        {"Korean, KS X 1001 only", test::korean_font_path(), HWIRODAM_TEST_WEB_FONT,
-         "힝 쐈 뀄 꿩 쨍 쾅"},
+        {"Korean, fuller", test::korean_font_path(), HWIRODAM_TEST_WEB_FULLER_FONT,
+         GAME_TITLE + " 이것을 외워 두세요 · 전체 점수 240 / 240 AVAWaTo 힝 쐈 뀄 꿩 쨍 쾅 똠"},
         {"built-in", HWIRODAM_TEST_BUILTIN_FONT, HWIRODAM_TEST_WEB_BUILTIN_FONT,
-         "Hwirodam ESC I 0123456789 AVAWaTo {}[]~"},
+         "Hwirodam ESC I 0123456789 AVAWaTo {}[]~", TTF_HINTING_NONE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +318,8 @@ TEST(FontSubsets, DrawExactlyAsTheWholeFont) {
             TtfFontPtr subset(TTF_OpenFont(c.subset.string().c_str(), size));
             ASSERT_NE(whole, nullptr) << TTF_GetError();
             ASSERT_NE(subset, nullptr) << TTF_GetError();
+            TTF_SetFontHinting(whole.get(), c.hinting);
+            TTF_SetFontHinting(subset.get(), c.hinting);
             EXPECT_EQ(TTF_FontLineSkip(whole.get()), TTF_FontLineSkip(subset.get()));
             EXPECT_EQ(TTF_FontHeight(whole.get()), TTF_FontHeight(subset.get()));
             const SDL_Color ink{50, 52, 62, 255};

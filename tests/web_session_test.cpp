@@ -446,5 +446,53 @@ TEST(PageFacts, OnlyOptionLabelsCarryTheOptionStyle) {
     }
 }
 
+// The fuller font the page fetches for a family fact: taken only when it is
+// a font that draws the game's title, written over the game's font file, and
+// the next frame is drawn anew with it; anything else leaves file and frame.
+TEST(FullerFont, IsTakenOnlyWhenItDrawsTheGamesTitle) {
+    const std::string font = read_file(korean_font_path());
+    ASSERT_GT(font.size(), 10000u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool target_is_folder;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the fuller font", font, false, true},
+        {"nothing", "", false, false},
+        {"cut short in the download", font.substr(0, 4096), false, false},
+        {"a page of text", "<html>not found</html>", false, false},
+        {"the font, but the file is a folder", font, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        TempDir dir;
+        const std::filesystem::path file = dir.path() / "malgun.ttf";
+        if (c.target_is_folder) {
+            std::filesystem::create_directories(file);
+        } else {
+            write_file(file, "the packed subset");
+        }
+        h.settle();
+        h.frame();
+        const long long presented = h.game->frames_presented();
+        h.frame();
+        ASSERT_EQ(h.game->frames_presented(), presented) << "the menu is still";
+
+        EXPECT_EQ(use_fuller_font(h.game.get(), file, c.bytes), c.taken);
+        h.frame();
+        EXPECT_EQ(h.game->frames_presented(), presented + (c.taken ? 1 : 0));
+        if (!c.target_is_folder) {
+            EXPECT_EQ(read_file(file), c.taken ? font : std::string("the packed subset"));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(file));
+        }
+        // The game goes on with its own fonts, Korean as before.
+        EXPECT_TRUE(draws_korean(h.game->renderer().font_medium));
+    }
+}
+
 }  // namespace
 }  // namespace hwirodam::test

@@ -1,7 +1,6 @@
 // The host page of 휘로담's browser build: wires the page's parts together and
 // loads the game. The game draws on the canvas and describes, once per change,
 // what the page draws over it (js/view/overlay.js); page buttons go back as actions.
-import { installCaregiver } from './js/view/caregiver.js';
 import { focusMoved, installChoices } from './js/view/choices.js';
 import { installColumn } from './js/view/column.js';
 import { installDialogs } from './js/view/dialogs.js';
@@ -13,25 +12,23 @@ import { installOffline } from './js/app/offline.js';
 import { installOverlay, layout, onDraw } from './js/view/overlay.js';
 import { installPlayer } from './js/view/player.js';
 import { claimPlay, installPlayLock, playLockReady } from './js/app/play-lock.js';
-import { installProgress } from './js/view/progress.js';
 import { installQuit } from './js/view/quit.js';
 import { installSessionKeeper, rowWritten } from './js/log/session-keeper.js';
 import { installSpeech, readAloudFor, stopSpeaking } from './js/view/speech.js';
 import { GAME_FACTS } from './js/base/game-facts.js';
-import { useStartFacts } from './js/base/shell.js';
+import { localStore, useStartFacts } from './js/base/shell.js';
+import { FAMILY_KEY, loadFamilyText } from './js/store/family-store.js';
 
 useStartFacts(GAME_FACTS);
 
-// The order matters where parts share a payload: the progress view and the
-// question to stop close before the dialog is drawn, the column is built
-// before the page is laid out, and the focus moves before anything is read out.
+// The order matters where parts share a payload: the question to stop closes
+// before the dialog is drawn, the column is built before the page is laid
+// out, and the focus moves before anything is read out.
 installOverlay();
-installProgress();
 installQuit();
 installColumn();
 installDialogs();
 installPlayer();
-installCaregiver();
 installChoices();
 installSpeech();
 onDraw({ after: (previous, next) => readAloudFor(previous, next) });
@@ -41,6 +38,38 @@ installTrainingStore({ onDraw });
 installSessionKeeper({ onDraw });
 installPlayLock();
 installOffline();
+
+// The caregiver's area (its module, the records' view behind it and the checks
+// they draw on) is fetched
+// when it is first wanted, not on every visit: when the door on the start
+// screen is pressed, or when this device keeps facts (their game is then
+// offered at once), here or from another tab.
+let caregiver = null;
+function wantCaregiver() {
+  caregiver ||= import('./js/view/caregiver.js').then(
+    (area) => {
+      area.installCaregiver();
+      return area;
+    },
+    () => {
+      caregiver = null;
+      return null;
+    },
+  );
+  return caregiver;
+}
+document.getElementById('caregiver-open').addEventListener('click', () => {
+  if (!caregiver) wantCaregiver().then((area) => area && area.caregiverDoor());
+});
+window.addEventListener('storage', (event) => {
+  if (event.key === FAMILY_KEY && event.newValue) wantCaregiver();
+});
+onDraw({
+  after: () => {
+    const store = localStore();
+    if (!caregiver && store && loadFamilyText(store)) wantCaregiver();
+  },
+});
 
 layout();
 startGame({

@@ -1,15 +1,19 @@
 #include "browser/web_session.h"
 
+#include "../shared/data_files.h"
 #include "family/family_store.h"
 #include "game.h"
+#include "platform_utils.h"
 #include "web_dom_overlay.h"
+
+#include <SDL_ttf.h>
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <map>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -182,22 +186,22 @@ std::string session_checkpoint(const SessionLogger& logger, LocalTime now) {
     if (!logger.active || !logger.started_at) {
         return {};
     }
-    std::ostringstream out;
-    out << CHECKPOINT_MAGIC << '\n';
-    out << "game " << escape(logger.game_key) << '\n';
+    // Plain appends: a string stream would bring the C++ locales into the wasm.
+    std::string out(CHECKPOINT_MAGIC);
+    out += '\n';
+    out += "game " + escape(logger.game_key) + '\n';
     auto language = logger.metadata.find("language");
-    out << "language " << escape(language == logger.metadata.end() ? "ko" : language->second)
-        << '\n';
-    out << "started_us " << micros(*logger.started_at) << '\n';
-    out << "at_us " << micros(now) << '\n';
+    out += "language " + escape(language == logger.metadata.end() ? "ko" : language->second) + '\n';
+    out += "started_us " + std::to_string(micros(*logger.started_at)) + '\n';
+    out += "at_us " + std::to_string(micros(now)) + '\n';
     // The page keeps the checkpoint and the session's row under this id.
-    out << "session " << escape(logger.session_id) << '\n';
+    out += "session " + escape(logger.session_id) + '\n';
     // As the row will show it.
-    out << "started " << escape(format_timestamp(*logger.started_at)) << '\n';
+    out += "started " + escape(format_timestamp(*logger.started_at)) + '\n';
     for (const auto& [key, value] : logger.metrics) {
-        out << "metric " << escape(key) << ' ' << value << '\n';
+        out += "metric " + escape(key) + ' ' + std::to_string(value) + '\n';
     }
-    return out.str();
+    return out;
 }
 
 std::optional<std::string> stopped_row(std::string_view checkpoint) {
@@ -297,6 +301,19 @@ std::string page_facts() {
 }
 
 bool stop_session(ChoiceGame& game) { return game.host_stop(); }
+
+bool use_fuller_font(ChoiceGame* game, const fs::path& font_file, std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    // A font that came damaged over the network must not replace the one that works.
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* opened = rw != nullptr ? TTF_OpenFontRW(rw, 1, FONT_SIZE_MEDIUM) : nullptr;
+    if (opened == nullptr || !draws_korean(Font(TtfFontPtr(opened), FONT_SIZE_MEDIUM))) {
+        return false;
+    }
+    if (!data_files::write_atomically(font_file, bytes)) return false;
+    if (game != nullptr) game->reopen_fonts();
+    return true;
+}
 
 namespace {
 std::function<void()>& web_wake() {

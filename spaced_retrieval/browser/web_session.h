@@ -61,6 +61,14 @@ int keyboard_focus(const ChoiceGame& game);
 void set_web_wake(std::function<void()> wake);
 void wake_web_loop();
 
+// The fuller font the page fetched when a family fact needs it: the same
+// font with every Hangul syllable, written over `font_file` (where the game's
+// font is read from) when `bytes` open as a font that draws the game's
+// title, then the running game's fonts are opened anew. False leaves the
+// file and the fonts as they were.
+bool use_fuller_font(ChoiceGame* game, const std::filesystem::path& font_file,
+                     std::string_view bytes);
+
 // Gives the page its handle on `game`. In the browser build the page reaches
 // these operations as Module.hwirodamSession; natively there is no page.
 void register_web_session(ChoiceGame& game);

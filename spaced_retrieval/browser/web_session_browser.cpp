@@ -3,6 +3,7 @@
 // checkpoint a dead tab left.
 #include "browser/web_session.h"
 #include "browser/web_session_family.h"
+#include "platform_utils.h"
 #include "speech/korean_numbers.h"
 
 #include <emscripten.h>
@@ -202,6 +203,23 @@ EMSCRIPTEN_KEEPALIVE const char* hwirodam_family(char* request) {
     }
 }
 
+// The fuller font's bytes, which the page allocated with _malloc, and frees
+// them; 1 when the game draws with it from now on.
+EMSCRIPTEN_KEEPALIVE int hwirodam_use_fuller_font(char* bytes, int size) {
+    using namespace hwirodam;
+    std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+    try {
+        if (bytes == nullptr || size <= 0) return 0;
+        const bool taken = use_fuller_font(registered_game, get_resource_path(FONT_RELATIVE_PATH),
+                                           std::string_view(bytes, static_cast<std::size_t>(size)));
+        if (taken && family) family->fonts_changed();
+        wake_web_loop();
+        return taken ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 // What the page reads aloud, its numbers said as people say them; takes
 // text the page allocated with _malloc, and frees it.
 EMSCRIPTEN_KEEPALIVE const char* hwirodam_read_numbers(char* text) {
@@ -282,6 +300,15 @@ EM_JS(void, hwirodam_install_session_api, (), {
             if (!ptr) return "";
             stringToUTF8(text, ptr, size);
             return UTF8ToString(_hwirodam_family(ptr));
+        },
+        // The fuller font's bytes (an ArrayBuffer): the game draws and measures
+        // with it from now on; true when it took them.
+        useFullerFont: function(buffer) {
+            var bytes = new Uint8Array(buffer);
+            var ptr = _malloc(bytes.length);
+            if (!ptr) return false;
+            HEAPU8.set(bytes, ptr);
+            return _hwirodam_use_fuller_font(ptr, bytes.length) !== 0;
         },
         // Words to be read aloud with their numbers as said: "2시" is "두 시".
         readNumbers: function(text) {

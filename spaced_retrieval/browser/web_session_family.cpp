@@ -2,8 +2,8 @@
 #include "../shared/data_files.h"
 
 #include "constants.h"
-#include "family/caregiver_area.h"
 #include "family/fact_photo.h"
+#include "family/family_store.h"
 #include "family/training_store.h"
 #include "language.h"
 #include "levels.h"

@@ -82,6 +82,8 @@ class PageFamily {
     // The characters of `text` the game's own font has no glyph for, as
     // code points: the page then draws them with a fuller font.
     std::string missing_glyphs(std::string_view text);
+    // The game's font file changed: glyphs are looked up in it anew.
+    void fonts_changed() { glyphs_.reset(); }
 
     const FamilyStore& store() const { return *store_; }
 

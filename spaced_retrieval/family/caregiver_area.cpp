@@ -101,27 +101,6 @@ CaregiverArea::CaregiverArea(FamilyStore& store, std::mt19937_64& engine, PinTri
     if (store_.notice_key()) set_message(family_notice_text(store_, ui_.lang, true), false);
 }
 
-std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
-                               bool with_copy) {
-    if (!store.notice_key()) return {};
-    std::string notice = lang.get_text(*store.notice_key());
-    if (!store.refused().empty()) {
-        const RefusedFact& first = store.refused().front();
-        notice = replaced(notice, "count", std::to_string(store.refused().size()));
-        notice =
-            replaced(notice, "problem",
-                     first.problems.empty() ? std::string()
-                                            : lang.get_text(first.problems.front().message_key));
-    }
-    if (with_copy && store.set_aside()) {
-        // The name alone: the copy lies beside the facts file, and a whole
-        // path would not fit the area's message line.
-        notice += " " + replaced(lang.get_text("family_file_kept_at"), "name",
-                                 path_text(store.set_aside()->filename()));
-    }
-    return notice;
-}
-
 std::string CaregiverArea::text(const std::string& key) const { return ui_.lang.get_text(key); }
 
 void CaregiverArea::set_message(const std::string& message, bool good) {

@@ -116,12 +116,6 @@ struct AreaWidget {
     bool focusable() const { return kind != Kind::LINE; }
 };
 
-// What the caregiver is told of the facts file's last load: damaged and kept
-// aside, of a newer version, or facts refused alone with what is wrong; with
-// the kept copy named when `with_copy`. Empty when all was well.
-std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
-                               bool with_copy);
-
 class CaregiverArea {
   public:
     enum class Screen {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace hwirodam {
@@ -27,28 +28,29 @@ constexpr KindKey KIND_KEYS[] = {
 };
 
 // Wrong answers a template may suggest; each list is of one kind only, so a
-// suggestion is never easier to rule out than the answer itself.
-const std::vector<std::string> TIMES = {
+// suggestion is never easier to rule out than the answer itself. Written as
+// plain text and made into strings on first use (suggestion_list), which
+// takes the browser build less code than strings made at start-up.
+constexpr std::string_view TIMES[] = {
     "아침 일곱 시", "아침 여덟 시", "아침 아홉 시", "낮 열두 시", "오후 한 시", "오후 세 시",
     "저녁 여섯 시", "저녁 일곱 시", "저녁 여덟 시", "밤 아홉 시", "밤 열 시",
 };
-const std::vector<std::string> WEEKDAYS = {
+constexpr std::string_view WEEKDAYS[] = {
     "월요일", "화요일", "수요일", "목요일", "금요일", "토요일", "일요일",
 };
 // Common given names that belong to nobody in particular.
-const std::vector<std::string> NAMES = {
+constexpr std::string_view NAMES[] = {
     "서준", "지호", "도현", "하준", "예준", "시우", "서연",
     "지우", "수아", "하은", "민서", "지민", "유진", "예린",
 };
-const std::vector<std::string> PLACES = {
+constexpr std::string_view PLACES[] = {
     "현관 신발장 옆", "안방 옷장 안", "안방 서랍",   "거실 소파 밑", "거실 책장 위",
     "부엌 식탁 위",   "부엌 찬장 안", "화장실 선반", "침대 옆 탁자", "텔레비전 옆",
 };
-const std::vector<std::string> APPOINTMENT_TIMES = {
+constexpr std::string_view APPOINTMENT_TIMES[] = {
     "월요일 오전 열 시", "화요일 오후 두 시", "수요일 오후 세 시", "목요일 오전 열한 시",
     "금요일 오후 두 시", "토요일 오전 열 시", "일요일 오후 네 시",
 };
-const std::vector<std::string> NO_SUGGESTIONS;
 
 std::vector<char32_t> code_points(std::string_view text) {
     std::vector<char32_t> out;
@@ -210,23 +212,38 @@ FamilyFact fill_template(FactKind kind, const std::string& subject_text,
     return out;
 }
 
+namespace {
+
+template <std::size_t N>
+std::vector<std::string> strings_of(const std::string_view (&texts)[N]) {
+    return {std::begin(texts), std::end(texts)};
+}
+
+}  // namespace
+
 const std::vector<std::string>& suggestion_list(FactKind kind) {
+    static const std::vector<std::string> times = strings_of(TIMES);
+    static const std::vector<std::string> weekdays = strings_of(WEEKDAYS);
+    static const std::vector<std::string> names = strings_of(NAMES);
+    static const std::vector<std::string> places = strings_of(PLACES);
+    static const std::vector<std::string> appointments = strings_of(APPOINTMENT_TIMES);
+    static const std::vector<std::string> none;
     switch (kind) {
         case FactKind::MEDICINE_TIME:
-            return TIMES;
+            return times;
         case FactKind::HOSPITAL_DAY:
-            return WEEKDAYS;
+            return weekdays;
         case FactKind::PERSON_NAME:
         case FactKind::PERSON_FACE:
-            return NAMES;
+            return names;
         case FactKind::OBJECT_PLACE:
-            return PLACES;
+            return places;
         case FactKind::APPOINTMENT:
-            return APPOINTMENT_TIMES;
+            return appointments;
         case FactKind::FREE:
             break;
     }
-    return NO_SUGGESTIONS;
+    return none;
 }
 
 std::vector<std::string> suggest_wrong_answers(FactKind kind, const std::string& answer,

@@ -1,6 +1,7 @@
 #include "family/family_store.h"
 
 #include "../shared/data_files.h"
+#include "language.h"
 
 #include <nlohmann/json.hpp>
 
@@ -703,6 +704,40 @@ std::optional<std::string> FamilyStore::import_text(std::string_view text) {
     std::optional<std::string> failed = store(std::move(next));
     if (!failed) voices_left_out_ = read.voices_refused;
     return failed;
+}
+
+namespace {
+
+std::string replaced(std::string text, const std::string& name, const std::string& value) {
+    const std::string mark = "{" + name + "}";
+    if (const std::size_t at = text.find(mark); at != std::string::npos) {
+        text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_copy) {
+    if (!store.notice_key()) return {};
+    std::string notice = lang.get_text(*store.notice_key());
+    if (!store.refused().empty()) {
+        const RefusedFact& first = store.refused().front();
+        notice = replaced(notice, "count", std::to_string(store.refused().size()));
+        notice =
+            replaced(notice, "problem",
+                     first.problems.empty() ? std::string()
+                                            : lang.get_text(first.problems.front().message_key));
+    }
+    if (with_copy && store.set_aside()) {
+        // The name alone: the copy lies beside the facts file, and a whole
+        // path would not fit the area's message line.
+        const std::u8string name = store.set_aside()->filename().u8string();
+        notice += " " + replaced(lang.get_text("family_file_kept_at"), "name",
+                                 std::string(name.begin(), name.end()));
+    }
+    return notice;
 }
 
 }  // namespace hwirodam

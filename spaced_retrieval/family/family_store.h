@@ -199,4 +199,13 @@ class FamilyStore {
     bool writable_ = true;
 };
 
+class LanguageManager;
+
+// What the caregiver is told of the facts file's last load: damaged and kept
+// aside, of a newer version, or facts refused alone with what is wrong; with
+// the kept copy named when `with_copy`. Empty when all was well. The native
+// area and the page both say it.
+std::string family_notice_text(const FamilyStore& store, const LanguageManager& lang,
+                               bool with_copy);
+
 }  // namespace hwirodam

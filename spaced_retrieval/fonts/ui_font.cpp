@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -56,8 +56,10 @@ bool has_ink(const SDL_Surface* s) {
 // font would show the player blank buttons.
 bool draws_the_catalogue(TTF_Font* font) {
     for (int i = 0; i < PROBE_TEXTS; ++i) {
-        SurfacePtr drawn(
-            TTF_RenderUTF8_Solid(font, probe_text(i).c_str(), SDL_Color{0, 0, 0, 255}));
+        // Anti-aliased, as the game draws: one-bit text needs a rasteriser the
+        // browser build leaves out.
+        SurfacePtr drawn(TTF_RenderUTF8_Shaded(font, probe_text(i).c_str(), SDL_Color{0, 0, 0, 255},
+                                               SDL_Color{255, 255, 255, 255}));
         if (!has_ink(drawn.get())) {
             return false;
         }
@@ -93,9 +95,11 @@ std::optional<Font> usable(TTF_Font* opened, int size, const std::string* bytes 
 const std::string* font_file_bytes(const std::string& path) {
     using Key = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
     // The file stays open beside its copy, as it did while fonts read it.
+    // SDL's files take UTF-8 names on every system, and bring in none of the
+    // C++ streams' locales (the browser's download).
     struct Read {
         std::string bytes;
-        std::ifstream file;
+        std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> file{nullptr, SDL_RWclose};
     };
     static auto* read = new std::map<Key, Read>();
     std::error_code ec;
@@ -112,23 +116,27 @@ const std::string* font_file_bytes(const std::string& path) {
     if (auto it = read->find(key); it != read->end()) {
         return &it->second.bytes;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in || size == 0 || size > static_cast<std::uintmax_t>(INT_MAX)) {
+    Read opened;
+    opened.file.reset(SDL_RWFromFile(path.c_str(), "rb"));
+    if (!opened.file || size == 0 || size > static_cast<std::uintmax_t>(INT32_MAX)) {
         return nullptr;
     }
-    // One read of the size asked; a file cut short meanwhile reads fewer.
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size)) {
+    opened.bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < opened.bytes.size()) {
+        const std::size_t n =
+            SDL_RWread(opened.file.get(), opened.bytes.data() + got, 1, opened.bytes.size() - got);
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    // A file that changed while it was read is read again next time.
+    char more = 0;
+    if (got != opened.bytes.size() || SDL_RWread(opened.file.get(), &more, 1, 1) != 0) {
         return nullptr;
     }
-    // A file grown meanwhile is not the one measured.
-    if (in.peek() != std::ifstream::traits_type::eof()) {
-        return nullptr;
-    }
-    in.clear();
-    return &read->emplace(std::move(key), Read{std::move(bytes), std::move(in)})
-                .first->second.bytes;
+    return &read->emplace(std::move(key), std::move(opened)).first->second.bytes;
 }
 
 // The game's font file at `size`, from its one copy when it could be read.

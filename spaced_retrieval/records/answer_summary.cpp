@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -402,19 +401,7 @@ void AnswerSummaryStore::load_saved() {
 }
 
 std::string AnswerSummaryStore::file_bytes(std::uintmax_t from, std::uintmax_t to) const {
-    std::string bytes;
-    if (to <= from) {
-        return bytes;
-    }
-    std::ifstream in(answers_file_, std::ios::binary);
-    if (!in) {
-        return bytes;
-    }
-    in.seekg(static_cast<std::streamoff>(from));
-    bytes.resize(static_cast<std::size_t>(to - from));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return bytes;
+    return data_files::read_part(answers_file_, from, to).value_or(std::string());
 }
 
 bool AnswerSummaryStore::still_growing(std::uintmax_t size) const {

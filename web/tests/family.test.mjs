@@ -95,6 +95,45 @@ async function importOver(page, file) {
   return status(page);
 }
 
+// The area's module is not part of a first visit: fetched when the door is
+// first pressed, or at start when the device keeps facts (whose game the
+// start screen offers).
+test('the caregiver\'s area is fetched when it is first wanted, not with the game', async () => {
+  const cases = [
+    { name: 'no facts kept', initScript: undefined, atStart: false },
+    { name: 'facts kept', initScript: withStored(storedFile([medicine()])), atStart: true },
+  ];
+  for (const c of cases) {
+    const { context, page, problems } = await openGame(rig, { viewport: DESKTOP, initScript: c.initScript });
+    try {
+      const fetched = [];
+      page.on('request', (r) => {
+        if (r.url().endsWith('/js/view/caregiver.js')) fetched.push(r.url());
+      });
+      await waitForScreen(page, 'menu', START_TIMEOUT_MS);
+      if (c.atStart) await page.waitForSelector('#family-start', { state: 'visible' });
+      await settle(page);
+      const before = await page.evaluate(() =>
+        performance.getEntriesByType('resource').some((e) => e.name.endsWith('/js/view/caregiver.js')),
+      );
+      assert.equal(before, c.atStart, c.name);
+      await openArea(page);
+      await page.waitForSelector('#family-pin', { state: 'visible' });
+      assert.equal(
+        await page.evaluate(() =>
+          performance.getEntriesByType('resource').some((e) => e.name.endsWith('/js/view/caregiver.js')),
+        ),
+        true,
+        c.name,
+      );
+      assert.ok(fetched.length <= 1, `${c.name}: fetched once at most after the start, ${fetched.length}`);
+      assert.deepEqual(problems, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('on a phone held upright: the template, the preview, and the family game with its fact', async () => {
   const { context, page, problems } = await openGame(rig, { viewport: PHONE, hasTouch: true });
   try {
@@ -564,6 +603,9 @@ test('a syllable the shipped font lacks fetches the fuller font, is drawn, and i
     });
     assert.equal(drawn.flag, 'loaded');
     assert.ok(drawn.face);
+    // The game took the same font: it finds the syllable now, and measures it.
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.gameFont || ''), 'fuller');
+    assert.deepEqual(await page.evaluate(() => JSON.parse(Module.hwirodamSession.family({ op: 'missing', text: '햏 가' }))), []);
     assert.ok(drawn.hyaeng > 0 && drawn.hyaeng === drawn.ga, JSON.stringify(drawn));
     assert.ok(drawn.shown > 0, JSON.stringify(drawn));
     await press(page, '#family-save');
@@ -575,6 +617,7 @@ test('a syllable the shipped font lacks fetches the fuller font, is drawn, and i
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.hangulFont === 'loaded', null, { timeout: 20000 });
     await page.waitForSelector('#family-start', { state: 'visible' });
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.gameFont || ''), 'fuller');
     await context.setOffline(false);
     assert.deepEqual(problems, []);
   } finally {

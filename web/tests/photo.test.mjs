@@ -338,6 +338,10 @@ test('on a computer screen the game draws the photo on its canvas, above the sen
         new Promise((resolve, reject) => {
           localStorage.setItem('hwirodam-family', facts);
           const open = indexedDB.open('hwirodam-photos', 1);
+          // The store as the page makes it: a first visit with no facts has not fetched the area yet.
+          open.onupgradeneeded = () => {
+            if (!open.result.objectStoreNames.contains('photos')) open.result.createObjectStore('photos');
+          };
           open.onsuccess = () => {
             const tx = open.result.transaction('photos', 'readwrite');
             tx.objectStore('photos').put(value, key);

@@ -38,7 +38,7 @@ import { photoFromFile } from './photo.js';
 import { fitProblems, pageMeasure, undrawable } from './fact-fit.js';
 import { onDraw } from './overlay.js';
 import { keepMethodSettings, showMethodSettings } from './player.js';
-import { downloadForSpreadsheet, openProgress } from './progress.js';
+import { downloadForSpreadsheet, installProgress, openProgress } from './progress.js';
 import { downloadLog } from '../log/log-store.js';
 import { keepTraining } from '../store/training-store.js';
 import {
@@ -846,12 +846,26 @@ function armed() {
   return dialogArmed($('caregiver'));
 }
 
+// Resolves once the photos are read from the device (installCaregiver).
+let photosRead = Promise.resolve();
+
+// The door on the start screen was pressed: the area opens unless the press
+// came too soon after the screen did; installed just now, once the photos
+// are read.
+export function caregiverDoor() {
+  if (!dialogArmed($('menu'))) return;
+  if (photos) openCaregiver();
+  else photosRead.then(openCaregiver);
+}
+
+// Installed when the area is first wanted (page.js): the door pressed, or
+// facts kept on this device, whose game the start screen then offers.
 export function installCaregiver() {
   installVoiceForm(armed);
   loadVoices();
-  $('caregiver-open').addEventListener('click', () => {
-    if (dialogArmed($('menu'))) openCaregiver();
-  });
+  // The records' view stands behind the area's number, and comes with it.
+  installProgress();
+  $('caregiver-open').addEventListener('click', caregiverDoor);
   $('family-start').addEventListener('click', () => {
     if (!dialogArmed($('menu')) || !state || !state.facts.length) return;
     call('start');
@@ -1032,7 +1046,7 @@ export function installCaregiver() {
     });
   });
 
-  loadPhotos().then((kept) => {
+  photosRead = loadPhotos().then((kept) => {
     photos = kept;
     if (!state) openStore();
   });

@@ -6,7 +6,9 @@
 // each option on one line within its button, on the narrowest window the
 // native game picks as well as on the browser's, so a fact set up here fits
 // on a computer too. A syllable the shipped font subset lacks is drawn (and
-// measured) with the fuller font, fetched then and only then.
+// measured) with the fuller font, fetched then and only then, and the game
+// draws and measures with it too from then on.
+import { sessionBridge } from '../base/shell.js';
 
 const HANGUL_FONT_URL = 'fonts/hangul.ttf';
 export const HANGUL_FAMILY = 'Hwirodam Hangul';
@@ -19,22 +21,43 @@ export function fullerFontHas(cp) {
 
 let hangulLoad = null;
 
+// The game takes the same bytes, so that its wrapping and its glyph checks
+// count with the syllables the page draws.
+function handToGame(bytes) {
+  const bridge = sessionBridge();
+  if (!bridge || typeof bridge.useFullerFont !== 'function') return;
+  try {
+    if (bridge.useFullerFont(bytes)) document.documentElement.dataset.gameFont = 'fuller';
+  } catch (e) {
+    // the game keeps its subset; the page draws with the fuller font all the same
+  }
+}
+
 // Resolves true once the fuller font draws; a failed fetch may be tried again.
+// Fetched once for both the page and the game (the service worker keeps it).
 export function loadHangulFont() {
   if (hangulLoad) return hangulLoad;
-  if (typeof FontFace !== 'function' || !document.fonts) return Promise.resolve(false);
-  const face = new FontFace(HANGUL_FAMILY, `url(${HANGUL_FONT_URL})`, { weight: '100 900', style: 'normal' });
-  hangulLoad = face.load().then(
-    (loaded) => {
-      document.fonts.add(loaded);
-      document.documentElement.dataset.hangulFont = 'loaded';
-      return true;
-    },
-    () => {
+  if (typeof FontFace !== 'function' || !document.fonts || typeof fetch !== 'function') {
+    return Promise.resolve(false);
+  }
+  hangulLoad = fetch(HANGUL_FONT_URL)
+    .then((response) => {
+      if (!response.ok) throw new Error(`${HANGUL_FONT_URL}: HTTP ${response.status}`);
+      return response.arrayBuffer();
+    })
+    .then((bytes) => {
+      // Copied into the game's memory before the face takes the buffer.
+      handToGame(bytes);
+      return new FontFace(HANGUL_FAMILY, bytes, { weight: '100 900', style: 'normal' }).load().then((loaded) => {
+        document.fonts.add(loaded);
+        document.documentElement.dataset.hangulFont = 'loaded';
+        return true;
+      });
+    })
+    .catch(() => {
       hangulLoad = null;
       return false;
-    },
-  );
+    });
   return hangulLoad;
 }
 
