@@ -42,7 +42,7 @@ def built_in_questions():
     """The game's own facts' questions, from its content table."""
     with open(os.path.join(SOURCE_DIR, "spaced_retrieval", "constants.cpp"), encoding="utf-8") as f:
         text = f.read()
-    block = text[text.index("FACTS{"):text.index("FILLERS{")]
+    block = text[text.index("FACT_TEXTS[]{"):text.index("FILLER_TEXTS[]{")]
     # Each entry opens a line: the fact, then its question.
     return re.findall(r'^    \{"[^"]*",\s*"([^"]*)"', block, re.M)
 
