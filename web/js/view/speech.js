@@ -2,7 +2,7 @@
 // speaking itself, in a Korean voice when the browser has one, switched in the menu.
 import { isOptionBlock, screenOf } from '../base/payload.js';
 import { sessionBridge } from '../base/shell.js';
-import { playVoice, recordingForView, stopVoice } from './voices.js';
+import { playVoice, recordingForView, stopVoice } from './voice-play.js';
 
 export const READ_ALOUD_KEY = 'hwirodam.readAloud';
 export const SPEECH_RATE = 0.9;

@@ -6,6 +6,9 @@
 // Korean voice: the caregiver made them to be heard.
 import { $, gameStartFacts, sessionBridge } from '../base/shell.js';
 import { VOICE_PARTS, inTurn, openVoices, savedChange } from '../store/voice-store.js';
+import { playVoice, setRecordingFinder, stopVoice } from './voice-play.js';
+
+export { playVoice, stopVoice };
 
 export const VOICE_TEXTS = {
   none: '녹음이 없습니다.',
@@ -178,47 +181,10 @@ export async function importVoices(text, questions, leftOut) {
 
 // ------------------------------------------------------------- playing
 
-let playing = null;
-
-function player() {
-  return $('voice-player');
-}
-
-export function stopVoice() {
-  const audio = player();
-  if (playing) {
-    audio.onended = null;
-    audio.pause();
-    URL.revokeObjectURL(playing);
-    playing = null;
-    audio.removeAttribute('src');
-    audio.load();
-  }
-}
-
-// Plays `sound` from its start; `then` once it has played to its end.
-export function playVoice(sound, then = null) {
-  stopVoice();
-  const audio = player();
-  playing = URL.createObjectURL(sound);
-  audio.src = playing;
-  audio.onended = () => {
-    audio.onended = null;
-    if (then) then();
-  };
-  try {
-    const started = audio.play();
-    // A browser that will not play without a press plays nothing; the game goes on.
-    if (started && typeof started.catch === 'function') started.catch(() => {});
-  } catch (e) {
-    // nothing to hear
-  }
-}
-
 // The recording that goes with what the family game shows: the sentence's
 // on its study screen, the question's with the question. Only the family
 // game's screens have one, so the built-in game is never touched.
-export function recordingForView(view) {
+function recordingForView(view) {
   if (!view || !view.hudVisible || view.modalVisible || !cache.size || !familyPlaying()) return null;
   for (const block of view.contentBlocks) {
     if (block.option) continue;
@@ -430,3 +396,7 @@ export function installVoiceForm(armed) {
   }
   showParts();
 }
+
+// Loaded with the caregiver's area: from now on the family game's screens
+// find their recordings here.
+setRecordingFinder(recordingForView);
