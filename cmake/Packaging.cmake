@@ -67,30 +67,24 @@ set(HWIRODAM_KOREAN_FONT_LICENSE "/usr/share/doc/fonts-nanum/copyright"
 set(HWIRODAM_BUILTIN_FONT_LICENSE "/usr/share/doc/fonts-dejavu-core/copyright"
     CACHE FILEPATH "Licence of the font compiled into the program")
 
-foreach(pair "${HWIRODAM_KOREAN_FONT_LICENSE}|korean-font.copyright"
-             "${HWIRODAM_BUILTIN_FONT_LICENSE}|builtin-font.copyright")
+set(_licences "${HWIRODAM_KOREAN_FONT_LICENSE}|korean-font.copyright"
+               "${HWIRODAM_BUILTIN_FONT_LICENSE}|builtin-font.copyright")
+# libopus and libogg are linked into the program from their static archives
+# (the caregiver's recordings): their licences ship beside it.
+if(HWIRODAM_OPUS_LIBRARY AND HWIRODAM_OGG_LIBRARY AND NOT WIN32)
+  list(APPEND _licences "/usr/share/doc/libopus-dev/copyright|opus.copyright"
+       "/usr/share/doc/libogg-dev/copyright|ogg.copyright")
+endif()
+foreach(pair IN LISTS _licences)
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 licence)
   list(GET pair 1 name)
   if(EXISTS "${licence}")
     install(FILES "${licence}" DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME "${name}")
   else()
-    message(WARNING "Font licence ${licence} not found; the package would lack it")
+    message(WARNING "Licence ${licence} not found; the package would lack it")
   endif()
 endforeach()
-# libopus and libogg are linked into the program from their static archives
-# (the caregiver's recordings): their licences ship beside it.
-if(HWIRODAM_OPUS_LIBRARY AND HWIRODAM_OGG_LIBRARY AND NOT WIN32)
-  foreach(pair "/usr/share/doc/libopus-dev/copyright|opus.copyright"
-               "/usr/share/doc/libogg-dev/copyright|ogg.copyright")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 licence)
-    list(GET pair 1 name)
-    if(EXISTS "${licence}")
-      install(FILES "${licence}" DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME "${name}")
-    endif()
-  endforeach()
-endif()
 
 install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 # The guide names this document as coming with the game.
